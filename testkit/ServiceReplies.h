@@ -33,7 +33,27 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"token empty", R"({"json": "{\"auth_token\": \"\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a number", R"({"json": "{\"auth_token\": 7, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token null", R"({"json": "{\"auth_token\": null, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        // Tokens no request could carry as they are.
+        {"token blank", R"({"json": "{\"auth_token\": \" \", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token a tab", R"({"json": "{\"auth_token\": \"\\t\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token with a line break",
+         R"({"json": "{\"auth_token\": \"a\\r\\nX-Evil: 1\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token a NUL", R"({"json": "{\"auth_token\": \"\\u0000\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token of 2 MiB", R"({"json": "{\"auth_token\": \")" + std::string(size_t(2) << 20, 'k') +
+                               R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
     };
+    return replies;
+}
+
+// The answers to a password sign-in: the hostile ones, and a token for no account named (a renewal may
+// leave the account out; a sign-in that does would pair the token with the user id of the one before).
+inline const std::vector<SServiceReply>& SignInReplies() {
+    static const std::vector<SServiceReply> replies = [] {
+        std::vector<SServiceReply> all = HostileServiceReplies();
+        all.push_back({"no user id", R"({"json": "{\"auth_token\": \"tok-other\", \"expires_in\": 3600, \"account_info\": {}}"})"});
+        all.push_back({"no account", R"({"json": "{\"auth_token\": \"tok-other\", \"expires_in\": 3600}"})"});
+        return all;
+    }();
     return replies;
 }
 
@@ -46,6 +66,35 @@ inline const std::vector<SServiceReply>& CommitReplies() {
                        R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><Content><revision>99</revision><cfiles/></Content></response>"})"});
         all.push_back({"success naming only some",
                        R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><Content><revision>99</revision><cfiles><cfile lastModified=\"2031/01/01 00:00:00\" versionId=\"v-named\" size=\"1\">data/a.png</cfile></cfiles></Content></response>"})"});
+        return all;
+    }();
+    return replies;
+}
+
+// Replies as a parser of service replies meets them: well formed and long (8 and 31 MiB, under the 32 MiB
+// reply limit, of small elements as a listing's file list), and cut short. None is an answer of a few fields
+// that a document tree may hold at its usual cost of some fifty times its text.
+struct SReplyText {
+    const char* name;
+    std::string text;
+};
+
+inline std::string LongReplyText(size_t bytes) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><message>m</message>";
+    const std::string tail = "</response>";
+    const std::string item = "<cfile lastModified=\"2020/01/01 00:00:00\" versionId=\"v\" size=\"1\">a/b.png</cfile>";
+    std::string out = head;
+    out.reserve(bytes);
+    while (out.size() + item.size() + tail.size() <= bytes) out += item;
+    return out + tail;
+}
+
+inline const std::vector<SReplyText>& LongAndCutReplies() {
+    static const std::vector<SReplyText> replies = [] {
+        std::vector<SReplyText> all = {{"8 MiB", LongReplyText(size_t(8) << 20)}, {"31 MiB", LongReplyText(size_t(31) << 20)}};
+        const std::string whole = LongReplyText(4096);
+        all.push_back({"cut", whole.substr(0, whole.size() / 2)});
+        all.push_back({"cut in its root", "<?xml version=\"1.0\"?><response errno=\"0\""});
         return all;
     }();
     return replies;

@@ -116,7 +116,8 @@ void ParseContentRecord(SCloudContentInfo& record, const DOMElement& content) {
     }
 }
 
-xercesc::DOMDocument* ParseXMLReply(const ZTData& reply) {
+xercesc::DOMDocument* ParseXMLReply(const ZTData& reply, int64_t limit) {
+    if (int64_t(reply.GetSize()) > limit) return nullptr;
     try {
         ZTXmlParser parser;
         return parser.ParseMemory(reply.GetBytes(), size_t(reply.GetSize()));

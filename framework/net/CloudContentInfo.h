@@ -61,8 +61,14 @@ void ParseContentRecord(SCloudContentInfo& record, const xercesc::DOMElement& co
 int32_t ReplyStatusOfErrno(const ZTString& errorNumber);
 // ParseXMLReplyStatus: the status of the reply's root; message gets the first "message" element's text otherwise.
 int32_t ParseXMLReplyStatus(ZTString& message, const ZTData& reply);
-// The reply parsed from memory by the guarded parser; null when it is not a document. Release it.
-xercesc::DOMDocument* ParseXMLReply(const ZTData& reply);
+// The longest reply read as a document tree, which costs some fifty times its text: the replies read so
+// carry a status and a few fields, far below it.
+inline constexpr int64_t kTreeReplyLimit = int64_t(1) << 20;
+// Listings and upload replies carry content records with their whole file lists (some 130 bytes a file).
+inline constexpr int64_t kContentRecordsReplyLimit = int64_t(4) << 20;
+// The reply parsed from memory by the guarded parser; null when it is not a document or longer than limit.
+// Release it.
+xercesc::DOMDocument* ParseXMLReply(const ZTData& reply, int64_t limit = kTreeReplyLimit);
 void GetXMLElementTextByTag(ZTString& out, const xercesc::DOMDocument* document, const char* tagName);
 void ReadXMLAttribute(ZTString& out, const xercesc::DOMElement* element, const char* name);
 // Decimal text read as a whole number, any fractional digits dropped; 0 for non-numeric text.

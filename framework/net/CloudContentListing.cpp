@@ -99,7 +99,7 @@ int32_t ParseContentListReply(ZTString& message, std::vector<SCloudContentInfo>&
             });
             return 1;
         },
-        ListStatusOfErrno);
+        ListStatusOfErrno, kContentRecordsReplyLimit);
 }
 
 int32_t FetchContentList(ZTString& message, std::vector<SCloudContentInfo>& records, const ZTString& token,

@@ -61,15 +61,15 @@ bool TakeRoot(SXMLReply& reply) {
 
 } // namespace
 
-bool SXMLReply::Read(const ZTData& bytes) {
-    document.reset(ParseXMLReply(bytes));
+bool SXMLReply::Read(const ZTData& bytes, int64_t limit) {
+    document.reset(ParseXMLReply(bytes, limit));
     return TakeRoot(*this);
 }
 
-bool SXMLReply::ReadFile(const ZTString& path) {
+bool SXMLReply::ReadFile(const ZTString& path, int64_t limit) {
     try {
         // The document would cost many times its size.
-        if (!PathExists(path) || int64_t(GetFileSizeOfPath(path)) > GetReplyLimit()) {
+        if (!PathExists(path) || int64_t(GetFileSizeOfPath(path)) > std::min(limit, GetReplyLimit())) {
             document.reset();
             return TakeRoot(*this);
         }

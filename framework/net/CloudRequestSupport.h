@@ -11,6 +11,7 @@
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTXmlText.h"
+#include "framework/net/CloudContentInfo.h"
 #include "framework/net/HTTPSendServices.h"
 
 namespace Zantor {
@@ -47,10 +48,10 @@ struct SXMLReply {
     const xercesc::DOMElement* root = nullptr;
     ZTString errorNumber;
 
-    // False when the bytes or the file are no document with a root. A file longer than the reply limit
-    // (ZTReplyLimitScope) is refused unread, as an in-memory reply over it is.
-    bool Read(const ZTData& bytes);
-    bool ReadFile(const ZTString& path);
+    // False when the bytes or the file are no document with a root. A reply longer than limit, or a file
+    // longer than the reply limit (ZTReplyLimitScope), is refused unread.
+    bool Read(const ZTData& bytes, int64_t limit = kTreeReplyLimit);
+    bool ReadFile(const ZTString& path, int64_t limit = kTreeReplyLimit);
     bool Succeeded() const { return errorNumber.GetView() == u"0"; }
     // Text of the first element with that tag in the document, or empty if no such element exists.
     void Text(ZTString& out, const char* tag) const;
@@ -59,10 +60,11 @@ struct SXMLReply {
 // The common shape of a reply whose errors carry a "message": on "errno" "0" the reader's answer, else the
 // message set and the code mapped; 0 for no document or anything thrown.
 template <class Reader, class Map>
-int32_t ReadReplyWithMessage(ZTString& message, const ZTData& bytes, Reader onSuccess, Map mapError) {
+int32_t ReadReplyWithMessage(ZTString& message, const ZTData& bytes, Reader onSuccess, Map mapError,
+                             int64_t limit = kTreeReplyLimit) {
     try {
         SXMLReply reply;
-        if (!reply.Read(bytes)) return 0;
+        if (!reply.Read(bytes, limit)) return 0;
         if (!reply.Succeeded()) {
             reply.Text(message, "message");
             return mapError(reply.errorNumber.GetView(), message);

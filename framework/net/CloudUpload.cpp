@@ -113,7 +113,8 @@ int32_t ParseUploadReply(ZTString& message, SCloudContentInfo& record, const ZTD
             });
             return 1;
         },
-        [](std::u16string_view e, const ZTString& text) { return UploadStatusOfErrno(e, text, true, true); });
+        [](std::u16string_view e, const ZTString& text) { return UploadStatusOfErrno(e, text, true, true); },
+        kContentRecordsReplyLimit);
 }
 
 int32_t ParseUploadBeginReply(ZTString& message, ZTString& revision, SCloudContentInfo& record, const ZTData& reply) {

@@ -80,11 +80,11 @@ void TokenBody(ZTString& out, const ZTString& token) {
     ZTString::Format(out, ZTString("auth_token=%s&ui_locales=%s"), token, locale);
 }
 
-bool ParseReplyData(const ZTData& reply) {
+bool ParseReplyData(const ZTData& reply, ELoginReply kind) {
     if (reply.GetSize() == 0) return false;
     auto stream = std::make_shared<ZTDataStream>();
     stream->Write(reply.GetBytes(), reply.GetSize());
-    return ParseLoginReply(stream) == 1;
+    return ParseLoginReply(stream, kind) == 1;
 }
 
 } // namespace
@@ -174,7 +174,7 @@ int32_t LoginWithPassword(ZTString& token, const ZTString& accountName, const ZT
             ClearAcceptedErrorStatuses();
         }
         MarkOfflineOnFirstFailure(&SSignInState::firstSignInDone, sent ? 200 : code);
-        if (sent && ParseReplyData(reply)) {
+        if (sent && ParseReplyData(reply, ELoginReply::kPasswordSignIn)) {
             const int64_t now = GetMonotonicMilliseconds();
             return Locked([&](SSignInState& s) {
                 s.tokenTime = now;
@@ -232,7 +232,7 @@ int32_t RefreshAuthToken(ZTString& token) {
             DropToken(false);
             return 0;
         }
-        if (ParseReplyData(reply)) {
+        if (ParseReplyData(reply, ELoginReply::kRenewal)) {
             const int64_t later = GetMonotonicMilliseconds();
             return Locked([&](SSignInState& s) {
                 s.tokenTime = later;
@@ -298,7 +298,16 @@ int32_t SendSignOutNotice() {
     }
 }
 
-int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply) {
+bool IsSendableAuthToken(const ZTString& token) {
+    const std::u16string_view text = token.GetView();
+    // A header value loses its outer spaces on the way: the service would get another token.
+    if (text.empty() || text.size() > kLongestAuthToken || text.front() == u' ' || text.back() == u' ') return false;
+    for (char16_t c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply, ELoginReply kind) {
     SetLastErrorDescription(ZTString());
     ZTJSONValue value;
     if (!ReadJSON(value, reply) || value.GetType() != ZTJSONValue::kTypeObject) return 0;
@@ -310,8 +319,16 @@ int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply) {
         return 0;
     }
     ZTString token;
-    // A reply without a usable token signs no one in, and the token held before stays.
-    if (!GetJSONString(object, token, ZTString("auth_token")) || IsEmpty(token)) return 0;
+    // A reply without a token the requests can carry signs no one in, and the token held before stays.
+    if (!GetJSONString(object, token, ZTString("auth_token")) || !IsSendableAuthToken(token)) return 0;
+    // A password sign-in names its account: a token beside the user id of the one before would pair them.
+    if (kind == ELoginReply::kPasswordSignIn) {
+        const ZTJSONValue named = object.GetValue(ZTString("account_info"));
+        ZTString id;
+        if (named.GetType() != ZTJSONValue::kTypeObject ||
+            !GetJSONIntegerText(named.GetObject(), id, ZTString("quil_user_id")) || IsEmpty(id))
+            return 0;
+    }
     int32_t expiresIn = 0;
     GetJSONInteger(object, expiresIn, ZTString("expires_in"));
     int64_t lifetime = int64_t(expiresIn) * 1000 - kTokenMarginMs;

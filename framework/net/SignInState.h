@@ -55,8 +55,16 @@ int32_t LoginWithPassword(ZTString& token, const ZTString& accountName, const ZT
 int32_t RefreshAuthToken(ZTString& token);
 int32_t SignOut(const ZTString& token);
 int32_t SendSignOutNotice();
-// 1 for a successful sign-in or token reply; stores what it carries.
-int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply);
+// The longest token the requests carry: a real one is a few hundred units.
+inline constexpr size_t kLongestAuthToken = 4096;
+// Whether the requests can carry the token as it is: not empty, no control character, no outer space,
+// within kLongestAuthToken.
+bool IsSendableAuthToken(const ZTString& token);
+// What a sign-in reply answers: a password sign-in must name the account's user id, a renewal need not.
+enum class ELoginReply { kRenewal, kPasswordSignIn };
+// 1 for a successful sign-in or token reply; stores what it carries. A token the requests cannot carry, or
+// a password sign-in without a user id, is no success and stores no token.
+int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply, ELoginReply kind = ELoginReply::kRenewal);
 
 // Back to the state a process starts with (tests between runs).
 void ResetSignInState();

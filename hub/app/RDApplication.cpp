@@ -149,7 +149,8 @@ void RestoreStoredSignIn() {
     }
     // The token is kept only in protected form.
     LoadSessionToken(token);
-    if (!ZTString::IsEqual(version, ModuleText(7)) || userId.GetLength() == 0) {
+    // A saved token the requests could not carry is no sign-in either.
+    if (!ZTString::IsEqual(version, ModuleText(7)) || userId.GetLength() == 0 || !IsSendableAuthToken(token)) {
         token.Clear();
         userId.Clear();
     }

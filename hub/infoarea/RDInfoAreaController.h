@@ -791,8 +791,9 @@ private:
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandleSiblingCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result);
-    // Shows the address in a fresh page view.
-    void ShowAddressInPageView(const ZTString& address);
+    // Shows the address in a fresh page view, after the page it replaces ended its work
+    // (EndPageWorkForAddress); false, nothing shown, when the user stays on that page.
+    bool ShowAddressInPageView(const ZTString& address);
     // A page that replaces the area's local page ends that page's work, as a menu's page change does: the
     // leave question of its kind first, then no page kind and no work context. False when the user stays.
     bool EndPageWorkForAddress();

@@ -76,11 +76,15 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     return 0;
 }
 
-void RDInfoAreaController::ShowAddressInPageView(const ZTString& address) {
+bool RDInfoAreaController::ShowAddressInPageView(const ZTString& address) {
+    // Every way to a service page ends the work of the page it replaces: that page's sign-in, download or
+    // upload would act on the left material otherwise.
+    if (!EndPageWorkForAddress()) return false;
     ReplacePageView(GetView());
-    if (!pageView) return;
+    if (!pageView) return true;
     OpenUrlInWebView(pageView, address);
     ShowOnlyView(pageView, true);
+    return true;
 }
 
 bool RDInfoAreaController::EndPageWorkForAddress() {
@@ -122,7 +126,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
             result = 1;
             return true;
         }
-        if (IsNavigationAllowed(text) && EndPageWorkForAddress()) ShowAddressInPageView(text);
+        if (IsNavigationAllowed(text)) ShowAddressInPageView(text);
         return true;
     }
     if (id == kCmdLoginCompleted) {
@@ -131,17 +135,18 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
     }
     if (id == kCmdJumpToUrl) {
         if (!GetJumpUrlParameter(text, event)) return true;
-        // With a current material, the upload service's address (not its second page) gives way to that
-        // material's upload-setting page.
+        // From the current material's own page, the upload service's address (not its second page) gives
+        // way to that material's upload-setting page; any other page's sign-in goes where it names.
         ZTString upload, second;
         BuildServiceUrl(upload, kUploadServiceString);
         BuildServiceUrl(second, kUploadServiceSecondString);
-        if (workCatalog && upload.GetLength() != 0 && Contains(text, upload) &&
+        const auto sender = GetSenderView(event);
+        if (workCatalog && pageView && sender == pageView && upload.GetLength() != 0 && Contains(text, upload) &&
             (second.GetLength() == 0 || !Contains(text, second))) {
             OpenMaterialUploadSettingPage();
             return true;
         }
-        if (IsNavigationAllowed(text) && EndPageWorkForAddress()) ShowAddressInPageView(text);
+        if (IsNavigationAllowed(text)) ShowAddressInPageView(text);
         return true;
     }
     if (id == kCmdSetActiveMenu || id == kCmdGoStartPage) {
@@ -156,8 +161,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
     }
     if (id == kCmdGoCloudEnv) {
         // The cloud settings page goes back to the local cloud page, which no service list names.
-        if (GetOpenUrlParameter(text, event) && (IsNavigationAllowed(text) || IsPageFolderFileUrl(text)) &&
-            EndPageWorkForAddress())
+        if (GetOpenUrlParameter(text, event) && (IsNavigationAllowed(text) || IsPageFolderFileUrl(text)))
             ShowAddressInPageView(text);
         result = 1;
         return true;

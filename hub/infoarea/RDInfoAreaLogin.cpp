@@ -62,10 +62,11 @@ int32_t RDInfoAreaController::EnsureLoggedIn(ZTString& token, ZTString& pageAddr
             return 1;
         }
         if (jumpFlag == 0) return 0;
-        if (IsNavigationAllowed(pageAddress)) ShowAddressInPageView(pageAddress);
+        // The sign-in page takes the place of the page that asked, whose work ends with it unasked.
         pageMode = 0;
         ResetWorkContext();
         ClearPageWorkFolder();
+        if (IsNavigationAllowed(pageAddress)) ShowAddressInPageView(pageAddress);
         return 1;
     } catch (...) {
         return 0;
@@ -85,7 +86,7 @@ void RDInfoAreaController::RunLogin(int32_t pageCode) {
     int32_t jump = 0;
     const int32_t result = Rhodane::RunLogin(jump, address, token, ZTString(), ZTString());
     if (jump != 0) {
-        if (IsNavigationAllowed(address) && EndPageWorkForAddress()) ShowAddressInPageView(address);
+        if (IsNavigationAllowed(address)) ShowAddressInPageView(address);
         return;
     }
     if (result == 0) return;

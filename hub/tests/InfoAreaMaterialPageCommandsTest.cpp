@@ -656,10 +656,64 @@ TEST_F(InfoAreaMaterialPageCommands, AServicePageReachedFromADetailPageActsOnThe
         EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=5"}}), 0u);
         EXPECT_EQ(Log(), "");
     }
-    // On the page itself, the sign-in to the upload page still opens the material's upload setting.
+    // On the page itself, the sign-in to the upload page still opens the material's upload setting; from any
+    // other view it goes where it names.
+    c_->ReplacePageView(c_->GetView());
+    for (const auto& sender : {std::shared_ptr<ZTView>(), ZTView::Create()}) {
+        detailPage();
+        // Shown as any service page: the leave question, and staying keeps the page.
+        EXPECT_EQ(Alerts({No()}, [&] { Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}, sender); }),
+                  "a16004f");
+        EXPECT_EQ(Log(), "") << (sender ? "another view sent it" : "no view sent it");
+        EXPECT_TRUE(c_->workCatalog);
+    }
     detailPage();
-    EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}), 0u);
+    EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}, c_->GetPageView()), 0u);
     EXPECT_EQ(Log(), "upload-setting");
+}
+
+// Every way the area shows a service page ends the work of the material page it replaces: the plug-in
+// store, a plug-in's page, a plug-in's error, the sign-in's page; the leave question first, staying keeps
+// the page and its work, and the service page's sign-in to the upload page then opens that page.
+TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWork) {
+    auto strings = AlertStrings();
+    strings[0x220005] = "https://ask.quilvane.invalid/upload";
+    strings[0x220006] = "https://ask.quilvane.invalid/upload/second";
+    strings[0x220018] = "https://ask.quilvane.invalid/plugin-store";
+    strings[0x220019] = "https://ask.quilvane.invalid/plugin/";
+    InstallStrings(true, strings);
+    SetContentId(collection_, "17");
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } ways[] = {{"the plug-in store", [&] { c_->OpenPlugInStore(); }},
+                {"a plug-in's page", [&] { c_->ShowPlugInPage(Z("p.q")); }},
+                {"a plug-in's error", [&] { c_->HandlePlugInError(Z("-101"), Z("p.q"), ZTString()); }}};
+    const auto detailPage = [&] {
+        WorkOn(*c_, collection_, "");
+        c_->pageMode = 1;
+        c_->log.clear();
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        detailPage();
+        const auto kept = c_->GetPageView();
+        EXPECT_EQ(Alerts({No()}, way.show), "a16004f");
+        EXPECT_EQ(c_->pageMode, 1);
+        EXPECT_TRUE(c_->workCatalog);
+        EXPECT_EQ(c_->GetPageView(), kept) << "no page shown";
+
+        detailPage();
+        EXPECT_EQ(Alerts({Yes()}, way.show), "a16004f");
+        EXPECT_EQ(c_->pageMode, 0);
+        EXPECT_FALSE(c_->workCatalog);
+        EXPECT_FALSE(c_->workItem);
+        EXPECT_TRUE(IsEmpty(c_->workPath));
+        ASSERT_TRUE(c_->GetPageView());
+        EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=5"}}, c_->GetPageView()),
+                  0u);
+        EXPECT_EQ(Log(), "") << "the left material's upload form";
+    }
 }
 
 // The held catalog maps a catalog download's rows only for its own content; for another content the

@@ -465,6 +465,24 @@ TEST_F(SignInFlow, ATokenThatCannotBeStoredAtQuitKeepsNoUserId) {
     EXPECT_EQ(quitAndStart("tok-3", "43"), "|") << "a user id kept beside a token that is not this user's";
 }
 
+// A saved token the requests could not carry as it is (blank, a control character, far too long) signs
+// nobody in at the next start.
+TEST_F(SignInFlow, ASavedTokenTheRequestsCannotCarryIsNoSignInAtTheNextStart) {
+    for (const std::string& token : {std::string(" "), std::string("\t"), std::string("a\r\nX-Evil: 1"), std::string(5000, 'k')}) {
+        SCOPED_TRACE(token.substr(0, 16));
+        SetAuthToken(Z(token.c_str()));
+        SetUserId(Z("42"));
+        StoreSignInForNextStart();
+        SetAuthToken(Z("held"));
+        SetUserId(ZTString());
+        RestoreStoredSignIn();
+        ZTString t, u;
+        GetAuthToken(t);
+        GetUserId(u);
+        EXPECT_EQ(U(t) + "|" + U(u), "|");
+    }
+}
+
 // A quit while the start-up renews the token (the service holding the renewal) cuts the renewal and tries
 // no sign-in with the saved login in its place: the sign-in held goes to the next start as it was.
 TEST_F(SignInFlow, AQuitDuringTheStartupRenewalKeepsTheSignInHeld) {

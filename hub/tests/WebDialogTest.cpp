@@ -101,7 +101,7 @@ TEST_F(WebDialog, ASignInFromInsideShowsTheNextPageInAFreshWebView) {
     setenv("QUILVANE_CA_FILE", server.CAFile().c_str(), 1);
     browsertest::InstallPackages({{kSignInAddressId, server.Url(testkit::LoopbackServer::kHttps, "/login")}},
                                  browsertest::TestHubStrings());
-    server.SetRoutes(R"({"/login": {"responses": [{"json": "{\"auth_token\": \"tok\", \"expires_in\": 3600, \"account_info\": {}}"}]}})");
+    server.SetRoutes(R"({"/login": {"responses": [{"json": "{\"auth_token\": \"tok\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 42}}"}]}})");
     SetLoginDialogRunnerForTesting([](ZTString& id, ZTString& password, int32_t& accepted, uint32_t& keep, uint32_t) {
         id = Z("hana");
         password = Z("pw");

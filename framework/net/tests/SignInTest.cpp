@@ -317,8 +317,9 @@ TEST_F(SignIn, PasswordAndTokenAppearInNoOutputAndNoFileOfTheDataRoot) {
     const std::string password = "Pw-7f3a9c-secret", token = "Tk-51e0b8-token";
     const std::string elsewhere = server_->Url(LoopbackServer::kHttps, "/api/storage", "localhost");
     const std::string tokenReply = Json("{\"auth_token\": \"" + token + "\", \"account_info\": {}}");
+    const std::string loginReply = Json("{\"auth_token\": \"" + token + "\", \"account_info\": {\"quil_user_id\": 3}}");
     server_->SetRoutes("{\"/login\": {\"responses\": [{\"status\": 403, \"json\": " + Json("{\"error\": \"x\"}") +
-                       "}, {\"json\": " + tokenReply + "}]}, \"/token\": {\"responses\": [{\"drop\": true}, {\"json\": " +
+                       "}, {\"json\": " + loginReply + "}]}, \"/token\": {\"responses\": [{\"drop\": true}, {\"json\": " +
                        tokenReply + "}]}, \"/api/storage\": {\"responses\": [{\"redirect\": \"" + elsewhere +
                        "\", \"status\": 307}, {\"xml\": " + Json("<?xml version=\"1.0\"?><r errno=\"0\"/>") + "}]}}");
     const std::string outputFile = "/tmp/qv-net-output-" + std::to_string(getpid());
@@ -404,19 +405,25 @@ TEST_F(SignIn, SignOutForgetsTheCredentialsAndARefusedSignInKeepsNoToken) {
 // No hostile answer to a sign-in or a renewal signs the user in, and a failed sign-in keeps the token held
 // before.
 TEST_F(SignIn, NoHostileReplySignsInAndAFailedSignInKeepsTheTokenHeldBefore) {
-    for (const auto& reply : testkit::HostileServiceReplies()) {
+    for (const auto& reply : testkit::SignInReplies()) {
         SCOPED_TRACE(reply.name);
         ResetSignInState();
         SetUILocale(Z("ja"));
-        server_->SetRoutes("{\"/login\": {\"responses\": [" + reply.response + "]}, \"/token\": {\"responses\": [" +
-                           reply.response + "]}}");
+        server_->SetRoutes("{\"/login\": {\"responses\": [" + reply.response + "]}}");
         SetAuthToken(Z("earlier"));
+        SetUserId(Z("9"));
         ZTString token;
         EXPECT_NE(LoginWithPassword(token, Z("hana"), Z("pw")), 1);
         EXPECT_EQ(U(token), "");
         EXPECT_EQ(Stored(GetAuthToken), "earlier");
-        EXPECT_EQ(Stored(GetUserId), "");
-        SetOffline(0);
+        EXPECT_EQ(Stored(GetUserId), "") << "no user id of another account beside the token";
+    }
+    for (const auto& reply : testkit::HostileServiceReplies()) {
+        SCOPED_TRACE(reply.name);
+        ResetSignInState();
+        SetUILocale(Z("ja"));
+        server_->SetRoutes("{\"/token\": {\"responses\": [" + reply.response + "]}}");
+        SetAuthToken(Z("earlier"));
         ZTString renewed(Z("earlier"));
         EXPECT_EQ(RefreshAuthToken(renewed), 0);
         const std::string stored = Stored(GetAuthToken);

@@ -1,0 +1,97 @@
+// The parsers of service replies that build a document tree, given the test kit's long and cut replies:
+// each refuses them, and none costs more than a small multiple of the cap its replies have.
+#include <gtest/gtest.h>
+
+#include <xercesc/dom/DOM.hpp>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/net/CloudContentInfo.h"
+#include "framework/net/CloudContentListing.h"
+#include "framework/net/CloudRequestSupport.h"
+#include "framework/net/CloudUpload.h"
+#include "framework/net/tests/CloudServiceTest.h"
+#include "testkit/ResidentMemory.h"
+#include "testkit/ServiceReplies.h"
+
+using namespace Zantor;
+using namespace nettest;
+
+// The sanitizers park freed memory: the figures say nothing under them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+namespace {
+
+class TreeReplyMemory : public CloudServiceTest {};
+
+ZTData Bytes(const std::string& text) { return ZTData(text.data(), int32_t(text.size())); }
+
+struct SParser {
+    const char* name;
+    int64_t cap;
+    // True when the parser took the reply as a reply.
+    std::function<bool(const std::string& text, const std::string& file)> read;
+};
+
+} // namespace
+
+TEST_F(TreeReplyMemory, LongAndCutRepliesAreRefusedWithinASmallMultipleOfTheirCap) {
+    const std::vector<SParser> parsers = {
+        {"a reply in memory", kTreeReplyLimit,
+         [](const std::string& text, const std::string&) {
+             SXMLReply reply;
+             return reply.Read(Bytes(text)) && reply.Succeeded();
+         }},
+        {"a reply file", kTreeReplyLimit,
+         [](const std::string&, const std::string& file) {
+             SXMLReply reply;
+             return reply.ReadFile(WinPath(file)) && reply.Succeeded();
+         }},
+        {"a document of the guarded parser", kTreeReplyLimit,
+         [](const std::string& text, const std::string&) {
+             xercesc::DOMDocument* document = ParseXMLReply(Bytes(text));
+             if (document) document->release();
+             return document != nullptr;
+         }},
+        {"a status", kTreeReplyLimit,
+         [](const std::string& text, const std::string&) {
+             ZTString message;
+             return ParseXMLReplyStatus(message, Bytes(text)) == 1;
+         }},
+        {"a listing", kContentRecordsReplyLimit,
+         [](const std::string& text, const std::string&) {
+             ZTString message;
+             std::vector<SCloudContentInfo> records;
+             return ParseContentListReply(message, records, Bytes(text)) == 1;
+         }},
+        {"an upload reply", kContentRecordsReplyLimit,
+         [](const std::string& text, const std::string&) {
+             ZTString message;
+             SCloudContentInfo record;
+             return ParseUploadReply(message, record, Bytes(text)) == 1;
+         }},
+    };
+    const std::string file = TestFile("reply.xml");
+    for (const auto& parser : parsers) {
+        SCOPED_TRACE(parser.name);
+        // A reply of a few fields is read.
+        const std::string small = testkit::LongReplyText(1024);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << small;
+        EXPECT_TRUE(parser.read(small, file)) << "a reply of a few fields";
+        for (const auto& reply : testkit::LongAndCutReplies()) {
+            SCOPED_TRACE(reply.name);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << reply.text;
+            testkit::ResetPeak();
+            const long before = testkit::ResidentKiB();
+            EXPECT_FALSE(parser.read(reply.text, file));
+            const long grown = testkit::PeakKiB() - before;
+            // A tree costs some fifty times its text: the parser reads no more than its cap.
+            EXPECT_LT(grown, 64 * parser.cap / 1024) << "KiB above the " << parser.cap / 1024 << " KiB cap";
+        }
+    }
+}
+
+#endif
