@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <poll.h>
@@ -147,6 +149,20 @@ bool RunChildIfRequested(int argc, char** argv, int& exitCode) {
     std::vector<std::string> args(argv + 2, argv + argc);
     exitCode = it->second(args);
     return true;
+}
+
+bool StopProcess(int pid) {
+    if (kill(pid, SIGSTOP) != 0) return false;
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The state follows the command name, which ends at the last ')'.
+        const size_t end = text.rfind(')');
+        if (end != std::string::npos && end + 2 < text.size() && (text[end + 2] == 'T' || text[end + 2] == 't'))
+            return true;
+        usleep(10000);
+    }
+    return false;
 }
 
 } // namespace testkit

@@ -31,6 +31,10 @@ private:
     int status_ = 0;
 };
 
+// Stops a process (SIGSTOP) and waits, at most 10 s, until the kernel shows it stopped: the signal takes
+// effect later than kill returns. False when it did not stop.
+bool StopProcess(int pid);
+
 using ChildMain = std::function<int(const std::vector<std::string>& args)>;
 
 // Registers a child entry point; the test main runs it when the program is started as a child.

@@ -121,7 +121,7 @@ public:
             member.Send("block");
             EXPECT_EQ(member.Expect(), "blocked") << row.name;
             break;
-        case MemberState::kStopped: EXPECT_EQ(kill(member.Pid(), SIGSTOP), 0) << row.name; break;
+        case MemberState::kStopped: EXPECT_TRUE(StopProcess(member.Pid())) << row.name; break;
         case MemberState::kKilled:
             member.Kill();
             member.Wait();

@@ -33,12 +33,20 @@ bool LongFullForm(ZTString& out, const ZTString& argument) {
     return GetLongPathForm(out, ZTString(buffer.data(), int32_t(n)));
 }
 
+// A message the receiving program did not answer in time (it is stopped, or starved) is on its way: it
+// reads it when it runs again, so what the message names must stay.
+bool IsOnItsWay() noexcept { return GetLastError() == ERROR_TIMEOUT; }
+
 // Sends the paths in their order, each as it leaves; false at the first the window did not take, which
-// stays first.
+// stays first, or after one that is on its way, which is gone from the list.
 bool SendAsAtoms(HWND window, std::vector<ZTString>& paths) {
     while (!paths.empty()) {
         const ATOM atom = GlobalAddAtomW(paths.front().GetBuffer());
         if (!SendNotifyMessageW(window, WM_ZTOPENARGUMENT, atom, 0)) {
+            if (IsOnItsWay()) {
+                paths.erase(paths.begin());
+                return false;
+            }
             // An atom no one will receive would stay in the shared table.
             if (atom) GlobalDeleteAtom(atom);
             return false;
@@ -53,7 +61,7 @@ bool SendAsAtoms(HWND window, std::vector<ZTString>& paths) {
 bool SendAsFile(HWND window, const std::vector<ZTString>& arguments) {
     const ZTString name = WriteHandOverFile(arguments);
     const ATOM atom = GlobalAddAtomW(name.GetBuffer());
-    if (SendNotifyMessageW(window, WM_ZTHANDOVERFILE, atom, 0)) return true;
+    if (SendNotifyMessageW(window, WM_ZTHANDOVERFILE, atom, 0) || IsOnItsWay()) return true;
     // Nobody will take the file: leave neither it nor its atom behind. A file that stays is no reason to
     // send the arguments another way: the next try writes a new one.
     if (atom) GlobalDeleteAtom(atom);

@@ -12,6 +12,11 @@ namespace Zantor::Legacy {
 
 CopyDataDelivery DeliverCopyDataToWindowClass(const ZTString& className, const ZTString& text,
                                               const ZTTimeSecond& timeout) {
+    const int64_t ms = timeout.GetMilliseconds();
+    const UINT timeoutMs = ms <= 0 ? 0 : ms >= int64_t(std::numeric_limits<UINT>::max()) ? std::numeric_limits<UINT>::max()
+                                                                                      : UINT(ms);
+    // The lookup and the send share the caller's limit.
+    const w32c::ScopedRemoteDeadline limit(timeoutMs);
     // A process that did not answer the lookup (stopped, or starved) may hold the window.
     SetLastError(ERROR_SUCCESS);
     HWND window = FindWindowW(className.GetBuffer(), nullptr);
@@ -23,13 +28,10 @@ CopyDataDelivery DeliverCopyDataToWindowClass(const ZTString& className, const Z
     data.dwData = 0;
     data.cbData = DWORD(bytes.GetSize());
     data.lpData = const_cast<uint8_t*>(bytes.GetBytes());
-    const int64_t ms = timeout.GetMilliseconds();
-    const UINT timeoutMs = ms <= 0 ? 0 : ms >= int64_t(std::numeric_limits<UINT>::max()) ? std::numeric_limits<UINT>::max()
-                                                                                      : UINT(ms);
     DWORD_PTR answer = 0;
     SetLastError(ERROR_SUCCESS);
     const LRESULT sent =
-        SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, timeoutMs, &answer);
+        SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, limit.RemainingMs(), &answer);
     if (sent != 0) return answer != 0 ? CopyDataDelivery::kAnswered : CopyDataDelivery::kUnanswered;
     // Only a window that went since the lookup is gone; a time-out is a window that is there.
     return GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? CopyDataDelivery::kNoWindow : CopyDataDelivery::kUnanswered;

@@ -428,6 +428,36 @@ TEST_F(CrossProcessTest, AStoppedProcessWithAFullBacklogHoldsNoCaller) {
     EXPECT_EQ(found, nullptr) << "a process that does not answer is not found";
 }
 
+// A post or a notification to a process that is stopped answers ERROR_TIMEOUT, not an invalid window, and
+// goes once: the process handles each message once when it runs again.
+TEST_F(CrossProcessTest, AMessageToAStoppedProcessTimesOutAndIsHandledOnceWhenItRuns) {
+    // A connection kept from a message before.
+    ASSERT_TRUE(PostMessageW(hwnd, w32c::kOpenArgumentMessage, 0, 1));
+    ASSERT_EQ(child.Expect(), "private 32771 0 1 main");
+    const struct {
+        UINT msg;
+        bool notify;
+        const char* handled;
+    } messages[] = {
+        {w32c::kOpenArgumentMessage, false, "private 32771 0 2 main"},
+        {w32c::kHandOverFileMessage, true, "private 32779 0 3 main"},
+    };
+    LPARAM n = 2;
+    for (const auto& m : messages) {
+        ASSERT_TRUE(testkit::StopProcess(child.Pid()));
+        SetLastError(0xdeadbeef);
+        const BOOL taken = m.notify ? SendNotifyMessageW(hwnd, m.msg, 0, n) : PostMessageW(hwnd, m.msg, 0, n);
+        const DWORD error = GetLastError();
+        kill(child.Pid(), SIGCONT);
+        EXPECT_FALSE(taken) << m.handled;
+        EXPECT_EQ(error, DWORD(ERROR_TIMEOUT)) << m.handled;
+        EXPECT_EQ(child.Expect(), m.handled);
+        ++n;
+    }
+    ASSERT_TRUE(PostMessageW(hwnd, w32c::kOpenArgumentMessage, 0, n));
+    EXPECT_EQ(child.Expect(), "private 32771 0 4 main") << "each message came once";
+}
+
 TEST_F(CrossProcessTest, KilledProcessLeavesNothingBehind) {
     const DWORD pid = DWORD(child.Pid());
     child.Kill();

@@ -155,9 +155,10 @@ void SetIoTimeouts(int fd) {
     SetTimeout(fd, SO_SNDTIMEO, kIoTimeoutMs);
 }
 
-// Reads at least want and at most room bytes into data; false on an end, an error or the deadline. The
-// socket's receive time-out is a slice after which the deadline is looked at: deadlineMs on the
-// stand-in clock, or (0) kIoTimeoutMs of real time. got counts the bytes that did arrive.
+// Reads at least want and at most room bytes into data; false on an end (errno ECONNRESET), an error or
+// the deadline (ETIMEDOUT). The socket's receive time-out is a slice after which the deadline is looked
+// at: deadlineMs on the stand-in clock, or (0) kIoTimeoutMs of real time. got counts the bytes that did
+// arrive.
 // With serveSent, the wait also handles the messages sent to the calling thread, so that two programs
 // sending to each other at once both get through.
 bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadlineMs, size_t& got, bool serveSent = false) {
@@ -178,7 +179,10 @@ bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadline
             got += size_t(n);
             continue;
         }
-        if (n == 0) return false;
+        if (n == 0) {
+            errno = ECONNRESET;
+            return false;
+        }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
         if (deadlineMs) {
@@ -188,7 +192,10 @@ bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadline
             }
             continue;
         }
-        if (realNow() >= realDeadline) return false;
+        if (realNow() >= realDeadline) {
+            errno = ETIMEDOUT;
+            return false;
+        }
     }
     return true;
 }
@@ -329,39 +336,53 @@ void GiveBackConnection(DWORD pid, int fd) {
     close(fd);
 }
 
-// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock; with
-// serveSent (a send without SMTO_BLOCK) the calling thread handles what is sent to it meanwhile. A kept
-// connection that the peer closed before reading the request (its idle time-out) is tried once more on
-// a new one; a receiver answers every request it reads, so nothing is handled twice.
+// The deadline a caller set for the calls of its thread (0: none), on the stand-in clock.
+thread_local uint64_t t_callerDeadlineMs = 0;
+
+// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock (the
+// caller's deadline when it is earlier); with serveSent (a send without SMTO_BLOCK) the calling thread
+// handles what is sent to it meanwhile. A kept connection that the peer closed before it read the request
+// (its idle time-out) is tried once more on a new one; a receiver answers every request it reads, so
+// nothing is handled twice. A peer that did not answer in time is never asked again: it may still read
+// the request. It answers ERROR_TIMEOUT; only a process that is gone answers ERROR_INVALID_WINDOW_HANDLE.
 bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::vector<char>* replyData,
           uint64_t deadlineMs = 0, bool serveSent = false) {
+    if (t_callerDeadlineMs && (!deadlineMs || t_callerDeadlineMs < deadlineMs)) deadlineMs = t_callerDeadlineMs;
     int fd = -1;
     bool ok = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = false;
         fd = TakeConnection(pid, reused);
         if (fd < 0) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            // A live process that takes no connection now (its backlog full while it is stopped) did not
+            // answer; it has its windows all the same.
+            SetLastError(RemoteProcessAlive(pid) ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
             return false;
         }
         size_t got = 0;
+        errno = 0;
         const bool written = WriteAll(fd, &req, sizeof req, data, req.dataLen);
-        ok = written && ReadAll(fd, &reply, sizeof reply, deadlineMs, &got, serveSent && deadlineMs) &&
-             reply.magic == kMagic;
-        if (!ok && errno == ETIMEDOUT && deadlineMs) {
+        const bool read = written && ReadAll(fd, &reply, sizeof reply, deadlineMs, &got, serveSent && deadlineMs);
+        ok = read && reply.magic == kMagic;
+        if (ok) break;
+        if (read) errno = EPROTO;
+        if (errno == ETIMEDOUT) {
             close(fd);
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
-        if (ok || !reused || got != 0) break;
+        const bool ended = errno == ECONNRESET || errno == EPIPE;
+        if (!ended || !reused || got != 0) break;
         close(fd);
         fd = -1;
     }
+    bool lapsed = false;
     if (ok && reply.dataLen) {
         ok = replyData && reply.dataLen <= kMaxListReply;
         if (ok) {
             replyData->resize(reply.dataLen);
-            ok = ReadAll(fd, replyData->data(), reply.dataLen);
+            ok = ReadAll(fd, replyData->data(), reply.dataLen, deadlineMs);
+            lapsed = !ok && errno == ETIMEDOUT;
         }
     }
     if (ok)
@@ -369,7 +390,7 @@ bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::ve
     else if (fd >= 0)
         close(fd);
     if (!ok) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(lapsed ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     if (reply.error) {
@@ -518,7 +539,12 @@ bool WaitForRequest(int fd, Inbox& in) {
             continue;
         }
         if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-        if (clock::MonotonicMs() >= deadline) return false;
+        if (clock::MonotonicMs() < deadline) continue;
+        // A process stopped past the limit finds what came meanwhile: a request is served, never dropped
+        // unread (its caller, told it timed out, does not send it again).
+        const ssize_t late = recv(fd, in.Tail(), in.Room(), MSG_DONTWAIT);
+        if (late <= 0) return false;
+        in.end += size_t(late);
     }
     return true;
 }
@@ -766,6 +792,19 @@ bool ServingThreadsEndedForTests(DWORD waitMs) {
     servers.JoinEndedLocked(lk);
     return servers.running.empty();
 }
+
+ScopedRemoteDeadline::ScopedRemoteDeadline(uint32_t timeoutMs)
+    : m_previous(t_callerDeadlineMs), m_deadline(clock::MonotonicMs() + timeoutMs) {
+    if (m_previous && m_previous < m_deadline) m_deadline = m_previous;
+    t_callerDeadlineMs = m_deadline + 1;
+}
+
+uint32_t ScopedRemoteDeadline::RemainingMs() const {
+    const uint64_t now = clock::MonotonicMs();
+    return now >= m_deadline ? 0 : uint32_t(std::min<uint64_t>(m_deadline - now, UINT32_MAX));
+}
+
+ScopedRemoteDeadline::~ScopedRemoteDeadline() { t_callerDeadlineMs = m_previous; }
 
 void SetRemoteCloseTarget(HWND hwnd) { g_closeTarget.store(reinterpret_cast<uintptr_t>(hwnd)); }
 

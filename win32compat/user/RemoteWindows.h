@@ -33,6 +33,23 @@ LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 BOOL RemoteShowWindow(HWND hwnd, int cmd);
 BOOL RemoteSetForegroundWindow(HWND hwnd);
 
+// While it lives, every call of this thread to another process (lookups, posts and sends) ends within
+// timeoutMs of its making, on the stand-in clock: a caller with a limit spends it once, however many
+// processes a lookup asks. A call past it answers ERROR_TIMEOUT.
+class ScopedRemoteDeadline {
+public:
+    explicit ScopedRemoteDeadline(uint32_t timeoutMs);
+    ~ScopedRemoteDeadline();
+    // What is left of the limit now (0 once it passed): the time-out a send inside it is to give.
+    uint32_t RemainingMs() const;
+    ScopedRemoteDeadline(const ScopedRemoteDeadline&) = delete;
+    ScopedRemoteDeadline& operator=(const ScopedRemoteDeadline&) = delete;
+
+private:
+    uint64_t m_previous;
+    uint64_t m_deadline;
+};
+
 // Whether a process of the data root still runs with its listener (this process: true).
 bool RemoteProcessAlive(DWORD pid);
 // Tells every other live process that the clipboard changed (its viewer chain hears of it).

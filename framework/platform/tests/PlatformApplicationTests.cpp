@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstring>
 
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/foundation/ZTFilePath.h"
@@ -26,6 +28,7 @@
 #include "win32compat/kernel/Atoms.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/NamedObjects.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/testing/TestInput.h"
@@ -81,6 +84,36 @@ SPlatformApplicationCallbacks Callbacks() {
     c.start = OnStart;
     c.openArguments = OnOpen;
     return c;
+}
+
+LRESULT CALLBACK RemoteReceiverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_ZTHANDOVERFILE) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    WCHAR name[64] = {};
+    const UINT length = GlobalGetAtomNameW(ATOM(wParam), name, 64);
+    const auto list = length ? TakeHandOverFile(ZTString(name, int32_t(length))) : std::nullopt;
+    testkit::ChildSend(list ? "file of " + std::to_string(list->size()) : std::string("nothing"));
+    if (wParam) GlobalDeleteAtom(ATOM(wParam));
+    return 0;
+}
+
+// Another program's main window that takes hand-over files and reports each, until its input ends.
+QV_CHILD_MAIN(HandOverReceiver) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RemoteReceiverProc;
+    wc.lpszClassName = u"QvHandOverRemote";
+    if (!RegisterClassW(&wc)) return 4;
+    HWND main = CreateWindowExW(0, wc.lpszClassName, u"Receiver", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    if (!main) return 5;
+    testkit::ChildSend("ready");
+    std::thread reader([main] {
+        testkit::ChildReceive();
+        PostMessageW(main, WM_QUIT, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    reader.join();
+    return 0;
 }
 
 class PlatformApplicationTest : public ::testing::Test {
@@ -560,6 +593,25 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     Arguments({file, ZTString("word")});
     HandOverArguments(main);
     EXPECT_EQ(HandOverEntries(), 0);
+}
+
+// A hand-over to a program that stopped after it was found (a debugger, or starved) is on its way: its
+// file stays for the program, which takes it whole once it runs again.
+TEST_F(PlatformApplicationTest, AHandOverToAStoppedProgramStaysForItUntilItRuns) {
+    w32c::clock::DisableTestClock();
+    testkit::ChildProcess receiver("HandOverReceiver");
+    ASSERT_EQ(receiver.Expect(), "ready");
+    HWND remote = FindWindowW(u"QvHandOverRemote", nullptr);
+    ASSERT_NE(remote, nullptr);
+    Arguments({ZTString("word"), ZTString("other")});
+    ASSERT_TRUE(testkit::StopProcess(receiver.Pid()));
+    SHandOverPlan plan;
+    const bool taken = HandOverArguments(remote, &plan);
+    kill(receiver.Pid(), SIGCONT);
+    EXPECT_TRUE(taken) << "the program reads it when it runs";
+    EXPECT_EQ(receiver.Expect(), "file of 2");
+    receiver.Send("");
+    EXPECT_EQ(receiver.Wait(), 0);
 }
 
 // A hand-over the window stopped taking halfway says so, and goes on with the rest only, to the next
