@@ -516,11 +516,16 @@ TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
     fs::remove_all(userInstall);
     fs::create_directories(userDelete);
     ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    // Sixteen starts killed: a start that ended before its moment halves the window the next moments are
+    // drawn from, so that a loaded machine, whose starts differ from the one measured, still kills as many.
+    constexpr int kKills = 16, kMostRounds = 64;
     std::mt19937 random(287);
-    int killed = 0;
-    for (int round = 0; round < 16; ++round)
-        killed += RunKilled(int(random() % uint32_t(whole)), nullptr, [&] { Install(); });
-    EXPECT_GT(killed, 0);
+    int killed = 0, window = whole;
+    for (int round = 0; round < kMostRounds && killed < kKills; ++round) {
+        if (RunKilled(int(random() % uint32_t(window)), nullptr, [&] { Install(); })) ++killed;
+        else window = std::max(1, window / 2);
+    }
+    EXPECT_EQ(killed, kKills);
     Install();
     EXPECT_EQ(Rows(), expected);
     for (const std::string& group : groups) {
