@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,12 +263,16 @@ int OpenNamed(int folder, const ZTSideRecord::SLine& line, int& folderOut, std::
 // free place: a file put there since (a later operation's, or the user's) stands, and the old content it
 // replaced goes as that operation's own would have.
 void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack) {
+    // A side name that came to hold a kept old content (noted after its side file) is done with once that
+    // content's line acted on it.
+    std::unordered_set<std::string> done;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (line->kind == 'C') continue;
+        if (line->kind == 'C' || (line->kind == 'S' && done.count(line->rel))) continue;
         int at = -1;
         std::string leaf;
         const int fd = OpenNamed(folder, *line, at, leaf);
         if (fd >= 0) {
+            if (line->kind == 'K') done.insert(line->rel);
             if (line->kind == 'K' && putBack) {
                 std::string targetLeaf;
                 const int targetAt = ReachFolderOf(folder, line->target, targetLeaf);

@@ -447,6 +447,29 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
     }
 }
 
+// An operation killed after noting that a side name is to hold an old content, but before the exchange that
+// puts it there, leaves the side file with the new content: the next sweep deletes it and leaves the old.
+TEST_F(ZTTemporaryFilePathTest, AKillBeforeAnExchangeLeavesNoSideFileAfterTheNextSweep) {
+    const std::string folder = HostFolder();
+    Put(P(R"(C:\d\a.png)"), "old");
+    Put(P(R"(C:\d\~k.0.saving)"), "new");
+    struct stat old, side;
+    ASSERT_EQ(lstat((folder + "/a.png").c_str(), &old), 0);
+    ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &side), 0);
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    {
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+        ASSERT_TRUE(record.NoteSide(side, "~k.0.saving"));
+        ASSERT_TRUE(record.NoteKept(old, "~k.0.saving", "a.png", side));
+    }
+    close(at);
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(P(R"(C:\d\a.png)")), "old");
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.png"});
+}
+
 // A side file is ours only by the record of the writer that made it: a user's file, folder or link of any
 // side-name form stays through saves of its target and sweeps of its folder.
 TEST_F(ZTTemporaryFilePathTest, AUsersFilesOfSideNamesStayThroughSavesAndSweeps) {
