@@ -1,12 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/db/tests/ChunkTestKit.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/FileSizeLimit.h"
 
 using namespace dbtest;
+
+// A save of the document at args[0] killed once its side file holds a part of a container.
+QV_CHILD_MAIN(killed_container_save) {
+    Zantor::ZTTemporaryFilePath save(Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(args.at(0)))));
+    WriteHostFile(w32c::ToUnixPath(save.GetWritePath().GetView(), true), "QVFCHUNK a killed save's part");
+    raise(SIGKILL);
+    return 1;
+}
 
 namespace {
 
@@ -217,26 +231,36 @@ TEST_F(ChunkContainerTest, AWrittenContainerKeepsTheValuesOfAHandMadeOne) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.GetBytes()), size_t(back.GetSize())), kValue);
 }
 
-TEST_F(ChunkContainerTest, ASaveRemovesTheSideFilesKilledSavesLeft) {
+TEST_F(ChunkContainerTest, ASaveRemovesTheSideFilesKilledSavesLeftAndNoFileOfTheUsers) {
     const DBFile file = FileInRoot("left.quil");
     const std::string container = Build(Recipe(), DatabaseBytes());
     WriteHostFile(file.host, container);
     const std::string folder = file.host.substr(0, file.host.rfind('/') + 1);
-    WriteHostFile(folder + "left.quil.5.saving", container.substr(0, 200));  // a killed save's partial output
-    WriteHostFile(folder + "left.quil.a.saving", container);
-    WriteHostFile(folder + "left_5", container);                  // the user's own files
-    WriteHostFile(folder + "left.quil.saving", container);
-    WriteHostFile(folder + "other.quil.5.saving", container);     // another file's save
+    const auto names = [&] {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
+        return out;
+    };
+    const std::set<std::string> before = names();
+    // Two saves killed once their side files held a part of the container.
+    for (int killed = 0; killed < 2; ++killed) {
+        testkit::ChildProcess save("killed_container_save", {file.host});
+        save.Wait();
+    }
+    ASSERT_GT(names().size(), before.size()) << "the killed saves left nothing";
+    // Files of the user's that only look like side files: no save of ours made them.
+    const std::vector<std::string> users{"left.quil.5.saving", "left.quil.a.saving", "left_5", "left.quil.saving",
+                                         "other.quil.5.saving"};
+    for (const std::string& name : users) WriteHostFile(folder + name, container.substr(0, 200));
     {
         ZTDB db;
         db.Open(kDBKindChunk, file.path, 0);
         ASSERT_TRUE(db.Close());
     }
-    const auto exists = [&](const char* name) { return std::filesystem::exists(folder + name); };
-    EXPECT_FALSE(exists("left.quil.5.saving"));
-    EXPECT_FALSE(exists("left.quil.a.saving"));
-    for (const char* kept : {"left_5", "left.quil.saving", "other.quil.5.saving", "left.quil"})
-        EXPECT_TRUE(exists(kept)) << kept;
+    std::set<std::string> expected = before;
+    expected.insert(users.begin(), users.end());
+    EXPECT_EQ(names(), expected) << "a killed save's side file stayed, or a file of the user's went";
+    for (const std::string& name : users) EXPECT_EQ(ReadHostFile(folder + name), container.substr(0, 200)) << name;
     EXPECT_EQ(Walk(file.host).verdict, "ok");
 }
 
