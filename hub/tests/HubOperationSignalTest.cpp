@@ -32,6 +32,7 @@
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubDesktopKit.h"
 #include "hub/tests/HubProcess.h"
+#include "testkit/CheckerPace.h"
 #include "testkit/XTestTyping.h"
 
 namespace {
@@ -48,7 +49,10 @@ constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kResto
 // The Preferences page's change button, disabled until a folder was chosen, and enabled.
 constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 // A signal ends the hub within this, whatever it was doing.
-constexpr int kEndLimitMs = 8000;
+// Limits of the hub's steps, at the pace of the build's checker.
+constexpr int kEndLimitMs = testkit::PacedLimitMs(8000);
+constexpr int kStepLimitMs = testkit::PacedLimitMs(60000);
+constexpr int kShortStepLimitMs = testkit::PacedLimitMs(20000);
 // The operations' progress windows show after three seconds of work, and only a shown one lets a close
 // reach the operation: each operation is held in an open of one of its files (OpenHold) past that delay,
 // however fast the machine runs it. The data folder's move copies a library of files deep in folders.
@@ -297,7 +301,7 @@ protected:
             const Geometry g = GeometryOf(w);
             return std::pair{g.x + g.width / 2, g.y + g.height / 2};
         };
-        if (!WaitUntil([&] { return centre(chooser) == centre(window); }, 20000)) return 0;
+        if (!WaitUntil([&] { return centre(chooser) == centre(window); }, kShortStepLimitMs)) return 0;
         XTestFakeMotionEvent(display_, -1, centre(chooser).first, centre(chooser).second, 0);
         XSync(display_, False);
         return chooser;
@@ -335,7 +339,7 @@ protected:
         HubProcess next({}, HubEnvironment());
         EXPECT_NE(WaitForMainWindow(next), 0u) << "the next start did not open its window: " << next.Stderr();
         ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
-        EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
+        EXPECT_EQ(next.WaitExit(kShortStepLimitMs), 0) << next.Stderr();
     }
     // The rebuild's window up, the hub is asked to end.
     void EndTheRebuild(int signal) {
@@ -352,7 +356,7 @@ protected:
         ASSERT_TRUE(hold.Watch(package, 1000)) << hold.Why();
         Key(XK_Return);
         const auto asked = std::chrono::steady_clock::now();
-        ASSERT_TRUE(hold.HoldAfter(package, 60000)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        ASSERT_TRUE(hold.HoldAfter(package, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
         HoldPastTheWindowDelay(asked);
         EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
         NextStartOpensItsWindow();
@@ -373,7 +377,7 @@ protected:
         ASSERT_TRUE(hold.Watch(MaterialFolder() + "/" + DeepFolder(0, 0), 1000)) << hold.Why();
         Key(XK_Return);
         const auto asked = std::chrono::steady_clock::now();
-        ASSERT_TRUE(hold.HoldAfter(TodaysBackupSide(), 60000)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        ASSERT_TRUE(hold.HoldAfter(TodaysBackupSide(), kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
         HoldPastTheWindowDelay(asked);
         EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
         EXPECT_EQ(Contents(Documents(), false), documents)
@@ -400,8 +404,8 @@ protected:
         // Held in the unpacking once its first file is written, or in the flush's first open once the
         // unpacking wrote its last.
         OpenHold hold;
-        ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, depth), 60000)) << hold.Why();
-        ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(inTheFlush ? kDeepFiles - 1 : 0, depth), 60000))
+        ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, depth), kStepLimitMs)) << hold.Why();
+        ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(inTheFlush ? kDeepFiles - 1 : 0, depth), kStepLimitMs))
             << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
         HoldPastTheWindowDelay(asked);
         EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
@@ -451,10 +455,10 @@ protected:
         check();
         Key(XK_Return);
         ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
-        EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
+        EXPECT_EQ(next.WaitExit(kShortStepLimitMs), 0) << next.Stderr();
     }
     // Where colour first shows in the window (top row first), within the limit.
-    bool FindColour(unsigned long window, uint32_t colour, int& x, int& y, int limitMs = 20000) {
+    bool FindColour(unsigned long window, uint32_t colour, int& x, int& y, int limitMs = kShortStepLimitMs) {
         return WaitUntil([&] {
             const Geometry g = GeometryOf(window);
             const auto pixels = xvfb::Screenshot(display_, window, g.width, g.height);
@@ -507,14 +511,14 @@ TEST_F(HubOperationSignal, TheDesktopsCloseOfAProgressWindowThatCannotStopItsOpe
     Key(XK_Return);
     const auto asked = std::chrono::steady_clock::now();
     OpenHold hold;
-    ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 60000)) << hold.Why();
-    ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(0, 0), 60000)) << hold.Why();
+    ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), kStepLimitMs)) << hold.Why();
+    ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(0, 0), kStepLimitMs)) << hold.Why();
     HoldPastTheWindowDelay(asked);
     // Let go past the delay, the restore shows its window as it goes on; it is held again in its flush.
     OpenHold flush;
     ASSERT_TRUE(flush.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 1000)) << flush.Why();
     hold.Release();
-    ASSERT_TRUE(flush.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), 60000)) << flush.Why();
+    ASSERT_TRUE(flush.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), kStepLimitMs)) << flush.Why();
     const unsigned long progress = WaitForNewWindow(window, {});
     ASSERT_NE(progress, 0u) << "the restore's progress window did not show: " << hub.DescribeWindows();
     SendDelete(progress);
@@ -524,13 +528,13 @@ TEST_F(HubOperationSignal, TheDesktopsCloseOfAProgressWindowThatCannotStopItsOpe
     OpenHold next;
     ASSERT_TRUE(next.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 1000)) << next.Why();
     flush.Release();
-    ASSERT_TRUE(next.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), 60000)) << next.Why();
+    ASSERT_TRUE(next.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), kStepLimitMs)) << next.Why();
     XSync(display_, False);
     EXPECT_TRUE(viewable(progress)) << "the progress window went while the restore goes on";
     next.Release();
     // The restore goes through: the library is the archive's, and no word of a failure comes.
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(MaterialFolder() + "/" + DeepName(kDeepFiles - 1, 0)); }, 60000));
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(MaterialFolder() + ".restoring"); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(MaterialFolder() + "/" + DeepName(kDeepFiles - 1, 0)); }, kStepLimitMs));
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(MaterialFolder() + ".restoring"); }, kStepLimitMs));
     EXPECT_EQ(hub.WaitExit(0), -1000) << "the hub ended";
     ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
     EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0) << hub.Stderr();
@@ -557,7 +561,7 @@ TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart
     ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
     Key(XK_Return);
     // Held in its first look at the library once its side file was made.
-    ASSERT_TRUE(hold.HoldAfter(side, 60000)) << hold.Why() << ": " << hub.DescribeWindows();
+    ASSERT_TRUE(hold.HoldAfter(side, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows();
     KillWhileHeld(hub, hold);
     ASSERT_TRUE(fs::exists(side)) << "the kill left no side file";
     NextStartTells("the side file removed", [&] {
@@ -578,8 +582,8 @@ TEST_F(HubOperationSignal, AKillWhileTheRestoreUnpacksLeavesTheLibraryAsItWasAft
     Key(XK_Return);
     const std::string unpacked = MaterialFolder() + ".restoring";
     OpenHold hold;
-    ASSERT_TRUE(hold.Watch(unpacked + "/" + DeepFolder(0, 0), 60000)) << hold.Why();
-    ASSERT_TRUE(hold.HoldAfter(unpacked + "/" + DeepName(0, 0), 60000)) << hold.Why() << ": " << hub.DescribeWindows();
+    ASSERT_TRUE(hold.Watch(unpacked + "/" + DeepFolder(0, 0), kStepLimitMs)) << hold.Why();
+    ASSERT_TRUE(hold.HoldAfter(unpacked + "/" + DeepName(0, 0), kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows();
     KillWhileHeld(hub, hold);
     ASSERT_TRUE(fs::exists(unpacked)) << "the kill left no unpacked folder";
     NextStartTells("the restore undone", [&] {
@@ -604,9 +608,9 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsWindowFirst) {
     // The sweep's opens wait on this process, which answers none until the window is there.
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << "no window while the sweep waits: " << hub.Stderr();
-    ASSERT_TRUE(hold.HoldAfter(unpacked + "/p0", 20000)) << hold.Why() << ": " << hub.DescribeWindows();
+    ASSERT_TRUE(hold.HoldAfter(unpacked + "/p0", kShortStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows();
     hold.Release();
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(unpacked); }, 20000)) << "the unpacked folder stays";
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(unpacked); }, kShortStepLimitMs)) << "the unpacked folder stays";
     EXPECT_NE(WaitForNewWindow(window, {}), 0u) << "no word of the restore undone: " << hub.DescribeWindows();
     // The library's packages as they were, beside the folders the start makes.
     const auto after = Contents(MaterialFolder(), true);
@@ -616,7 +620,7 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsWindowFirst) {
     }
     Key(XK_Return);
     ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
-    EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
+    EXPECT_EQ(hub.WaitExit(kShortStepLimitMs), 0) << hub.Stderr();
 }
 
 // Where a data folder's move notes its target while it runs, and the marker it keeps in the target.
@@ -694,10 +698,10 @@ TEST_F(HubOperationSignal, AStartRemovesNothingAMovesRecordPointsAtWithoutItsMar
         const auto before = state();
         HubProcess hub({}, HubEnvironment());
         ASSERT_NE(WaitForMainWindow(hub), 0u) << hub.Stderr();
-        EXPECT_TRUE(WaitUntil([] { return !fs::exists(MoveRecord()); }, 20000)) << "the record stays";
+        EXPECT_TRUE(WaitUntil([] { return !fs::exists(MoveRecord()); }, kShortStepLimitMs)) << "the record stays";
         EXPECT_EQ(state(), before) << "something went";
         ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
-        EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
+        EXPECT_EQ(hub.WaitExit(kShortStepLimitMs), 0) << hub.Stderr();
     }
 }
 
@@ -717,16 +721,16 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsProgressWhileItLo
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << "no window while the sweep waits: " << hub.Stderr();
-    ASSERT_TRUE(first.HoldAfter(outer, 20000)) << first.Why() << ": " << hub.DescribeWindows();
+    ASSERT_TRUE(first.HoldAfter(outer, kShortStepLimitMs)) << first.Why() << ": " << hub.DescribeWindows();
     HoldPastTheWindowDelay(std::chrono::steady_clock::now());
     first.Release();
-    ASSERT_TRUE(second.HoldAfter(inner, 20000)) << second.Why() << ": " << hub.DescribeWindows();
+    ASSERT_TRUE(second.HoldAfter(inner, kShortStepLimitMs)) << second.Why() << ": " << hub.DescribeWindows();
     EXPECT_NE(WaitForNewWindow(window, {}, 5000), 0u)
         << "no progress while the look is held past the delay: " << hub.DescribeWindows();
     second.Release();
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(unpacked); }, 20000)) << "the unpacked folder stays";
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(unpacked); }, kShortStepLimitMs)) << "the unpacked folder stays";
     ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
-    EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
+    EXPECT_EQ(hub.WaitExit(kShortStepLimitMs), 0) << hub.Stderr();
 }
 
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
@@ -788,7 +792,7 @@ protected:
         if (!hold.Watch(first, 1000)) return ADD_FAILURE() << hold.Why(), false;
         Click(g.x + x + 8, g.y + y + 8);
         const auto asked = std::chrono::steady_clock::now();
-        if (!hold.HoldAfter(first, 60000)) return ADD_FAILURE() << hold.Why() << ": " << hub.DescribeWindows(), false;
+        if (!hold.HoldAfter(first, kStepLimitMs)) return ADD_FAILURE() << hold.Why() << ": " << hub.DescribeWindows(), false;
         HoldPastTheWindowDelay(asked);
         return true;
     }
@@ -822,7 +826,7 @@ TEST_F(HubMoveEnd, AKillDuringTheCopyLeavesNoPartialCopyAfterTheNextStart) {
     const std::string first = MaterialFolder() + "/" + DeepFolder(0), copy = chosen_ + "/QUILVANE/Material";
     ASSERT_TRUE(copying.Watch(first, 1000)) << copying.Why();
     collecting.Release();
-    ASSERT_TRUE(copying.HoldAfter(copy, 60000)) << copying.Why() << ": " << hub_->DescribeWindows();
+    ASSERT_TRUE(copying.HoldAfter(copy, kStepLimitMs)) << copying.Why() << ": " << hub_->DescribeWindows();
     KillWhileHeld(*hub_, copying);
     ASSERT_TRUE(fs::exists(copy)) << "the kill left no partial copy";
     NextStartTells("the partial copy removed", [&] { ExpectNothingMoved(); });
@@ -843,7 +847,7 @@ TEST_F(HubMoveEnd, TheCloseOfItsProgressWindowCancelsTheMove) {
     const std::string end = MaterialFolder() + "/" + DeepFolder(kDeepFiles - 1);
     ASSERT_TRUE(last.Watch(end, 1000)) << last.Why();
     first.Release();
-    ASSERT_TRUE(last.HoldAfter(end, 60000)) << last.Why();
+    ASSERT_TRUE(last.HoldAfter(end, kStepLimitMs)) << last.Why();
     const unsigned long progress = WaitForNewWindow(window_, {before_});
     ASSERT_NE(progress, 0u) << "the move's window did not show: " << hub_->DescribeWindows();
     SendDelete(progress);
