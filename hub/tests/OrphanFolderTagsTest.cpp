@@ -8,6 +8,7 @@
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/materials/RDOrphanFolderTags.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
+#include "testkit/SiblingStates.h"
 
 namespace {
 
@@ -107,6 +108,31 @@ TEST_F(OrphanFolderTags, AnOrphanAMaterialStillMapsStaysForTheNextPurge) {
     main_->PurgeOrphanMaterialFolderTags();
     EXPECT_EQ(Filing(), ".:f:orphan-only|" + Fallback() + "\n");
     EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "0\n");
+}
+
+// Under every state of the catalog a purge leaves no material mapped to a folder tag it deleted: a tag
+// goes only with the materials that carried it moved to the fallback, and what it could not see waits.
+TEST_F(OrphanFolderTags, AnOrphanGoesOnlyWithTheMaterialsThatMapItMoved) {
+    Filed("orphan-only", {"Gone"});
+    Area();
+    Rebuild();
+    Tree();
+    const std::string before = Filing(), moved = ".:f:orphan-only|" + Fallback() + "\n";
+    // The free catalog last: its purge moves the material.
+    for (const auto& row : testkit::kCatalogStates) {
+        if (row.state == testkit::CatalogState::kFree) continue;
+        {
+            testkit::CatalogStateHold state(row, testkit::MaterialCatalogPlace("VANDREL", MaterialCatalog()));
+            main_->PurgeOrphanMaterialFolderTags();
+        }
+        const std::string filing = Filing(), left = MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';");
+        EXPECT_TRUE((filing == before && left == "1\n") || (filing == moved && left == "0\n"))
+            << row.name << ": " << filing << left;
+        if (filing == moved) break;
+    }
+    // The free catalog.
+    main_->PurgeOrphanMaterialFolderTags();
+    EXPECT_EQ(Filing(), moved);
 }
 
 TEST_F(OrphanFolderTags, TwoRowsOfOneOrphanedTitleAreBothDeleted) {

@@ -386,6 +386,29 @@ TEST_F(ProcessWindowRegistryTest, AStoppedMemberStaysListedWhileAnotherRegisters
     }
 }
 
+// A start keeps every member whose process is still there, whatever it does, and drops only one that is
+// gone.
+TEST_F(ProcessWindowRegistryTest, AStartKeepsAMemberInEveryStateButGone) {
+    for (const auto& row : testkit::kMemberStates) {
+        auto a = Member("QvMemberA");
+        auto b = Member("QvMemberB");
+        {
+            testkit::MemberStateHold state(row, *b);
+            auto c = Member("QvMemberC");
+            EXPECT_EQ(Entries(RegistryBytes()), row.comesBack ? "QvMemberA,QvMemberB,QvMemberC" : "QvMemberA,QvMemberC")
+                << row.name;
+            c->Send("quit");
+            EXPECT_EQ(c->Wait(), 0) << row.name;
+        }
+        if (row.comesBack) {
+            b->Send("quit");
+            EXPECT_EQ(b->Wait(), 0) << row.name;
+        }
+        a->Send("quit");
+        EXPECT_EQ(a->Wait(), 0) << row.name;
+    }
+}
+
 // A member in any state but gone counts as alive; a text it did not take is kept for it and heard, after
 // the texts kept before it and in the order sent, once it answers again.
 TEST_F(ProcessWindowRegistryTest, AMemberThatDidNotAnswerIsAliveAndHearsWhatItMissedInOrder) {
