@@ -483,6 +483,38 @@ TEST_F(LayoutBoxRecordTest, TheFarthestCellsARecordMayNameAreLaidOutByTheLinesTh
     EXPECT_EQ(columns.lines, (std::vector<int64_t>{-1024, -1023, 1023, 1024}));
 }
 
+TEST_F(LayoutBoxRecordTest, EachGridFieldAtTheBoundLoadsAndOnePastItIsRefused) {
+    using namespace fixture;
+    const auto load = [&](const SRect& grid) {
+        const Bytes cells = List({CellRecord(11, grid, {0, 0, 0, 0}), CellRecord(12, SRect{0, 0, 1, 1}, {0, 0, 0, 0})});
+        const Bytes boxBase = ViewSection(7, SRect{0, 0, 300, 200}, {Layout("ZTView", ViewSection(11, SRect{0, 0, 40, 12}, {})),
+                                                                     Layout("ZTView", ViewSection(12, SRect{0, 0, 25, 30}, {}))});
+        try {
+            return BuildRecord(Layout("ZTLayoutBox", Record("ZTLayoutBox", {Empty(), Nested(boxBase), UInt32(0), Int32(2),
+                                                                           Nested(cells)}))) != nullptr;
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 1) << e.what();
+            return false;
+        }
+    };
+    constexpr int32_t kBound = ZTLayoutBox::kRecordGridLimit;
+    for (int32_t field = 0; field < 4; ++field)
+        for (const int32_t v : {kBound, -kBound, kBound + 1, -kBound - 1, INT32_MAX, INT32_MIN}) {
+            SRect grid{0, 0, 1, 1};
+            int32_t* const fields[] = {&grid.left, &grid.top, &grid.right, &grid.bottom};
+            *fields[field] = v;
+            SCOPED_TRACE(viewtest::Rect(grid));
+            EXPECT_EQ(load(grid), v >= -kBound && v <= kBound);
+        }
+    // The whole grid, inverted, empty and a single line at the bounds all load.
+    for (const SRect& grid : {SRect{-kBound, -kBound, kBound, kBound}, SRect{kBound, kBound, -kBound, -kBound},
+                              SRect{kBound, kBound, kBound, kBound}, SRect{-kBound, 0, -kBound, kBound},
+                              SRect{kBound - 1, kBound - 1, kBound, kBound}}) {
+        SCOPED_TRACE(viewtest::Rect(grid));
+        EXPECT_TRUE(load(grid));
+    }
+}
+
 TEST_F(LayoutBoxTest, CellsAddedFarApartOrWithHugeSpansCostTheirCountNotTheirGrid) {
     auto box = ZTLayoutBox::Create();
     auto a = SizedView::Make(SRect{0, 0, 10, 10}), b = SizedView::Make(SRect{0, 0, 20, 20}),
