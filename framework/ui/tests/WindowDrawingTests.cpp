@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <sstream>
 
@@ -177,38 +178,58 @@ TEST_F(WindowDrawing, RepaintsOfOddPartsAtEveryEdgeOfThePopupSliderButtonAndView
     bare->SetFrame(SRect{111, 9, 130, 86});
     bare->SetMode(1);
     window->AddSubview(bare);
-    Redraw(window);
-    const ts::Capture whole = ts::CaptureClient(Handle(window));
-    for (const std::shared_ptr<ZTView>& view :
-         {std::shared_ptr<ZTView>(button), std::shared_ptr<ZTView>(slider), std::shared_ptr<ZTView>(bare)}) {
-        const SRect b = view->GetBounds(), f = view->GetFrame();
-        std::vector<SRect> parts;
-        // Each single column and row, each corner pixel, and odd pieces straddling every edge.
-        for (int32_t x = b.left; x < b.right; ++x) parts.push_back(SRect{x, b.top, x + 1, b.bottom});
-        for (int32_t y = b.top; y < b.bottom; ++y) parts.push_back(SRect{b.left, y, b.right, y + 1});
-        for (const SPoint& c : {SPoint{b.left, b.top}, SPoint{b.right - 1, b.top}, SPoint{b.left, b.bottom - 1},
-                                SPoint{b.right - 1, b.bottom - 1}})
-            parts.push_back(SRect{c.x, c.y, c.x + 1, c.y + 1});
-        const int32_t mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
-        parts.push_back(SRect{b.left - 1, my - 2, b.left + 2, my + 3});
-        parts.push_back(SRect{b.right - 2, my - 2, b.right + 1, my + 3});
-        parts.push_back(SRect{mx - 2, b.top - 1, mx + 3, b.top + 2});
-        parts.push_back(SRect{mx - 2, b.bottom - 2, mx + 3, b.bottom + 1});
-        parts.push_back(SRect{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1});
-        int32_t differing = 0;
-        std::string first;
-        for (const SRect& part : parts) {
-            view->InvalidateRect(part);
-            window->Update();
-            Settle();
-            const ts::Capture now = ts::CaptureClient(Handle(window));
-            for (int32_t y = f.top; y < f.bottom; ++y)
-                for (int32_t x = f.left; x < f.right; ++x)
-                    if (now.At(x, y) != whole.At(x, y) && differing++ == 0)
-                        first = viewtest::Rect(part) + " at " + std::to_string(x) + "," + std::to_string(y);
+    // Plain, then with the pointer over the button and over each part of the slider in turn.
+    const SPoint hovers[] = {{300, 300}, {26, 20}, {79, 14}, {79, 40}, {90, 70}, {70, 80}};
+    std::vector<ts::Capture> looks;
+    for (const SPoint& hover : hovers) {
+        POINT at{hover.x, hover.y};
+        ClientToScreen(Handle(window), &at);
+        ti::MoveTo(at.x, at.y);
+        Settle();
+        SCOPED_TRACE("pointer at " + std::to_string(hover.x) + "," + std::to_string(hover.y));
+        Redraw(window);
+        const ts::Capture whole = ts::CaptureClient(Handle(window));
+        looks.push_back(whole);
+        for (const std::shared_ptr<ZTView>& view :
+             {std::shared_ptr<ZTView>(button), std::shared_ptr<ZTView>(slider), std::shared_ptr<ZTView>(bare)}) {
+            const SRect b = view->GetBounds(), f = view->GetFrame();
+            std::vector<SRect> parts;
+            // Each single column and row, each corner pixel, and odd pieces straddling every edge.
+            for (int32_t x = b.left; x < b.right; ++x) parts.push_back(SRect{x, b.top, x + 1, b.bottom});
+            for (int32_t y = b.top; y < b.bottom; ++y) parts.push_back(SRect{b.left, y, b.right, y + 1});
+            for (const SPoint& c : {SPoint{b.left, b.top}, SPoint{b.right - 1, b.top}, SPoint{b.left, b.bottom - 1},
+                                    SPoint{b.right - 1, b.bottom - 1}})
+                parts.push_back(SRect{c.x, c.y, c.x + 1, c.y + 1});
+            const int32_t mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
+            parts.push_back(SRect{b.left - 1, my - 2, b.left + 2, my + 3});
+            parts.push_back(SRect{b.right - 2, my - 2, b.right + 1, my + 3});
+            parts.push_back(SRect{mx - 2, b.top - 1, mx + 3, b.top + 2});
+            parts.push_back(SRect{mx - 2, b.bottom - 2, mx + 3, b.bottom + 1});
+            parts.push_back(SRect{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1});
+            int32_t differing = 0;
+            std::string first;
+            for (const SRect& part : parts) {
+                view->InvalidateRect(part);
+                window->Update();
+                Settle();
+                const ts::Capture now = ts::CaptureClient(Handle(window));
+                for (int32_t y = f.top; y < f.bottom; ++y)
+                    for (int32_t x = f.left; x < f.right; ++x)
+                        if (now.At(x, y) != whole.At(x, y) && differing++ == 0)
+                            first = viewtest::Rect(part) + " at " + std::to_string(x) + "," + std::to_string(y);
+            }
+            EXPECT_EQ(differing, 0) << viewtest::Rect(f) << " first after " << first;
         }
-        EXPECT_EQ(differing, 0) << viewtest::Rect(f) << " first after " << first;
     }
+    // The pointer changed the look at least of the button and of one slider part.
+    std::set<std::vector<uint32_t>> distinct;
+    for (const ts::Capture& look : looks) {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 9; y < 86; ++y)
+            for (int32_t x = 11; x < 130; ++x) pixels.push_back(look.At(x, y));
+        distinct.insert(pixels);
+    }
+    EXPECT_GE(distinct.size(), 3u);
 }
 
 TEST_F(WindowDrawing, DrawFlagsFollowActiveLookKeyWindowAndHighlight) {
