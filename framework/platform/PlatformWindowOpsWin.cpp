@@ -8,6 +8,7 @@
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/PlatformWindowWin.h"
 #include "framework/platform/SPlatformNotification.h"
+#include "framework/platform/WindowProcWin.h"
 #include "framework/platform/WindowTableWin.h"
 #include "win32compat/user/CommonControls.h"
 #include "win32compat/user/LayeredWindows.h"
@@ -456,6 +457,7 @@ void RemoveTooltip(SPlatformWindow* record, int32_t id) {
     HWND h = HandleOf(record);
     if (!h || !record->tooltipIds.erase(id)) return;
     if (id < record->tooltipIdEnd) record->freeTooltipIds.insert(id);
+    ForgetTooltipText(record, id);
     DeleteTool(h, id);
 }
 
@@ -464,6 +466,7 @@ void RemoveAllTooltips(SPlatformWindow* record) {
     if (h)
         for (auto& [id, unused] : record->tooltipIds) DeleteTool(h, id);
     record->tooltipIds.clear();
+    ForgetTooltipText(record, 0);
     record->freeTooltipIds.clear();
     record->tooltipIdEnd = 1;
 }

@@ -917,6 +917,13 @@ void EndCompositionSteps(HWND window) {
 
 int32_t GetKind5WindowCount() noexcept { return State().kind5Count; }
 
+void ForgetTooltipText(const SPlatformWindow* record, int32_t id) noexcept {
+    const auto found = State().input.find(record);
+    if (found == State().input.end()) return;
+    if (id == 0) found->second.tooltipTexts.clear();
+    else found->second.tooltipTexts.erase(id);
+}
+
 void ResetInputState() noexcept {
     auto& s = State();
     s.lastWheelMessage = 0;

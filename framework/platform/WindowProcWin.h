@@ -36,6 +36,10 @@ void Swallowing(F&& f) {
     }
 }
 
+// Forgets the text asked for a window's tool (all its tools when id is 0): a given-back id is taken again
+// by another view, or by the same view with another text.
+void ForgetTooltipText(const SPlatformWindow* record, int32_t id) noexcept;
+
 // Forgets the wheel remainder and the time of the last gesture configuration (tests start clean).
 void ResetInputState() noexcept;
 

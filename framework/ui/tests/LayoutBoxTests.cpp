@@ -210,6 +210,45 @@ TEST_F(LayoutBoxTest, GridsMatchTheModelOverRandomCellsAndTheDesignRows) {
     EXPECT_NE(got[6].find("(50,50,70,70)"), std::string::npos) << "alignment 1 keeps the near corner";
 }
 
+TEST_F(LayoutBoxTest, CrowdedOverlappingAndEmptyCellsMatchTheModel) {
+    std::vector<std::vector<CellSpec>> cases = {
+        // Zero-sized and inverted cells on both axes beside real ones.
+        {{0, 0, 0, 0, 0, 10, 10, false}, {0, 0, 1, 1, 0, 20, 20, false}, {2, 2, -2, -2, 0, 30, 30, false}},
+        {{1, 1, 1, 0, 0, 50, 50, false}, {0, 0, 2, 2, 0, 10, 10, false}, {1, 0, 0, 3, 0, 70, 70, false}},
+        // Cells stacked on one place: only the first is found there.
+        {{0, 0, 1, 1, 0, 10, 10, false}, {0, 0, 1, 1, 0, 90, 90, false}, {0, 0, 1, 1, 0, 40, 40, false}},
+        // A later cell wholly under an earlier one, and one that shows at a single position past it.
+        {{0, 0, 3, 3, 0, 5, 5, false}, {1, 1, 1, 1, 0, 80, 80, false}, {1, 1, 1, 3, 0, 60, 60, false}},
+        // A staircase: each cell ends one track later and is covered by those before it but at one position.
+        {{0, 0, 1, 4, 0, 10, 10, false}, {0, 0, 2, 3, 0, 20, 20, false}, {0, 0, 3, 2, 0, 30, 30, false},
+         {0, 0, 4, 1, 0, 40, 40, false}},
+        // Cells that end on the grid's first line or start on its end.
+        {{-2, -2, 2, 2, 0, 15, 15, false}, {0, 0, 0, 2, 0, 25, 25, false}, {2, 2, 1, 0, 0, 35, 35, false}},
+    };
+    std::mt19937 random(97);
+    const auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    const auto span = [&] { return pick(0, 4) == 0 ? pick(-2, 0) : pick(1, 4); };
+    for (int n = 0; n < 200; ++n) {
+        std::vector<CellSpec> cells;
+        const int32_t count = pick(2, 24);
+        const int32_t reach = pick(1, 5);
+        for (int32_t i = 0; i < count; ++i)
+            cells.push_back(CellSpec{pick(-reach, reach), pick(-reach, reach), span(), span(), uint32_t(pick(0, 5)),
+                                     pick(0, 90), pick(0, 40), pick(0, 1) == 1});
+        cases.push_back(cells);
+    }
+    std::vector<std::string> lines, got;
+    for (const auto& specs : cases) {
+        std::vector<std::shared_ptr<ZTView>> views;
+        auto box = Build(specs, views);
+        lines.push_back(Line(specs));
+        got.push_back(Describe(*box, views));
+    }
+    const auto model = testkit::RunPython(kLayoutModel, lines);
+    ASSERT_EQ(model.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(got[i], model[i]) << "cells " << lines[i];
+}
+
 TEST_F(LayoutBoxTest, AnEmptyBoxHasNoFittingSizeAndPlacesNothing) {
     auto box = ZTLayoutBox::Create();
     SSize size;
@@ -442,6 +481,38 @@ TEST_F(LayoutBoxRecordTest, TheFarthestCellsARecordMayNameAreLaidOutByTheLinesTh
     ZTLayoutTrackEdges columns, rows;
     box->ComputeTrackEdges(columns, rows);
     EXPECT_EQ(columns.lines, (std::vector<int64_t>{-1024, -1023, 1023, 1024}));
+}
+
+TEST_F(LayoutBoxRecordTest, EachGridFieldAtTheBoundLoadsAndOnePastItIsRefused) {
+    using namespace fixture;
+    const auto load = [&](const SRect& grid) {
+        const Bytes cells = List({CellRecord(11, grid, {0, 0, 0, 0}), CellRecord(12, SRect{0, 0, 1, 1}, {0, 0, 0, 0})});
+        const Bytes boxBase = ViewSection(7, SRect{0, 0, 300, 200}, {Layout("ZTView", ViewSection(11, SRect{0, 0, 40, 12}, {})),
+                                                                     Layout("ZTView", ViewSection(12, SRect{0, 0, 25, 30}, {}))});
+        try {
+            return BuildRecord(Layout("ZTLayoutBox", Record("ZTLayoutBox", {Empty(), Nested(boxBase), UInt32(0), Int32(2),
+                                                                           Nested(cells)}))) != nullptr;
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 1) << e.what();
+            return false;
+        }
+    };
+    constexpr int32_t kBound = ZTLayoutBox::kRecordGridLimit;
+    for (int32_t field = 0; field < 4; ++field)
+        for (const int32_t v : {kBound, -kBound, kBound + 1, -kBound - 1, INT32_MAX, INT32_MIN}) {
+            SRect grid{0, 0, 1, 1};
+            int32_t* const fields[] = {&grid.left, &grid.top, &grid.right, &grid.bottom};
+            *fields[field] = v;
+            SCOPED_TRACE(viewtest::Rect(grid));
+            EXPECT_EQ(load(grid), v >= -kBound && v <= kBound);
+        }
+    // The whole grid, inverted, empty and a single line at the bounds all load.
+    for (const SRect& grid : {SRect{-kBound, -kBound, kBound, kBound}, SRect{kBound, kBound, -kBound, -kBound},
+                              SRect{kBound, kBound, kBound, kBound}, SRect{-kBound, 0, -kBound, kBound},
+                              SRect{kBound - 1, kBound - 1, kBound, kBound}}) {
+        SCOPED_TRACE(viewtest::Rect(grid));
+        EXPECT_TRUE(load(grid));
+    }
 }
 
 TEST_F(LayoutBoxTest, CellsAddedFarApartOrWithHugeSpansCostTheirCountNotTheirGrid) {

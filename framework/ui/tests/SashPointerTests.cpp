@@ -331,6 +331,58 @@ TEST_F(SashPointer, APanelOfTooltipViewsHiddenAndShownKeepsEveryRegionAndTheSmal
     EXPECT_EQ(ids(), first) << "7 was the last free id below the end";
 }
 
+TEST_F(SashPointer, ViewsRemovedOrGoneWhileHiddenLeaveNoRegionAndTheirIdsAnswerOnlyTheViewsShownAgain) {
+    auto window = Open();
+    auto root = window->GetFrameView();
+    auto panel = ZTView::Create();
+    panel->SetFrame(SRect{0, 0, 200, 200});
+    window->GetContentView()->AddSubview(panel);
+    constexpr int32_t kViews = 8;
+    std::vector<std::shared_ptr<ZTView>> views;
+    for (int32_t i = 0; i < kViews; ++i) {
+        auto v = ZTView::Create();
+        v->SetFrame(SRect{i * 20, 0, i * 20 + 15, 15});
+        panel->AddSubview(v);
+        v->SetToolTipText(ZTString(("tip " + std::to_string(i)).c_str()));
+        ASSERT_TRUE(v->SetToolTipRect(9, SRect{0, 0, 5, 5}, ZTString(("area " + std::to_string(i)).c_str())));
+        views.push_back(v);
+    }
+    ASSERT_EQ(root->GetToolTipRegionCount(), size_t(2 * kViews));
+    panel->SetVisible(false);
+    ASSERT_EQ(root->GetToolTipRegionCount(), 0u);
+    // While hidden: two removed from the panel, one gone altogether, one moved to a shown parent.
+    views[1]->RemoveFromParent();
+    views[4]->RemoveFromParent();
+    views[6]->RemoveFromParent();
+    views[6].reset();
+    views[7]->RemoveFromParent();
+    window->GetContentView()->AddSubview(views[7]);
+    views[7]->SetFrame(SRect{0, 180, 15, 195});
+    EXPECT_EQ(root->GetToolTipRegionCount(), 2u) << "the moved view is shown again";
+    panel->SetVisible(true);
+    const std::set<int32_t> kept = {0, 2, 3, 5, 7};
+    EXPECT_EQ(root->GetToolTipRegionCount(), 2 * kept.size());
+    const auto& ids = window->GetPlatformWindow()->tooltipIds;
+    EXPECT_EQ(ids.size(), 2 * kept.size());
+    std::set<std::string> texts;
+    for (const auto& [id, unused] : ids) {
+        ZTEvent tip = ToolTip(uint64_t(id), 0, 0);
+        Send(window, tip);
+        texts.insert(Text(tip));
+    }
+    std::set<std::string> expected;
+    for (const int32_t i : kept) {
+        expected.insert("tip " + std::to_string(i));
+        expected.insert("area " + std::to_string(i));
+    }
+    EXPECT_EQ(texts, expected);
+    // The removed views, added back, take regions of their own again.
+    panel->AddSubview(views[1]);
+    panel->AddSubview(views[4]);
+    EXPECT_EQ(root->GetToolTipRegionCount(), 2 * kept.size() + 4);
+    EXPECT_EQ(ids.size(), 2 * kept.size() + 4);
+}
+
 TEST_F(SashPointer, RemovingARegionTakesTheFirstMatchByTagOrByFlag) {
     auto window = Open();
     auto root = window->GetFrameView();

@@ -282,6 +282,17 @@ TEST_F(LayoutTest, HostileRecordsAreRefusedOrBuiltWithinABound) {
     });
 }
 
+TEST_F(LayoutTest, ViewsNestedUpToTheLimitLoadAndOneLevelPastItIsRefused) {
+    // A chain of views is as deep as the parents it holds: the innermost view nests no further.
+    for (const int32_t depth : {1, 2, 63, 64, 65, 66, 67}) {
+        SCOPED_TRACE(depth);
+        const int16_t code = CodeOf([&] { Build(testkit::hostilelayout::NestedViews(depth)); });
+        EXPECT_EQ(code, depth - 1 <= 64 ? 0 : 1);
+    }
+    // A refusal leaves nothing counted: the deepest chain that loads still loads after it.
+    EXPECT_EQ(CodeOf([&] { Build(testkit::hostilelayout::NestedViews(65)); }), 0);
+}
+
 TEST_F(LayoutTest, AChildThatCannotBeBuiltLeavesWhatWasBuiltBefore) {
     Properties parent;
     parent.id = 1;

@@ -3,6 +3,9 @@
 // schemes and, under a private Xvfb, the real screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <sstream>
 
 #include "framework/app/ZTApplicationColor.h"
@@ -120,6 +123,113 @@ TEST_F(WindowDrawing, APartialRepaintOfThePopupSliderButtonAndViewEqualsTheSameA
             EXPECT_EQ(differing, 0);
         }
     }
+}
+
+TEST_F(WindowDrawing, EveryPixelOfScatteredInvalidRectanglesIsRepaintedAfterTheirMerge) {
+    auto window = Shown(1, 0x1, kWindowKindOrdinary, 0, SRect{0, 0, 400, 300});
+    std::vector<std::shared_ptr<SolidView>> views;
+    for (int32_t y = 0; y < 280; y += 20)
+        for (int32_t x = 0; x < 380; x += 20) {
+            views.push_back(SolidView::Make(SRect{x, y, x + 17, y + 13}, 0x102030));
+            window->AddSubview(views.back());
+        }
+    Redraw(window);
+    // New colours that only a repaint shows.
+    for (size_t i = 0; i < views.size(); ++i) views[i]->color = int32_t(0x400000 + i * 0x0101);
+    // Odd-sized rectangles far apart, across view edges and the window's edges, many more than the list holds.
+    std::vector<SRect> asked;
+    uint32_t seed = 7;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % n);
+    };
+    for (int32_t i = 0; i < 60; ++i) {
+        const int32_t x = next(400) - 2, y = next(300) - 2, w = 1 + 2 * next(4), h = 1 + 2 * next(3);
+        asked.push_back(SRect{x, y, x + w, y + h});
+    }
+    asked.push_back(SRect{399, 0, 400, 1});
+    asked.push_back(SRect{0, 299, 1, 300});
+    for (const SRect& r : asked) window->Invalidate(r);
+    ASSERT_LE(window->GetInvalidRects().size(), ZTWindow::kInvalidRectLimit);
+    window->Update();
+    Settle();
+    const ts::Capture merged = ts::CaptureClient(Handle(window));
+    Redraw(window);
+    const ts::Capture whole = ts::CaptureClient(Handle(window));
+    int32_t stale = 0;
+    std::string first;
+    for (const SRect& r : asked)
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, 300); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, 400); ++x)
+                if (merged.At(x, y) != whole.At(x, y) && stale++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+    EXPECT_EQ(stale, 0) << "first at " << first;
+}
+
+TEST_F(WindowDrawing, RepaintsOfOddPartsAtEveryEdgeOfThePopupSliderButtonAndViewEqualAWholeOne) {
+    auto window = Open();
+    auto button = ZTPopupSliderButton::Create();
+    button->SetFrame(SRect{11, 9, 42, 32});
+    window->AddSubview(button);
+    auto slider = ZTPopupSliderView::Create();
+    slider->SetFrame(SRect{61, 9, 98, 86});
+    slider->SetMode(0);
+    window->AddSubview(slider);
+    auto bare = ZTPopupSliderView::Create();
+    bare->SetFrame(SRect{111, 9, 130, 86});
+    bare->SetMode(1);
+    window->AddSubview(bare);
+    // Plain, then with the pointer over the button and over each part of the slider in turn.
+    const SPoint hovers[] = {{300, 300}, {26, 20}, {79, 14}, {79, 40}, {90, 70}, {70, 80}};
+    std::vector<ts::Capture> looks;
+    for (const SPoint& hover : hovers) {
+        POINT at{hover.x, hover.y};
+        ClientToScreen(Handle(window), &at);
+        ti::MoveTo(at.x, at.y);
+        Settle();
+        SCOPED_TRACE("pointer at " + std::to_string(hover.x) + "," + std::to_string(hover.y));
+        Redraw(window);
+        const ts::Capture whole = ts::CaptureClient(Handle(window));
+        looks.push_back(whole);
+        for (const std::shared_ptr<ZTView>& view :
+             {std::shared_ptr<ZTView>(button), std::shared_ptr<ZTView>(slider), std::shared_ptr<ZTView>(bare)}) {
+            const SRect b = view->GetBounds(), f = view->GetFrame();
+            std::vector<SRect> parts;
+            // Each single column and row, each corner pixel, and odd pieces straddling every edge.
+            for (int32_t x = b.left; x < b.right; ++x) parts.push_back(SRect{x, b.top, x + 1, b.bottom});
+            for (int32_t y = b.top; y < b.bottom; ++y) parts.push_back(SRect{b.left, y, b.right, y + 1});
+            for (const SPoint& c : {SPoint{b.left, b.top}, SPoint{b.right - 1, b.top}, SPoint{b.left, b.bottom - 1},
+                                    SPoint{b.right - 1, b.bottom - 1}})
+                parts.push_back(SRect{c.x, c.y, c.x + 1, c.y + 1});
+            const int32_t mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
+            parts.push_back(SRect{b.left - 1, my - 2, b.left + 2, my + 3});
+            parts.push_back(SRect{b.right - 2, my - 2, b.right + 1, my + 3});
+            parts.push_back(SRect{mx - 2, b.top - 1, mx + 3, b.top + 2});
+            parts.push_back(SRect{mx - 2, b.bottom - 2, mx + 3, b.bottom + 1});
+            parts.push_back(SRect{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1});
+            int32_t differing = 0;
+            std::string first;
+            for (const SRect& part : parts) {
+                view->InvalidateRect(part);
+                window->Update();
+                Settle();
+                const ts::Capture now = ts::CaptureClient(Handle(window));
+                for (int32_t y = f.top; y < f.bottom; ++y)
+                    for (int32_t x = f.left; x < f.right; ++x)
+                        if (now.At(x, y) != whole.At(x, y) && differing++ == 0)
+                            first = viewtest::Rect(part) + " at " + std::to_string(x) + "," + std::to_string(y);
+            }
+            EXPECT_EQ(differing, 0) << viewtest::Rect(f) << " first after " << first;
+        }
+    }
+    // The pointer changed the look at least of the button and of one slider part.
+    std::set<std::vector<uint32_t>> distinct;
+    for (const ts::Capture& look : looks) {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 9; y < 86; ++y)
+            for (int32_t x = 11; x < 130; ++x) pixels.push_back(look.At(x, y));
+        distinct.insert(pixels);
+    }
+    EXPECT_GE(distinct.size(), 3u);
 }
 
 TEST_F(WindowDrawing, DrawFlagsFollowActiveLookKeyWindowAndHighlight) {

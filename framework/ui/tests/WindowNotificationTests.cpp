@@ -675,6 +675,33 @@ TEST_F(WindowNotifications, ATooltipRequestAnswersTheViewsText) {
     EXPECT_EQ(std::u16string(info.lpszText), u"hello tip");
 }
 
+TEST_F(WindowNotifications, AToolIdGivenBackAndTakenAgainAnswersTheTextOfItsNewView) {
+    auto window = Open();
+    auto a = Probe::Make("A", SRect{10, 10, 110, 60}, 7, log);
+    auto b = Probe::Make("B", SRect{120, 10, 220, 60}, 8, log);
+    window->AddSubview(a);
+    window->AddSubview(b);
+    Settle();
+    const auto ask = [&](const SPoint& at) {
+        const auto& ids = window->GetPlatformWindow()->tooltipIds;
+        EXPECT_EQ(ids.size(), 1u);
+        if (ids.empty()) return std::u16string();
+        SetCursorPos(Screen(window, at.x, at.y).x, Screen(window, at.x, at.y).y);
+        NMTTDISPINFOW info{};
+        info.hdr.idFrom = UINT_PTR(ids.begin()->first);
+        info.hdr.code = TTN_GETDISPINFOW;
+        SendMessageW(Handle(window), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? std::u16string(info.lpszText) : std::u16string();
+    };
+    a->SetToolTipText(ZTString("first"));
+    EXPECT_EQ(ask(SPoint{30, 30}), u"first");
+    a->SetToolTipText(ZTString("changed"));
+    EXPECT_EQ(ask(SPoint{30, 30}), u"changed") << "the view's new text, not the one asked for its old tool";
+    a->SetToolTipText(ZTString());
+    b->SetToolTipText(ZTString("other view"));
+    EXPECT_EQ(ask(SPoint{150, 30}), u"other view") << "the id is the same; the view is not";
+}
+
 TEST_F(WindowNotifications, ABoardTextRequestGoesToTheViewWithThatIdentifier) {
     auto window = Open();
     auto a = Probe::Make("A", SRect{10, 10, 110, 60}, 7, log);

@@ -2,12 +2,14 @@
 // window back, shifted so it stays grabbable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/platform/PlacementHooksWin.h"
 #include "framework/ui/controls/ZTWindowPlacementSaver.h"
+#include "framework/ui/tests/ViewTestKit.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "framework/ui/window/ZTWindowTitleBar.h"
 #include "testkit/HostileStoredRectangles.h"
@@ -223,6 +225,75 @@ TEST_F(PlacementSaver, EveryHostileStoredRectangleLeavesTheWindowReachableByItsG
                 window->Close();
                 // What the close stores back is the reachable place.
                 EXPECT_EQ(rects["hostile"], r);
+            }
+        }
+    }
+}
+
+TEST_F(PlacementSaver, HostileAndEdgePlacesLeaveTheGrabStripOnAWorkAreaOfMonitorsLeftOfAndAboveThePrimary) {
+    const int64_t grip = ScaleX(100);
+    const char* const desktops[] = {
+        "1920x1080+0+0@96;1280x1024-1280+0@96",     // left
+        "1920x1080+0+0@96;1920x1080+0-1080@96",     // above
+        "1920x1080+0+0@96;1280x1024-1280-1024@96",  // above and left, touching at a corner only
+        "1920x1080+0+0@96;800x600-3000-2000@96",    // far above and left, with a gap
+        "1920x1080+0+0@96;1280x1024-1280+56@96;1024x768+1920-768@96",
+    };
+    for (const char* spec : desktops) {
+        w32c::testsettings::ScopedDesktop desktop(spec);
+        std::vector<SRect> areas;
+        // Each monitor's work area.
+        EnumDisplayMonitors(
+            nullptr, nullptr,
+            [](HMONITOR m, HDC, LPRECT, LPARAM p) -> BOOL {
+                MONITORINFO info{};
+                info.cbSize = sizeof info;
+                GetMonitorInfoW(m, &info);
+                const RECT& w = info.rcWork;
+                reinterpret_cast<std::vector<SRect>*>(p)->push_back(SRect{w.left, w.top, w.right, w.bottom});
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&areas));
+        ASSERT_GE(areas.size(), 2u) << spec;
+        std::vector<testkit::HostileStoredRectangle> places(testkit::HostileStoredRectangles());
+        for (const SRect& a : areas) {
+            // At each monitor's edges, a pixel either side, and sums that come to the plane's end exactly.
+            places.push_back({"left of an edge", a.left - 301, a.top + 10, 300, 200});
+            places.push_back({"above an edge", a.left + 10, a.top - 201, 300, 200});
+            places.push_back({"right of an edge", a.right + 1, a.bottom - 10, 300, 200});
+            places.push_back({"below an edge", a.right - 10, a.bottom + 1, 300, 200});
+            places.push_back({"across a corner", a.left - 150, a.top - 100, 300, 200});
+            places.push_back({"to the plane's end", a.left, a.top, INT32_MAX - a.left, INT32_MAX - a.top});
+        }
+        places.push_back({"ending at the plane's end", INT32_MAX - 300, INT32_MAX - 200, 300, 200});
+        places.push_back({"from the plane's start to its end", INT32_MIN + 1, -1, INT32_MAX, 200});
+        for (const auto& h : places) {
+            for (const uint32_t style : {0x16u, 0x14u, 0x16u | 0x100u, 0x14u | 0x100u}) {
+                const int32_t keepInside = (style & 0x100u) ? 1 : 0;
+                SCOPED_TRACE(std::string(spec) + " " + h.name + " " + std::to_string(h.x) + "," + std::to_string(h.y) +
+                             ((style & 0xFFu) == 0x16u ? " resizable" : " fixed size") + (keepInside ? " kept inside" : ""));
+                rects["edge"] = SRect{h.x, h.y, int32_t(uint32_t(h.x) + uint32_t(h.width)),
+                                      int32_t(uint32_t(h.y) + uint32_t(h.height))};
+                auto window = Shown(1, style & 0xFFu, kWindowKindOrdinary, 0, SRect{200, 200, 500, 400});
+                int32_t grab = 0;
+                if (const auto bar = window->GetTitleBarView()) {
+                    SRect onScreen;
+                    ASSERT_TRUE(bar->ConvertRectToScreen(onScreen, bar->GetBounds()));
+                    grab = onScreen.bottom - window->GetFrame().top;
+                }
+                ZTWindowPlacementSaver::Create(window, ZTString("edge"), keepInside);
+                SRect r;
+                window->GetRestoreFrame(r);
+                const int64_t width = int64_t(r.right) - r.left;
+                ASSERT_GT(width, 0);
+                ASSERT_GT(int64_t(r.bottom) - r.top, 0);
+                bool reachable = false;
+                for (const SRect& w : areas)
+                    reachable = reachable ||
+                                (r.top >= w.top && int64_t(r.top) + grab <= w.bottom &&
+                                 std::min<int64_t>(r.right, w.right) - std::max<int64_t>(r.left, w.left) >= std::min(grip, width));
+                EXPECT_TRUE(reachable) << viewtest::Rect(r);
+                window->Close();
             }
         }
     }
