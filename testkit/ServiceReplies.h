@@ -39,6 +39,8 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"token with a line break",
          R"({"json": "{\"auth_token\": \"a\\r\\nX-Evil: 1\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a NUL", R"({"json": "{\"auth_token\": \"\\u0000\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token of 8 KiB", R"({"json": "{\"auth_token\": \")" + std::string(size_t(8) << 10, 'k') +
+                               R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token of 2 MiB", R"({"json": "{\"auth_token\": \")" + std::string(size_t(2) << 20, 'k') +
                                R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
     };
@@ -95,6 +97,29 @@ inline const std::vector<SReplyText>& LongAndCutReplies() {
         const std::string whole = LongReplyText(4096);
         all.push_back({"cut", whole.substr(0, whole.size() / 2)});
         all.push_back({"cut in its root", "<?xml version=\"1.0\"?><response errno=\"0\""});
+        return all;
+    }();
+    return replies;
+}
+
+// The same for the JSON replies: an object of the sign-in's and the notices' fields and a long list.
+inline std::string LongJsonReplyText(size_t bytes) {
+    const std::string head = R"({"auth_token": "t", "expires_in": 3600, "account_info": {"quil_user_id": 5}, )"
+                             R"("has_notification": true, "items": [)";
+    const std::string item = R"("a/b.png", )", tail = R"("end"]})";
+    std::string out = head;
+    out.reserve(bytes);
+    while (out.size() + item.size() + tail.size() <= bytes) out += item;
+    return out + tail;
+}
+
+inline const std::vector<SReplyText>& LongAndCutJsonReplies() {
+    static const std::vector<SReplyText> replies = [] {
+        std::vector<SReplyText> all = {{"8 MiB", LongJsonReplyText(size_t(8) << 20)},
+                                       {"31 MiB", LongJsonReplyText(size_t(31) << 20)}};
+        const std::string whole = LongJsonReplyText(4096);
+        all.push_back({"cut", whole.substr(0, whole.size() / 2)});
+        all.push_back({"cut in its first member", R"({"auth_token": "t)"});
         return all;
     }();
     return replies;
