@@ -39,6 +39,8 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"token with a line break",
          R"({"json": "{\"auth_token\": \"a\\r\\nX-Evil: 1\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a NUL", R"({"json": "{\"auth_token\": \"\\u0000\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token of 8 KiB", R"({"json": "{\"auth_token\": \")" + std::string(size_t(8) << 10, 'k') +
+                               R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token of 2 MiB", R"({"json": "{\"auth_token\": \")" + std::string(size_t(2) << 20, 'k') +
                                R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
     };
@@ -79,24 +81,44 @@ struct SReplyText {
     std::string text;
 };
 
-inline std::string LongReplyText(size_t bytes) {
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><message>m</message>";
-    const std::string tail = "</response>";
-    const std::string item = "<cfile lastModified=\"2020/01/01 00:00:00\" versionId=\"v\" size=\"1\">a/b.png</cfile>";
+// head, as many items as fit, tail: at most bytes long.
+inline std::string FilledText(const std::string& head, const std::string& item, const std::string& tail, size_t bytes) {
     std::string out = head;
     out.reserve(bytes);
     while (out.size() + item.size() + tail.size() <= bytes) out += item;
     return out + tail;
 }
 
+inline std::string LongReplyText(size_t bytes) {
+    return FilledText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><message>m</message>",
+                      "<cfile lastModified=\"2020/01/01 00:00:00\" versionId=\"v\" size=\"1\">a/b.png</cfile>",
+                      "</response>", bytes);
+}
+
+// The same for the JSON replies: an object of the sign-in's and the notices' fields and a long list.
+inline std::string LongJsonReplyText(size_t bytes) {
+    return FilledText(R"({"auth_token": "t", "expires_in": 3600, "account_info": {"quil_user_id": 5}, )"
+                      R"("has_notification": true, "items": [)",
+                      R"("a/b.png", )", R"("end"]})", bytes);
+}
+
+// The long replies of LongText's making at 8 and 31 MiB, and two cut ones.
+template <class LongText>
+std::vector<SReplyText> LongAndCut(LongText longText, const std::string& cutEarly) {
+    std::vector<SReplyText> all = {{"8 MiB", longText(size_t(8) << 20)}, {"31 MiB", longText(size_t(31) << 20)}};
+    const std::string whole = longText(4096);
+    all.push_back({"cut", whole.substr(0, whole.size() / 2)});
+    all.push_back({"cut early", cutEarly});
+    return all;
+}
+
 inline const std::vector<SReplyText>& LongAndCutReplies() {
-    static const std::vector<SReplyText> replies = [] {
-        std::vector<SReplyText> all = {{"8 MiB", LongReplyText(size_t(8) << 20)}, {"31 MiB", LongReplyText(size_t(31) << 20)}};
-        const std::string whole = LongReplyText(4096);
-        all.push_back({"cut", whole.substr(0, whole.size() / 2)});
-        all.push_back({"cut in its root", "<?xml version=\"1.0\"?><response errno=\"0\""});
-        return all;
-    }();
+    static const std::vector<SReplyText> replies = LongAndCut(LongReplyText, "<?xml version=\"1.0\"?><response errno=\"0\"");
+    return replies;
+}
+
+inline const std::vector<SReplyText>& LongAndCutJsonReplies() {
+    static const std::vector<SReplyText> replies = LongAndCut(LongJsonReplyText, R"({"auth_token": "t)");
     return replies;
 }
 

@@ -208,6 +208,11 @@ bool GetJSONBoolean(const ZTJSONObject& object, int32_t& out, const ZTString& ke
     return true;
 }
 
+bool ReadJSONReply(ZTJSONValue& out, const std::shared_ptr<ZTStream>& reply) {
+    if (!reply || reply->GetSize() > kTreeReplyLimit) return false;
+    return ReadJSON(out, reply);
+}
+
 bool GetJSONIntegerText(const ZTJSONObject& object, ZTString& out, const ZTString& key) {
     const ZTJSONValue v = object.GetValue(key);
     if (v.GetType() != ZTJSONValue::kTypeNumber) return false;

@@ -16,6 +16,8 @@ namespace Zantor {
 inline constexpr const char* kCloudDocumentContentTypes[] = {"content", "tamvoro", "tdv"};
 
 class ZTJSONObject;
+class ZTJSONValue;
+class ZTStream;
 
 struct SCloudFileInfo {
     ZTString path;        // local relative path (".\\a\\b")
@@ -92,6 +94,9 @@ bool GetJSONString(const ZTJSONObject& object, ZTString& out, const ZTString& ke
 bool GetJSONInteger(const ZTJSONObject& object, int32_t& out, const ZTString& key);
 bool GetJSONBoolean(const ZTJSONObject& object, int32_t& out, const ZTString& key);
 bool GetJSONIntegerText(const ZTJSONObject& object, ZTString& out, const ZTString& key);
+// A JSON reply read as a value tree, which costs many times its text: false for one longer than
+// kTreeReplyLimit, as for one that is no JSON.
+bool ReadJSONReply(ZTJSONValue& out, const std::shared_ptr<ZTStream>& reply);
 
 // The module string of a service address in the framework package.
 void GetServiceAddress(ZTString& out, uint32_t id);

@@ -252,7 +252,7 @@ int32_t FetchNotificationState(int32_t& hasNotification, int32_t& hasDirectMessa
 int32_t ParseNotificationReply(const std::shared_ptr<ZTStream>& reply, int32_t& hasNotification,
                                int32_t& hasDirectMessage) {
     ZTJSONValue value;
-    if (!ReadJSON(value, reply) || value.GetType() != ZTJSONValue::kTypeObject) return 0;
+    if (!ReadJSONReply(value, reply) || value.GetType() != ZTJSONValue::kTypeObject) return 0;
     const ZTJSONObject object = value.GetObject();
     ZTString error, description;
     if (GetJSONString(object, error, ZTString("error")) && !IsEmpty(error)) {

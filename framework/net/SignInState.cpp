@@ -310,7 +310,7 @@ bool IsSendableAuthToken(const ZTString& token) {
 int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply, ELoginReply kind) {
     SetLastErrorDescription(ZTString());
     ZTJSONValue value;
-    if (!ReadJSON(value, reply) || value.GetType() != ZTJSONValue::kTypeObject) return 0;
+    if (!ReadJSONReply(value, reply) || value.GetType() != ZTJSONValue::kTypeObject) return 0;
     const ZTJSONObject object = value.GetObject();
     ZTString error, text;
     if (GetJSONString(object, error, ZTString("error")) && !IsEmpty(error)) {

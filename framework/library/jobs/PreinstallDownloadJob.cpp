@@ -162,7 +162,7 @@ struct SItemRun {
     // A reply that runs past the listed size is stopped there.
     int32_t Download(const ZTString& target, const SCloudFileInfo& file) {
         ZTString message;
-        return DownloadStaticCloudFile(message, target, rec.currentContent.basePath, CloudFileKey(file.path), false,
+        return DownloadStaticCloudFile(message, target, rec.currentContent.basePath, CloudFileKey(file), false,
                                        job.GetJobId(), StopPastListedSize(Progress(), ListedSize(file)));
     }
     // The item by its key or id alone, with its whole file list. 1, or the web result (0: not listed).

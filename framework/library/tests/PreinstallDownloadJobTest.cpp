@@ -521,6 +521,16 @@ TEST_F(PreinstallDownload, EveryFaultOfAStepLeavesTheItemToTheNextRun) {
     }
 }
 
+// A file the service holds under a key with backslashes is asked for under that key, and comes.
+TEST_F(PreinstallDownload, AFileIsAskedForByTheKeyTheServiceHolds) {
+    SItem item = Material(30);
+    item.files.push_back({"data\\sub\\b.png", "held so"});
+    Publish("rev30", {item});
+    auto job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    EXPECT_EQ(ReadBytes(Folder(item) + "/data/sub/b.png"), "held so");
+}
+
 // An item that did not come (its file answered a server error) leaves the list's revision unkept, and the
 // whole check, which goes on with the other items, says which item is missing.
 TEST_F(PreinstallDownload, AWholeCheckWithAMissingItemNamesIt) {

@@ -1,4 +1,4 @@
-// The parsers of service replies that build a document tree, given the test kit's long and cut replies:
+// The parsers of service replies that build a document or value tree, given the test kit's long and cut replies:
 // each refuses them, and none costs more than a small multiple of the cap its replies have.
 #include <gtest/gtest.h>
 
@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTDataStream.h"
 #include "framework/net/CloudContentInfo.h"
 #include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudRequestSupport.h"
 #include "framework/net/CloudUpload.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
 #include "framework/net/tests/CloudServiceTest.h"
 #include "testkit/ResidentMemory.h"
 #include "testkit/ServiceReplies.h"
@@ -74,14 +77,29 @@ TEST_F(TreeReplyMemory, LongAndCutRepliesAreRefusedWithinASmallMultipleOfTheirCa
              return ParseUploadReply(message, record, Bytes(text)) == 1;
          }},
     };
+    const auto stream = [](const std::string& text) {
+        auto out = std::make_shared<ZTDataStream>();
+        out->Write(text.data(), int32_t(text.size()));
+        return out;
+    };
+    const std::vector<SParser> jsonParsers = {
+        {"a sign-in", kTreeReplyLimit,
+         [&](const std::string& text, const std::string&) { return ParseLoginReply(stream(text)) == 1; }},
+        {"a notice state", kTreeReplyLimit,
+         [&](const std::string& text, const std::string&) {
+             int32_t notice = 0, direct = 0;
+             return ParseNotificationReply(stream(text), notice, direct) == 1;
+         }},
+    };
     const std::string file = TestFile("reply.xml");
-    for (const auto& parser : parsers) {
+    for (const auto& [list, json] : {std::pair{&parsers, false}, std::pair{&jsonParsers, true}})
+    for (const auto& parser : *list) {
         SCOPED_TRACE(parser.name);
         // A reply of a few fields is read.
-        const std::string small = testkit::LongReplyText(1024);
+        const std::string small = json ? testkit::LongJsonReplyText(1024) : testkit::LongReplyText(1024);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << small;
         EXPECT_TRUE(parser.read(small, file)) << "a reply of a few fields";
-        for (const auto& reply : testkit::LongAndCutReplies()) {
+        for (const auto& reply : json ? testkit::LongAndCutJsonReplies() : testkit::LongAndCutReplies()) {
             SCOPED_TRACE(reply.name);
             std::ofstream(file, std::ios::binary | std::ios::trunc) << reply.text;
             testkit::ResetPeak();
