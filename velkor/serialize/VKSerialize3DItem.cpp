@@ -57,10 +57,14 @@ NodeTraits::Row NodeTraits::MakeRow(ExportRefs& refs, const VKDPresetNode& node)
 
 void NodeTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetNode& out) {
     RequireFinite(row.scale, kDamagedGeometry);  // a node sized by no number draws nothing
-    refs.names->GetObject(row.name, out.name);
-    refs.names->GetObject(row.parentName, out.parentName);
+    // The place read before the names are: a place refused leaves the node as it was.
     VKDLocation location = out.GetLocation();
     refs.locations->GetObject(row.location, location);
+    VKDName name = out.name, parentName = out.parentName;
+    refs.names->GetObject(row.name, name);
+    refs.names->GetObject(row.parentName, parentName);
+    out.name = std::move(name);
+    out.parentName = std::move(parentName);
     out.SetLocation(location);
     out.SetScale(row.scale);
 }
