@@ -531,3 +531,22 @@ TEST_F(VelkorGeometryValues, ARecordWithARefusedPartIsLeftAsItWas) {
         EXPECT_EQ(n.GetScale(), V3d(1, 1, 1));
     }
 }
+
+// A camera's place and turn are finite numbers whose squares overflow (components from 1e154): its reader
+// refuses them with code 1, as its writer does, and keeps the camera as it was; 1e150 still reads.
+TEST_F(VelkorGeometryValues, ACameraPlacedOrTurnedPastAnyDistanceIsRefusedAtLoad) {
+    const auto row = [](const std::string& place) {
+        return "[tab('camera_preset', 1, CAMERA_COLS, [d(" + place + ", 10) + f(0, 0, 1) + d(0, 1, 50, -4, 4, -3, 3) + u32(0)])]";
+    };
+    const auto files = velkorfile::Fixtures({row("1e200, -1e200, 0, 1, 0, 0, 0"), row("0, 0, 0, 1e155, 0, -1e155, 0"),
+                                             row("1e150, 0, 0, 1e150, 0, 0, 0")});
+    ASSERT_EQ(files.size(), 3u);
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        VKDPresetCamera camera;
+        camera.SetTargetDistance(3);
+        const int code = CodeOf([&] { GetOrCreateCameraPresetImporter(velkorfile::Import(files[i]))->GetObject(0, camera); });
+        EXPECT_EQ(code, i < 2 ? 1 : -1);
+        EXPECT_EQ(camera.GetTargetDistance(), i < 2 ? 3 : 10);
+    }
+}
