@@ -159,13 +159,21 @@ ItemTraits::Row ItemTraits::MakeRow(ExportRefs& refs, const VKDPreset3DItem& ite
 }
 
 void ItemTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPreset3DItem& out) {
-    refs.names->GetObject(row.name, out.name);
+    // Every part read aside first: a part refused (a mesh, node, skin or shape) leaves the item as it was.
+    VKDName name = out.name;
+    refs.names->GetObject(row.name, name);
+    auto rigidNodes = GetAll(*refs.nodes, row.rigidNodes);
+    auto meshes = GetAll(*refs.meshes, row.meshes);
+    auto boneNodes = GetAll(*refs.nodes, row.boneNodes);
+    auto skins = GetAll(*refs.skins, row.skins);
+    auto shapes = GetAll(*refs.shapes, row.shapes);
+    out.name = std::move(name);
     out.SetUuid(row.uuid);
-    out.SetRigidNodes(GetAll(*refs.nodes, row.rigidNodes));
-    out.SetMeshes(GetAll(*refs.meshes, row.meshes));
-    out.SetBoneNodes(GetAll(*refs.nodes, row.boneNodes));
-    out.SetSkins(GetAll(*refs.skins, row.skins));
-    out.SetShapes(GetAll(*refs.shapes, row.shapes));
+    out.SetRigidNodes(rigidNodes);
+    out.SetMeshes(meshes);
+    out.SetBoneNodes(boneNodes);
+    out.SetSkins(skins);
+    out.SetShapes(shapes);
     out.derivedModelKind = int32_t(row.derivedModelKind);
 }
 

@@ -550,3 +550,32 @@ TEST_F(VelkorGeometryValues, ACameraPlacedOrTurnedPastAnyDistanceIsRefusedAtLoad
         EXPECT_EQ(camera.GetTargetDistance(), i < 2 ? 3 : 10);
     }
 }
+
+// A 3D item whose rigid nodes read but one of whose meshes is refused (a face array of another length) fails
+// with code 100 and keeps its name, nodes and kind as they were.
+TEST_F(VelkorGeometryValues, AnItemWithARefusedMeshIsLeftAsItWas) {
+    const std::string tables =
+        "[tab('name', 1, NAME_COLS, [name_row('%032x' % 1, 'read')]), "
+        "tab('node', 1, SCHEMAS['node'], [i32s(0, -1, -1) + d(2, 2, 2)]), "
+        "tab('face_data', 1, SCHEMAS['face_data'], [u32(4) + u32(0) + u32(1) + u32(2) + u32(2)]), "
+        "tab('flyweight_data_face_array', 1, SCHEMAS['flyweight_data_face_array'], [u32(1) + i32s(0)]), "
+        "tab('flyweight_data_uint32_array', 1, SCHEMAS['flyweight_data_uint32_array'], [u32(2) + u32(0) + u32(1)]), "
+        "tab('face_array', 1, SCHEMAS['face_array'], [i32s(0, 0)]), "
+        "tab('mesh', 1, SCHEMAS['mesh'], [i32s(-1, -1, -1, -1, 0) + u32(0)]), "
+        "tab('preset_3d_item', 2, [SCHEMAS['preset_3d_item'][0], SCHEMAS['preset_3d_item'][2], SCHEMAS['preset_3d_item'][3]], "
+        "[i32s(0) + u32(1) + u32(0) + u32(1) + u32(0)])]";
+    const auto files = velkorfile::Fixtures({tables});
+    ASSERT_EQ(files.size(), 1u);
+    VKDPreset3DItem item;
+    item.name = VKDName(Zantor::ZTString("kept"));
+    VKDPresetNode node;
+    node.SetScale(V3d(5, 5, 5));
+    item.SetRigidNodes({node});
+    item.derivedModelKind = 4;
+    EXPECT_EQ(CodeOf([&] { GetOrCreate3DItemImporter(velkorfile::Import(files[0]))->GetObject(0, item); }), 100);
+    EXPECT_EQ(velkorfile::Text(item.name.GetText(0)), "kept");
+    ASSERT_EQ(item.GetRigidNodes().size(), 1u);
+    EXPECT_EQ(item.GetRigidNodes()[0].GetScale(), V3d(5, 5, 5));
+    EXPECT_TRUE(item.GetMeshes().empty());
+    EXPECT_EQ(item.derivedModelKind, 4);
+}
