@@ -173,8 +173,10 @@ TEST(N3DLimitedTurns, NoPathBendsAJointOutOfARectangleNearTheHalfTurn) {
             Chain scene(l);
             scene.joint->SetRotation(q);
             ApplyJointAngleLimits(scene.root.get());
+            Chain passed(l);
+            ChainCcdToTarget(passed.tip, target, nullptr, 3, false, false);
             for (const auto& [path, chain] : {std::pair{"solver", &solved}, std::pair{"rotate handle", &handled},
-                                              std::pair{"scene-wide pass", &scene}}) {
+                                              std::pair{"scene-wide pass", &scene}, std::pair{"chain pass", &passed}}) {
                 lines.push_back(n3dtest::LimitReadBackLine(*chain->joint, chain->joint->GetLocalRotationMatrix()));
                 what.push_back(std::string(path) + ", " + turn);
                 EXPECT_TRUE(IsFinite(chain->tip->GetWorldPosition())) << what.back();
