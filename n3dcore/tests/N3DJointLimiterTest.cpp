@@ -739,3 +739,30 @@ TEST(N3DJointLimiters, NoTurnLeavesAnOddRectangle) {
     }
     n3dtest::ExpectEveryReadBackOk(lines, what);
 }
+
+// Rectangles of random ranges (some reaching the widest swing, some a hair wide), in random joint frames
+// and both rotation types, against random turns.
+TEST(N3DJointLimiters, NoTurnLeavesARandomRectangle) {
+    const int32_t codes[] = {0, 292, -352, 517, -577, 1028, -1312, 1380, -1537, 1605};
+    std::mt19937 gen(2943);
+    std::uniform_real_distribution<float> angle(-3.2f, 3.2f), width(0.0f, 1.0f);
+    std::vector<std::string> lines, what;
+    for (int k = 0; k < 120; ++k) {
+        N3DFloatPair y, z;
+        for (N3DFloatPair* r : {&y, &z}) {
+            const float a = angle(gen), w = width(gen);
+            *r = k % 4 == 0 ? N3DFloatPair{a, a + 1e-5f} : N3DFloatPair{a, a + 6.4f * w * w};
+        }
+        const int32_t code = codes[size_t(k) % std::size(codes)], type = k % 2 ? 3 : 0;
+        N3DNode n;
+        Configure(n, {"random", code, type, k % 3 == 0, false, false, {-0.4f, 0.7f}, y, z, true});
+        for (int i = 0; i < 150; ++i) {
+            M33f m = RandomRotation(gen).toMatrix33();
+            LimitJointRotation33(&n, m);
+            lines.push_back(n3dtest::LimitReadBackLine(n, m));
+            what.push_back("rectangle " + std::to_string(k) + " (" + std::to_string(y.first) + ", " + std::to_string(y.second) +
+                           ") x (" + std::to_string(z.first) + ", " + std::to_string(z.second) + "), turn " + std::to_string(i));
+        }
+    }
+    n3dtest::ExpectEveryReadBackOk(lines, what);
+}
