@@ -328,7 +328,7 @@ V3f FromHalfAngles(double hy, double hz) {
 }
 
 // The direction nearest d's half angles (taken in doubles, each held within its edges) that the rectangle
-// holds by its margin: moved toward the rectangle's middle by as little as does.
+// holds by its margin: moved toward the rectangle's middle by as little as will do.
 V3f HoldInRect(const V3f& d, const N3DNode::LimitCache& c) {
     const double x = d.x, y = d.y, z = d.z;
     const double across = y * y + z * z, length = std::sqrt(x * x + across);
