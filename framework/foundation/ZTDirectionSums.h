@@ -7,6 +7,7 @@
 // of its threshold (by more than the rounding of a dot product, and no more) and its own test for the
 // members between them. Directions must be finite.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -49,6 +50,24 @@ public:
     // so a caller keeps the bounds as close to its threshold as its rounding allows.
     template <typename Exact>
     int64_t Sum(const double q[3], double inside, double outside, Exact exact, double sum[3], int64_t& count) const {
+        return Sum(q, inside, outside, inside, outside, exact, sum, count);
+    }
+
+    // As Sum, for a caller whose rule is this dot product itself at or above threshold: a node's bounds
+    // bound its members' dot products exactly (each a rounded sum of the same products in the same order),
+    // so a node is taken whole or passed over by the threshold itself, and only members of the leaves it
+    // crosses are placed one by one. A point whose faces all meet within the bounds of the threshold (a
+    // near-flat fan at a crease angle of 0) is then parted by the tree, and not asked member by member.
+    template <typename Exact>
+    int64_t SumAtLeast(const double q[3], double threshold, double inside, double outside, Exact exact, double sum[3],
+                       int64_t& count) const {
+        return Sum(q, std::nextafter(threshold, -HUGE_VAL), threshold, inside, outside, exact, sum, count);
+    }
+
+private:
+    template <typename Exact>
+    int64_t Sum(const double q[3], double nodeInside, double nodeOutside, double inside, double outside, Exact exact,
+                double sum[3], int64_t& count) const {
         if (nodes_.empty()) return 0;
         int32_t stack[2 * kMaxDepth];
         int32_t top = 0;
@@ -63,11 +82,11 @@ public:
                 lo += std::min(x, y);
                 hi += std::max(x, y);
             }
-            if (lo > inside) {
+            if (lo > nodeInside) {
                 Add(node.sum, node.count, sum, count);
                 continue;
             }
-            if (hi < outside) continue;
+            if (hi < nodeOutside) continue;
             if (node.single) {
                 // One direction throughout: one answer for all its members.
                 ++work.asked;

@@ -220,9 +220,13 @@ public:
         } else if (IsFinite(fj) && !std::isnan(threshold_)) {
             const double q[3] = {fj.x, fj.y, fj.z};
             // Either side of the threshold by far more than the rounding of a dot product in doubles.
-            askBudget_ -= tree_.Sum(q, double(threshold_) + kMargin, double(threshold_) - kMargin,
-                                    [&](const double d[3]) { return smooths(V3f(float(d[0]), float(d[1]), float(d[2]))); },
-                                    sum, count);
+            const double t = threshold_, inside = t + kMargin, outside = t - kMargin;
+            const auto exact = [&](const double d[3]) { return smooths(V3f(float(d[0]), float(d[1]), float(d[2]))); };
+            // At a cosine of 1 or -1 (crease angles of 0 and of a half turn, as a float cosine rounds them)
+            // every near-flat fan and two-sided sheet meets within that band, face by face: there the tree's
+            // own dot product, which is the rule, parts them at the threshold itself.
+            askBudget_ -= std::fabs(threshold_) == 1.0f ? tree_.SumAtLeast(q, t, inside, outside, exact, sum, count)
+                                                        : tree_.Sum(q, inside, outside, exact, sum, count);
             if (askBudget_ < 0)
                 throw Zantor::ZTException(1, __FILE__, __LINE__, "faces crowded at the crease angle past the vertex's budget");
         }

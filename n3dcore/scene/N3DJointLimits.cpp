@@ -300,6 +300,50 @@ bool RectHolds(const V3f& d, const N3DNode::LimitCache& c) {
            hz >= LowerHalfAngleZ(c.zLower) - kHalfAngleSlack && hz <= UpperHalfAngleZ(c.zUpper) + kHalfAngleSlack;
 }
 
+// The half angles of the swing that carries x onto d as the rotation made of d reads them, by 1 + x.
+// Near the half turn w = 1 + x is tiny, and a float's rounding of the rotation's entries (some 2e-7 once
+// it has been a quaternion) moves them by (|w| + |n|) 2e-7 / (w² + n²): 0.03 rad beside a range to the
+// widest swing. A direction there is held inside its edges by that much, so that any path reads it back
+// inside; elsewhere the margin is far below the slack.
+constexpr double kEntryRounding = 2.5e-7;
+
+bool HeldInRect(const V3f& d, const N3DNode::LimitCache& c) {
+    if (IsHalfTurn(d)) return false;
+    const double w = 1.0 + double(d.x), ny = -double(d.z), nz = double(d.y);
+    if (!(w > 0.0)) return false;
+    const double hy = std::atan2(ny, w), hz = std::atan2(nz, w);
+    const double my = (w + std::fabs(ny)) * kEntryRounding / (w * w + ny * ny);
+    const double mz = (w + std::fabs(nz)) * kEntryRounding / (w * w + nz * nz);
+    return hy - my >= LowerHalfAngleY(c.yLower) - kHalfAngleSlack && hy + my <= UpperHalfAngleY(c.yUpper) + kHalfAngleSlack &&
+           hz - mz >= LowerHalfAngleZ(c.zLower) - kHalfAngleSlack && hz + mz <= UpperHalfAngleZ(c.zUpper) + kHalfAngleSlack;
+}
+
+// The direction of half angles (hy, hz), built so that its 1 + x is what the float holds: x, y and z then
+// read the same half angles back.
+V3f FromHalfAngles(double hy, double hz) {
+    const double t1 = std::tan(hy), t2 = std::tan(hz);
+    const float x = float(2.0 / (1.0 + t1 * t1 + t2 * t2) - 1.0);
+    const double k = 1.0 + double(x);  // exact: x lies in [-1, 1]
+    return V3f(x, float(t2 * k), float(-t1 * k));
+}
+
+// The direction nearest d's half angles (taken in doubles, each held within its edges) that the rectangle
+// holds by its margin: moved toward the rectangle's middle by as little as will do.
+V3f HoldInRect(const V3f& d, const N3DNode::LimitCache& c) {
+    const double x = d.x, y = d.y, z = d.z;
+    const double across = y * y + z * z, length = std::sqrt(x * x + across);
+    const double ux = x / length;
+    const double w = ux < 0.0 ? across / (length * length) / (1.0 - ux) : 1.0 + ux;
+    const double ly = LowerHalfAngleY(c.yLower), uy = UpperHalfAngleY(c.yUpper);
+    const double lz = LowerHalfAngleZ(c.zLower), uz = UpperHalfAngleZ(c.zUpper);
+    const double hy = std::clamp(std::atan2(-z / length, w), ly, uy), hz = std::clamp(std::atan2(y / length, w), lz, uz);
+    const double my = (ly + uy) / 2, mz = (lz + uz) / 2;
+    V3f out = FromHalfAngles(hy, hz);
+    for (double s = 1.0 / 1024; !HeldInRect(out, c) && s <= 1.0; s *= 2)
+        out = FromHalfAngles(hy + (my - hy) * s, hz + (mz - hz) * s);
+    return out;
+}
+
 // The point of the rectangle's edge plane p nearest v, when the rectangle holds it (read back, not by the
 // planes' sides, which every point near the half turn passes); for an edge plane of zero width, or a
 // direction nearly on its normal, the corner.
@@ -427,19 +471,23 @@ int ClampToRectCone(const V3f& v, V3f& out, const N3DNode::LimitCache& c) {
     RectSides(v, c, a, b);
     if (a == 0 && b == 0 && RectHolds(v, c)) {
         out = v;
-        return 0;
+        if (HeldInRect(v, c)) return 0;
+        out = HoldInRect(v, c);
+        return 1;
     }
-    if (TryYEdge(v, out, c, a) || TryZEdge(v, out, c, b)) return 1;
-    int best = 0;
-    float bestDot = c.corners[0].dot(v);
-    for (int i = 1; i < 4; ++i) {
-        const float d = c.corners[i].dot(v);
-        if (d > bestDot) {
-            bestDot = d;
-            best = i;
+    if (!TryYEdge(v, out, c, a) && !TryZEdge(v, out, c, b)) {
+        int best = 0;
+        float bestDot = c.corners[0].dot(v);
+        for (int i = 1; i < 4; ++i) {
+            const float d = c.corners[i].dot(v);
+            if (d > bestDot) {
+                bestDot = d;
+                best = i;
+            }
         }
+        out = c.corners[best];
     }
-    out = c.corners[best];
+    if (!HeldInRect(out, c)) out = HoldInRect(out, c);
     return 1;
 }
 

@@ -705,3 +705,64 @@ TEST(N3DJointLimiters, AHingeIsComposedTwistThenHingeWhateverTheRotationType) {
         }
     }
 }
+
+// Rectangles the tables leave out: an edge at 0, a range of no rest direction, ranges a hair wide, edges
+// near the widest swing, in every joint frame and both rotation types, against random turns and turns near
+// a half turn.
+TEST(N3DJointLimiters, NoTurnLeavesAnOddRectangle) {
+    const N3DFloatPair ranges[][2] = {
+        {{0.0f, 1.0f}, {-1.0f, 0.0f}},         {{0.3f, 0.9f}, {-0.8f, -0.2f}},   {{0.0f, 1e-6f}, {-0.5f, 0.5f}},
+        {{-1e-6f, 1e-6f}, {-1e-6f, 1e-6f}},   {{-3.14f, 3.14f}, {-0.2f, 0.2f}}, {{2.9f, 3.14f}, {-3.14f, -2.9f}},
+        {{-3.1415f, 0.0f}, {0.0f, 3.1415f}},  {{-0.0f, 0.0001f}, {-2.0f, 3.0f}}, {{1.5f, 1.6f}, {1.5f, 1.6f}},
+    };
+    const int32_t codes[] = {0, 292, -352, 517, -577, 1028, -1312, 1380, -1537, 1605};
+    std::mt19937 gen(2941);
+    std::vector<M33f> turns = JointFrameTurns();
+    for (int i = 0; i < 300; ++i) turns.push_back(RandomRotation(gen).toMatrix33());
+    std::vector<std::string> lines, what;
+    for (size_t k = 0; k < std::size(ranges); ++k) {
+        for (bool freeX : {false, true}) {
+            for (int32_t type : {0, 3}) {
+                const int32_t code = codes[(k * 4 + type + freeX) % std::size(codes)];
+                N3DNode n;
+                Configure(n, {"odd", code, type, freeX, false, false, {-0.4f, 0.7f}, ranges[k][0], ranges[k][1], true});
+                for (size_t i = 0; i < turns.size(); ++i) {
+                    M33f m = turns[i];
+                    LimitJointRotation33(&n, m);
+                    lines.push_back(n3dtest::LimitReadBackLine(n, m));
+                    what.push_back("rectangle " + std::to_string(k) + ", code " + std::to_string(code) + ", type " +
+                                   std::to_string(type) + ", free twist " + std::to_string(freeX) + ", turn " +
+                                   std::to_string(i));
+                }
+            }
+        }
+    }
+    n3dtest::ExpectEveryReadBackOk(lines, what);
+}
+
+// Rectangles of random ranges (some reaching the widest swing, some a hair wide), in random joint frames
+// and both rotation types, against random turns.
+TEST(N3DJointLimiters, NoTurnLeavesARandomRectangle) {
+    const int32_t codes[] = {0, 292, -352, 517, -577, 1028, -1312, 1380, -1537, 1605};
+    std::mt19937 gen(2943);
+    std::uniform_real_distribution<float> angle(-3.2f, 3.2f), width(0.0f, 1.0f);
+    std::vector<std::string> lines, what;
+    for (int k = 0; k < 120; ++k) {
+        N3DFloatPair y, z;
+        for (N3DFloatPair* r : {&y, &z}) {
+            const float a = angle(gen), w = width(gen);
+            *r = k % 4 == 0 ? N3DFloatPair{a, a + 1e-5f} : N3DFloatPair{a, a + 6.4f * w * w};
+        }
+        const int32_t code = codes[size_t(k) % std::size(codes)], type = k % 2 ? 3 : 0;
+        N3DNode n;
+        Configure(n, {"random", code, type, k % 3 == 0, false, false, {-0.4f, 0.7f}, y, z, true});
+        for (int i = 0; i < 150; ++i) {
+            M33f m = RandomRotation(gen).toMatrix33();
+            LimitJointRotation33(&n, m);
+            lines.push_back(n3dtest::LimitReadBackLine(n, m));
+            what.push_back("rectangle " + std::to_string(k) + " (" + std::to_string(y.first) + ", " + std::to_string(y.second) +
+                           ") x (" + std::to_string(z.first) + ", " + std::to_string(z.second) + "), turn " + std::to_string(i));
+        }
+    }
+    n3dtest::ExpectEveryReadBackOk(lines, what);
+}

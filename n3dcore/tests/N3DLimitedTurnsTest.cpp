@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,49 @@ TEST(N3DLimitedTurns, NoPathBendsALimitedJointOutOfItsLimitsAroundTheSwitchAngle
                     EXPECT_TRUE(IsFinite(chain->tip->GetWorldPosition())) << what.back();
                 }
             }
+    }
+    n3dtest::ExpectEveryReadBackOk(lines, what);
+}
+
+// Every path with rectangles whose edges reach the widest swing or hug 0, turned by random rotations: a
+// bend that the limiter holds a hair inside an edge near the half turn must read back inside after the
+// path has made a quaternion of it.
+TEST(N3DLimitedTurns, NoPathBendsAJointOutOfARectangleNearTheHalfTurn) {
+    const Limits limits[] = {
+        {"rectangle near the half turn", 0, 0, false, {-0.4f, 0.7f}, {2.9f, 3.14f}, {-3.14f, -2.9f}, true},
+        {"rectangle near the half turn, twist first", 517, 3, true, {0, 0}, {2.9f, 3.14f}, {-3.14f, -2.9f}, true},
+        {"rectangle to the widest swing one way", 0, 0, false, {-1, 1}, {-3.14f, 3.14f}, {-0.2f, 0.2f}, true},
+        {"rectangle with edges at 0", 0, 3, false, {-1, 1}, {0.0f, 1.0f}, {-1.0f, 0.0f}, true},
+    };
+    std::mt19937 gen(2942);
+    std::normal_distribution<float> g;
+    std::vector<std::string> lines, what;
+    for (const Limits& l : limits) {
+        for (int i = 0; i < 400; ++i) {
+            Quatf q(g(gen), g(gen), g(gen), g(gen));
+            q = q.normalized();
+            const V3f axis = q.v.length() > 0.0f ? q.v.normalized() : V3f(0, 1, 0);
+            const float bend = 2.0f * std::atan2(q.v.length(), q.r);
+            const V3f target = V3f(1, 0, 0) + V3f(1, 0, 0) * q.toMatrix33();
+            const std::string turn = std::string(l.what) + ", turn " + std::to_string(i);
+            Chain solved(l);
+            N3DIkCcd ik;
+            std::vector<N3DIKRoute> routes;
+            ik.Solve(solved.tip, target, 1, 1, true, false, false, 0, false, false, routes);
+            Chain handled(l);
+            ASSERT_TRUE(RotateParentAboutAxis(handled.tip, nullptr, axis, bend, true, true));
+            Chain scene(l);
+            scene.joint->SetRotation(q);
+            ApplyJointAngleLimits(scene.root.get());
+            Chain passed(l);
+            ChainCcdToTarget(passed.tip, target, nullptr, 3, false, false);
+            for (const auto& [path, chain] : {std::pair{"solver", &solved}, std::pair{"rotate handle", &handled},
+                                              std::pair{"scene-wide pass", &scene}, std::pair{"chain pass", &passed}}) {
+                lines.push_back(n3dtest::LimitReadBackLine(*chain->joint, chain->joint->GetLocalRotationMatrix()));
+                what.push_back(std::string(path) + ", " + turn);
+                EXPECT_TRUE(IsFinite(chain->tip->GetWorldPosition())) << what.back();
+            }
+        }
     }
     n3dtest::ExpectEveryReadBackOk(lines, what);
 }

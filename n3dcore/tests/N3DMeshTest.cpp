@@ -279,3 +279,42 @@ TEST(N3DMesh, CopySharesTexturesWithItsOwnReference) {
     copy.reset();
     EXPECT_EQ(log.deleted, 1);
 }
+
+// A disc whose centre lies one float step off its plane (as an exporter's rounding leaves it), smoothed by
+// crease angles whose float cosine is 1, and the same disc two-sided (each face also wound the other way)
+// smoothed by a half turn, whose cosine is -1: its faces' dot products all lie within 1e-14 of the
+// cosine, and still each is an ordinary model that must read, by the rule.
+TEST(N3DMesh, ADenseNearlyFlatDiscSmoothedAtACosineOfOneReads) {
+    const double pi = 3.141592653589793;
+    std::vector<std::unique_ptr<N3DMesh>> meshes;
+    std::vector<std::string> lines;
+    for (const float angle : {0.0f, 0.01f, 180.0f}) {
+        for (const int count : {400, 4000}) {
+            auto disc = std::make_unique<N3DMesh>();
+            AddFan(*disc, count, 0, 2 * pi, 6e-8f, 0, 1);
+            if (angle == 180.0f) {
+                const size_t one = disc->indices.size();
+                for (size_t i = 0; i < one; i += 3)
+                    disc->indices.insert(disc->indices.end(), {disc->indices[i], disc->indices[i + 2], disc->indices[i + 1]});
+            }
+            ASSERT_NO_THROW(disc->BuildNormals(true, angle)) << count << " at " << angle;
+            disc->EnsureVertexNormals(true);
+            // Two-sided, the corners' sums cancel to rounding: read, not compared.
+            if (count > 400 || angle == 180.0f) continue;
+            std::ostringstream text;
+            text << angle;
+            lines.push_back(Floats(disc->positions) + "|" + Ints(disc->indices) + "|" + text.str());
+            meshes.push_back(std::move(disc));
+        }
+    }
+    const std::vector<std::string> answers = testkit::RunPython(kNormalsOracle, lines);
+    ASSERT_EQ(answers.size(), meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const N3DMesh& mesh = *meshes[m];
+        const std::vector<float> expected = ParseNormals(answers[m]);
+        ASSERT_EQ(expected.size(), 3 * (mesh.normals.size() + mesh.vertexNormals.size())) << m;
+        for (size_t i = 0; i < mesh.normals.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(mesh.normals[i][k], expected[3 * i + size_t(k)], 1e-5) << "mesh " << m << " corner " << i;
+    }
+}

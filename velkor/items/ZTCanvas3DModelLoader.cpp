@@ -138,7 +138,15 @@ bool ZTCanvas3DModelLoader::Write(ZTDB& db, ZTDBTable& table, const std::shared_
                 break;
             }
         }
-        if (!data) return false;
+        if (!data) {
+            // The row made for the model goes again, so that the next save makes it afresh and tries the
+            // model once more; a row left would read as a model that did not read, forever.
+            if (copy)
+                table.DeleteRowById(row.GetRowId());
+            else
+                DeleteRow(table);
+            return false;
+        }
         row.SetValue(kModelUuid, ZTDBVariant(std::make_shared<ZTString>(m_uuid.ToString())));
         row.SetValue(kModelType, ZTDBVariant(m_kind));
         row.SetValue(kModelData, ZTDBVariant(data));

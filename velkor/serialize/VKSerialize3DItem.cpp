@@ -57,10 +57,14 @@ NodeTraits::Row NodeTraits::MakeRow(ExportRefs& refs, const VKDPresetNode& node)
 
 void NodeTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetNode& out) {
     RequireFinite(row.scale, kDamagedGeometry);  // a node sized by no number draws nothing
-    refs.names->GetObject(row.name, out.name);
-    refs.names->GetObject(row.parentName, out.parentName);
+    // The place read before the names are: a place refused leaves the node as it was.
     VKDLocation location = out.GetLocation();
     refs.locations->GetObject(row.location, location);
+    VKDName name = out.name, parentName = out.parentName;
+    refs.names->GetObject(row.name, name);
+    refs.names->GetObject(row.parentName, parentName);
+    out.name = std::move(name);
+    out.parentName = std::move(parentName);
     out.SetLocation(location);
     out.SetScale(row.scale);
 }
@@ -155,13 +159,21 @@ ItemTraits::Row ItemTraits::MakeRow(ExportRefs& refs, const VKDPreset3DItem& ite
 }
 
 void ItemTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPreset3DItem& out) {
-    refs.names->GetObject(row.name, out.name);
+    // Every part read aside first: a part refused (a mesh, node, skin or shape) leaves the item as it was.
+    VKDName name = out.name;
+    refs.names->GetObject(row.name, name);
+    auto rigidNodes = GetAll(*refs.nodes, row.rigidNodes);
+    auto meshes = GetAll(*refs.meshes, row.meshes);
+    auto boneNodes = GetAll(*refs.nodes, row.boneNodes);
+    auto skins = GetAll(*refs.skins, row.skins);
+    auto shapes = GetAll(*refs.shapes, row.shapes);
+    out.name = std::move(name);
     out.SetUuid(row.uuid);
-    out.SetRigidNodes(GetAll(*refs.nodes, row.rigidNodes));
-    out.SetMeshes(GetAll(*refs.meshes, row.meshes));
-    out.SetBoneNodes(GetAll(*refs.nodes, row.boneNodes));
-    out.SetSkins(GetAll(*refs.skins, row.skins));
-    out.SetShapes(GetAll(*refs.shapes, row.shapes));
+    out.SetRigidNodes(rigidNodes);
+    out.SetMeshes(meshes);
+    out.SetBoneNodes(boneNodes);
+    out.SetSkins(skins);
+    out.SetShapes(shapes);
     out.derivedModelKind = int32_t(row.derivedModelKind);
 }
 

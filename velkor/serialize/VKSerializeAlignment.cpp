@@ -143,8 +143,8 @@ void MovableNodeTraits::ReadCell(size_t, VKIImportStream& stream, Row& row) {
     for (uint32_t i = 0; i < count; ++i) {
         const double key = stream.ReadDouble();
         const int32_t displacement = stream.ReadInt32();
-        // A NaN key has no place in an ordered map.
-        if (std::isnan(key)) throw Zantor::ZTException(100, "", 0, "");
+        // A NaN key has no place in an ordered map, and a key at infinity is no place along the way.
+        if (!std::isfinite(key)) throw Zantor::ZTException(kDamagedGeometry, __FILE__, __LINE__, "a key that is no finite number");
         row.emplace_hint(row.end(), key, displacement);
     }
 }
@@ -158,6 +158,7 @@ void MovableNodeTraits::AttachImporters(const std::shared_ptr<VKCImporterManager
 }
 
 MovableNodeTraits::Row MovableNodeTraits::MakeRow(ExportRefs& refs, const VKDSaveDataMovableNode& node) {
+    for (const auto& entry : node.GetDisplacements()) RequireFinite({entry.first}, kDamagedGeometry);
     Row row;
     for (const auto& [key, displacement] : node.GetDisplacements())
         row.emplace_hint(row.end(), key, refs.displacements->Add(displacement));

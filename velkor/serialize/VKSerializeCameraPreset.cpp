@@ -80,6 +80,10 @@ void RequireFiniteCamera(const Traits::Row& row) {
     RequireFinite({row.rotation.r, row.rotation.v.x, row.rotation.v.y, row.rotation.v.z, row.targetDistance,
                    double(row.upGuide.x), double(row.upGuide.y), double(row.upGuide.z), row.twist, row.nearPlane,
                    row.farPlane, row.left, row.right, row.bottom, row.top});
+    // Finite parts whose squares overflow (components from 1e154) place the camera at no distance and turn
+    // its view by a matrix of infinities: the rotation is kept as stored, so it is refused instead.
+    if (!std::isfinite(row.position.length2()) || !std::isfinite(row.rotation.r * row.rotation.r + (row.rotation.v ^ row.rotation.v)))
+        throw Zantor::ZTException(kBadPreset, __FILE__, __LINE__, "a camera placed or turned past what a distance holds");
 }
 
 } // namespace

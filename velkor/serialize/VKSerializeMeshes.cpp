@@ -173,16 +173,20 @@ MeshTraits::Row MeshTraits::MakeRow(ExportRefs& refs, const VKDPresetMesh& mesh)
 }
 
 void MeshTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetMesh& out) {
-    refs.names->GetObject(row.name, out.name);
-    refs.names->GetObject(row.nodeName, out.nodeName);
-    VKDLocation location = out.GetLocation();
+    // Every part read aside first: a part refused (a face array of another length, a place that is no
+    // number) leaves the mesh as it was.
+    VKDPresetMesh mesh = out;
+    refs.names->GetObject(row.name, mesh.name);
+    refs.names->GetObject(row.nodeName, mesh.nodeName);
+    VKDLocation location = mesh.GetLocation();
     refs.locations->GetObject(row.location, location);
-    out.SetLocation(location);
-    refs.vertexArrays->GetObject(row.vertexArray, out.GetVertexArray());
-    refs.faceArrays->GetObject(row.faceArray, out.GetFaceArray());
+    mesh.SetLocation(location);
+    refs.vertexArrays->GetObject(row.vertexArray, mesh.GetVertexArray());
+    refs.faceArrays->GetObject(row.faceArray, mesh.GetFaceArray());
     std::vector<VKDMaterialPtr> materials(row.materials.size());
     for (size_t i = 0; i < row.materials.size(); ++i) refs.materials->GetObject(row.materials[i], materials[i]);
-    out.GetMaterials() = std::move(materials);
+    mesh.GetMaterials() = std::move(materials);
+    out = std::move(mesh);
 }
 
 const std::vector<VKDChunkColumn>& ShapeTraits::Columns() {
@@ -305,10 +309,14 @@ SkinTraits::Row SkinTraits::MakeRow(ExportRefs& refs, const VKDPresetSkin& skin)
 
 void SkinTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetSkin& out) {
     RequireFinite(row.bindMatrix, kDamagedGeometry);
-    refs.names->GetObject(row.boneName, out.boneName);
-    refs.names->GetObject(row.meshName, out.meshName);
+    // The weights read before the names are: weights refused leave the skin as it was.
     auto weights = out.GetWeightHolder();
     refs.weights->GetObject(row.weightInfo, weights);
+    VKDName boneName = out.boneName, meshName = out.meshName;
+    refs.names->GetObject(row.boneName, boneName);
+    refs.names->GetObject(row.meshName, meshName);
+    out.boneName = std::move(boneName);
+    out.meshName = std::move(meshName);
     out.SetWeightHolder(weights);
     out.SetBindMatrix(row.bindMatrix);
 }

@@ -143,7 +143,7 @@ bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgre
     if (!GetRow(table, copy, row, added)) return false;
     // A model bank that could not write a model (one its writer refuses) makes the write answer false.
     bool modelsWritten = true;
-    if (added || m_changeCount > 0) {
+    if (added || m_changeCount > 0 || m_modelsUnwritten) {
         std::vector<std::shared_ptr<ZTCanvasItemBase>> chain;
         std::vector<ZTUuid> uuids;
         for (const auto& [uuid, item] : m_items)
@@ -177,6 +177,7 @@ bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgre
             if (progress) ProgressSetPosition(progress, ++position);
         }, m_unreadItem);
     }
+    if (!copy) m_modelsUnwritten = !modelsWritten;
     ResetDirty(copy);
     return modelsWritten;
 }

@@ -74,6 +74,7 @@ private:
     std::shared_ptr<ZTCanvas3DModelBank> m_modelBank;
     std::weak_ptr<ZTCanvasItemBank> m_self;
     int32_t m_changeCount = 0;
+    bool m_modelsUnwritten = false;  // the last write's models were refused: the next write tries them again
     std::vector<std::shared_ptr<ZTString>> m_temporaryFiles;
     // The model bank the file names, kept when nothing here can load it, so that a save links it still.
     uint32_t m_storedModelBankIndex = 0;

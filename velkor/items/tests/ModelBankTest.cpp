@@ -186,6 +186,38 @@ TEST_F(ModelBankTest, AModelOfANumberThatIsNotFiniteIsNotWritten) {
     EXPECT_EQ(Unhex(Ask("SELECT hex(ModelData) FROM Canvas3DModelLoader WHERE ModelType = 0;\n")), Saved(*character));
 }
 
+// A save that a refused model made answer false is no save of it: the next save tries the model again,
+// answering false while it is refused and writing it once it is mended, and the file holds it then.
+TEST_F(ModelBankTest, AModelRefusedOnceIsWrittenByTheNextSaveOnceMended) {
+    Document doc(file);
+    auto model = ModelBank(*doc.bank);
+    ASSERT_TRUE(model);
+    auto object = velkorbank::Object3D(content, velkorbank::Motion(content, 1));
+    const Velkor::VKDPreset3DItem good = object->Get3DItem();
+    Velkor::VKDPreset3DItem item = good;
+    std::vector<Velkor::VKDPresetMesh> meshes = item.GetMeshes();
+    ASSERT_FALSE(meshes.empty());
+    meshes[0].SetLocation(Velkor::VKDLocation(Velkor::V3d(0, std::nan(""), 0), Velkor::Quatd(1, 0, 0, 0)));
+    item.SetMeshes(meshes);
+    object->Set3DItem(item);
+    EXPECT_TRUE(model->AddSmallObject(object));
+    doc.bank->SyncModelLoaders();
+    const auto save = [&] {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        doc.schemes->FlushRemovals(db, false);
+        const bool written = doc.bank->Write(db, false, nullptr);
+        doc.schemes->WriteSchemes(db, false);
+        EXPECT_TRUE(db.Close());
+        return written;
+    };
+    EXPECT_FALSE(save());
+    EXPECT_FALSE(save()) << "the model is refused still";
+    object->Set3DItem(good);
+    EXPECT_TRUE(save());
+    EXPECT_EQ(Unhex(Ask("SELECT hex(ModelData) FROM Canvas3DModelLoader WHERE ModelType = 1;\n")), Saved(*object));
+}
+
 TEST_F(ModelBankTest, ReadingCountsOnePerLoaderAfterTheBank) {
     std::vector<uint32_t> ids;
     SaveThree(file, content, ids);

@@ -136,6 +136,30 @@ TEST(VelkorAlignmentPresets, MovableKeysCloserThanTheToleranceAreOneKey) {
     EXPECT_EQ(CodeOf([&] { Import(nan); }), 100);
 }
 
+// A movable node's key at either infinity is no key: refused with code 100 by the reader, as NaN is, and by
+// the writer, which would store it; the largest finite keys read.
+TEST(VelkorAlignmentPresets, AKeyAtInfinityIsRefusedBothWays) {
+    const std::string base = "tab('location', 1, LOCATION_COLS, [d(5, 0, 0, 1, 0, 0, 0)]), "
+                             "tab('preset_displacement', 2, [SCHEMAS['preset_displacement'][0]], [u32(0)]), ";
+    for (const char* key : {"float('inf')", "float('-inf')", "1.7976931348623157e308"}) {
+        SCOPED_TRACE(key);
+        const auto file = Fixture("[" + base + "tab('catalog_movable_node', 1, SCHEMAS['catalog_movable_node'], "
+                                  "[u32(1) + d(" + std::string(key) + ") + u32(0)])]");
+        const bool finite = key[0] == '1';
+        EXPECT_EQ(CodeOf([&] {
+                      VKDSaveDataMovableNode back;
+                      GetOrCreateMovableNodeImporter(Import(file))->GetObject(0, back);
+                      EXPECT_EQ(back.GetDisplacements().size(), 1u);
+                  }),
+                  finite ? -1 : 100);
+    }
+    for (const double key : {HUGE_VAL, -HUGE_VAL}) {
+        VKDSaveDataMovableNode node;
+        ASSERT_TRUE(node.Insert(key, Displacement(1)));
+        EXPECT_EQ(CodeOf([&] { GetOrCreateMovableNodeExporter(CreateExporterManager())->Add(node); }), 100) << key;
+    }
+}
+
 TEST(VelkorAlignmentPresets, EqualDisplacementsAreTwoRows) {
     auto manager = CreateExporterManager();
     auto displacements = GetOrCreatePresetDisplacementExporter(manager);

@@ -330,6 +330,8 @@ TEST(VelkorCatalogInfo, ACameraOfNonFiniteValuesIsNotWritten) {
         {"position", [&](VKDPresetCamera& c) { c.SetPosition(V3d(0, nan, 0)); }},
         {"rotation", [&](VKDPresetCamera& c) { c.SetRotation(Quatd(1, inf, 0, 0)); }},
         {"up guide", [&](VKDPresetCamera& c) { c.SetUpGuide(V3d(0, inf, 0)); }},
+        {"position farther than any distance", [&](VKDPresetCamera& c) { c.SetPosition(V3d(1e200, -1e200, 0)); }},
+        {"rotation of a length past any", [&](VKDPresetCamera& c) { c.SetRotation(Quatd(1e155, 0, -1e155, 0)); }},
         {"frustum", [&](VKDPresetCamera& c) { c.SetFrustum(Imath::Frustumd(0.1, 900, -nan, 5, 4, -4, false)); }},
         {"nothing", [](VKDPresetCamera&) {}},
     };

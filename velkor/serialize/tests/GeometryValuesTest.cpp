@@ -476,3 +476,106 @@ TEST_F(VelkorGeometryValues, NoNumberThatIsNotFiniteLoadsThroughAModelOrABank) {
     bank.AddStage(Stage(content, object->GetForms()->GetItem(0)));
     ExpectNoNumberDamageLoadsNotFinite(SaveBank(bank), LoadsBank);
 }
+
+// A mesh, skin or node whose own cells are good but one of whose parts (a face array of another length, a
+// weight or a place that is no number) is refused fails with code 100 and is left as it was: no name,
+// place or array of the good cells read before the refused one.
+TEST_F(VelkorGeometryValues, ARecordWithARefusedPartIsLeftAsItWas) {
+    const std::string names = "tab('name', 1, NAME_COLS, [name_row('%032x' % 1, 'read')])";
+    const std::string mesh =
+        "[" + names + ", tab('location', 1, LOCATION_COLS, [d(1, 2, 3, 1, 0, 0, 0)]), "
+        "tab('flyweight_data_vector3_array', 1, SCHEMAS['flyweight_data_vector3_array'], [u32(3) + f(*([1.0] * 9))]), "
+        "tab('vertex_array', 1, SCHEMAS['vertex_array'], [i32s(0, -1, -1, -1)]), "
+        "tab('face_data', 1, SCHEMAS['face_data'], [u32(4) + u32(0) + u32(1) + u32(2) + u32(2)]), "
+        "tab('flyweight_data_face_array', 1, SCHEMAS['flyweight_data_face_array'], [u32(1) + i32s(0)]), "
+        "tab('flyweight_data_uint32_array', 1, SCHEMAS['flyweight_data_uint32_array'], [u32(2) + u32(0) + u32(1)]), "
+        "tab('face_array', 1, SCHEMAS['face_array'], [i32s(0, 0)]), "
+        "tab('mesh', 1, SCHEMAS['mesh'], [i32s(0, 0, 0, 0, 0) + u32(0)])]";
+    const std::string skin =
+        "[" + names + ", tab('flyweight_data_weightinfo_map', 1, SCHEMAS['flyweight_data_weightinfo_map'], "
+        "[u32(1) + u32(4) + d(float('nan'))]), "
+        "tab('skin', 1, SCHEMAS['skin'], [i32s(0, 0, 0) + d(*([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]))])]";
+    const std::string node = "[" + names + ", tab('location', 1, LOCATION_COLS, [d(float('nan'), 0, 0, 1, 0, 0, 0)]), "
+                                           "tab('node', 1, SCHEMAS['node'], [i32s(0, 0, 0) + d(1, 1, 1)])]";
+    const auto files = velkorfile::Fixtures({mesh, skin, node});
+    ASSERT_EQ(files.size(), 3u);
+    const VKDName kept(Zantor::ZTString("kept"));
+    const VKDLocation place(V3d(7, 8, 9), Quatd(1, 0, 0, 0));
+    {
+        VKDPresetMesh m;
+        m.name = m.nodeName = kept;
+        m.SetLocation(place);
+        m.GetVertexArray().SetPositions({{5, 5, 5}});
+        const auto positions = m.GetVertexArray().GetPositionHolder();
+        EXPECT_EQ(CodeOf([&] { GetOrCreateMeshImporter(velkorfile::Import(files[0]))->GetObject(0, m); }), 100);
+        EXPECT_EQ(velkorfile::Text(m.name.GetText(0)), "kept");
+        EXPECT_EQ(velkorfile::Text(m.nodeName.GetText(0)), "kept");
+        EXPECT_TRUE(m.GetLocation() == place);
+        EXPECT_EQ(m.GetVertexArray().GetPositionHolder(), positions);
+    }
+    {
+        VKDPresetSkin s;
+        s.boneName = s.meshName = kept;
+        EXPECT_EQ(CodeOf([&] { GetOrCreateSkinImporter(velkorfile::Import(files[1]))->GetObject(0, s); }), 100);
+        EXPECT_EQ(velkorfile::Text(s.boneName.GetText(0)), "kept");
+        EXPECT_EQ(velkorfile::Text(s.meshName.GetText(0)), "kept");
+    }
+    {
+        VKDPresetNode n;
+        n.name = n.parentName = kept;
+        n.SetLocation(place);
+        EXPECT_EQ(CodeOf([&] { GetOrCreateNodeImporter(velkorfile::Import(files[2]))->GetObject(0, n); }), 100);
+        EXPECT_EQ(velkorfile::Text(n.name.GetText(0)), "kept");
+        EXPECT_EQ(velkorfile::Text(n.parentName.GetText(0)), "kept");
+        EXPECT_TRUE(n.GetLocation() == place);
+        EXPECT_EQ(n.GetScale(), V3d(1, 1, 1));
+    }
+}
+
+// A camera's place and turn are finite numbers whose squares overflow (components from 1e154): its reader
+// refuses them with code 1, as its writer does, and keeps the camera as it was; 1e150 still reads.
+TEST_F(VelkorGeometryValues, ACameraPlacedOrTurnedPastAnyDistanceIsRefusedAtLoad) {
+    const auto row = [](const std::string& place) {
+        return "[tab('camera_preset', 1, CAMERA_COLS, [d(" + place + ", 10) + f(0, 0, 1) + d(0, 1, 50, -4, 4, -3, 3) + u32(0)])]";
+    };
+    const auto files = velkorfile::Fixtures({row("1e200, -1e200, 0, 1, 0, 0, 0"), row("0, 0, 0, 1e155, 0, -1e155, 0"),
+                                             row("1e150, 0, 0, 1e150, 0, 0, 0")});
+    ASSERT_EQ(files.size(), 3u);
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        VKDPresetCamera camera;
+        camera.SetTargetDistance(3);
+        const int code = CodeOf([&] { GetOrCreateCameraPresetImporter(velkorfile::Import(files[i]))->GetObject(0, camera); });
+        EXPECT_EQ(code, i < 2 ? 1 : -1);
+        EXPECT_EQ(camera.GetTargetDistance(), i < 2 ? 3 : 10);
+    }
+}
+
+// A 3D item whose rigid nodes read but one of whose meshes is refused (a face array of another length) fails
+// with code 100 and keeps its name, nodes and kind as they were.
+TEST_F(VelkorGeometryValues, AnItemWithARefusedMeshIsLeftAsItWas) {
+    const std::string tables =
+        "[tab('name', 1, NAME_COLS, [name_row('%032x' % 1, 'read')]), "
+        "tab('node', 1, SCHEMAS['node'], [i32s(0, -1, -1) + d(2, 2, 2)]), "
+        "tab('face_data', 1, SCHEMAS['face_data'], [u32(4) + u32(0) + u32(1) + u32(2) + u32(2)]), "
+        "tab('flyweight_data_face_array', 1, SCHEMAS['flyweight_data_face_array'], [u32(1) + i32s(0)]), "
+        "tab('flyweight_data_uint32_array', 1, SCHEMAS['flyweight_data_uint32_array'], [u32(2) + u32(0) + u32(1)]), "
+        "tab('face_array', 1, SCHEMAS['face_array'], [i32s(0, 0)]), "
+        "tab('mesh', 1, SCHEMAS['mesh'], [i32s(-1, -1, -1, -1, 0) + u32(0)]), "
+        "tab('preset_3d_item', 2, [SCHEMAS['preset_3d_item'][0], SCHEMAS['preset_3d_item'][2], SCHEMAS['preset_3d_item'][3]], "
+        "[i32s(0) + u32(1) + u32(0) + u32(1) + u32(0)])]";
+    const auto files = velkorfile::Fixtures({tables});
+    ASSERT_EQ(files.size(), 1u);
+    VKDPreset3DItem item;
+    item.name = VKDName(Zantor::ZTString("kept"));
+    VKDPresetNode node;
+    node.SetScale(V3d(5, 5, 5));
+    item.SetRigidNodes({node});
+    item.derivedModelKind = 4;
+    EXPECT_EQ(CodeOf([&] { GetOrCreate3DItemImporter(velkorfile::Import(files[0]))->GetObject(0, item); }), 100);
+    EXPECT_EQ(velkorfile::Text(item.name.GetText(0)), "kept");
+    ASSERT_EQ(item.GetRigidNodes().size(), 1u);
+    EXPECT_EQ(item.GetRigidNodes()[0].GetScale(), V3d(5, 5, 5));
+    EXPECT_TRUE(item.GetMeshes().empty());
+    EXPECT_EQ(item.derivedModelKind, 4);
+}
