@@ -40,7 +40,6 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
         {"6666", "ProbeLeakInChooserServe"},
         {"7777", "ProbeLeakInIdleUnderChooser"},
         {"8881", "ProbeLeakOfStrndupUnderChooser"},
-        {"8885", "FcStr"},
         {"8888", "__vasprintf_internal"},
         {"4097", "ProbeLeakOfRealpathUnderChooser"},
         {"4097", "ProbeLeakOfRealpathInTailCallUnderChooser"},

@@ -2,7 +2,7 @@
 // idle handler GLib's loop runs, one in a signal handler GTK's code emits, one in its own frame, and what
 // GLib and fontconfig made for it in plain code, one in the serving call a file chooser makes while GTK's
 // loop runs it, and in an idle handler of its own that the chooser's loop runs one block and what
-// strndup, asprintf, realpath and fontconfig made for it (also in a call GLib makes whose last call is realpath's); it makes GLib grow its quark table, which drops the table's first block on purpose,
+// strndup, asprintf and realpath made for it (also in a call GLib makes whose last call is realpath's); it makes GLib grow its quark table, which drops the table's first block on purpose,
 // and lists the fonts through the font engine; neither must be reported. The test beside it asks that the
 // checker reports each of the probe's own leaks, and no other.
 #include <dlfcn.h>
@@ -104,16 +104,8 @@ void OnValueChanged(GtkAdjustment*, gpointer) { ProbeLeakInSignalHandler(); }
 // makes a jump, leaving no frame of its own under the C library's.
 __attribute__((noinline)) void ProbeLeakOfRealpathInTailCallUnderChooser(gpointer) { realpath("/tmp", nullptr); }
 
-// A copy fontconfig makes for our source, which the source drops.
-__attribute__((noinline)) void ProbeLeakOfFcStrCopyUnderChooser() {
-    static const std::string text(8884, 'f');
-    gLost = FcStrCopy(reinterpret_cast<const FcChar8*>(text.c_str()));
-    gLost = nullptr;
-}
-
 gboolean OnIdleUnderChooser(gpointer) {
     ProbeLeakInIdleUnderChooser();
-    ProbeLeakOfFcStrCopyUnderChooser();
     ProbeLeakOfStrndupUnderChooser();
     ProbeLeakOfAsprintfUnderChooser();
     ProbeLeakOfRealpathUnderChooser();

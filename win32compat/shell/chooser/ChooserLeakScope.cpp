@@ -4,11 +4,12 @@
 // no entry of a leak list can tell them apart. What tells them apart is who called the allocator: while
 // GTK starts and while its loop runs for the chooser, a block is left out of the count when its caller
 // lies outside our program, our libraries beside this one and the C++ library. The C library and the
-// checker's own functions (strndup, asprintf, realpath, fopen) allocate for whoever called them, and so
-// do the libraries our code calls beside GTK (zlib, SQLite, fontconfig, FreeType, the image, XML, HTTP
-// and crypto libraries): for a block they made the caller is the first frame past them, ours when our
-// code asked, GTK's or Pango's when they did. A GLib source of ours that the loop dispatches thus still
-// has its leaks reported, save what it takes from GLib itself, which GTK's own blocks come from too.
+// checker's own functions (strndup, asprintf, realpath, fopen) allocate for whoever called them, so for
+// a block they made the caller is the first frame past them. A GLib source of ours that the loop
+// dispatches thus still has its leaks reported, save what it takes from GLib itself. What such a source
+// takes from another library (zlib, SQLite, fontconfig) goes uncounted too; none can be ours here: the
+// program adds no GLib source of its own, and each of the chooser's handlers and its serving call runs in
+// a counting scope, where every block counts whoever asked.
 #include "win32compat/shell/chooser/ChooserLeakScope.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -35,7 +36,8 @@ __attribute__((tls_model("initial-exec"))) thread_local bool tLibraryLoop = fals
 
 #if defined(__SANITIZE_ADDRESS__)
 
-// The loaded code of our own, and of the libraries whose allocating functions act for their caller.
+// The loaded code of our own, and of the C library and the checker's runtime, whose allocating functions
+// act for their caller.
 w32c::CodeRanges gOurs;
 w32c::CodeRanges gOnBehalf;
 bool gHooked = false;
@@ -61,14 +63,7 @@ bool IsOurModule(const char* name, const Folder& folder) {
 }
 
 bool IsOnBehalfModule(const char* name) {
-    static constexpr const char* kForTheirCaller[] = {
-        "libc.so",      "libasan.so",   "libz.so",      "libsqlite3.so", "libfontconfig.so", "libfreetype.so",
-        "libpng16.so",  "libjpeg.so",   "libtiff.so",   "libgif.so",     "liblcms2.so",      "libminizip.so",
-        "libxerces-c",  "libcurl",      "libssl.so",    "libcrypto.so",  "libharfbuzz.so",
-    };
-    for (const char* prefix : kForTheirCaller)
-        if (w32c::CodeRanges::NameStarts(name, prefix)) return true;
-    return false;
+    return w32c::CodeRanges::NameStarts(name, "libc.so") || w32c::CodeRanges::NameStarts(name, "libasan.so");
 }
 
 int AddModule(dl_phdr_info* module, size_t, void* data) {
