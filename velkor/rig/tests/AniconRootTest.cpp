@@ -469,3 +469,43 @@ TEST(VelkorRigRoot, ARebuildMovesNoBone) {
     ASSERT_TRUE(second.r.UpdatePose(true));
     EXPECT_LT(FarthestMove(second.r, posed), kSolverTolerance);
 }
+
+// Finite numbers whose products or sums overflow: each setter either refuses, leaving the rig as it was,
+// or keeps every value finite, through the solve and the transfer to the bones too.
+TEST(VelkorRigRoot, FiniteValuesThatOverflowAreRefusedOrKeptFinite) {
+    for (const double v : {1e308, -1e308, 1e300, 1e39, 1e20}) {
+        std::vector<Setter> setters = Setters();
+        const auto node = [](VKCAniconRoot& r) { return r.FindNode(Z("n_hara_b")); };
+        setters.push_back({"matrix blend past its end", [=](auto& r, double x) {
+                               return r.BlendNodeLocalMatrix(node(r), WithElement(3, 2, x), 4.0);
+                           }});
+        setters.push_back({"matrix blend of the axes past their end", [=](auto& r, double x) {
+                               return r.BlendNodeLocalMatrix(node(r), WithElement(0, 0, x), 4.0);
+                           }});
+        setters.push_back({"rotation blend past its end", [=](auto& r, double x) {
+                               return r.BlendNodeLocalRotation(node(r), WithElement(0, 0, x), 4.0);
+                           }});
+        setters.push_back({"arm plane", [](auto& r, double x) {
+                               r.SetArmPlane(0, V3d(x, 0, 0), V3d(0, x, 0), V3d(0, 0, x));
+                               return true;
+                           }});
+        setters.push_back({"hand rotation, large",
+                           [](auto& r, double x) { return r.SetHandRotation(0, WithElement(0, 0, x)) != 0; }});
+        setters.push_back(
+            {"offset rotation", [](auto& r, double x) { return r.SetOffsetMatrix(WithElement(0, 1, x), 1); }});
+        for (const Setter& s : setters) {
+            Root root(Standing());
+            VKCAniconRoot& r = root.r;
+            const auto before = RigState(r);
+            ASSERT_TRUE(AllFinite(before));
+            if (!s.set(r, v)) {
+                EXPECT_EQ(RigState(r), before) << s.what << " refused " << v << " but changed the rig";
+                continue;
+            }
+            EXPECT_TRUE(AllFinite(RigState(r))) << s.what << " took " << v;
+            r.ApplyHandles();
+            r.TransferToBones();
+            EXPECT_TRUE(AllFinite(RigState(r))) << s.what << " took " << v << ", then the solve";
+        }
+    }
+}
