@@ -27,31 +27,31 @@ M33f Diagonal(const V3f& d) { return M33f(d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f
 
 V3f DiagonalOf(const M33f& m) { return V3f(m[0][0], m[1][1], m[2][2]); }
 
-// Below this share of the matrix's largest element a pivot counts as zero: float elements carry no more.
+// Below this share of its axis's largest element a pivot counts as zero: float elements carry no more.
 constexpr double kPivotShare = 1e-6;
 
 // x with x * m = v (row vectors), by Gauss-Jordan elimination with partial pivoting in double precision. A
 // column without a usable pivot is an axis the matrix flattens: x keeps 0 there, and the part of v the
-// matrix cannot reach is dropped. False when x is no finite number.
+// matrix cannot reach is dropped. Each axis is measured against its own length, so a parent far longer on
+// one axis than on another still moves along the short one. False when x is no finite number.
 bool SolveRowSystem(const M33f& m, const V3f& v, V3f& x) {
     double a[3][4];
-    double largest = 0.0;
+    double tolerance[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             a[i][j] = double(m[j][i]);
-            largest = std::max(largest, std::fabs(a[i][j]));
+            if (!std::isfinite(a[i][j])) return false;
+            tolerance[j] = std::max(tolerance[j], std::fabs(a[i][j]) * kPivotShare);
         }
         a[i][3] = double(v[i]);
     }
-    if (!std::isfinite(largest)) return false;
-    const double tolerance = largest * kPivotShare;
     int pivotRow[3] = {-1, -1, -1};
     int row = 0;
     for (int col = 0; col < 3 && row < 3; ++col) {
         int best = row;
         for (int r = row + 1; r < 3; ++r)
             if (std::fabs(a[r][col]) > std::fabs(a[best][col])) best = r;
-        if (!(std::fabs(a[best][col]) > tolerance)) continue;
+        if (!(std::fabs(a[best][col]) > tolerance[col])) continue;
         std::swap(a[best], a[row]);
         const double p = a[row][col];
         for (int j = 0; j < 4; ++j) a[row][j] /= p;

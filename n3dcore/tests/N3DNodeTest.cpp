@@ -384,3 +384,24 @@ TEST(N3DNodeTree, WorldMovesUnderFlattenedAndExtremeParents) {
     child->TranslateWorld(V3f(1e10f, 0, 0));
     EXPECT_EQ(child->trans, V3f(1, 2, 3));
 }
+
+// Under a parent much longer along one axis than the others, a world move along a short axis is still
+// made: every axis of the parent that is not flattened takes its share of the move.
+TEST(N3DNodeTree, WorldMovesUnderALongThinParentReachTheirPoint) {
+    const V3f scales[] = {V3f(1e7f, 1, 1), V3f(1, 1, 1e-6f), V3f(4e6f, 1, 0)};
+    for (const V3f& scale : scales) {
+        N3DNode top;
+        auto* child = new N3DNode;
+        top.AddChild(child);
+        top.SetScaleMatrix(M33f(scale.x, 0, 0, 0, scale.y, 0, 0, 0, scale.z));
+        top.SetRotation(AxisAngle(V3f(0, 0, 1), 0.4f));
+        child->SetTranslation(V3f(1, 2, 3));
+        const V3f before = child->GetWorldPosition();
+        // Along the parent's local y, which it keeps at scale 1.
+        const V3f along = V3f(0, 1, 0) * top.GetWorldRotation();
+        child->TranslateWorld(along * 5.0f);
+        const V3f moved = child->GetWorldPosition() - before;
+        EXPECT_NEAR((moved - along * 5.0f).length(), 0.0f, 1e-3f * std::max(1.0f, scale.x)) << scale;
+        EXPECT_NEAR(child->trans.y, 7.0f, 1e-4f) << scale;
+    }
+}
