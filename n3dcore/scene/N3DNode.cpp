@@ -727,7 +727,15 @@ Quatf N3DNode::WorldTurnedRotation(const M33f& turn) {
     const M33f& local = LocalRot<false>();
     if (!parent) return RotationQuat(local * turn);
     const M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
-    return RotationQuat(local * (m * turn * InverseOrIdentity(m)));
+    // The turn taken into the parent's frame in double precision: the determinant of a parent scaled by
+    // 1e13 or 1e-20 is out of single precision's range, and its float inverse would be zero or infinite.
+    const Imath::M33d wide(m);
+    const Imath::M33d frameTurn = wide * Imath::M33d(turn) * wide.inverse(false);
+    const M33f narrowed(frameTurn);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(narrowed[i][j])) return rotquat;
+    return RotationQuat(local * narrowed);
 }
 
 void N3DNode::SetWorldRotation(const M33f& turn) { SetRotation(WorldTurnedRotation(turn)); }

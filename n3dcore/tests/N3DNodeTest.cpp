@@ -405,3 +405,27 @@ TEST(N3DNodeTree, WorldMovesUnderALongThinParentReachTheirPoint) {
         EXPECT_NEAR(child->trans.y, 7.0f, 1e-4f) << scale;
     }
 }
+
+// A world turn under a uniformly scaled parent turns the child as it would under an unscaled one, however
+// large or small the scale.
+TEST(N3DNodeTree, WorldTurnsUnderExtremeUniformScalesMatchTheUnscaledTurn) {
+    const auto turnedUnder = [](float scale) {
+        N3DNode top;
+        auto* child = new N3DNode;
+        top.AddChild(child);
+        top.SetScaleMatrix(M33f(scale, 0, 0, 0, scale, 0, 0, 0, scale));
+        top.SetRotation(AxisAngle(V3f(1, 0, 0), 0.5f));
+        child->inheritrotation = true;
+        child->SetTranslation(V3f(1, 2, 3));
+        child->SetRotation(AxisAngle(V3f(0, 1, 0), 0.3f));
+        M44f delta;
+        delta.setAxisAngle(V3f(0, 0, 1), 0.2f);
+        child->ApplyWorldDelta(delta);
+        return child->rotquat;
+    };
+    const Quatf unscaled = turnedUnder(1.0f);
+    for (const float scale : {1e13f, 1e20f, 1e-13f, 1e-20f}) {
+        const Quatf q = turnedUnder(scale);
+        EXPECT_NEAR(std::fabs(q ^ unscaled), 1.0f, 1e-5f) << scale << ": " << q << " against " << unscaled;
+    }
+}
