@@ -509,3 +509,32 @@ TEST(VelkorRigRoot, FiniteValuesThatOverflowAreRefusedOrKeptFinite) {
         }
     }
 }
+
+// The same drags on a character whose root stands moved and turned: the bone still ends on its handle.
+TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandlesWhereverTheCharacterStands) {
+    const std::vector<std::pair<HandleOnBone, V3d>> drags = {
+        {{"RightHand", 2039}, V3d(3, -2, 1.5)}, {{"LeftHand", 2015}, V3d(-2, 3, -2)},
+        {{"RightFoot", 2067}, V3d(0.5, 3, 2)},  {{"Center", 2002}, V3d(0, -2, 1)},
+        {{"LeftHand", 2015}, V3d(-0.5, 0.25, 0)}, {{"LeftFoot", 2062}, V3d(0, 0.5, 0)},
+        {{"RightHand", 2039}, V3d(0.1, 0, 0.1)},
+    };
+    const M44d places[] = {RySys::TranslationMatrix(V3d(40, 0, 12)),
+                           RySys::MatrixFromEulerDegrees(0, 70, 0) * RySys::TranslationMatrix(V3d(40, 0, 12)),
+                           RySys::MatrixFromEulerDegrees(20, 70, -30)};
+    for (size_t k = 0; k < std::size(places); ++k)
+        for (const auto& [h, by] : drags) {
+            auto source = std::make_shared<VKC3DItem>();
+            const auto skeleton = velkortest::StandingSkeleton();
+            skeleton->SetLocation(VKDLocation(places[k]));
+            source->SetBoneRoot(skeleton);
+            Root root(CreateDeformItem(source));
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(h.handle));
+            EXPECT_LT((BoneWorld(root.r, h.bone) - p).length(), kSolverTolerance) << k << " " << h.handle;
+            const V3d target = p + by;
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT((BoneWorld(root.r, h.bone) - target).length(), kSolverTolerance)
+                << k << " " << h.handle << " by " << by;
+        }
+}
