@@ -429,3 +429,40 @@ TEST(N3DNodeTree, WorldTurnsUnderExtremeUniformScalesMatchTheUnscaledTurn) {
         EXPECT_NEAR(std::fabs(q ^ unscaled), 1.0f, 1e-5f) << scale << ": " << q << " against " << unscaled;
     }
 }
+
+// Under sheared, turned and pivoted parents two levels up, with or without the rotation inherited, a world
+// move moves the world position by exactly the move.
+TEST(N3DNodeTree, WorldMovesUnderShearedTurnedParentsMoveByTheMove) {
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    const auto sheared = [&] {
+        return M33f(1.0f + 0.5f * next(), 0.4f * next(), 0.4f * next(), 0.4f * next(), 1.0f + 0.5f * next(),
+                    0.4f * next(), 0.4f * next(), 0.4f * next(), 1.0f + 0.5f * next());
+    };
+    for (int round = 0; round < 40; ++round) {
+        N3DNode grand;
+        auto* parent = new N3DNode;
+        auto* child = new N3DNode;
+        grand.AddChild(parent);
+        parent->AddChild(child);
+        grand.SetScaleMatrix(sheared());
+        grand.SetRotation(AxisAngle(V3f(next(), next(), 1.0f).normalized(), 2.0f * next()));
+        grand.SetPivot(V3f(next(), next(), next()));
+        parent->inheritrotation = round % 2 == 0;
+        parent->SetScaleMatrix(sheared());
+        parent->SetRotation(AxisAngle(V3f(1.0f, next(), next()).normalized(), 2.0f * next()));
+        parent->SetTranslation(V3f(next(), next(), next()) * 3.0f);
+        parent->SetPivot(V3f(next(), next(), next()));
+        child->inheritrotation = round % 4 < 2;
+        child->SetTranslation(V3f(next(), next(), next()) * 3.0f);
+        child->SetPivot(V3f(next(), next(), next()));
+        const V3f move(next() * 2.0f, next() * 2.0f, next() * 2.0f);
+        const V3f before = child->GetWorldPosition();
+        child->TranslateWorld(move);
+        const V3f moved = child->GetWorldPosition() - before;
+        EXPECT_NEAR((moved - move).length(), 0.0f, 1e-4f) << round << ": " << moved << " for " << move;
+    }
+}
