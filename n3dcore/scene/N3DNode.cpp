@@ -66,6 +66,16 @@ bool SolveRowSystem(const M33f& m, const V3f& v, V3f& x) {
     return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
 }
 
+// Whether the matrix flattens some direction: its determinant is negligible beside the product of its
+// rows' lengths (the volume they would span at right angles), in double precision.
+bool IsFlattening(const M33f& m) {
+    const Imath::M33d d(m);
+    const double volume = Imath::V3d(d[0][0], d[0][1], d[0][2]).length() *
+                          Imath::V3d(d[1][0], d[1][1], d[1][2]).length() *
+                          Imath::V3d(d[2][0], d[2][1], d[2][2]).length();
+    return !(std::fabs(d.determinant()) > volume * 1e-12);
+}
+
 } // namespace
 
 M33f InverseOrIdentity(const M33f& m) {
@@ -726,7 +736,10 @@ void N3DNode::SetLocalMatrix(const M44f& matrix) {
 Quatf N3DNode::WorldTurnedRotation(const M33f& turn) {
     const M33f& local = LocalRot<false>();
     if (!parent) return RotationQuat(local * turn);
-    const M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
+    M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
+    // A parent that flattens an axis has no inverse: its rotation alone takes the turn into its frame, as
+    // it would if the parent were not flattened.
+    if (inheritrotation && IsFlattening(m)) m = parent->WorldRot<false>();
     // The turn taken into the parent's frame in double precision: the determinant of a parent scaled by
     // 1e13 or 1e-20 is out of single precision's range, and its float inverse would be zero or infinite.
     const Imath::M33d wide(m);

@@ -466,3 +466,26 @@ TEST(N3DNodeTree, WorldMovesUnderShearedTurnedParentsMoveByTheMove) {
         EXPECT_NEAR((moved - move).length(), 0.0f, 1e-4f) << round << ": " << moved << " for " << move;
     }
 }
+
+// Under a parent flattened on one or two axes a world turn turns the child as under the same parent
+// unflattened: its rotation becomes a rotation, never what a flattened frame leaves of one.
+TEST(N3DNodeTree, WorldTurnsUnderFlattenedParentsMatchTheUnflattenedTurn) {
+    const auto turnedUnder = [](const V3f& scale) {
+        N3DNode top;
+        auto* child = new N3DNode;
+        top.AddChild(child);
+        top.SetScaleMatrix(M33f(scale.x, 0, 0, 0, scale.y, 0, 0, 0, scale.z));
+        top.SetRotation(AxisAngle(V3f(1, 0, 0), 0.5f));
+        child->inheritrotation = true;
+        child->SetRotation(AxisAngle(V3f(0, 1, 0), 0.3f));
+        M44f delta;
+        delta.setAxisAngle(V3f(0, 0, 1), 0.2f);
+        child->ApplyWorldDelta(delta);
+        return child->rotquat;
+    };
+    const Quatf unflattened = turnedUnder(V3f(1.0f));
+    for (const V3f& scale : {V3f(1, 0, 1), V3f(0, 0, 1), V3f(0, 1, 0), V3f(0)}) {
+        const Quatf q = turnedUnder(scale);
+        EXPECT_NEAR(std::fabs(q ^ unflattened), 1.0f, 1e-5f) << scale << ": " << q << " against " << unflattened;
+    }
+}
