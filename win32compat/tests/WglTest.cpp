@@ -500,3 +500,21 @@ TEST_F(WglTest, AWindowGoneUnderAnotherThreadsContextLeavesThatThreadNoBuffer) {
     EXPECT_TRUE(wglDeleteContext(otherRc));
     ReleaseDC(other, otherDc);
 }
+
+// A thread that ends with its window still open, its context current there, takes the window's buffer
+// with it.
+TEST_F(WglTest, AThreadEndingWithItsWindowTakesTheWindowsBuffer) {
+    const size_t before = w32c::wgl::LiveSurfaceCount();
+    bool drew = false;
+    std::thread owner([&] {
+        HWND h = CreateWindowExW(0, ut::kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                                 nullptr);
+        if (!h) return;
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        drew = rc && wglMakeCurrent(dc, rc) && w32c::wgl::LiveSurfaceCount() == before + 1;
+    });
+    owner.join();
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before);
+}
