@@ -538,3 +538,28 @@ TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandlesWhereverTheCharacterStands) {
                 << k << " " << h.handle << " by " << by;
         }
 }
+
+// A joint rotation handed as a quaternion of another length turns the bone as its unit quaternion does:
+// no bone is stretched, and each keeps its distance from its parent.
+TEST(VelkorRigRoot, JointRotationsOfAnyLengthStretchNoBone) {
+    const auto& bones = testkit::StandingBones();
+    for (const double length : {3.0, 0.5, 1.001}) {
+        Root root(Standing());
+        VKCAniconRoot& r = root.r;
+        for (const uint32_t number : {2002u, 2005u, 2013u}) {
+            const int32_t joint = r.FindJointByBoneName(GetHumanoidBoneNameById(number).GetText(0));
+            ASSERT_GE(joint, 0) << number;
+            const Quatd q = Quatd(0.9, 0.1, 0.4, -0.1).normalized() * length;
+            ASSERT_TRUE(r.SetJointRotation(joint, q.r, q.v.x, q.v.y, q.v.z));
+        }
+        const V3d hand = BoneWorld(r, 2015);
+        ASSERT_EQ(r.TransferToBones(), 1);
+        EXPECT_GT((BoneWorld(r, 2015) - hand).length(), 0.1) << "the joints turned the arm";
+        for (const testkit::StandingBone& b : bones) {
+            if (b.parent < 0) continue;
+            const testkit::StandingBone& p = bones[size_t(b.parent)];
+            EXPECT_NEAR((BoneWorld(r, b.number) - BoneWorld(r, p.number)).length(), (b.head - p.head).length(), 1e-6)
+                << "length " << length << ": " << p.number << " to " << b.number;
+        }
+    }
+}
