@@ -185,14 +185,17 @@ void N3DCamera::Translate(const V3f& d) {
 }
 
 void N3DCamera::OrbitAbout(float yaw, float pitch, const V3f& centre) {
-    const float alpha = std::acos(m_viewDirection ^ up);
+    // The up vector as a unit: a longer one would take the angle to it out of acos's range, and one too
+    // long to square would turn the orbit's axis into nothing.
+    const V3f u = Direction(up);
+    const float alpha = std::acos(std::clamp(m_viewDirection ^ u, -1.0f, 1.0f));
     if (pitch > 0.0f) {
         pitch = std::min(pitch, alpha - 0.01f);
     } else {
         pitch = std::max(pitch, alpha - kPi + 0.01f);
     }
-    if ((m_rightAxis ^ (m_viewDirection % up)) < 0.0f) pitch = -pitch;
-    const Quatf q = AxisAngle(m_rightAxis, pitch) * AxisAngle(up, yaw);
+    if ((m_rightAxis ^ (m_viewDirection % u)) < 0.0f) pitch = -pitch;
+    const Quatf q = AxisAngle(m_rightAxis, pitch) * AxisAngle(u, yaw);
     position = centre + Rotated(position - centre, q);
     target = centre + Rotated(target - centre, q);
     UpdateAxes();

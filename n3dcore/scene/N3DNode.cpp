@@ -27,31 +27,31 @@ M33f Diagonal(const V3f& d) { return M33f(d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f
 
 V3f DiagonalOf(const M33f& m) { return V3f(m[0][0], m[1][1], m[2][2]); }
 
-// Below this share of the matrix's largest element a pivot counts as zero: float elements carry no more.
+// Below this share of its axis's largest element a pivot counts as zero: float elements carry no more.
 constexpr double kPivotShare = 1e-6;
 
 // x with x * m = v (row vectors), by Gauss-Jordan elimination with partial pivoting in double precision. A
 // column without a usable pivot is an axis the matrix flattens: x keeps 0 there, and the part of v the
-// matrix cannot reach is dropped. False when x is no finite number.
+// matrix cannot reach is dropped. Each axis is measured against its own length, so a parent far longer on
+// one axis than on another still moves along the short one. False when x is no finite number.
 bool SolveRowSystem(const M33f& m, const V3f& v, V3f& x) {
     double a[3][4];
-    double largest = 0.0;
+    double tolerance[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             a[i][j] = double(m[j][i]);
-            largest = std::max(largest, std::fabs(a[i][j]));
+            if (!std::isfinite(a[i][j])) return false;
+            tolerance[j] = std::max(tolerance[j], std::fabs(a[i][j]) * kPivotShare);
         }
         a[i][3] = double(v[i]);
     }
-    if (!std::isfinite(largest)) return false;
-    const double tolerance = largest * kPivotShare;
     int pivotRow[3] = {-1, -1, -1};
     int row = 0;
     for (int col = 0; col < 3 && row < 3; ++col) {
         int best = row;
         for (int r = row + 1; r < 3; ++r)
             if (std::fabs(a[r][col]) > std::fabs(a[best][col])) best = r;
-        if (!(std::fabs(a[best][col]) > tolerance)) continue;
+        if (!(std::fabs(a[best][col]) > tolerance[col])) continue;
         std::swap(a[best], a[row]);
         const double p = a[row][col];
         for (int j = 0; j < 4; ++j) a[row][j] /= p;
@@ -64,6 +64,16 @@ bool SolveRowSystem(const M33f& m, const V3f& v, V3f& x) {
     }
     for (int col = 0; col < 3; ++col) x[col] = pivotRow[col] < 0 ? 0.0f : float(a[pivotRow[col]][3]);
     return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
+}
+
+// Whether the matrix flattens some direction: its determinant is negligible beside the product of its
+// rows' lengths (the volume they would span at right angles), in double precision.
+bool IsFlattening(const M33f& m) {
+    const Imath::M33d d(m);
+    const double volume = Imath::V3d(d[0][0], d[0][1], d[0][2]).length() *
+                          Imath::V3d(d[1][0], d[1][1], d[1][2]).length() *
+                          Imath::V3d(d[2][0], d[2][1], d[2][2]).length();
+    return !(std::fabs(d.determinant()) > volume * 1e-12);
 }
 
 } // namespace
@@ -726,8 +736,19 @@ void N3DNode::SetLocalMatrix(const M44f& matrix) {
 Quatf N3DNode::WorldTurnedRotation(const M33f& turn) {
     const M33f& local = LocalRot<false>();
     if (!parent) return RotationQuat(local * turn);
-    const M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
-    return RotationQuat(local * (m * turn * InverseOrIdentity(m)));
+    M33f m = inheritrotation ? parent->scalematrix * parent->WorldRot<false>() : parent->WorldRot<false>();
+    // A parent that flattens an axis has no inverse: its rotation alone takes the turn into its frame, as
+    // it would if the parent were not flattened.
+    if (inheritrotation && IsFlattening(m)) m = parent->WorldRot<false>();
+    // The turn taken into the parent's frame in double precision: the determinant of a parent scaled by
+    // 1e13 or 1e-20 is out of single precision's range, and its float inverse would be zero or infinite.
+    const Imath::M33d wide(m);
+    const Imath::M33d frameTurn = wide * Imath::M33d(turn) * wide.inverse(false);
+    const M33f narrowed(frameTurn);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(narrowed[i][j])) return rotquat;
+    return RotationQuat(local * narrowed);
 }
 
 void N3DNode::SetWorldRotation(const M33f& turn) { SetRotation(WorldTurnedRotation(turn)); }

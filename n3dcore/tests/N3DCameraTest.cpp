@@ -322,3 +322,23 @@ TEST(N3DCamera, AFarCameraKeepsItsAxes) {
         EXPECT_NEAR(up.y, 1.0f, 1e-6f) << far;
     }
 }
+
+// An orbit keeps a unit frame of axes and a finite position however far the camera stands and however
+// long the up vector it was given.
+TEST(N3DCamera, AnOrbitKeepsTheAxesOfAFarCamera) {
+    for (const float far : {1.0f, 4e9f, 1e19f, 1e30f})
+        for (const float upLength : {1.0f, 2.0f, 1e-3f, 1e25f}) {
+            N3DCamera c;
+            c.SetLookAt(V3f(0.0f, far * 0.3f, far), V3f(0.0f), V3f(0.0f, upLength, 0.0f));
+            c.Orbit(0.4f, 0.2f);
+            c.Orbit(-0.1f, -0.3f);
+            // A pitch past the pole stops short of it.
+            c.Orbit(0.0f, 3.0f);
+            const V3f axes[] = {c.GetUpAxis(), c.GetRightAxis(), c.GetViewDirection()};
+            for (const V3f& a : axes) EXPECT_NEAR(a.length(), 1.0f, 1e-5f) << far << " up " << upLength << ": " << a;
+            EXPECT_NEAR(c.GetUpAxis() ^ c.GetRightAxis(), 0.0f, 1e-5f) << far << " up " << upLength;
+            EXPECT_GT(c.GetUpAxis().y, 0.0f) << far << " up " << upLength;
+            EXPECT_NEAR(c.GetDistance() / (far * std::sqrt(1.09f)), 1.0f, 1e-4f) << far << " up " << upLength;
+            EXPECT_GT(std::fabs(c.GetViewDirection().y), 0.99f) << far << " up " << upLength << ": at the pole";
+        }
+}

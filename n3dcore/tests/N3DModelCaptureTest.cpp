@@ -315,3 +315,21 @@ TEST_F(N3DModelCaptureTest, LargeModelsAreDrawnOrRefused) {
         }
     }
 }
+
+// A model far from the origin is framed where it stands: its picture is the one it has at the origin, or
+// no capture at all.
+TEST_F(N3DModelCaptureTest, FarOffModelsAreDrawnOrRefused) {
+    options_.limitSize = 0;
+    const auto covered = [&](const V3f& at, float half) {
+        const auto model = WriteModel("far.obj", BoxObj(at - V3f(half), at + V3f(half)));
+        const auto image = CaptureModelImage(model, 64, 64, options_);
+        return image ? Covered(Pixels(image), 221, 221, 221) : -1;
+    };
+    const int unit = covered(V3f(0.0f), 1000.0f);
+    ASSERT_GT(unit, 64 * 64 / 10);
+    for (const V3f& at : {V3f(1e9f, 0, 0), V3f(0, 1e9f, 0), V3f(0, 0, 1e9f), V3f(-1e9f, 2e9f, 1e9f),
+                          V3f(0, 0, 1e12f), V3f(1e12f, 1e12f, 1e12f)}) {
+        const int n = covered(at, 1000.0f);
+        EXPECT_TRUE(n == -1 || std::abs(n - unit) <= unit / 20) << at << ": " << n << " pixels against " << unit;
+    }
+}

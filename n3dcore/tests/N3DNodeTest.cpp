@@ -384,3 +384,108 @@ TEST(N3DNodeTree, WorldMovesUnderFlattenedAndExtremeParents) {
     child->TranslateWorld(V3f(1e10f, 0, 0));
     EXPECT_EQ(child->trans, V3f(1, 2, 3));
 }
+
+// Under a parent much longer along one axis than the others, a world move along a short axis is still
+// made: every axis of the parent that is not flattened takes its share of the move.
+TEST(N3DNodeTree, WorldMovesUnderALongThinParentReachTheirPoint) {
+    const V3f scales[] = {V3f(1e7f, 1, 1), V3f(1, 1, 1e-6f), V3f(4e6f, 1, 0)};
+    for (const V3f& scale : scales) {
+        N3DNode top;
+        auto* child = new N3DNode;
+        top.AddChild(child);
+        top.SetScaleMatrix(M33f(scale.x, 0, 0, 0, scale.y, 0, 0, 0, scale.z));
+        top.SetRotation(AxisAngle(V3f(0, 0, 1), 0.4f));
+        child->SetTranslation(V3f(1, 2, 3));
+        const V3f before = child->GetWorldPosition();
+        // Along the parent's local y, which it keeps at scale 1.
+        const V3f along = V3f(0, 1, 0) * top.GetWorldRotation();
+        child->TranslateWorld(along * 5.0f);
+        const V3f moved = child->GetWorldPosition() - before;
+        EXPECT_NEAR((moved - along * 5.0f).length(), 0.0f, 1e-3f * std::max(1.0f, scale.x)) << scale;
+        EXPECT_NEAR(child->trans.y, 7.0f, 1e-4f) << scale;
+    }
+}
+
+// A world turn under a uniformly scaled parent turns the child as it would under an unscaled one, however
+// large or small the scale.
+TEST(N3DNodeTree, WorldTurnsUnderExtremeUniformScalesMatchTheUnscaledTurn) {
+    const auto turnedUnder = [](float scale) {
+        N3DNode top;
+        auto* child = new N3DNode;
+        top.AddChild(child);
+        top.SetScaleMatrix(M33f(scale, 0, 0, 0, scale, 0, 0, 0, scale));
+        top.SetRotation(AxisAngle(V3f(1, 0, 0), 0.5f));
+        child->inheritrotation = true;
+        child->SetTranslation(V3f(1, 2, 3));
+        child->SetRotation(AxisAngle(V3f(0, 1, 0), 0.3f));
+        M44f delta;
+        delta.setAxisAngle(V3f(0, 0, 1), 0.2f);
+        child->ApplyWorldDelta(delta);
+        return child->rotquat;
+    };
+    const Quatf unscaled = turnedUnder(1.0f);
+    for (const float scale : {1e13f, 1e20f, 1e-13f, 1e-20f}) {
+        const Quatf q = turnedUnder(scale);
+        EXPECT_NEAR(std::fabs(q ^ unscaled), 1.0f, 1e-5f) << scale << ": " << q << " against " << unscaled;
+    }
+}
+
+// Under sheared, turned and pivoted parents two levels up, with or without the rotation inherited, a world
+// move moves the world position by exactly the move.
+TEST(N3DNodeTree, WorldMovesUnderShearedTurnedParentsMoveByTheMove) {
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    const auto sheared = [&] {
+        return M33f(1.0f + 0.5f * next(), 0.4f * next(), 0.4f * next(), 0.4f * next(), 1.0f + 0.5f * next(),
+                    0.4f * next(), 0.4f * next(), 0.4f * next(), 1.0f + 0.5f * next());
+    };
+    for (int round = 0; round < 40; ++round) {
+        N3DNode grand;
+        auto* parent = new N3DNode;
+        auto* child = new N3DNode;
+        grand.AddChild(parent);
+        parent->AddChild(child);
+        grand.SetScaleMatrix(sheared());
+        grand.SetRotation(AxisAngle(V3f(next(), next(), 1.0f).normalized(), 2.0f * next()));
+        grand.SetPivot(V3f(next(), next(), next()));
+        parent->inheritrotation = round % 2 == 0;
+        parent->SetScaleMatrix(sheared());
+        parent->SetRotation(AxisAngle(V3f(1.0f, next(), next()).normalized(), 2.0f * next()));
+        parent->SetTranslation(V3f(next(), next(), next()) * 3.0f);
+        parent->SetPivot(V3f(next(), next(), next()));
+        child->inheritrotation = round % 4 < 2;
+        child->SetTranslation(V3f(next(), next(), next()) * 3.0f);
+        child->SetPivot(V3f(next(), next(), next()));
+        const V3f move(next() * 2.0f, next() * 2.0f, next() * 2.0f);
+        const V3f before = child->GetWorldPosition();
+        child->TranslateWorld(move);
+        const V3f moved = child->GetWorldPosition() - before;
+        EXPECT_NEAR((moved - move).length(), 0.0f, 1e-4f) << round << ": " << moved << " for " << move;
+    }
+}
+
+// Under a parent flattened on one or two axes a world turn turns the child as under the same parent
+// unflattened: its rotation becomes a rotation, never what a flattened frame leaves of one.
+TEST(N3DNodeTree, WorldTurnsUnderFlattenedParentsMatchTheUnflattenedTurn) {
+    const auto turnedUnder = [](const V3f& scale) {
+        N3DNode top;
+        auto* child = new N3DNode;
+        top.AddChild(child);
+        top.SetScaleMatrix(M33f(scale.x, 0, 0, 0, scale.y, 0, 0, 0, scale.z));
+        top.SetRotation(AxisAngle(V3f(1, 0, 0), 0.5f));
+        child->inheritrotation = true;
+        child->SetRotation(AxisAngle(V3f(0, 1, 0), 0.3f));
+        M44f delta;
+        delta.setAxisAngle(V3f(0, 0, 1), 0.2f);
+        child->ApplyWorldDelta(delta);
+        return child->rotquat;
+    };
+    const Quatf unflattened = turnedUnder(V3f(1.0f));
+    for (const V3f& scale : {V3f(1, 0, 1), V3f(0, 0, 1), V3f(0, 1, 0), V3f(0)}) {
+        const Quatf q = turnedUnder(scale);
+        EXPECT_NEAR(std::fabs(q ^ unflattened), 1.0f, 1e-5f) << scale << ": " << q << " against " << unflattened;
+    }
+}

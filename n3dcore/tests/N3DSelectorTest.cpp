@@ -372,3 +372,30 @@ TEST(N3DSelect, SetOperations) {
     EXPECT_EQ(s.GetCount(), 0);
     EXPECT_EQ(s.GetFirst(), nullptr);
 }
+
+// Deep in a perspective view two items a tenth of a unit apart, the farther listed first: the pick takes
+// the nearer, though single precision gives both the same window depth.
+TEST(N3DSelector, ThePickTellsCloseDepthsApartFarFromTheCamera) {
+    for (const float z : {-900.0f, -500.0f, -50.0f}) {
+        N3DSelector s;
+        s.Reset();
+        s.StartPick(0, 0, 100, 100, 100);
+        N3DPickContext& c = s.context;
+        c.Reset();
+        Imath::Frustumf f(0.1f, 1000.0f, -0.05f, 0.05f, 0.05f, -0.05f, false);
+        c.SetProjection(f.projectionMatrix());
+        c.SetMatrix(M44f());
+        int farther = 0, nearer = 0;
+        c.LoadName(s.AddName(&farther));
+        c.TestLine(V3f(0, 0, z - 0.1f), V3f(0, 0, z - 0.2f));
+        c.LoadName(s.AddName(&nearer));
+        c.TestLine(V3f(0, 0, z), V3f(0, 0, z - 0.05f));
+        c.EndName();
+        s.hitCount = c.WriteHits(s);
+        ASSERT_EQ(s.hitCount, 2) << z;
+        N3DSelect set;
+        ASSERT_GE(s.PickNearest(nullptr, set), 0) << z;
+        EXPECT_EQ(set.GetFirst(), &nearer) << z;
+        EXPECT_LT(uint32_t(s.hitBuffer[5]), uint32_t(s.hitBuffer[1])) << z;
+    }
+}

@@ -266,9 +266,12 @@ int32_t N3DPickContext::WriteHits(N3DSelector& selector) const {
     int32_t written = 0;
     size_t at = 0;
     for (const auto& [name, depth] : m_hits) {
-        V3f window;
-        m_projection.multVecMatrix(V3f(0.0f, 0.0f, depth), window);
-        const double x = std::clamp(double(window.z) + 1.0, 0.0, 2.0);
+        // The window depth in double precision: far from a perspective camera, hits a little apart share
+        // one single-precision depth, and the one listed first would win.
+        const M44f& p = m_projection;
+        const double z = double(depth);
+        const double window = (double(p[2][2]) * z + double(p[3][2])) / (double(p[2][3]) * z + double(p[3][3]));
+        const double x = std::isfinite(window) ? std::clamp(window + 1.0, 0.0, 2.0) : 2.0;
         const uint32_t d = uint32_t(x * 2147483647.0);
         buffer[at] = 1;
         buffer[at + 1] = int32_t(d);

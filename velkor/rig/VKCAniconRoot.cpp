@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "velkor/core/VKDHumanoidNames.h"
@@ -20,6 +21,17 @@ constexpr float kFacing = 180.0f;
 constexpr int32_t kGroundRight = 23, kGroundLeft = 24;
 constexpr int32_t kRightHandBase = 64, kRightHandNode = 67, kLeftHandBase = 79, kLeftHandNode = 82;
 constexpr int32_t kLeftSide = 1;
+
+// Within single precision: the solver's products of such numbers stay finite in double, where a larger
+// one would overflow on its way to the bones.
+bool IsSingle(double v) { return std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+bool IsSinglePoint(const V3d& v) { return IsSingle(v.x) && IsSingle(v.y) && IsSingle(v.z); }
+bool IsSingleMatrix(const M44d& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!IsSingle(m[r][c])) return false;
+    return true;
+}
 const V3d kParkPosition(1550.0, 2830.0, -1300.0);
 constexpr uint32_t kRootGroup = 2001;
 
@@ -472,7 +484,7 @@ bool VKCAniconRoot::GetNodeLocalMatrix(const Node* node, M44d& out) const {
 }
 
 bool VKCAniconRoot::SetNodeLocalMatrix(Node* node, const M44d& matrix) {
-    Node* n = IsFiniteMatrix(matrix) ? Held(node) : nullptr;
+    Node* n = IsSingleMatrix(matrix) ? Held(node) : nullptr;
     if (n) n->Local() = matrix;
     return n != nullptr;
 }
@@ -511,7 +523,7 @@ bool VKCAniconRoot::SetNodeAnglesDegrees(Node* node, const V3d& degrees) {
 
 namespace {
 
-bool IsFiniteWeight(double weight) { return std::isfinite(float(weight)); }
+bool IsFiniteWeight(double weight) { return IsSingle(weight); }
 
 // At weight 1 the value is taken whole: 0 times a NaN the node held would keep it.
 double Mix(double from, double to, double weight) { return weight == 1.0 ? to : from * (1.0 - weight) + to * weight; }
@@ -519,17 +531,24 @@ double Mix(double from, double to, double weight) { return weight == 1.0 ? to : 
 } // namespace
 
 bool VKCAniconRoot::BlendNodeLocalMatrix(Node* node, const M44d& matrix, double weight) {
-    Node* n = IsFiniteMatrix(matrix) && IsFiniteWeight(weight) ? Held(node) : nullptr;
-    if (n) BlendFrame(n->Local(), matrix, double(float(weight)));
-    return n != nullptr;
+    Node* n = IsSingleMatrix(matrix) && IsFiniteWeight(weight) ? Held(node) : nullptr;
+    if (!n) return false;
+    // A weight past 1 scales the difference: the blend is kept only when it stays in range.
+    M44d blended = n->Local();
+    BlendFrame(blended, matrix, double(float(weight)));
+    if (!IsSingleMatrix(blended)) return false;
+    n->Local() = blended;
+    return true;
 }
 
 bool VKCAniconRoot::BlendNodeLocalRotation(Node* node, const M44d& matrix, double weight) {
-    Node* n = IsFiniteMatrix(matrix) && IsFiniteWeight(weight) ? Held(node) : nullptr;
+    Node* n = IsSingleMatrix(matrix) && IsFiniteWeight(weight) ? Held(node) : nullptr;
     if (!n) return false;
-    const V3d t = FrameOrigin(n->Local());
-    SlerpRotation(n->Local(), matrix, float(weight));
-    SetFrameRow(n->Local(), 3, t);
+    M44d blended = n->Local();
+    SlerpRotation(blended, matrix, float(weight));
+    SetFrameRow(blended, 3, FrameOrigin(n->Local()));
+    if (!IsSingleMatrix(blended)) return false;
+    n->Local() = blended;
     return true;
 }
 
@@ -538,7 +557,7 @@ bool VKCAniconRoot::BlendNodeLocalPosition(Node* node, const V3d& point, double 
     if (!n) return false;
     const V3d t = FrameOrigin(n->Local());
     const V3d p(Mix(t.x, point.x, w), Mix(t.y, point.y, w), Mix(t.z, point.z, w));
-    if (!IsFinitePoint(point) || !std::isfinite(w) || !IsFinitePoint(p)) return false;
+    if (!IsSinglePoint(point) || !IsSingle(w) || !IsSinglePoint(p)) return false;
     SetFrameRow(n->Local(), 3, p);
     return true;
 }
@@ -548,7 +567,7 @@ bool VKCAniconRoot::BlendNodeLocalPositionAxis(Node* node, double value, int32_t
     if (!n || axis < 0 || axis > 2) return false;
     double& c = n->Local()[3][axis];
     const double blended = w == 1.0 ? value : w * value + (1.0 - w) * c;
-    if (!std::isfinite(value) || !std::isfinite(w) || !std::isfinite(blended)) return false;
+    if (!IsSingle(value) || !IsSingle(w) || !IsSingle(blended)) return false;
     c = blended;
     return true;
 }
@@ -643,7 +662,7 @@ bool VKCAniconRoot::SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) {
     std::array<double, RySkeleton::kProportionValueCount> values{};
     for (int32_t k = 0; k < VKDBoneInfo::kCount; ++k) {
         values[size_t(k)] = info->Get(k);
-        if (!std::isfinite(values[size_t(k)])) return false;
+        if (!IsSingle(values[size_t(k)])) return false;
     }
     for (int32_t k = 0; k < VKDBoneInfo::kCount; ++k) m_solver->ProportionValue(k).Set(values[size_t(k)]);
     m_solver->SetProportions(ProportionRecordFromValues(values));

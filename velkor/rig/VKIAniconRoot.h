@@ -51,7 +51,8 @@ public:
     virtual double GetGroundHeight() const = 0;
     virtual bool SetGroundHeight(double height) = 0;
     virtual bool IsGroundClamp() const = 0;
-    // The setters refuse (false, nothing changed) a value that is no finite number; a by-name setter also
+    // The setters refuse (false, nothing changed) a value that is no finite number (the node setters and
+    // blends also one beyond single precision, or a blend that would land there); a by-name setter also
     // answers false when no handle has the name.
     virtual bool SetHandlePosition(int32_t i, const V3d& position) = 0;
     virtual bool SetHandlePositionByName(const ZTString& name, const V3d& position) = 0;

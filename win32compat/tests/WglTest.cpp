@@ -455,3 +455,66 @@ TEST_F(WglTest, ADestroyedWindowTakesItsDrawingBufferWithIt) {
         EXPECT_TRUE(wglDeleteContext(rc));
     }
 }
+
+// A window destroyed by its thread while another thread draws in it: the other thread's context stays
+// current, drawing nowhere, and a buffer made later for another window is not taken for its own.
+TEST_F(WglTest, AWindowGoneUnderAnotherThreadsContextLeavesThatThreadNoBuffer) {
+    const size_t before = w32c::wgl::LiveSurfaceCount();
+    HWND h = Shown({10, 10, 74, 58});
+    std::promise<void> current, destroyed, done;
+    std::shared_future<void> gone = destroyed.get_future().share();
+    bool madeCurrent = false, stillCurrent = false, swappedForeign = true;
+    HWND other = nullptr;
+    HDC otherDc = nullptr;
+    std::thread drawer([&] {
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        madeCurrent = rc && wglMakeCurrent(dc, rc);
+        current.set_value();
+        if (gone.wait_for(std::chrono::seconds(30)) == std::future_status::ready && madeCurrent) {
+            stillCurrent = wglGetCurrentContext() == rc;
+            // The other window's buffer was made after this thread's went; it was never made current here.
+            swappedForeign = SwapBuffers(otherDc) != FALSE;
+        }
+        wglMakeCurrent(nullptr, nullptr);
+        if (rc) wglDeleteContext(rc);
+        done.set_value();
+    });
+    const bool ready = current.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ready);
+    EXPECT_TRUE(madeCurrent);
+    EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before + 1);
+    EXPECT_TRUE(DestroyWindow(h));
+    EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before);
+    // Buffers made on this thread now, where the gone one's memory went back.
+    other = Shown({80, 10, 144, 58});
+    HGLRC otherRc = Prepare(other, otherDc);
+    ASSERT_NE(otherRc, nullptr);
+    EXPECT_TRUE(wglMakeCurrent(otherDc, otherRc));
+    destroyed.set_value();
+    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    drawer.join();
+    EXPECT_TRUE(stillCurrent);
+    EXPECT_FALSE(swappedForeign);
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(otherRc));
+    ReleaseDC(other, otherDc);
+}
+
+// A thread that ends with its window still open, its context current there, takes the window's buffer
+// with it.
+TEST_F(WglTest, AThreadEndingWithItsWindowTakesTheWindowsBuffer) {
+    const size_t before = w32c::wgl::LiveSurfaceCount();
+    bool drew = false;
+    std::thread owner([&] {
+        HWND h = CreateWindowExW(0, ut::kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                                 nullptr);
+        if (!h) return;
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        drew = rc && wglMakeCurrent(dc, rc) && w32c::wgl::LiveSurfaceCount() == before + 1;
+    });
+    owner.join();
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before);
+}

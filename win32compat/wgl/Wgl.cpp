@@ -44,6 +44,7 @@ struct Context {
     Context* share = nullptr;  // the group to join once the EGL context is made
     std::thread::id owner;     // the thread it is current on
     bool current = false;
+    Drawable* drawable = nullptr;  // the buffer it is current on
 };
 
 struct Pbuffer {
@@ -65,11 +66,20 @@ struct State {
     std::map<HDC, Drawable> memory;  // memory contexts given a format
     std::set<Context*> contexts;
     std::set<Pbuffer*> pbuffers;
+    // Buffers of gone windows that a context on another thread is still current on: kept, with no surface,
+    // so that the thread's pointer to its buffer never meets a buffer made later at the same address.
+    std::vector<std::map<HWND, Drawable>::node_type> gone;
 };
 
 State& S() {
     static auto* s = new State;
     return *s;
+}
+
+// No context keeps pointing at a buffer that is about to be freed.
+void DropDrawableLocked(State& s, const Drawable* d) {
+    for (Context* c : s.contexts)
+        if (c->drawable == d) c->drawable = nullptr;
 }
 
 struct Current {
@@ -130,6 +140,7 @@ Drawable* DrawableLocked(State& s, HDC dc, bool create) {
                 continue;
             }
             if (m->second.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, m->second.surface);
+            DropDrawableLocked(s, &m->second);
             m = s.memory.erase(m);
         }
         return &s.memory[dc];
@@ -148,8 +159,17 @@ void ForgetWindow(HWND window) {
     if (it == s.windows.end()) return;
     // A context current on the window stays current, drawing nowhere, as when a window goes under a
     // context in Windows; EGL frees the surface once no thread has it current any more.
-    if (tCurrent.drawable == &it->second) tCurrent.drawable = nullptr;
-    if (it->second.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, it->second.surface);
+    Drawable& d = it->second;
+    if (tCurrent.drawable == &d) tCurrent.drawable = nullptr;
+    if (tCurrent.rc && tCurrent.rc->drawable == &d) tCurrent.rc->drawable = nullptr;
+    if (d.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, d.surface);
+    d.surface = EGL_NO_SURFACE;
+    // Another thread's context still current on it keeps the buffer, empty, until it leaves.
+    for (const Context* c : s.contexts)
+        if (c->drawable == &d) {
+            s.gone.push_back(s.windows.extract(it));
+            return;
+        }
     s.windows.erase(it);
 }
 
@@ -233,11 +253,22 @@ bool SizeSurfaceLocked(State& s, Drawable& d, int width, int height) {
     return true;
 }
 
+// The context leaves its buffer; a gone window's buffer that no context is current on any more goes too.
+void LeaveDrawableLocked(State& s, Context* c) {
+    Drawable* d = c ? c->drawable : nullptr;
+    if (!d) return;
+    c->drawable = nullptr;
+    for (const Context* other : s.contexts)
+        if (other->drawable == d) return;
+    std::erase_if(s.gone, [d](const std::map<HWND, Drawable>::node_type& n) { return &n.mapped() == d; });
+}
+
 void ClearCurrent() {
     State& s = S();
     if (tCurrent.rc) {
         eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         tCurrent.rc->current = false;
+        LeaveDrawableLocked(s, tCurrent.rc);
     }
     tCurrent = Current{};
 }
@@ -475,7 +506,12 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (tCurrent.rc && tCurrent.rc != c) tCurrent.rc->current = false;
+    if (tCurrent.rc && tCurrent.rc != c) {
+        tCurrent.rc->current = false;
+        LeaveDrawableLocked(s, tCurrent.rc);
+    }
+    if (c->drawable != d) LeaveDrawableLocked(s, c);
+    c->drawable = d;
     tCurrent = Current{dc, c, d};
     c->current = true;
     c->owner = std::this_thread::get_id();
@@ -531,18 +567,23 @@ void CopyOpaqueRow(uint8_t* dst, const uint8_t* src, int n) {
 BOOL SwapBuffers(HDC dc) {
     State& s = S();
     HWND w = WindowOf(dc);
-    Drawable* d = nullptr;
-    bool opaque = true;
+    bool opaque = true, drawing = false;
+    int width = 0, height = 0;
     {
+        // Read under the lock: another thread may destroy the window, and its buffer with it.
         std::lock_guard<std::mutex> g(s.lock);
-        d = DrawableLocked(s, dc, false);
+        const Drawable* d = DrawableLocked(s, dc, false);
         if (d && d->format) opaque = s.formats[size_t(d->format) - 1].alpha == 0;
+        drawing = d && tCurrent.drawable == d && d->surface != EGL_NO_SURFACE;
+        if (drawing) {
+            width = d->width;
+            height = d->height;
+        }
     }
-    if (!w || !d || tCurrent.drawable != d || d->surface == EGL_NO_SURFACE) {
+    if (!w || !drawing) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    const int width = d->width, height = d->height;
     const BackBufferReadScope reading;
     return presenter::WithWindowPixels(w, presenter::Content::Drawn, [&](Canvas& canvas, POINT origin, RECT box) {
         RECT touched{};
@@ -740,6 +781,7 @@ BOOL wglDestroyPbufferARB(HPBUFFERARB pbuffer) {
     if (tCurrent.drawable == &p->drawable) ClearCurrent();
     for (HDC dc : p->dcs) ReleaseDeviceContext(dc);
     eglDestroySurface(s.display, p->drawable.surface);
+    DropDrawableLocked(s, &p->drawable);
     s.pbuffers.erase(p);
     delete p;
     return TRUE;

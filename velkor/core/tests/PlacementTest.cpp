@@ -1,6 +1,9 @@
 // Placements: world and relative locations along chains against numpy products, the 1e-5 signal rule,
 // re-entrant sends, signal counts down a chain, cycles refused and setters relative to other frames.
 #include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
@@ -340,4 +343,39 @@ TEST(VelkorPlacement, KeptWorldMatricesFollowEveryChange) {
     all.resize(chain.size());
     chain[2]->SetLocation(random.Next());
     ExpectWorlds(all, "after a child was freed");
+}
+
+// Several threads reading the world locations of one tree at once, from the leaves up and from the root
+// down, each find the product of the chain, round after round of changes made between the reads.
+TEST(VelkorPlacement, WorldLocationsReadFromSeveralThreadsAtOnceAgree) {
+    RandomLocations random;
+    auto chain = Chain(random, 60);
+    auto branch = Chain(random, 20);
+    ASSERT_TRUE(branch.front()->SetParent(chain[30]));
+    std::vector<std::shared_ptr<VKIPlacement>> all = chain;
+    all.insert(all.end(), branch.begin(), branch.end());
+    for (int round = 0; round < 6; ++round) {
+        all[size_t(round * 13) % all.size()]->SetLocation(random.Next());
+        if (round == 3) {
+            ASSERT_TRUE(branch.front()->SetParent(chain[50]));
+        }
+        std::vector<M44d> expected;
+        for (const auto& p : all) expected.push_back(ChainWorld(p));
+        std::vector<std::vector<M44d>> seen(4, std::vector<M44d>(all.size()));
+        std::vector<std::thread> readers;
+        for (size_t t = 0; t < seen.size(); ++t)
+            readers.emplace_back([&, t] {
+                for (size_t k = 0; k < all.size(); ++k) {
+                    const size_t i = t % 2 ? k : all.size() - 1 - k;
+                    seen[t][i] = all[i]->GetWorldLocation().ToMatrix();
+                }
+            });
+        for (auto& r : readers) r.join();
+        for (size_t t = 0; t < seen.size(); ++t)
+            for (size_t i = 0; i < all.size(); ++i)
+                ExpectNear(MatrixFields(seen[t][i]), MatrixFields(expected[i]), 1e-9,
+                           ("round " + std::to_string(round) + ", thread " + std::to_string(t) + ", placement " +
+                            std::to_string(i))
+                               .c_str());
+    }
 }

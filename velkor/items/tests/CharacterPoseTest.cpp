@@ -82,3 +82,36 @@ TEST(VelkorCharacterItemPose, AStandingPoseGivenBackMovesNoBone) {
         EXPECT_LT((std::as_const(*bones[i].first).GetWorldLocation().GetPosition() - bones[i].second).length(), 1e-3)
             << "bone " << i << " in tree order";
 }
+
+// The same for a character standing moved and turned, and for one whose hand was dragged first.
+TEST(VelkorCharacterItemPose, APoseGivenBackMovesNoBoneWhereverTheCharacterStands) {
+    const M44d places[] = {M44d(), RySys::MatrixFromEulerDegrees(0, 70, 0) * RySys::TranslationMatrix(V3d(40, 0, 12)),
+                           RySys::MatrixFromEulerDegrees(20, 70, -30)};
+    for (size_t k = 0; k < std::size(places); ++k)
+        for (int drag = 0; drag < 2; ++drag) {
+            auto source = std::make_shared<VKC3DItem>();
+            const auto skeleton = velkortest::StandingSkeleton();
+            skeleton->SetLocation(VKDLocation(places[k]));
+            source->SetBoneRoot(skeleton);
+            VKCCharacterItem item(CreateDeformItem(source));
+            ASSERT_TRUE(item.GetRig());
+            auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+            if (drag) {
+                const Zantor::ZTString hand = N3DCore::N3DString("RightHand").GetString();
+                V3d p;
+                rig.GetHandlePositionByName(p, hand);
+                ASSERT_TRUE(rig.SetHandlePositionByName(hand, p + V3d(1, -1.5, 1)));
+                ASSERT_TRUE(rig.UpdatePose(true));
+            }
+            std::vector<std::pair<std::shared_ptr<VKINode>, V3d>> bones;
+            VisitBones(rig.GetRootBone(), [&](const std::shared_ptr<VKINode>& b) {
+                bones.emplace_back(b, std::as_const(*b).GetWorldLocation().GetPosition());
+                return true;
+            });
+            item.SetPose(item.GetPose());
+            for (size_t i = 0; i < bones.size(); ++i)
+                EXPECT_LT((std::as_const(*bones[i].first).GetWorldLocation().GetPosition() - bones[i].second).length(),
+                          1e-3)
+                    << "place " << k << (drag ? ", dragged" : "") << ": bone " << i << " in tree order";
+        }
+}

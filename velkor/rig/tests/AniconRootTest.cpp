@@ -469,3 +469,97 @@ TEST(VelkorRigRoot, ARebuildMovesNoBone) {
     ASSERT_TRUE(second.r.UpdatePose(true));
     EXPECT_LT(FarthestMove(second.r, posed), kSolverTolerance);
 }
+
+// Finite numbers whose products or sums overflow: each setter either refuses, leaving the rig as it was,
+// or keeps every value finite, through the solve and the transfer to the bones too.
+TEST(VelkorRigRoot, FiniteValuesThatOverflowAreRefusedOrKeptFinite) {
+    for (const double v : {1e308, -1e308, 1e300, 1e39, 1e20}) {
+        std::vector<Setter> setters = Setters();
+        const auto node = [](VKCAniconRoot& r) { return r.FindNode(Z("n_hara_b")); };
+        setters.push_back({"matrix blend past its end", [=](auto& r, double x) {
+                               return r.BlendNodeLocalMatrix(node(r), WithElement(3, 2, x), 4.0);
+                           }});
+        setters.push_back({"matrix blend of the axes past their end", [=](auto& r, double x) {
+                               return r.BlendNodeLocalMatrix(node(r), WithElement(0, 0, x), 4.0);
+                           }});
+        setters.push_back({"rotation blend past its end", [=](auto& r, double x) {
+                               return r.BlendNodeLocalRotation(node(r), WithElement(0, 0, x), 4.0);
+                           }});
+        setters.push_back({"arm plane", [](auto& r, double x) {
+                               r.SetArmPlane(0, V3d(x, 0, 0), V3d(0, x, 0), V3d(0, 0, x));
+                               return true;
+                           }});
+        setters.push_back({"hand rotation, large",
+                           [](auto& r, double x) { return r.SetHandRotation(0, WithElement(0, 0, x)) != 0; }});
+        setters.push_back(
+            {"offset rotation", [](auto& r, double x) { return r.SetOffsetMatrix(WithElement(0, 1, x), 1); }});
+        for (const Setter& s : setters) {
+            Root root(Standing());
+            VKCAniconRoot& r = root.r;
+            const auto before = RigState(r);
+            ASSERT_TRUE(AllFinite(before));
+            if (!s.set(r, v)) {
+                EXPECT_EQ(RigState(r), before) << s.what << " refused " << v << " but changed the rig";
+                continue;
+            }
+            EXPECT_TRUE(AllFinite(RigState(r))) << s.what << " took " << v;
+            r.ApplyHandles();
+            r.TransferToBones();
+            EXPECT_TRUE(AllFinite(RigState(r))) << s.what << " took " << v << ", then the solve";
+        }
+    }
+}
+
+// The same drags on a character whose root stands moved and turned: the bone still ends on its handle.
+TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandlesWhereverTheCharacterStands) {
+    const std::vector<std::pair<HandleOnBone, V3d>> drags = {
+        {{"RightHand", 2039}, V3d(3, -2, 1.5)}, {{"LeftHand", 2015}, V3d(-2, 3, -2)},
+        {{"RightFoot", 2067}, V3d(0.5, 3, 2)},  {{"Center", 2002}, V3d(0, -2, 1)},
+        {{"LeftHand", 2015}, V3d(-0.5, 0.25, 0)}, {{"LeftFoot", 2062}, V3d(0, 0.5, 0)},
+        {{"RightHand", 2039}, V3d(0.1, 0, 0.1)},
+    };
+    const M44d places[] = {RySys::TranslationMatrix(V3d(40, 0, 12)),
+                           RySys::MatrixFromEulerDegrees(0, 70, 0) * RySys::TranslationMatrix(V3d(40, 0, 12)),
+                           RySys::MatrixFromEulerDegrees(20, 70, -30)};
+    for (size_t k = 0; k < std::size(places); ++k)
+        for (const auto& [h, by] : drags) {
+            auto source = std::make_shared<VKC3DItem>();
+            const auto skeleton = velkortest::StandingSkeleton();
+            skeleton->SetLocation(VKDLocation(places[k]));
+            source->SetBoneRoot(skeleton);
+            Root root(CreateDeformItem(source));
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(h.handle));
+            EXPECT_LT((BoneWorld(root.r, h.bone) - p).length(), kSolverTolerance) << k << " " << h.handle;
+            const V3d target = p + by;
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT((BoneWorld(root.r, h.bone) - target).length(), kSolverTolerance)
+                << k << " " << h.handle << " by " << by;
+        }
+}
+
+// A joint rotation handed as a quaternion of another length turns the bone as its unit quaternion does:
+// no bone is stretched, and each keeps its distance from its parent.
+TEST(VelkorRigRoot, JointRotationsOfAnyLengthStretchNoBone) {
+    const auto& bones = testkit::StandingBones();
+    for (const double length : {3.0, 0.5, 1.001}) {
+        Root root(Standing());
+        VKCAniconRoot& r = root.r;
+        for (const uint32_t number : {2002u, 2005u, 2013u}) {
+            const int32_t joint = r.FindJointByBoneName(GetHumanoidBoneNameById(number).GetText(0));
+            ASSERT_GE(joint, 0) << number;
+            const Quatd q = Quatd(0.9, 0.1, 0.4, -0.1).normalized() * length;
+            ASSERT_TRUE(r.SetJointRotation(joint, q.r, q.v.x, q.v.y, q.v.z));
+        }
+        const V3d hand = BoneWorld(r, 2015);
+        ASSERT_EQ(r.TransferToBones(), 1);
+        EXPECT_GT((BoneWorld(r, 2015) - hand).length(), 0.1) << "the joints turned the arm";
+        for (const testkit::StandingBone& b : bones) {
+            if (b.parent < 0) continue;
+            const testkit::StandingBone& p = bones[size_t(b.parent)];
+            EXPECT_NEAR((BoneWorld(r, b.number) - BoneWorld(r, p.number)).length(), (b.head - p.head).length(), 1e-6)
+                << "length " << length << ": " << p.number << " to " << b.number;
+        }
+    }
+}

@@ -191,3 +191,28 @@ TEST(VelkorRigBinding, ABoneRecordMetTwiceBindsItsFirstBoneInTreeOrder) {
     ASSERT_TRUE(withEarlier.pose->BindSkeleton(&withEarlier.map));
     EXPECT_NE(Outcome(withEarlier), expected);
 }
+
+// The same lengths when the character's root stands turned and moved, and when a limb's bone was moved
+// off its rest place before binding: distances do not depend on where the character stands.
+TEST(VelkorRigBinding, MeasuredLengthsIgnoreWhereTheCharacterStands) {
+    const auto& bones = testkit::StandingBones();
+    const M44d turned = RySys::MatrixFromEulerDegrees(20, 70, -30) * RySys::TranslationMatrix(V3d(40, -3, 12));
+    for (int moveHips = 0; moveHips < 2; ++moveHips) {
+        const auto skeleton = velkortest::StandingSkeleton();
+        skeleton->SetLocation(VKDLocation(turned));
+        if (moveHips) {
+            const auto hips = FindBoneByRecord(skeleton, GetHumanoidBoneNameById(2002));
+            ASSERT_TRUE(hips);
+            hips->SetLocation(VKDLocation(hips->GetLocation().ToMatrix() * RySys::TranslationMatrix(V3d(0, 2, 0))));
+        }
+        Rig r(skeleton);
+        for (const testkit::StandingBone& b : bones) {
+            if (b.parent < 0) continue;
+            const testkit::StandingBone& p = bones[size_t(b.parent)];
+            const double measured = MeasureBoneDistance(r.pose.get(), GetHumanoidBoneNameById(p.number),
+                                                        GetHumanoidBoneNameById(b.number));
+            EXPECT_NEAR(measured, (b.head - p.head).length(), 1e-9)
+                << p.number << " to " << b.number << (moveHips ? ", hips moved" : "");
+        }
+    }
+}
