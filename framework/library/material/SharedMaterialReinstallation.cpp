@@ -122,11 +122,10 @@ public:
         ZTString record, work;
         GetReinstallPlaces(record, work, installFolder);
         auto made = std::make_unique<ZTOperationRecord>(record, kRecordKind, State(kStepIdle));
-        try {
-            CreateFolder(work);
-        } catch (...) {
+        // Never an existing folder or link of that name: the user's, not the run's.
+        if (!CreateDirectoryW(ToSystemPath(work), nullptr)) {
             made->Remove();
-            throw;
+            throw ZTFileException(300, __FILE__, __LINE__, "the reinstall's work folder stands", work);
         }
         return std::make_unique<ReinstallWork>(std::move(made), work);
     }
@@ -197,7 +196,9 @@ public:
             RemoveEmptyFolder(holder);
             kept = kept || PathExists(holder);
         }
-        DeleteFolder(m_staging);
+        // Only a step that made the new copy names it: an idle record's work folder holds none of the run's.
+        const std::string step = m_record->GetValue("step");
+        if (step == kStepStaging || step == kStepParking) DeleteFolder(m_staging);
         // A parked copy that could not go back stays in the work folder, the record naming it.
         if (!kept) Write(kStepIdle);
     }

@@ -807,6 +807,36 @@ TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
     EXPECT_FALSE(fs::exists(Record()));
 }
 
+// A user's folder at the work folder's name, with a folder where the run makes its new copies, or a link
+// there to a folder of the user's: the run takes neither for its own, and no start after it touches them.
+TEST_F(SharedReinstallTest, AUsersFolderAtTheWorkNameIsNeverTakenForTheRuns) {
+    Shared("Tones", "uw01");
+    Install();
+    ASSERT_EQ(Rows(), "uw01|2\n");
+    Write(commonInstall + "/Tones/uw01/data.bin", "new payload");
+    const std::string elsewhere = w32c::DataRoot() + "/elsewhere";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a folder");
+        fs::remove_all(Work());
+        fs::remove_all(elsewhere);
+        const std::string mine = link ? elsewhere : Work();
+        fs::create_directories(mine + "/new/notes");
+        Write(mine + "/new/notes/mine.txt", "the user's own");
+        if (link) fs::create_directory_symlink(elsewhere, Work());
+        const auto files = Files();
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0) << "the work's own name is taken";
+        EXPECT_EQ(Files(), files);
+        Install();
+        EXPECT_EQ(Read(mine + "/new/notes/mine.txt"), "the user's own") << "the next start leaves it too";
+        EXPECT_EQ(Files(), files);
+        EXPECT_FALSE(fs::exists(Record())) << "a run that made nothing keeps no record";
+    }
+    fs::remove(Work());
+    fs::remove_all(elsewhere);
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Read(userInstall + "/Tones/uw01/data.bin"), "new payload");
+}
+
 // What a run killed at each step of a replacement leaves, put right by the next start by the record: before
 // the rows the old copy goes back; after them the new, registered copy stays at the package's place and the
 // parked one goes to the recycle bin, also when a recycle across disks was cut part way; nothing stays parked.
