@@ -137,6 +137,8 @@ public:
         GetReinstallPlaces(record, work, installFolder);
         std::unique_ptr<ZTOperationRecord> left;
         if (ZTOperationRecord::TakeLeft(left, record, kRecordKind) != ZTOperationRecord::Left::kTaken) return;
+        // A record is never empty once in place (ZTOperationRecord): an empty file there is a user's.
+        if (left->GetState().empty()) return;
         ReinstallWork run(std::move(left), work);
         const std::string step = run.m_record->GetValue("step");
         if (step == kStepRegistered)

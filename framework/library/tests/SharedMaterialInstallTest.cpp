@@ -837,6 +837,23 @@ TEST_F(SharedReinstallTest, AUsersFolderAtTheWorkNameIsNeverTakenForTheRuns) {
     EXPECT_EQ(Read(userInstall + "/Tones/uw01/data.bin"), "new payload");
 }
 
+// An empty file at the record's name is a user's (a record is whole once in place): a start leaves it, and
+// the run refuses while it stands.
+TEST_F(SharedReinstallTest, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
+    Shared("Tones", "ue01");
+    Install();
+    std::ofstream{Record()};
+    fs::create_directories(Work() + "/new");
+    Write(Work() + "/new/mine.txt", "the user's own");
+    Install();
+    EXPECT_TRUE(fs::exists(Record()));
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0);
+    Install();
+    EXPECT_TRUE(fs::exists(Record()));
+    EXPECT_EQ(fs::file_size(Record()), 0u);
+    EXPECT_EQ(Read(Work() + "/new/mine.txt"), "the user's own");
+}
+
 // What a run killed at each step of a replacement leaves, put right by the next start by the record: before
 // the rows the old copy goes back; after them the new, registered copy stays at the package's place and the
 // parked one goes to the recycle bin, also when a recycle across disks was cut part way; nothing stays parked.
