@@ -132,9 +132,12 @@ ZTOperationRecord::Left ZTOperationRecord::TakeLeft(std::unique_ptr<ZTOperationR
     block.resize(std::strlen(block.c_str()));
     std::string state;
     // A record killed as it was made holds nothing yet: nothing was done.
-    if (!block.empty()) {
+    if (got > 0) {
         const std::string heading = Heading(kind);
-        if (block.compare(0, heading.size(), heading) != 0) {
+        // Every write is one whole block of lines: a file cut short, or a state whose last line was cut, is no
+        // record to act on.
+        if (got != ssize_t(kBlockSize) || block.compare(0, heading.size(), heading) != 0 ||
+            (block.size() > heading.size() && block.back() != '\n')) {
             close(fd);
             return Left::kForeign;
         }

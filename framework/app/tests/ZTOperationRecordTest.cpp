@@ -101,6 +101,28 @@ TEST_F(ZTOperationRecordTest, ARecordKilledAsItIsMadeLeavesNothingAtItsPlace) {
     }
 }
 
+// Each write is one whole block of lines: a record cut short, or one whose last line was cut, names nothing
+// to act on and is left alone.
+TEST_F(ZTOperationRecordTest, ARecordCutShortIsNoRecordToActOn) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "its last line cut" : "cut short");
+        { ZTOperationRecord record(path, kKind, "step=one\ntarget=C:\\a\\b\n"); }
+        std::string bytes = Content(path);
+        const size_t end = bytes.find('\0');
+        ASSERT_NE(end, std::string::npos);
+        if (whole)
+            std::fill(bytes.begin() + std::ptrdiff_t(end - 2), bytes.end(), '\0');
+        else
+            bytes.resize(end - 2);
+        fs::remove(Host());
+        Put(path, bytes);
+        std::unique_ptr<ZTOperationRecord> left;
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kForeign);
+        EXPECT_TRUE(fs::exists(Host()));
+        fs::remove(Host());
+    }
+}
+
 // Only a regular file bearing the kind's mark is a record: a user's file, another kind's record, a link to a
 // record and a folder at its name are left as they are.
 TEST_F(ZTOperationRecordTest, WhatIsNoRecordOfTheKindIsLeftAlone) {

@@ -854,6 +854,35 @@ TEST_F(SharedReinstallTest, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
     EXPECT_EQ(Read(Work() + "/new/mine.txt"), "the user's own");
 }
 
+// A record cut short, or with its last line cut (the new copy's place only in part), names no step to take:
+// the old copy at the package's place, which the new one never reached, is left whole.
+TEST_F(SharedReinstallTest, ARecordCutShortIsNeverActedOn) {
+    Shared("Tones", "rc01");
+    Install();
+    const std::string target = userInstall + "/Tones/rc01", fresh = Work() + "/new/rc01";
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "a whole block" : "a file cut short");
+        if (!fs::exists(target)) MakePackage(target, "rc01");
+        Write(target + "/mine.txt", "the user's own");
+        fs::create_directories(Work() + "/new");
+        LeaveRecord("parking", target, target, fresh);
+        std::string bytes = Read(Record());
+        const size_t end = bytes.find('\0');
+        ASSERT_NE(end, std::string::npos);
+        if (whole) {
+            std::fill(bytes.begin() + std::ptrdiff_t(end - 3), bytes.end(), '\0');
+            Write(Record(), bytes);
+        } else {
+            fs::resize_file(Record(), end - 3);
+        }
+        Install();
+        EXPECT_EQ(Read(target + "/mine.txt"), "the user's own");
+        EXPECT_TRUE(fs::exists(Record())) << "left as it is";
+        fs::remove(Record());
+        fs::remove_all(Work());
+    }
+}
+
 // What a run killed at each step of a replacement leaves, put right by the next start by the record: before
 // the rows the old copy goes back; after them the new, registered copy stays at the package's place and the
 // parked one goes to the recycle bin, also when a recycle across disks was cut part way; nothing stays parked.
