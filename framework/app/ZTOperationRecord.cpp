@@ -44,6 +44,9 @@ ZTOperationRecord::ZTOperationRecord(const ZTString& path, std::string_view kind
     : m_path(path), m_kind(kind) {
     const std::string host = HostPath(path);
     if (host.empty()) throw ZTFileException(103, __FILE__, __LINE__, "no place for the operation's record", path);
+    // Made whole as a file without a name and only then linked in place (exclusively), so that an empty file
+    // at a record's place is never one of ours but a user's.
+    if (MadeWhole(host, state)) return;
     m_fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (m_fd < 0) throw ZTFileException(103, __FILE__, __LINE__, "the operation's record cannot be made", path);
     // A sweeper of another process that opened the new file first takes it for a living one's once locked,
@@ -61,6 +64,33 @@ ZTOperationRecord::ZTOperationRecord(const ZTString& path, std::string_view kind
         m_fd = -1;
         throw;
     }
+}
+
+bool ZTOperationRecord::MadeWhole(const std::string& host, std::string_view state) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string folder = slash == 0 ? std::string("/") : host.substr(0, slash);
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // A file system without nameless files: the record is made at its place.
+    if (fd < 0) return false;
+    m_fd = fd;
+    try {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            throw ZTFileException(103, __FILE__, __LINE__, "the operation's record cannot be locked", m_path);
+        Write(state);
+    } catch (const ZTFileException&) {
+        close(m_fd);
+        m_fd = -1;
+        throw;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    const int error = errno;
+    close(m_fd);
+    m_fd = -1;
+    if (error == EEXIST) throw ZTFileException(103, __FILE__, __LINE__, "the operation's record cannot be made", m_path);
+    // No /proc to link through: made at its place instead.
+    return false;
 }
 
 ZTOperationRecord::~ZTOperationRecord() {
@@ -102,9 +132,12 @@ ZTOperationRecord::Left ZTOperationRecord::TakeLeft(std::unique_ptr<ZTOperationR
     block.resize(std::strlen(block.c_str()));
     std::string state;
     // A record killed as it was made holds nothing yet: nothing was done.
-    if (!block.empty()) {
+    if (got > 0) {
         const std::string heading = Heading(kind);
-        if (block.compare(0, heading.size(), heading) != 0) {
+        // Every write is one whole block of lines: a file cut short, or a state whose last line was cut, is no
+        // record to act on.
+        if (got != ssize_t(kBlockSize) || block.compare(0, heading.size(), heading) != 0 ||
+            (block.size() > heading.size() && block.back() != '\n')) {
             close(fd);
             return Left::kForeign;
         }

@@ -55,6 +55,8 @@ public:
 
 private:
     ZTOperationRecord(const ZTString& path, int fd, std::string kind, std::string state);
+    // The record made whole without a name and linked at host; false where the system cannot (nothing made).
+    bool MadeWhole(const std::string& host, std::string_view state);
 
     ZTString m_path;
     int m_fd = -1;

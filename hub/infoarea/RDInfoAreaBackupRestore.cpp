@@ -148,9 +148,9 @@ bool SyncFiles(const ZTStringList& files, const std::shared_ptr<ZTProgress>& pro
     return true;
 }
 
-// The entries of the library a backup cannot carry: those the folder listings cannot show, and a file of the
-// store's name at its top (an import's tags left unmerged), which the archive's own store would stand beside
-// and whose restore would take one of the two for the other.
+// The entries of the library a backup cannot carry: those the folder listings cannot show, and a file (an
+// import's tags left unmerged) or a folder of the store's name at its top, which the archive's own store would
+// stand beside and whose restore would take one of the two for the other.
 w32c::UncarriedEntries FindUncarriedLibraryEntries(const ZTString& materials) {
     w32c::UncarriedEntries out;
     if (!PathExists(materials)) return out;
@@ -158,7 +158,7 @@ w32c::UncarriedEntries FindUncarriedLibraryEntries(const ZTString& materials) {
     ZTFilePathEnumerator children(materials);
     for (ZTString child, name; children.Next(child);) {
         GetFileName(name, child);
-        if (children.IsEntryFolder() || !ZTString::IsEqual(name, ZTString(kFolderTagStoreName), kStringFoldCase)) continue;
+        if (!ZTString::IsEqual(name, ZTString(kFolderTagStoreName), kStringFoldCase)) continue;
         if (out.count++ == 0) out.first = std::u16string(child.GetView());
     }
     return out;

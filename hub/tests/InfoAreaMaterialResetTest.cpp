@@ -749,6 +749,34 @@ TEST_F(InfoAreaMaterialReset, ABackupOfALibraryHoldingAStoreOfItsOwnIsRefusedNam
     EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
 }
 
+// A folder of the store's name at the library's top (in any case) would stand in the archive beside the
+// archive's own store, and its restore would keep only the store, losing the folder: the backup is refused,
+// naming it.
+TEST_F(InfoAreaMaterialReset, ABackupOfALibraryHoldingAFolderOfTheStoresNameIsRefusedNamingIt) {
+    Material("a/one", "one");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    ASSERT_TRUE(fs::exists(MaterialDB() + "/MaterialFolderTag.mfta"));
+    const std::string root = MaterialRoot();
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    for (const char* name : {"MaterialFolderTag.mfta", "materialfoldertag.MFTA"}) {
+        SCOPED_TRACE(name);
+        fs::create_directories(root + "/" + name);
+        browsertest::WriteText(root + "/" + name + "/notes.txt", "the user's notes");
+        ASSERT_EQ(Read(root + "/" + name + "/notes.txt"), "the user's notes");
+        shown_.clear();
+        Choose(archive);
+        Answer({&OkCommand});
+        main_->BackUpMaterials();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + root + "/" + name});
+        EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
+        EXPECT_EQ(Read(root + "/" + name + "/notes.txt"), "the user's notes");
+        fs::remove_all(root + "/" + name);
+    }
+}
+
 // An archive with an entry the restore cannot write (a name no file may have here) fails the restore before
 // the library is touched: nothing recycled, the library and its store as they were.
 TEST_F(InfoAreaMaterialReset, ARestoreThatWouldLeaveAFileOutFailsBeforeTheLibraryIsReplaced) {

@@ -597,6 +597,28 @@ TEST(Files, ACopyOverAFileNeverLosesIt) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
 }
 
+// A copy over a file, or a move across disks, whose name takes the whole 255 bytes a name may have (3-byte
+// UTF-8 characters) still goes through: its side file has a short name of its own.
+TEST(Files, ACopyOverAFileOfTheLongestNameGoesThrough) {
+    std::string name;
+    for (int i = 0; i < 85; ++i) name += "\xe3\x81\x82";
+    ASSERT_EQ(name.size(), 255u);
+    std::u16string wide;
+    for (int i = 0; i < 85; ++i) wide += u'\u3042';
+    PutFile(OnC(name), "old target");
+    PutFile(OnC("small.txt"), "new content");
+    const std::u16string target = u"C:\\" + wide;
+    SetLastError(0xdeadbeef);
+    EXPECT_TRUE(CopyFileW(u"C:\\small.txt", target.c_str(), FALSE)) << "error " << GetLastError();
+    EXPECT_EQ(GetFile(OnC(name)), "new content");
+    SmallMount mnt("1m");
+    if (!mnt.Ok()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    PutFile(OnC("travels.txt"), "travels");
+    const std::u16string far = mnt.WindowsPath() + u"\\" + wide;
+    EXPECT_TRUE(MoveFileExW(u"C:\\travels.txt", far.c_str(), MOVEFILE_COPY_ALLOWED)) << "error " << GetLastError();
+    EXPECT_EQ(GetFile(mnt.Path() + "/" + name), "travels");
+}
+
 namespace {
 
 // While set, the exclusive rename answers EINVAL, as on file systems without it (network and some user-space

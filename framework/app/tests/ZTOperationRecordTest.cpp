@@ -76,6 +76,53 @@ TEST_F(ZTOperationRecordTest, ARecordOfAKilledOwnerIsTakenOver) {
     EXPECT_EQ(left->GetValue("step"), "cut");
 }
 
+// A record is whole once it stands at its place: a kill as it is made, before or after its first state is
+// written, leaves nothing there (an empty file there is never one of ours).
+TEST_F(ZTOperationRecordTest, ARecordKilledAsItIsMadeLeavesNothingAtItsPlace) {
+    for (int point = 0; point < 2; ++point) {
+        SCOPED_TRACE(point);
+        const pid_t child = fork();
+        if (child == 0) {
+            static int left;
+            left = point;
+            ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+                if (left-- == 0) _exit(0);
+            });
+            ZTOperationRecord record(path, kKind, "step=one\n");
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Host())));
+        std::error_code ignored;
+        fs::remove(Host(), ignored);
+    }
+}
+
+// Each write is one whole block of lines: a record cut short, or one whose last line was cut, names nothing
+// to act on and is left alone.
+TEST_F(ZTOperationRecordTest, ARecordCutShortIsNoRecordToActOn) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "its last line cut" : "cut short");
+        { ZTOperationRecord record(path, kKind, "step=one\ntarget=C:\\a\\b\n"); }
+        std::string bytes = Content(path);
+        const size_t end = bytes.find('\0');
+        ASSERT_NE(end, std::string::npos);
+        if (whole)
+            std::fill(bytes.begin() + std::ptrdiff_t(end - 2), bytes.end(), '\0');
+        else
+            bytes.resize(end - 2);
+        fs::remove(Host());
+        Put(path, bytes);
+        std::unique_ptr<ZTOperationRecord> left;
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kForeign);
+        EXPECT_TRUE(fs::exists(Host()));
+        fs::remove(Host());
+    }
+}
+
 // Only a regular file bearing the kind's mark is a record: a user's file, another kind's record, a link to a
 // record and a folder at its name are left as they are.
 TEST_F(ZTOperationRecordTest, WhatIsNoRecordOfTheKindIsLeftAlone) {

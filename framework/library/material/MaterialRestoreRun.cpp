@@ -110,10 +110,8 @@ SAdvance Advance(ZTOperationRecord& record, const SRestoreNames& names, std::uni
     const auto write = [&](const char* step) { record.Write(ZTOperationRecord::Line("step", step)); };
     for (;;) {
         const std::string step = record.GetValue("step");
-        if (step.empty() && record.GetState().empty()) {
-            record.Remove();
-            return out;
-        }
+        // A record is never empty once in place (ZTOperationRecord): an empty file there is a user's.
+        if (step.empty() && record.GetState().empty()) return out;
         if (step == kRestoreStepUnpacking) {
             write(kRestoreStepDiscarding);
             out.outcome = kRestoreUndone;

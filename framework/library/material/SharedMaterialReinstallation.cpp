@@ -122,11 +122,10 @@ public:
         ZTString record, work;
         GetReinstallPlaces(record, work, installFolder);
         auto made = std::make_unique<ZTOperationRecord>(record, kRecordKind, State(kStepIdle));
-        try {
-            CreateFolder(work);
-        } catch (...) {
+        // Never an existing folder or link of that name: the user's, not the run's.
+        if (!CreateDirectoryW(ToSystemPath(work), nullptr)) {
             made->Remove();
-            throw;
+            throw ZTFileException(300, __FILE__, __LINE__, "the reinstall's work folder stands", work);
         }
         return std::make_unique<ReinstallWork>(std::move(made), work);
     }
@@ -138,6 +137,8 @@ public:
         GetReinstallPlaces(record, work, installFolder);
         std::unique_ptr<ZTOperationRecord> left;
         if (ZTOperationRecord::TakeLeft(left, record, kRecordKind) != ZTOperationRecord::Left::kTaken) return;
+        // A record is never empty once in place (ZTOperationRecord): an empty file there is a user's.
+        if (left->GetState().empty()) return;
         ReinstallWork run(std::move(left), work);
         const std::string step = run.m_record->GetValue("step");
         if (step == kStepRegistered)
@@ -197,7 +198,9 @@ public:
             RemoveEmptyFolder(holder);
             kept = kept || PathExists(holder);
         }
-        DeleteFolder(m_staging);
+        // Only a step that made the new copy names it: an idle record's work folder holds none of the run's.
+        const std::string step = m_record->GetValue("step");
+        if (step == kStepStaging || step == kStepParking) DeleteFolder(m_staging);
         // A parked copy that could not go back stays in the work folder, the record naming it.
         if (!kept) Write(kStepIdle);
     }

@@ -194,6 +194,24 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
 INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNoticeStrange, ::testing::ValuesIn(kStrange),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An empty file at the record's name is a user's (a record is whole once in place), and so is a folder at
+// the unpacked folder's name: a start leaves both, and a restore refuses while the file stands.
+TEST_F(RestoreFolders, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
+    const std::string record = data_ + "/MaterialRestore.record";
+    Write(material_ + "/p/old.bin");
+    Write(unpacked_ + "/p/mine.bin");
+    std::ofstream{record};
+    ASSERT_TRUE(fs::exists(record));
+    EXPECT_EQ(RecoverMaterialRestore(Win(material_)), kRestoreLeftNothing);
+    EXPECT_TRUE(fs::exists(record)) << "the user's file";
+    EXPECT_TRUE(fs::exists(unpacked_ + "/p/mine.bin"));
+    EXPECT_TRUE(fs::exists(material_ + "/p/old.bin"));
+    fs::remove_all(unpacked_);
+    EXPECT_THROW(ZTMaterialRestoreRun{Win(material_)}, ZTFileException);
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_EQ(fs::file_size(record), 0u);
+}
+
 // The restore's steps killed at every point of their table (before and after each step its record names:
 // after the unpacking, after the flush, between the renames, after the swap, after the store, after the
 // rebuild and in the recycle), each time followed by a start: the library is either the former one with

@@ -812,6 +812,82 @@ TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
     EXPECT_FALSE(fs::exists(Record()));
 }
 
+// A user's folder at the work folder's name, with a folder where the run makes its new copies, or a link
+// there to a folder of the user's: the run takes neither for its own, and no start after it touches them.
+TEST_F(SharedReinstallTest, AUsersFolderAtTheWorkNameIsNeverTakenForTheRuns) {
+    Shared("Tones", "uw01");
+    Install();
+    ASSERT_EQ(Rows(), "uw01|2\n");
+    Write(commonInstall + "/Tones/uw01/data.bin", "new payload");
+    const std::string elsewhere = w32c::DataRoot() + "/elsewhere";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a folder");
+        fs::remove_all(Work());
+        fs::remove_all(elsewhere);
+        const std::string mine = link ? elsewhere : Work();
+        fs::create_directories(mine + "/new/notes");
+        Write(mine + "/new/notes/mine.txt", "the user's own");
+        if (link) fs::create_directory_symlink(elsewhere, Work());
+        const auto files = Files();
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0) << "the work's own name is taken";
+        EXPECT_EQ(Files(), files);
+        Install();
+        EXPECT_EQ(Read(mine + "/new/notes/mine.txt"), "the user's own") << "the next start leaves it too";
+        EXPECT_EQ(Files(), files);
+        EXPECT_FALSE(fs::exists(Record())) << "a run that made nothing keeps no record";
+    }
+    fs::remove(Work());
+    fs::remove_all(elsewhere);
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Read(userInstall + "/Tones/uw01/data.bin"), "new payload");
+}
+
+// An empty file at the record's name is a user's (a record is whole once in place): a start leaves it, and
+// the run refuses while it stands.
+TEST_F(SharedReinstallTest, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
+    Shared("Tones", "ue01");
+    Install();
+    std::ofstream{Record()};
+    fs::create_directories(Work() + "/new");
+    Write(Work() + "/new/mine.txt", "the user's own");
+    Install();
+    EXPECT_TRUE(fs::exists(Record()));
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0);
+    Install();
+    EXPECT_TRUE(fs::exists(Record()));
+    EXPECT_EQ(fs::file_size(Record()), 0u);
+    EXPECT_EQ(Read(Work() + "/new/mine.txt"), "the user's own");
+}
+
+// A record cut short, or with its last line cut (the new copy's place only in part), names no step to take:
+// the old copy at the package's place, which the new one never reached, is left whole.
+TEST_F(SharedReinstallTest, ARecordCutShortIsNeverActedOn) {
+    Shared("Tones", "rc01");
+    Install();
+    const std::string target = userInstall + "/Tones/rc01", fresh = Work() + "/new/rc01";
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "a whole block" : "a file cut short");
+        if (!fs::exists(target)) MakePackage(target, "rc01");
+        Write(target + "/mine.txt", "the user's own");
+        fs::create_directories(Work() + "/new");
+        LeaveRecord("parking", target, target, fresh);
+        std::string bytes = Read(Record());
+        const size_t end = bytes.find('\0');
+        ASSERT_NE(end, std::string::npos);
+        if (whole) {
+            std::fill(bytes.begin() + std::ptrdiff_t(end - 3), bytes.end(), '\0');
+            Write(Record(), bytes);
+        } else {
+            fs::resize_file(Record(), end - 3);
+        }
+        Install();
+        EXPECT_EQ(Read(target + "/mine.txt"), "the user's own");
+        EXPECT_TRUE(fs::exists(Record())) << "left as it is";
+        fs::remove(Record());
+        fs::remove_all(Work());
+    }
+}
+
 // What a run killed at each step of a replacement leaves, put right by the next start by the record: before
 // the rows the old copy goes back; after them the new, registered copy stays at the package's place and the
 // parked one goes to the recycle bin, also when a recycle across disks was cut part way; nothing stays parked.
