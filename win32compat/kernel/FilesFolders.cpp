@@ -47,7 +47,7 @@ bool CopyAcross(const std::string& from, const std::string& to, bool replace) {
         return FailWith(ERROR_ALREADY_EXISTS);
     }
     std::string side;
-    int out = CreateShortSideFile(to, side);
+    int out = CreateSideFile(to, side);
     if (out < 0) {
         const DWORD err = ErrorFromErrno(errno);
         close(in);
@@ -223,7 +223,7 @@ BOOL ReplaceByCopy(int in, const struct stat& source, DWORD attributes, const Fi
     if (AttributesOf(target.path, target.fd, replaced, false) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         return FailWith(ERROR_ACCESS_DENIED);
     std::string side;
-    const int out = CreateShortSideFile(target.path, side);
+    const int out = CreateSideFile(target.path, side);
     if (out < 0) return FailWithErrno();
     bool ok = CopyBytes(in, out) && FinishCopy(out, side, source, attributes);
     if (ok && fsync(out) != 0) ok = FailWithErrno();

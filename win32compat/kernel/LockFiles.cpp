@@ -395,23 +395,6 @@ int CreateSideFile(const std::string& target, std::string& sidePath) {
     return -1;
 }
 
-int CreateShortSideFile(const std::string& target, std::string& sidePath) {
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
-    char hex[17];
-    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        sidePath = folder + "/." + hex + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
-        const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 namespace {
 
 std::atomic<void (*)(const char*)> gPlainFileWriteHook{nullptr};

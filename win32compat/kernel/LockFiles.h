@@ -58,11 +58,8 @@ constexpr size_t kLongestNameBytes = 255;
 // side names never grow past that.
 std::string SideNameStem(std::string_view name, size_t room);
 // A fresh hidden file beside target (".<stem>.<pid>.<n>.new"), created exclusively, 0600, no link
-// followed; its descriptor, or -1.
+// followed; its descriptor, or -1. Its name fits beside a target of the longest name too.
 int CreateSideFile(const std::string& target, std::string& sidePath);
-// The same under a name of a fixed length whatever the target's (a hash of its name): a copy or a move to a
-// name of 255 bytes has a side file too.
-int CreateShortSideFile(const std::string& target, std::string& sidePath);
 // A plain file read whole without following links, at most maxBytes; false when missing or unreadable.
 bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes);
 // Replaces the file whole: the bytes go to a fresh file beside it (exclusive, 0600), are synced and then
