@@ -722,6 +722,18 @@ TEST_F(CloudUploadCommitPolls, AnUpdateNeverConfirmedKeepsTheStampsAndIsSentAgai
     EXPECT_EQ(ServiceFile(Service(Key(9))[0], "data/a.png"), "the user's edit") << "the next pass sent it";
 }
 
+// The local copies of the contents whose keys name folders of the map, found as the hub's lookup finds them.
+std::function<CatalogLookup(SCloudLocalCopy&, const SCloudContentInfo&, bool)> CopiesIn(
+    const std::map<std::string, std::string>& folders) {
+    return [&folders](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return CatalogLookup::kNone;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return CatalogLookup::kFound;
+    };
+}
+
 // A commit the service carries out but whose reply names none, or only some, of the files sent confirms
 // nothing: an update keeps the record of before, revision and stamps, so that another machine's next
 // revision meets the edit as a conflict; a new content keeps no content id, and the next pass sends it whole.
@@ -729,13 +741,7 @@ TEST_F(CloudUploadJob, ACommitReplyThatDoesNotNameTheFilesSentConfirmsNothing) {
     InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
     SCloudDownloadServices services;
-    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
-        auto it = folders.find(U8(c.key));
-        if (it == folders.end()) return CatalogLookup::kNone;
-        out.folder = W(it->second);
-        out.alias = 0;
-        return CatalogLookup::kFound;
-    };
+    services.findLocalCopy = CopiesIn(folders);
     std::set<std::string> conflicts;
     services.registerPass = [&](ZTJobInfo& job) {
         for (const auto& f : job.download->materialConflicts) conflicts.insert(U(*f));
@@ -1216,13 +1222,7 @@ TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackages
     InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
     SCloudDownloadServices services;
-    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
-        auto it = folders.find(U8(c.key));
-        if (it == folders.end()) return CatalogLookup::kNone;
-        out.folder = W(it->second);
-        out.alias = 0;
-        return CatalogLookup::kFound;
-    };
+    services.findLocalCopy = CopiesIn(folders);
     services.registerPass = [](ZTJobInfo&) {};
     SetCloudDownloadServices(services);
     const std::string folder = Package(70, {{"data/a.png", "mine"}});
