@@ -1,7 +1,7 @@
 #pragma once
 // The hostile layout records table: whole view records, as a damaged resource package hands them to the view
 // factory, with grid rectangles at every edge a 32-bit grid field meets, views nested far past any layout,
-// and counts past the data (a view or attachment record past the data names no class). Each says whether the loader must refuse it (a ZTException of code 1) or build it.
+// boxes of many cells, and counts past the data (a view or attachment record past the data names no class). Each says whether the loader must refuse it (a ZTException of code 1) or build it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +55,25 @@ inline Bytes Box(const std::vector<std::vector<int64_t>>& grids, int32_t count) 
         OwnSection(7, {ViewRecord("ZTView", OwnSection(11, {}, 0)), ViewRecord("ZTView", OwnSection(12, {}, 0))}, 2);
     return ViewRecord("ZTLayoutBox", Record("ZTLayoutBox", {Empty(), Nested(base), UInt32(0), Int32(count), Nested(List(cells))}));
 }
+
+// A box of `cells` plain children, each with a cell of its own, the cells naming them in the order they were
+// made, rows of 100 cells.
+inline Bytes WideBox(int32_t cells) {
+    using namespace fixture;
+    std::vector<Bytes> children, records;
+    for (int32_t i = 0; i < cells; ++i) {
+        const uint32_t id = uint32_t(100 + i);
+        children.push_back(ViewRecord("ZTView", OwnSection(id, {}, 0)));
+        records.push_back(Record("", {Empty(), UInt32(id), Rect(i % 100, i / 100, i % 100 + 1, i / 100 + 1), UInt32(3),
+                                      UInt32(3), UInt32(4), UInt32(4)}));
+    }
+    const Bytes base = OwnSection(7, children, cells);
+    return ViewRecord("ZTLayoutBox",
+                      Record("ZTLayoutBox", {Empty(), Nested(base), UInt32(0), Int32(cells), Nested(List(records))}));
+}
+
+// A layout of this many cells loads in a small multiple of its size.
+constexpr int32_t kWideBoxCells = 16000;
 
 inline bool PastGrid(const std::vector<std::vector<int64_t>>& grids) {
     for (const auto& g : grids)
@@ -141,6 +160,7 @@ inline std::vector<HostileLayoutRecord> MakeTable() {
         out.push_back({"attachment count past the attachments", ViewRecord("ZTView", OwnSection(3, {}, 0), INT32_MAX),
                        true});
     }
+    out.push_back({std::to_string(kWideBoxCells) + " cells", WideBox(kWideBoxCells), false});
     out.push_back({"nested " + std::to_string(kLoadedDepth) + " deep", NestedViews(kLoadedDepth), false});
     out.push_back({"nested 1000 deep", NestedViews(1000), true});
     out.push_back({"nested 100000 deep", NestedViews(100000), true});

@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTControlSupport.h"
+#include "framework/ui/view/ZTViewIdIndex.h"
 #include "framework/ui/view/ZTViewProperties.h"
 
 namespace Zantor {
@@ -73,17 +74,22 @@ void ZTLayoutBox::LoadFromResource(ZTImportResourceStream& record, const std::sh
         FlagScope suspend(m_suspended);
         ZTImportResourceStream list(record, 4);
         const int32_t n = std::min(count, list.GetFieldCount());
+        // One walk of the children for all cells, which name them as FindViewById would find them.
+        ZTViewIdIndex views(*this);
         for (int32_t i = 1; i <= n; ++i) {
             ZTImportResourceStream cell(list, i);
-            const std::shared_ptr<ZTView> view = FindViewById(cell.ReadUInt32(1));
+            const std::shared_ptr<ZTView> view = views.Find(cell.ReadUInt32(1));
             // A cell naming the box itself would make the box its own child.
             if (!view || view.get() == this) continue;
             const SRect grid = cell.ReadRect(2);
             for (const int32_t line : {grid.left, grid.top, grid.right, grid.bottom})
                 if (line < -kRecordGridLimit || line > kRecordGridLimit)
                     throw ZTException(1, __FILE__, __LINE__, "layout cell outside the grid a record may name");
+            const bool nested = view->GetParent().get() != this;
             AddView(view, grid.left, grid.top, HeldCoordinate(int64_t(grid.right) - grid.left),
                     HeldCoordinate(int64_t(grid.bottom) - grid.top));
+            // A view from deeper down is now the box's last child, and is searched after all the others.
+            if (nested && view->GetParent().get() == this) views.MovedToEnd(*view);
             SetCellOptions(view, cell.ReadUInt32(3), cell.ReadUInt32(4));
             SetCellAlignment(view, cell.ReadUInt32(5), cell.ReadUInt32(6));
         }
@@ -105,9 +111,9 @@ void ZTLayoutBox::NotifyFrameChanged() {
 }
 
 std::optional<size_t> ZTLayoutBox::FindCell(const std::shared_ptr<ZTView>& view) const {
-    for (size_t i = 0; i < m_cells.size(); ++i)
-        if (m_cells[i].view == view) return i;
-    return std::nullopt;
+    const auto it = m_cellOf.find(view.get());
+    if (it == m_cellOf.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<size_t> ZTLayoutBox::FindCellAt(int32_t column, int32_t row) const {
@@ -120,7 +126,11 @@ std::optional<size_t> ZTLayoutBox::FindCellAt(int32_t column, int32_t row) const
     return std::nullopt;
 }
 
-void ZTLayoutBox::RemoveCell(size_t index) { m_cells.erase(m_cells.begin() + std::ptrdiff_t(index)); }
+void ZTLayoutBox::RemoveCell(size_t index) {
+    m_cellOf.erase(m_cells[index].view.get());
+    m_cells.erase(m_cells.begin() + std::ptrdiff_t(index));
+    for (size_t i = index; i < m_cells.size(); ++i) m_cellOf[m_cells[i].view.get()] = i;
+}
 
 void ZTLayoutBox::AddView(const std::shared_ptr<ZTView>& view, int32_t column, int32_t row, int32_t columnSpan,
                           int32_t rowSpan) {
@@ -143,6 +153,7 @@ void ZTLayoutBox::AddView(const std::shared_ptr<ZTView>& view, int32_t column, i
     SetViewWeakReference(view, kPropertyLayoutBoxOwner, GetSelf());
     cell.connections->Add(view->GetEventSender().ConnectKind(
         boost::bind(&ZTLayoutBox::HandleChildEvent, this, boost::placeholders::_1), PreferredSizeInvalidatedEvent));
+    m_cellOf[view.get()] = m_cells.size();
     m_cells.push_back(std::move(cell));
     UpdateGridBounds();
     UpdatePreferredSize();
