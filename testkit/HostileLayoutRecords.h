@@ -35,9 +35,10 @@ inline Bytes OwnSection(uint32_t id, const std::vector<Bytes>& children, int32_t
     return Record("ZTView", {Empty(), Nested(Properties(id)), Int32(count), Nested(List(children))});
 }
 
-inline Bytes ViewRecord(const std::string& className, const Bytes& section, int32_t attachments = 0) {
+inline Bytes ViewRecord(const std::string& className, const Bytes& section, int32_t attachments = 0,
+                        const std::vector<Bytes>& attachmentRecords = {}) {
     using namespace fixture;
-    return Record("", {Empty(), Text(className), Nested(section), Int32(attachments), Nested(List({}))});
+    return Record("", {Empty(), Text(className), Nested(section), Int32(attachments), Nested(List(attachmentRecords))});
 }
 
 inline int32_t Held(int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
@@ -56,24 +57,43 @@ inline Bytes Box(const std::vector<std::vector<int64_t>>& grids, int32_t count) 
     return ViewRecord("ZTLayoutBox", Record("ZTLayoutBox", {Empty(), Nested(base), UInt32(0), Int32(count), Nested(List(cells))}));
 }
 
+// The identifier of the first of many plain children.
+constexpr uint32_t kFirstWideChild = 100;
+
+inline std::vector<Bytes> PlainChildren(int32_t count) {
+    std::vector<Bytes> children;
+    for (int32_t i = 0; i < count; ++i) children.push_back(ViewRecord("ZTView", OwnSection(kFirstWideChild + uint32_t(i), {}, 0)));
+    return children;
+}
+
 // A box of `cells` plain children, each with a cell of its own, the cells naming them in the order they were
 // made, rows of 100 cells.
 inline Bytes WideBox(int32_t cells) {
     using namespace fixture;
-    std::vector<Bytes> children, records;
-    for (int32_t i = 0; i < cells; ++i) {
-        const uint32_t id = uint32_t(100 + i);
-        children.push_back(ViewRecord("ZTView", OwnSection(id, {}, 0)));
-        records.push_back(Record("", {Empty(), UInt32(id), Rect(i % 100, i / 100, i % 100 + 1, i / 100 + 1), UInt32(3),
-                                      UInt32(3), UInt32(4), UInt32(4)}));
-    }
-    const Bytes base = OwnSection(7, children, cells);
+    std::vector<Bytes> records;
+    for (int32_t i = 0; i < cells; ++i)
+        records.push_back(Record("", {Empty(), UInt32(kFirstWideChild + uint32_t(i)),
+                                      Rect(i % 100, i / 100, i % 100 + 1, i / 100 + 1), UInt32(3), UInt32(3), UInt32(4),
+                                      UInt32(4)}));
+    const Bytes base = OwnSection(7, PlainChildren(cells), cells);
     return ViewRecord("ZTLayoutBox",
                       Record("ZTLayoutBox", {Empty(), Nested(base), UInt32(0), Int32(cells), Nested(List(records))}));
 }
 
 // A layout of this many cells loads in a small multiple of its size.
 constexpr int32_t kWideBoxCells = 16000;
+
+// A view of `count` plain children with one attachment whose section lists every child after `own`, the
+// attachment's own fields.
+inline Bytes WideAttachment(const std::string& className, const Bytes& own, int32_t count) {
+    using namespace fixture;
+    std::vector<Bytes> ids;
+    for (int32_t i = 0; i < count; ++i) ids.push_back(Record("", {Empty(), UInt32(kFirstWideChild + uint32_t(i))}));
+    const Bytes section = Record(className, {Empty(), Nested(Record("ZTViewAttachment", {Empty()})), Nested(own),
+                                             Int32(count), Nested(List(ids))});
+    return ViewRecord("ZTView", OwnSection(7, PlainChildren(count), count), 1,
+                      {Record("", {Empty(), Text(className), Nested(section)})});
+}
 
 inline bool PastGrid(const std::vector<std::vector<int64_t>>& grids) {
     for (const auto& g : grids)
@@ -161,6 +181,16 @@ inline std::vector<HostileLayoutRecord> MakeTable() {
                        true});
     }
     out.push_back({std::to_string(kWideBoxCells) + " cells", WideBox(kWideBoxCells), false});
+    {
+        using namespace fixture;
+        out.push_back({std::to_string(kWideBoxCells) + " radio group members",
+                       WideAttachment("ZTRadioGroup", Record("", {Empty()}), kWideBoxCells), false});
+        // The check box is the first child, a plain view.
+        out.push_back({std::to_string(kWideBoxCells) + " enabled targets",
+                       WideAttachment("ZTCheckBoxEnabler", Record("", {Empty(), UInt32(kFirstWideChild), UInt32(0)}),
+                                      kWideBoxCells),
+                       false});
+    }
     out.push_back({"nested " + std::to_string(kLoadedDepth) + " deep", NestedViews(kLoadedDepth), false});
     out.push_back({"nested 1000 deep", NestedViews(1000), true});
     out.push_back({"nested 100000 deep", NestedViews(100000), true});
