@@ -160,7 +160,7 @@ constexpr int32_t kFewCells = 4000, kManyCells = 16000;
 void BM_LoadCells(benchmark::State& state) {
     static const bool ready = SetupFactory();
     (void)ready;
-    const fixture::Bytes bytes = testkit::hostilelayout::WideBox(int32_t(state.range(0)));
+    const fixture::Bytes bytes = testkit::hostilelayout::WideBox(int32_t(state.range(0)), int32_t(state.range(0)));
     auto data = std::make_shared<ZTDataStream>();
     data->Write(bytes.data(), int32_t(bytes.size()));
     for (auto _ : state) {

@@ -66,16 +66,19 @@ inline std::vector<Bytes> PlainChildren(int32_t count) {
     return children;
 }
 
-// A box of `cells` plain children, each with a cell of its own, the cells naming them in the order they were
-// made, rows of 100 cells.
-inline Bytes WideBox(int32_t cells) {
+// A box of `views` plain views and `cells` cells in rows of 100, the cells naming the views in the order they
+// were made, round and round. The views are the box's children, or with `wrapped` the children of its one child,
+// which each cell then moves into the box.
+inline Bytes WideBox(int32_t cells, int32_t views, bool wrapped = false) {
     using namespace fixture;
     std::vector<Bytes> records;
     for (int32_t i = 0; i < cells; ++i)
-        records.push_back(Record("", {Empty(), UInt32(kFirstWideChild + uint32_t(i)),
+        records.push_back(Record("", {Empty(), UInt32(kFirstWideChild + uint32_t(i % views)),
                                       Rect(i % 100, i / 100, i % 100 + 1, i / 100 + 1), UInt32(3), UInt32(3), UInt32(4),
                                       UInt32(4)}));
-    const Bytes base = OwnSection(7, PlainChildren(cells), cells);
+    const Bytes base =
+        wrapped ? OwnSection(7, {ViewRecord("ZTView", OwnSection(8, PlainChildren(views), views))}, 1)
+                : OwnSection(7, PlainChildren(views), views);
     return ViewRecord("ZTLayoutBox",
                       Record("ZTLayoutBox", {Empty(), Nested(base), UInt32(0), Int32(cells), Nested(List(records))}));
 }
@@ -180,7 +183,11 @@ inline std::vector<HostileLayoutRecord> MakeTable() {
         out.push_back({"attachment count past the attachments", ViewRecord("ZTView", OwnSection(3, {}, 0), INT32_MAX),
                        true});
     }
-    out.push_back({std::to_string(kWideBoxCells) + " cells", WideBox(kWideBoxCells), false});
+    out.push_back({std::to_string(kWideBoxCells) + " cells", WideBox(kWideBoxCells, kWideBoxCells), false});
+    out.push_back({std::to_string(kWideBoxCells) + " cells naming each view twice",
+                   WideBox(kWideBoxCells, kWideBoxCells / 2), false});
+    out.push_back({std::to_string(kWideBoxCells) + " cells of views one level down",
+                   WideBox(kWideBoxCells, kWideBoxCells, true), false});
     {
         using namespace fixture;
         out.push_back({std::to_string(kWideBoxCells) + " radio group members",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,22 +77,43 @@ void ZTLayoutBox::LoadFromResource(ZTImportResourceStream& record, const std::sh
         const int32_t n = std::min(count, list.GetFieldCount());
         // One walk of the children for all cells, which name them as FindViewById would find them.
         ZTViewIdIndex views(*this);
+        // A view named again keeps only its later cell, placed last: the cells are gathered first, so that dropping
+        // an earlier one costs nothing.
+        struct PendingCell {
+            std::shared_ptr<ZTView> view;
+            SRect grid;
+            uint32_t a, b, alignment, c;
+        };
+        std::vector<PendingCell> pending;
+        std::unordered_map<const ZTView*, size_t> latest;
         for (int32_t i = 1; i <= n; ++i) {
             ZTImportResourceStream cell(list, i);
-            const std::shared_ptr<ZTView> view = views.Find(cell.ReadUInt32(1));
+            std::shared_ptr<ZTView> view = views.Find(cell.ReadUInt32(1));
             // A cell naming the box itself would make the box its own child.
             if (!view || view.get() == this) continue;
             const SRect grid = cell.ReadRect(2);
             for (const int32_t line : {grid.left, grid.top, grid.right, grid.bottom})
                 if (line < -kRecordGridLimit || line > kRecordGridLimit)
                     throw ZTException(1, __FILE__, __LINE__, "layout cell outside the grid a record may name");
-            const bool nested = view->GetParent().get() != this;
-            AddView(view, grid.left, grid.top, HeldCoordinate(int64_t(grid.right) - grid.left),
-                    HeldCoordinate(int64_t(grid.bottom) - grid.top));
-            // A view from deeper down is now the box's last child, and is searched after all the others.
-            if (nested && view->GetParent().get() == this) views.MovedToEnd(*view);
-            SetCellOptions(view, cell.ReadUInt32(3), cell.ReadUInt32(4));
-            SetCellAlignment(view, cell.ReadUInt32(5), cell.ReadUInt32(6));
+            // A view from deeper down becomes the box's last child now, as the cells after it search the tree.
+            if (view->GetParent().get() != this) {
+                AddSubview(view);
+                if (view->GetParent().get() == this) views.MovedToEnd(*view);
+            }
+            const auto [named, fresh] = latest.try_emplace(view.get(), pending.size());
+            if (!fresh) {
+                pending[named->second].view.reset();
+                named->second = pending.size();
+            }
+            pending.push_back(PendingCell{std::move(view), grid, cell.ReadUInt32(3), cell.ReadUInt32(4),
+                                          cell.ReadUInt32(5), cell.ReadUInt32(6)});
+        }
+        for (const PendingCell& p : pending) {
+            if (!p.view) continue;
+            AddView(p.view, p.grid.left, p.grid.top, HeldCoordinate(int64_t(p.grid.right) - p.grid.left),
+                    HeldCoordinate(int64_t(p.grid.bottom) - p.grid.top));
+            SetCellOptions(p.view, p.a, p.b);
+            SetCellAlignment(p.view, p.alignment, p.c);
         }
     }
     UpdateGridBounds();
