@@ -1,7 +1,9 @@
 #pragma once
 // The hostile layout records table: whole view records, as a damaged resource package hands them to the view
 // factory, with grid rectangles at every edge a 32-bit grid field meets, views nested far past any layout,
-// boxes of many cells, and counts past the data (a view or attachment record past the data names no class). Each says whether the loader must refuse it (a ZTException of code 1) or build it.
+// boxes of many cells and attachments naming many views, and counts past the data (a view or attachment record
+// past the data names no class). Each says whether the loader must refuse it (a ZTException of code 1) or build
+// it.
 #include <cstdint>
 #include <string>
 #include <vector>
