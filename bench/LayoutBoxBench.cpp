@@ -1,15 +1,26 @@
 // The grid box beside framing the same views by hand: a layout of 200 leaves three boxes deep (4 boxes of
 // 5 boxes of 10 leaves) built cell by cell, then one leaf asking for another size, which re-places its box
 // and every box around it; the anchor makes the same views and gives each its final frame directly, twice.
+// Then a box loaded from a layout record of 16,000 cells beside one of 4,000: a load linear in its cells runs
+// about four times as long.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
 #include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTImportResourceStream.h"
+#include "framework/foundation/ZTImportStream.h"
+#include "framework/platform/PlatformServicesWin.h"
 #include "framework/ui/controls/ZTLayoutBox.h"
+#include "framework/ui/controls/ZTStandardViewClasses.h"
 #include "framework/ui/view/ZTView.h"
+#include "framework/ui/view/ZTViewFactory.h"
+#include "framework/ui/window/ZTWindowFactory.h"
+#include "testkit/HostileLayoutRecords.h"
 
 using namespace Zantor;
 
@@ -133,10 +144,44 @@ void BM_FramesByHand(benchmark::State& state) {
     }
 }
 
+bool SetupFactory() {
+    Setup();
+    // Loading scales each frame by the screen's factor.
+    InstallPlatformServices();
+    CreateViewAttachmentFactory();
+    CreateViewFactory();
+    CreateWindowFactory();
+    RegisterStandardViewClasses();
+    return true;
+}
+
+constexpr int32_t kFewCells = 4000, kManyCells = 16000;
+
+void BM_LoadCells(benchmark::State& state) {
+    static const bool ready = SetupFactory();
+    (void)ready;
+    const fixture::Bytes bytes = testkit::hostilelayout::WideBox(int32_t(state.range(0)), int32_t(state.range(0)));
+    auto data = std::make_shared<ZTDataStream>();
+    data->Write(bytes.data(), int32_t(bytes.size()));
+    for (auto _ : state) {
+        data->Seek(0);
+        ZTImportStream in(data);
+        ZTImportResourceStream record(in);
+        auto view = CreateViewFromResource(record, nullptr);
+        benchmark::DoNotOptimize(view.get());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_LayoutBoxes", BM_LayoutBoxes)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_FramesByHand", BM_FramesByHand)->Unit(benchmark::kMicrosecond);
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_LayoutBoxes", "BM_FramesByHand"}});
+    benchmark::RegisterBenchmark("BM_LoadCells", BM_LoadCells)
+        ->Arg(kFewCells)
+        ->Arg(kManyCells)
+        ->Unit(benchmark::kMillisecond);
+    const std::string many = "BM_LoadCells/" + std::to_string(kManyCells);
+    const std::string few = "BM_LoadCells/" + std::to_string(kFewCells);
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_LayoutBoxes", "BM_FramesByHand"}, {many, few}});
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The hostile layout records table: whole view records, as a damaged resource package hands them to the view
 // factory, with grid rectangles at every edge a 32-bit grid field meets, views nested far past any layout,
-// and counts past the data (a view or attachment record past the data names no class). Each says whether the loader must refuse it (a ZTException of code 1) or build it.
+// boxes of many cells and attachments naming many views, and counts past the data (a view or attachment record
+// past the data names no class). Each says whether the loader must refuse it (a ZTException of code 1) or build
+// it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,9 +37,10 @@ inline Bytes OwnSection(uint32_t id, const std::vector<Bytes>& children, int32_t
     return Record("ZTView", {Empty(), Nested(Properties(id)), Int32(count), Nested(List(children))});
 }
 
-inline Bytes ViewRecord(const std::string& className, const Bytes& section, int32_t attachments = 0) {
+inline Bytes ViewRecord(const std::string& className, const Bytes& section, int32_t attachments = 0,
+                        const std::vector<Bytes>& attachmentRecords = {}) {
     using namespace fixture;
-    return Record("", {Empty(), Text(className), Nested(section), Int32(attachments), Nested(List({}))});
+    return Record("", {Empty(), Text(className), Nested(section), Int32(attachments), Nested(List(attachmentRecords))});
 }
 
 inline int32_t Held(int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
@@ -54,6 +57,47 @@ inline Bytes Box(const std::vector<std::vector<int64_t>>& grids, int32_t count) 
     const Bytes base =
         OwnSection(7, {ViewRecord("ZTView", OwnSection(11, {}, 0)), ViewRecord("ZTView", OwnSection(12, {}, 0))}, 2);
     return ViewRecord("ZTLayoutBox", Record("ZTLayoutBox", {Empty(), Nested(base), UInt32(0), Int32(count), Nested(List(cells))}));
+}
+
+// The identifier of the first of many plain children.
+constexpr uint32_t kFirstWideChild = 100;
+
+inline std::vector<Bytes> PlainChildren(int32_t count) {
+    std::vector<Bytes> children;
+    for (int32_t i = 0; i < count; ++i) children.push_back(ViewRecord("ZTView", OwnSection(kFirstWideChild + uint32_t(i), {}, 0)));
+    return children;
+}
+
+// A box of `views` plain views and `cells` cells in rows of 100, the cells naming the views in the order they
+// were made, round and round. The views are the box's children, or with `wrapped` the children of its one child,
+// which each cell then moves into the box.
+inline Bytes WideBox(int32_t cells, int32_t views, bool wrapped = false) {
+    using namespace fixture;
+    std::vector<Bytes> records;
+    for (int32_t i = 0; i < cells; ++i)
+        records.push_back(Record("", {Empty(), UInt32(kFirstWideChild + uint32_t(i % views)),
+                                      Rect(i % 100, i / 100, i % 100 + 1, i / 100 + 1), UInt32(3), UInt32(3), UInt32(4),
+                                      UInt32(4)}));
+    const Bytes base =
+        wrapped ? OwnSection(7, {ViewRecord("ZTView", OwnSection(8, PlainChildren(views), views))}, 1)
+                : OwnSection(7, PlainChildren(views), views);
+    return ViewRecord("ZTLayoutBox",
+                      Record("ZTLayoutBox", {Empty(), Nested(base), UInt32(0), Int32(cells), Nested(List(records))}));
+}
+
+// A layout of this many cells loads in a small multiple of its size.
+constexpr int32_t kWideBoxCells = 16000;
+
+// A view of `count` plain children with one attachment whose section lists every child after `own`, the
+// attachment's own fields.
+inline Bytes WideAttachment(const std::string& className, const Bytes& own, int32_t count) {
+    using namespace fixture;
+    std::vector<Bytes> ids;
+    for (int32_t i = 0; i < count; ++i) ids.push_back(Record("", {Empty(), UInt32(kFirstWideChild + uint32_t(i))}));
+    const Bytes section = Record(className, {Empty(), Nested(Record("ZTViewAttachment", {Empty()})), Nested(own),
+                                             Int32(count), Nested(List(ids))});
+    return ViewRecord("ZTView", OwnSection(7, PlainChildren(count), count), 1,
+                      {Record("", {Empty(), Text(className), Nested(section)})});
 }
 
 inline bool PastGrid(const std::vector<std::vector<int64_t>>& grids) {
@@ -140,6 +184,21 @@ inline std::vector<HostileLayoutRecord> MakeTable() {
                        ViewRecord("ZTView", OwnSection(3, {ViewRecord("ZTView", OwnSection(4, {}, 0))}, INT32_MAX)), true});
         out.push_back({"attachment count past the attachments", ViewRecord("ZTView", OwnSection(3, {}, 0), INT32_MAX),
                        true});
+    }
+    out.push_back({std::to_string(kWideBoxCells) + " cells", WideBox(kWideBoxCells, kWideBoxCells), false});
+    out.push_back({std::to_string(kWideBoxCells) + " cells naming each view twice",
+                   WideBox(kWideBoxCells, kWideBoxCells / 2), false});
+    out.push_back({std::to_string(kWideBoxCells) + " cells of views one level down",
+                   WideBox(kWideBoxCells, kWideBoxCells, true), false});
+    {
+        using namespace fixture;
+        out.push_back({std::to_string(kWideBoxCells) + " radio group members",
+                       WideAttachment("ZTRadioGroup", Record("", {Empty()}), kWideBoxCells), false});
+        // The check box is the first child, a plain view.
+        out.push_back({std::to_string(kWideBoxCells) + " enabled targets",
+                       WideAttachment("ZTCheckBoxEnabler", Record("", {Empty(), UInt32(kFirstWideChild), UInt32(0)}),
+                                      kWideBoxCells),
+                       false});
     }
     out.push_back({"nested " + std::to_string(kLoadedDepth) + " deep", NestedViews(kLoadedDepth), false});
     out.push_back({"nested 1000 deep", NestedViews(1000), true});

@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTControlSupport.h"
+#include "framework/ui/view/ZTViewIdIndex.h"
 
 namespace Zantor {
 
@@ -68,8 +69,9 @@ void ZTCheckBoxEnabler::Bind() {
             m_connections.Add(
                 ConnectNotification(box, &ZTCheckBoxEnabler::HandleCheckBoxEvent, kNotifyCheckBoxStateChanged));
             m_connections.Add(ConnectEventKind(box, &ZTCheckBoxEnabler::HandleCheckBoxEvent, EnabledChangedEvent));
+            const ZTViewIdIndex views(*view);
             for (uint32_t id : m_targetIds)
-                if (auto target = view->FindViewById(id)) m_targets.push_back(target);
+                if (auto target = views.Find(id)) m_targets.push_back(target);
         }
     }
     // Identifiers are looked up once.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTControlSupport.h"
+#include "framework/ui/view/ZTViewIdIndex.h"
 #include "framework/ui/view/ZTViewProperties.h"
 
 namespace Zantor {
@@ -73,19 +75,45 @@ void ZTLayoutBox::LoadFromResource(ZTImportResourceStream& record, const std::sh
         FlagScope suspend(m_suspended);
         ZTImportResourceStream list(record, 4);
         const int32_t n = std::min(count, list.GetFieldCount());
+        // One walk of the children for all cells, which name them as FindViewById would find them.
+        ZTViewIdIndex views(*this);
+        // A view named again keeps only its later cell, placed last: the cells are gathered first, so that dropping
+        // an earlier one costs nothing.
+        struct PendingCell {
+            std::shared_ptr<ZTView> view;
+            SRect grid;
+            uint32_t a, b, alignment, c;
+        };
+        std::vector<PendingCell> pending;
+        std::unordered_map<const ZTView*, size_t> latest;
         for (int32_t i = 1; i <= n; ++i) {
             ZTImportResourceStream cell(list, i);
-            const std::shared_ptr<ZTView> view = FindViewById(cell.ReadUInt32(1));
+            std::shared_ptr<ZTView> view = views.Find(cell.ReadUInt32(1));
             // A cell naming the box itself would make the box its own child.
             if (!view || view.get() == this) continue;
             const SRect grid = cell.ReadRect(2);
             for (const int32_t line : {grid.left, grid.top, grid.right, grid.bottom})
                 if (line < -kRecordGridLimit || line > kRecordGridLimit)
                     throw ZTException(1, __FILE__, __LINE__, "layout cell outside the grid a record may name");
-            AddView(view, grid.left, grid.top, HeldCoordinate(int64_t(grid.right) - grid.left),
-                    HeldCoordinate(int64_t(grid.bottom) - grid.top));
-            SetCellOptions(view, cell.ReadUInt32(3), cell.ReadUInt32(4));
-            SetCellAlignment(view, cell.ReadUInt32(5), cell.ReadUInt32(6));
+            // A view from deeper down becomes the box's last child now, as the cells after it search the tree.
+            if (view->GetParent().get() != this) {
+                AddSubview(view);
+                if (view->GetParent().get() == this) views.MovedToEnd(*view);
+            }
+            const auto [named, fresh] = latest.try_emplace(view.get(), pending.size());
+            if (!fresh) {
+                pending[named->second].view.reset();
+                named->second = pending.size();
+            }
+            pending.push_back(PendingCell{std::move(view), grid, cell.ReadUInt32(3), cell.ReadUInt32(4),
+                                          cell.ReadUInt32(5), cell.ReadUInt32(6)});
+        }
+        for (const PendingCell& p : pending) {
+            if (!p.view) continue;
+            AddView(p.view, p.grid.left, p.grid.top, HeldCoordinate(int64_t(p.grid.right) - p.grid.left),
+                    HeldCoordinate(int64_t(p.grid.bottom) - p.grid.top));
+            SetCellOptions(p.view, p.a, p.b);
+            SetCellAlignment(p.view, p.alignment, p.c);
         }
     }
     UpdateGridBounds();
@@ -105,9 +133,9 @@ void ZTLayoutBox::NotifyFrameChanged() {
 }
 
 std::optional<size_t> ZTLayoutBox::FindCell(const std::shared_ptr<ZTView>& view) const {
-    for (size_t i = 0; i < m_cells.size(); ++i)
-        if (m_cells[i].view == view) return i;
-    return std::nullopt;
+    const auto it = m_cellOf.find(view.get());
+    if (it == m_cellOf.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<size_t> ZTLayoutBox::FindCellAt(int32_t column, int32_t row) const {
@@ -120,7 +148,11 @@ std::optional<size_t> ZTLayoutBox::FindCellAt(int32_t column, int32_t row) const
     return std::nullopt;
 }
 
-void ZTLayoutBox::RemoveCell(size_t index) { m_cells.erase(m_cells.begin() + std::ptrdiff_t(index)); }
+void ZTLayoutBox::RemoveCell(size_t index) {
+    m_cellOf.erase(m_cells[index].view.get());
+    m_cells.erase(m_cells.begin() + std::ptrdiff_t(index));
+    for (size_t i = index; i < m_cells.size(); ++i) m_cellOf[m_cells[i].view.get()] = i;
+}
 
 void ZTLayoutBox::AddView(const std::shared_ptr<ZTView>& view, int32_t column, int32_t row, int32_t columnSpan,
                           int32_t rowSpan) {
@@ -143,6 +175,7 @@ void ZTLayoutBox::AddView(const std::shared_ptr<ZTView>& view, int32_t column, i
     SetViewWeakReference(view, kPropertyLayoutBoxOwner, GetSelf());
     cell.connections->Add(view->GetEventSender().ConnectKind(
         boost::bind(&ZTLayoutBox::HandleChildEvent, this, boost::placeholders::_1), PreferredSizeInvalidatedEvent));
+    m_cellOf[view.get()] = m_cells.size();
     m_cells.push_back(std::move(cell));
     UpdateGridBounds();
     UpdatePreferredSize();

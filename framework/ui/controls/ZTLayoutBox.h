@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,8 @@ private:
     void ComputeAxisEdges(ZTLayoutTrackEdges& out, bool horizontal) const;
 
     std::vector<ZTLayoutBoxCell> m_cells;
+    // Each placed child's position in m_cells.
+    std::unordered_map<const ZTView*, size_t> m_cellOf;
     int32_t m_firstColumn = 0, m_endColumn = 0, m_firstRow = 0, m_endRow = 0;
     int32_t m_suspended = 0;
     uint32_t m_flags = 0;

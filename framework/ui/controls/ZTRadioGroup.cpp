@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTControlSupport.h"
+#include "framework/ui/view/ZTViewIdIndex.h"
 
 namespace Zantor {
 
@@ -33,9 +34,11 @@ void ZTRadioGroup::LoadFromResource(ZTImportResourceStream& record, const std::s
         }
         std::vector<uint32_t> ids;
         ReadIdentifierList(ids, record, 3);
-        if (const auto view = GetOwner())
+        if (const auto view = GetOwner()) {
+            const ZTViewIdIndex views(*view);
             for (uint32_t id : ids)
-                if (auto member = view->FindViewById(id)) m_members.push_back(member);
+                if (auto member = views.Find(id)) m_members.push_back(member);
+        }
     } else {
         ZTViewAttachment::LoadFromResource(record, package);
     }

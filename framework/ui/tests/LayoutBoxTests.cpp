@@ -2,8 +2,10 @@
 // design calls out, nesting, removal, layout records written out by hand, and a wrapping label.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/foundation/ZTException.h"
@@ -446,6 +448,117 @@ TEST_F(LayoutBoxRecordTest, ALoadedBoxMakesItsCellsOnceAndSkipsUnknownAndSelfCel
     EXPECT_EQ(size.width, 65);
     EXPECT_EQ(size.height, 30);
     EXPECT_FALSE(box->IsSuspended());
+}
+
+// A view of a record tree: its identifier, a width no other view has, and its children.
+struct RecordNode {
+    uint32_t id;
+    int32_t width;
+    std::vector<RecordNode> children;
+};
+
+constexpr uint32_t kRecordBoxId = 7;
+
+Bytes NodeRecord(const RecordNode& node) {
+    std::vector<Bytes> children;
+    for (const RecordNode& c : node.children) children.push_back(NodeRecord(c));
+    return Layout("ZTView", ViewSection(node.id, SRect{0, 0, node.width, 1}, children));
+}
+
+Bytes BoxRecord(const std::vector<RecordNode>& children, const std::vector<uint32_t>& cellIds) {
+    using namespace fixture;
+    std::vector<Bytes> kids, cells;
+    for (const RecordNode& c : children) kids.push_back(NodeRecord(c));
+    for (size_t i = 0; i < cellIds.size(); ++i)
+        cells.push_back(CellRecord(cellIds[i], SRect{int32_t(i), 0, int32_t(i) + 1, 1}, {3, 3, 4, 4}));
+    return Layout("ZTLayoutBox", Record("ZTLayoutBox", {Empty(), Nested(ViewSection(kRecordBoxId, SRect{0, 0, 300, 200}, kids)),
+                                                        UInt32(0), Int32(int32_t(cells.size())), Nested(List(cells))}));
+}
+
+std::shared_ptr<ZTView> NodeView(const RecordNode& node) {
+    auto view = ZTView::Create();
+    view->SetIdentifier(node.id);
+    view->SetFrame(SRect{0, 0, node.width, 1});
+    for (const RecordNode& c : node.children) view->AddSubview(NodeView(c));
+    return view;
+}
+
+// The views the cells hold, by the width each was made with, and the tree they end in, depth first.
+std::string Outcome(const ZTLayoutBox& box) {
+    std::ostringstream out;
+    for (const ZTLayoutBoxCell& c : box.GetCells()) out << c.storedWidth << ' ';
+    out << '|';
+    std::function<void(const ZTView&)> walk = [&](const ZTView& v) {
+        ZTViewList children;
+        v.GetSubviews(children);
+        out << ' ' << v.GetIdentifier() << '(';
+        for (const auto& c : children) walk(*c);
+        out << ')';
+    };
+    walk(box);
+    return out.str();
+}
+
+// What loading the record must give: each cell's view found by the box's FindViewById as the tree stands when
+// the cell is read, as if placed by hand.
+std::string ExpectedOutcome(const std::vector<RecordNode>& children, const std::vector<uint32_t>& cellIds) {
+    auto box = ZTLayoutBox::Create();
+    box->SetIdentifier(kRecordBoxId);
+    for (const RecordNode& c : children) box->AddSubview(NodeView(c));
+    for (size_t i = 0; i < cellIds.size(); ++i) {
+        const auto view = box->FindViewById(cellIds[i]);
+        if (!view || view == box) continue;
+        box->AddView(view, int32_t(i), 0, 1, 1);
+        box->SetCellOptions(view, 3, 3);
+        box->SetCellAlignment(view, 4, 4);
+    }
+    return Outcome(*box);
+}
+
+TEST_F(LayoutBoxRecordTest, ACellNamesTheFirstViewOfItsIdentifierAsTheTreeStandsWhenTheCellIsRead) {
+    struct Case {
+        const char* name;
+        std::vector<RecordNode> children;
+        std::vector<uint32_t> cells;
+        std::vector<int32_t> cellWidths;
+    };
+    const std::vector<Case> cases = {
+        {"a child's child comes before the next child", {{1, 10, {{5, 11, {}}}}, {5, 12, {}}}, {5}, {11}},
+        {"the box's own identifier makes no cell", {{kRecordBoxId, 10, {}}}, {kRecordBoxId}, {}},
+        // Placing 2 makes it the box's last child, so the 9 beside it is now found first.
+        {"a placed view goes last in the search", {{1, 10, {{2, 11, {{9, 12, {}}}}}}, {9, 13, {}}}, {2, 9}, {11, 13}},
+        {"a placed view's children stay found when nothing else has their identifier",
+         {{1, 10, {{2, 11, {{9, 12, {}}}}}}, {3, 13, {}}}, {2, 9}, {11, 12}},
+        {"a view named twice keeps one cell, the later", {{1, 10, {}}, {2, 11, {}}}, {1, 2, 1}, {11, 10}},
+    };
+    for (const Case& c : cases) {
+        auto box = std::dynamic_pointer_cast<ZTLayoutBox>(BuildRecord(BoxRecord(c.children, c.cells)));
+        ASSERT_TRUE(box) << c.name;
+        std::vector<int32_t> widths;
+        for (const ZTLayoutBoxCell& cell : box->GetCells()) widths.push_back(cell.storedWidth);
+        EXPECT_EQ(widths, c.cellWidths) << c.name;
+        EXPECT_EQ(Outcome(*box), ExpectedOutcome(c.children, c.cells)) << c.name;
+    }
+
+    // Trees of few identifiers, each repeated, and cells naming them in any order, some none or the box.
+    std::mt19937 random(29);
+    const uint32_t ids[] = {1, 2, 3, 4, kRecordBoxId};
+    int32_t width = 0;
+    std::function<RecordNode(int)> node = [&](int depth) {
+        RecordNode n{ids[random() % 5], ++width, {}};
+        const int count = depth < 3 ? int(random() % 4) : 0;
+        for (int i = 0; i < count; ++i) n.children.push_back(node(depth + 1));
+        return n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<RecordNode> children;
+        for (int i = int(random() % 5); i > 0; --i) children.push_back(node(1));
+        std::vector<uint32_t> cells;
+        for (int i = int(random() % 9); i > 0; --i) cells.push_back(random() % 6 == 0 ? 5u : ids[random() % 5]);
+        auto box = std::dynamic_pointer_cast<ZTLayoutBox>(BuildRecord(BoxRecord(children, cells)));
+        ASSERT_TRUE(box);
+        ASSERT_EQ(Outcome(*box), ExpectedOutcome(children, cells)) << "round " << round;
+    }
 }
 
 TEST_F(LayoutBoxRecordTest, ASectionOfAnotherClassGivesABoxWithoutCells) {

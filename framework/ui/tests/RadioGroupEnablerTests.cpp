@@ -272,6 +272,20 @@ TEST_F(EnablerWindow, FollowEnabledUsesTheBoxsOwnFlagNotItsAncestors) {
     EXPECT_EQ(Enabled(), "01") << "only the one target of the new record";
 }
 
+TEST_F(EnablerWindow, ATargetIdentifierTwiceInTheWindowNamesTheFirstViewDepthFirst) {
+    // The group, and the twin inside it, come before the holder of the other view 11.
+    auto twin = ZTPushButton::Create();
+    twin->SetIdentifier(11);
+    twin->SetFrame(SRect{0, 80, 80, 100});
+    group->AddSubview(twin);
+    SetCheckBoxChecked(check, false);
+    auto enabler = ZTCheckBoxEnabler::Create(window->GetContentView());
+    Load(*enabler, EnablerSection(10, 0, {11}));
+    EXPECT_EQ(enabler->GetTargetCount(), 1u);
+    EXPECT_FALSE(twin->IsEnabled());
+    EXPECT_EQ(Enabled(), "11");
+}
+
 TEST_F(EnablerWindow, TheBoxAsItsOwnTargetAndAnUnknownBox) {
     SetCheckBoxChecked(check, true);
     auto enabler = ZTCheckBoxEnabler::Create(window->GetContentView());
