@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,7 +112,9 @@ std::string HostLeaf(const ZTString& path) {
     return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
-constexpr const char kRecordMark[] = "qv side record 1";
+// A record's first line: the mark and the record file's own identity, so that a copy of a record, or a file
+// written alike (an archive's entry, a user's), is no record of ours.
+constexpr const char kRecordMark[] = "qv side record 2";
 constexpr std::string_view kSideEnd = ".saving";
 constexpr size_t kRecordCounterDigits = 8;
 
@@ -199,8 +202,27 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     return true;
 }
 
-// The record's lines when it bears our mark; a last line a kill cut short is left out.
-bool ReadRecord(int fd, std::vector<ZTSideRecord::SLine>& lines) {
+// The open file's place on disk and, where the file system gives one, its handle: an inode number a deleted
+// file freed is given again at once, while the handle's generation is new.
+std::string RecordMarkOf(int fd, const struct stat& st) {
+    std::string mark = std::string(kRecordMark) + " " + Hex(uint64_t(st.st_dev)) + " " + Hex(uint64_t(st.st_ino));
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (name_to_handle_at(fd, "", handle, &mount, AT_EMPTY_PATH) != 0) return mark + " -";
+    char hex[4];
+    mark += " " + Hex(uint32_t(handle->handle_type)) + ":";
+    const unsigned char* bytes = storage + offsetof(struct file_handle, f_handle);
+    for (unsigned i = 0; i < handle->handle_bytes && i < MAX_HANDLE_SZ; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        mark += hex;
+    }
+    return mark;
+}
+
+// The record's lines when it bears our mark for the file held; a last line a kill cut short is left out.
+bool ReadRecord(int fd, const struct stat& held, std::vector<ZTSideRecord::SLine>& lines) {
     std::string text;
     char buffer[16384];
     for (off_t at = 0;;) {
@@ -212,7 +234,7 @@ bool ReadRecord(int fd, std::vector<ZTSideRecord::SLine>& lines) {
         at += n;
     }
     const size_t first = text.find('\n');
-    if (first == std::string::npos || text.compare(0, first, kRecordMark) != 0) return false;
+    if (first == std::string::npos || text.compare(0, first, RecordMarkOf(fd, held)) != 0) return false;
     lines.clear();
     for (size_t at = first + 1; at < text.size();) {
         const size_t end = text.find('\n', at);
@@ -297,7 +319,8 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
 // Rolls back the record at name in folder when it is stale and ours.
 void RollBackStaleRecord(int folder, const std::string& name) {
     std::vector<ZTSideRecord::SLine> lines;
-    const int fd = OpenStaleSideFile(folder, name, [&](int opened, const struct stat&) { return ReadRecord(opened, lines); });
+    const int fd = OpenStaleSideFile(folder, name,
+                                     [&](int opened, const struct stat& held) { return ReadRecord(opened, held, lines); });
     if (fd < 0) return;
     // Past its commit point the operation stands: what is left of it is finished, not undone.
     const bool committed =
@@ -408,9 +431,11 @@ ZTSideRecord::~ZTSideRecord() {
 }
 
 bool ZTSideRecord::Create(int folder, const std::string& name) {
-    const std::string mark = std::string(kRecordMark) + "\n";
     const int fd = CreateReadyFile(folder, name, 0600, [&](int made) {
-        return flock(made, LOCK_EX | LOCK_NB) == 0 && write(made, mark.data(), mark.size()) == ssize_t(mark.size());
+        struct stat st;
+        if (flock(made, LOCK_EX | LOCK_NB) != 0 || fstat(made, &st) != 0) return false;
+        const std::string mark = RecordMarkOf(made, st) + "\n";
+        return write(made, mark.data(), mark.size()) == ssize_t(mark.size());
     });
     if (fd < 0) return false;
     m_folder = dup(folder);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -503,6 +504,51 @@ TEST_F(ZTTemporaryFilePathTest, AUsersFilesOfSideNamesStayThroughSavesAndSweeps)
             std::filesystem::create_directories(folder);
         }
     }
+}
+
+// A user's files of record names whose text reads as a record's (copied from one, or written alike) are no
+// records of ours: saves and sweeps leave them, and the file one names, as they are.
+TEST_F(ZTTemporaryFilePathTest, AUsersFilesWrittenLikeSideRecordsStay) {
+    const std::string folder = HostFolder();
+    Put(P(R"(C:\d\doc.txt.1.saving)"), "mine");
+    struct stat mine {};
+    ASSERT_EQ(lstat((folder + "/doc.txt.1.saving").c_str(), &mine), 0);
+    char line[96];
+    std::snprintf(line, sizeof line, "S %llx %llx doc.txt.1.saving\n", static_cast<unsigned long long>(mine.st_dev),
+                  static_cast<unsigned long long>(mine.st_ino));
+    // The text of a real record made elsewhere: copied, it is a file of the user's.
+    std::string bare;
+    {
+        const std::string elsewhere = folder + "-elsewhere";
+        std::filesystem::create_directories(elsewhere);
+        const int at = open(elsewhere.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "doc.txt.r0.saving"));
+        std::ifstream in(elsewhere + "/doc.txt.r0.saving", std::ios::binary);
+        bare.assign(std::istreambuf_iterator<char>(in), {});
+        record.Remove();
+        close(at);
+        std::filesystem::remove_all(elsewhere);
+    }
+    ASSERT_FALSE(bare.empty());
+    const std::string naming = bare + line;
+    Put(P(R"(C:\d\doc.txt.r0.saving)"), bare);
+    Put(P(R"(C:\d\doc.txt.r1.saving)"), naming);
+    Put(P(R"(C:\d\doc.txt)"), "old");
+    {
+        ZTTemporaryFilePath save(P(R"(C:\d\doc.txt)"));
+        Put(save.GetWritePath(), "new");
+        save.Commit();
+    }
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    SweepStaleSideFiles(P(R"(C:\d)"), ZTString("doc.txt"));
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.1.saving)")), "mine");
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.r0.saving)")), bare);
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.r1.saving)")), naming);
+    EXPECT_EQ(Listing(folder),
+              (std::vector<std::string>{"doc.txt", "doc.txt.1.saving", "doc.txt.r0.saving", "doc.txt.r1.saving"}));
 }
 
 // Side names do not grow with the target's: a file of the longest name is saved safely, and a killed save
