@@ -270,13 +270,14 @@ int ReachFolderOf(int folder, const std::string& rel, std::string& leaf) {
 int64_t Changed(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
 // The file a line names, when it is still that one and stale: its folder in *folderOut, the held open file
-// as the answer.
-int OpenNamed(int folder, const ZTSideRecord::SLine& line, int& folderOut, std::string& leaf) {
+// as the answer. A living operation knows its kept old contents by place alone: they are the user's files,
+// which a program holding one open may write to meanwhile.
+int OpenNamed(int folder, const ZTSideRecord::SLine& line, bool living, int& folderOut, std::string& leaf) {
     folderOut = ReachFolderOf(folder, line.rel, leaf);
     if (folderOut < 0) return -1;
     return OpenStaleSideFile(folderOut, leaf, [&](int, const struct stat& st) {
         return st.st_dev == line.device && st.st_ino == line.inode &&
-               (line.kind != 'K' || Changed(st) == line.keptChanged);
+               (line.kind != 'K' || living || Changed(st) == line.keptChanged);
     });
 }
 
@@ -284,7 +285,7 @@ int OpenNamed(int folder, const ZTSideRecord::SLine& line, int& folderOut, std::
 // (putBack) or deleted. An old content is put back only over the file its operation left there, or into a
 // free place: a file put there since (a later operation's, or the user's) stands, and the old content it
 // replaced goes as that operation's own would have.
-void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack) {
+void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack, bool living) {
     // A side name that came to hold a kept old content (noted after its side file) is done with once that
     // content's line acted on it.
     std::unordered_set<std::string> done;
@@ -292,7 +293,7 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
         if (line->kind == 'C' || (line->kind == 'S' && done.count(line->rel))) continue;
         int at = -1;
         std::string leaf;
-        const int fd = OpenNamed(folder, *line, at, leaf);
+        const int fd = OpenNamed(folder, *line, living, at, leaf);
         if (fd >= 0) {
             if (line->kind == 'K') done.insert(line->rel);
             if (line->kind == 'K' && putBack) {
@@ -325,7 +326,7 @@ void RollBackStaleRecord(int folder, const std::string& name) {
     // Past its commit point the operation stands: what is left of it is finished, not undone.
     const bool committed =
         std::any_of(lines.begin(), lines.end(), [](const ZTSideRecord::SLine& line) { return line.kind == 'C'; });
-    EndLines(folder, lines, !committed);
+    EndLines(folder, lines, !committed, false);
     // Deleted while its lock is held: no other sweeper acts on it meanwhile.
     (void)unlinkat(folder, name.c_str(), 0);
     close(fd);
@@ -493,13 +494,13 @@ void ZTSideRecord::Finish() noexcept {
     // A kill from here on leaves a record that the next sweep finishes as this one would.
     if (m_fd >= 0) {
         NoteCommitted();
-        EndLines(m_folder, m_lines, false);
+        EndLines(m_folder, m_lines, false, true);
     }
     Remove();
 }
 
 void ZTSideRecord::RollBack() noexcept {
-    if (m_fd >= 0) EndLines(m_folder, m_lines, true);
+    if (m_fd >= 0) EndLines(m_folder, m_lines, true, true);
     Remove();
 }
 

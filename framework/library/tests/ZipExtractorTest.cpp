@@ -1205,3 +1205,36 @@ TEST_F(ZipExtractor, EntriesNamedAndWrittenLikeSideRecordsStayTheUsers) {
     EXPECT_EQ(ReadFile(dest + "/victim.txt"), "the user's");
     EXPECT_EQ(ReadFile(dest + "/~0123456789abcdef.r0.saving"), record);
 }
+
+// A file an entry replaced that is written to meanwhile (a program holding it open) is still the user's
+// file: an extraction that fails puts it back with what was written, one that stands leaves no side file.
+TEST_F(ZipExtractor, AReplacedFileWrittenToMeanwhileIsPutBackWhole) {
+    const std::string failing =
+        MakeRawZip({{"a.txt", "new"}, {"b.txt", "bee"}, {"c/bad.txt", "payload", 8, "\"crc\": 12345"}}, "fails.zip");
+    const std::string standing = MakeRawZip({{"a.txt", "new"}, {"b.txt", "bee"}}, "stands.zip");
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed" : "stands");
+        WriteFile(dest + "/a.txt", "old");
+        const int held = open((dest + "/a.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct timespec earlier[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+        ASSERT_EQ(futimens(held, earlier), 0);
+        const auto step = [&](uint64_t done, uint64_t) {
+            if (done == 1) {
+                EXPECT_EQ(write(held, " and more", 9), 9);
+            }
+            return true;
+        };
+        if (fails) {
+            EXPECT_EQ(ErrorCode([&] { ExtractZipStepwise(Win(dest), Win(failing), step); }), 1);
+            EXPECT_EQ(ReadFile(dest + "/a.txt"), "old and more");
+            EXPECT_EQ(Tree(dest), std::vector<std::string>{"a.txt"});
+        } else {
+            EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(standing), step), 1);
+            EXPECT_EQ(ReadFile(dest + "/a.txt"), "new");
+            EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "b.txt"}));
+        }
+        close(held);
+        fs::remove_all(dest);
+    }
+}
