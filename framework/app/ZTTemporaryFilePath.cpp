@@ -128,6 +128,24 @@ std::string Hex(uint64_t n) {
     return text;
 }
 
+// The file's handle where the file system gives one ("" otherwise): unlike its inode number, which a deleted
+// file frees for the next one at once, a handle names one file only (its generation is new).
+std::string HandleOf(int folder, const char* name, int flags) {
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (name_to_handle_at(folder, name, handle, &mount, flags) != 0) return {};
+    std::string text = Hex(uint32_t(handle->handle_type)) + ":";
+    const unsigned char* bytes = storage + offsetof(struct file_handle, f_handle);
+    char hex[4];
+    for (unsigned i = 0; i < handle->handle_bytes && i < MAX_HANDLE_SZ; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
 // A name inside a record's line: bytes that would end a field escaped as "%xx".
 std::string EscapeName(const std::string& name) {
     std::string out;
@@ -165,7 +183,8 @@ std::string FormatLine(const ZTSideRecord::SLine& line) {
                        Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
     if (line.kind == 'K')
         text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
-                Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged));
+                Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged)) + " " +
+                (line.keptHandle.empty() ? std::string("-") : line.keptHandle);
     return text + "\n";
 }
 
@@ -193,32 +212,21 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.device = dev_t(device);
     line.inode = ino_t(inode);
     if (line.kind == 'S') return fields.size() == 4;
-    if (line.kind != 'K' || fields.size() != 8 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
+    if (line.kind != 'K' || fields.size() != 9 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
         !number(fields[6], keptChanged) || !number(fields[7], freshChanged))
         return false;
     line.fresh = ino_t(fresh);
     line.keptChanged = int64_t(keptChanged);
     line.freshChanged = int64_t(freshChanged);
+    if (fields[8] != "-") line.keptHandle = std::string(fields[8]);
     return true;
 }
 
-// The open file's place on disk and, where the file system gives one, its handle: an inode number a deleted
-// file freed is given again at once, while the handle's generation is new.
+// The open file's place on disk and, where the file system gives one, its handle.
 std::string RecordMarkOf(int fd, const struct stat& st) {
-    std::string mark = std::string(kRecordMark) + " " + Hex(uint64_t(st.st_dev)) + " " + Hex(uint64_t(st.st_ino));
-    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
-    auto* handle = reinterpret_cast<struct file_handle*>(storage);
-    handle->handle_bytes = MAX_HANDLE_SZ;
-    int mount = 0;
-    if (name_to_handle_at(fd, "", handle, &mount, AT_EMPTY_PATH) != 0) return mark + " -";
-    char hex[4];
-    mark += " " + Hex(uint32_t(handle->handle_type)) + ":";
-    const unsigned char* bytes = storage + offsetof(struct file_handle, f_handle);
-    for (unsigned i = 0; i < handle->handle_bytes && i < MAX_HANDLE_SZ; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
-        mark += hex;
-    }
-    return mark;
+    const std::string handle = HandleOf(fd, "", AT_EMPTY_PATH);
+    return std::string(kRecordMark) + " " + Hex(uint64_t(st.st_dev)) + " " + Hex(uint64_t(st.st_ino)) + " " +
+           (handle.empty() ? std::string("-") : handle);
 }
 
 // The record's lines when it bears our mark for the file held; a last line a kill cut short is left out.
@@ -270,14 +278,17 @@ int ReachFolderOf(int folder, const std::string& rel, std::string& leaf) {
 int64_t Changed(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
 // The file a line names, when it is still that one and stale: its folder in *folderOut, the held open file
-// as the answer. A living operation knows its kept old contents by place alone: they are the user's files,
-// which a program holding one open may write to meanwhile.
+// as the answer. A kept old content is the user's file, which a program holding it open may write to
+// meanwhile: a living operation knows it by its place alone, a stale record by its handle where it has one,
+// else by its last change too.
 int OpenNamed(int folder, const ZTSideRecord::SLine& line, bool living, int& folderOut, std::string& leaf) {
     folderOut = ReachFolderOf(folder, line.rel, leaf);
     if (folderOut < 0) return -1;
-    return OpenStaleSideFile(folderOut, leaf, [&](int, const struct stat& st) {
+    return OpenStaleSideFile(folderOut, leaf, [&](int opened, const struct stat& st) {
         return st.st_dev == line.device && st.st_ino == line.inode &&
-               (line.kind != 'K' || living || Changed(st) == line.keptChanged);
+               (line.kind != 'K' || living ||
+                (line.keptHandle.empty() ? Changed(st) == line.keptChanged
+                                         : HandleOf(opened, "", AT_EMPTY_PATH) == line.keptHandle));
     });
 }
 
@@ -481,6 +492,22 @@ bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, con
     line.fresh = fresh.st_ino;
     line.keptChanged = Changed(kept);
     line.freshChanged = Changed(fresh);
+    // The kept content stands at its side name or, before the exchange that puts it there, at the target.
+    for (const std::string* name : {&rel, &target}) {
+        std::string leaf;
+        const int at = ReachFolderOf(m_folder, *name, leaf);
+        if (at < 0) continue;
+        struct stat st;
+        if (fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(st, kept)) {
+            const std::string handle = HandleOf(at, leaf.c_str(), 0);
+            // Still the same file once its handle is taken.
+            struct stat again;
+            if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, kept))
+                line.keptHandle = handle;
+        }
+        close(at);
+        if (!line.keptHandle.empty()) break;
+    }
     return Note(line);
 }
 

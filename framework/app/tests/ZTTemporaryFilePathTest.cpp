@@ -448,6 +448,36 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
     }
 }
 
+// An old content kept by an operation that was killed is the user's file still when a program holding it
+// open wrote to it since: the next sweep puts it back whole rather than leave it under its side name.
+TEST_F(ZTTemporaryFilePathTest, AKeptContentWrittenToAfterAKillIsPutBackWhole) {
+    const std::string folder = HostFolder();
+    Put(P(R"(C:\d\a.png)"), "old");
+    Put(P(R"(C:\d\~k.0.saving)"), "new");
+    struct stat kept, fresh;
+    ASSERT_EQ(lstat((folder + "/a.png").c_str(), &kept), 0);
+    ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &fresh), 0);
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    const int held = open((folder + "/a.png").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    {
+        // Noted before the exchange, as an extraction notes it; killed after it.
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+        ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
+        ASSERT_EQ(renameat2(at, "~k.0.saving", at, "a.png", RENAME_EXCHANGE), 0);
+    }
+    close(at);
+    ASSERT_EQ(write(held, " and more", 9), 9);
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {kept.st_mtim.tv_sec + 100, 0}};
+    ASSERT_EQ(futimens(held, later), 0);
+    close(held);
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(P(R"(C:\d\a.png)")), "old and more");
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.png"});
+}
+
 // An operation killed after noting that a side name is to hold an old content, but before the exchange that
 // puts it there, leaves the side file with the new content: the next sweep deletes it and leaves the old.
 TEST_F(ZTTemporaryFilePathTest, AKillBeforeAnExchangeLeavesNoSideFileAfterTheNextSweep) {
