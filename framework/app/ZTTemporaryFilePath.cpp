@@ -184,7 +184,8 @@ std::string FormatLine(const ZTSideRecord::SLine& line) {
     if (line.kind == 'K')
         text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
                 Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged)) + " " +
-                (line.keptHandle.empty() ? std::string("-") : line.keptHandle);
+                (line.keptHandle.empty() ? std::string("-") : line.keptHandle) + " " +
+                (line.freshHandle.empty() ? std::string("-") : line.freshHandle);
     return text + "\n";
 }
 
@@ -212,13 +213,14 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.device = dev_t(device);
     line.inode = ino_t(inode);
     if (line.kind == 'S') return fields.size() == 4;
-    if (line.kind != 'K' || fields.size() != 9 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
+    if (line.kind != 'K' || fields.size() != 10 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
         !number(fields[6], keptChanged) || !number(fields[7], freshChanged))
         return false;
     line.fresh = ino_t(fresh);
     line.keptChanged = int64_t(keptChanged);
     line.freshChanged = int64_t(freshChanged);
     if (fields[8] != "-") line.keptHandle = std::string(fields[8]);
+    if (fields[9] != "-") line.freshHandle = std::string(fields[9]);
     return true;
 }
 
@@ -314,8 +316,12 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
                 const bool free = targetAt >= 0 &&
                                   fstatat(targetAt, targetLeaf.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0 &&
                                   errno == ENOENT;
+                // The new file by its inode, last change and, where there is one, its handle: a user's file
+                // given the freed inode number is none of ours.
                 const bool ours = targetAt >= 0 && !free && S_ISREG(standing.st_mode) &&
-                                  standing.st_ino == line->fresh && Changed(standing) == line->freshChanged;
+                                  standing.st_ino == line->fresh && Changed(standing) == line->freshChanged &&
+                                  (line->freshHandle.empty() ||
+                                   HandleOf(targetAt, targetLeaf.c_str(), 0) == line->freshHandle);
                 if (free || ours) (void)renameat(at, leaf.c_str(), targetAt, targetLeaf.c_str());
                 else if (targetAt >= 0) (void)unlinkat(at, leaf.c_str(), 0);
                 if (targetAt >= 0) close(targetAt);
@@ -492,21 +498,21 @@ bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, con
     line.fresh = fresh.st_ino;
     line.keptChanged = Changed(kept);
     line.freshChanged = Changed(fresh);
-    // The kept content stands at its side name or, before the exchange that puts it there, at the target.
+    // Each stands at the side name or at the target, before or after the exchange that swaps them.
     for (const std::string* name : {&rel, &target}) {
         std::string leaf;
         const int at = ReachFolderOf(m_folder, *name, leaf);
         if (at < 0) continue;
-        struct stat st;
-        if (fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(st, kept)) {
+        struct stat st, again;
+        if (fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             const std::string handle = HandleOf(at, leaf.c_str(), 0);
             // Still the same file once its handle is taken.
-            struct stat again;
-            if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, kept))
-                line.keptHandle = handle;
+            if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, st)) {
+                if (IsSameFile(st, kept) && line.keptHandle.empty()) line.keptHandle = handle;
+                else if (IsSameFile(st, fresh) && line.freshHandle.empty()) line.freshHandle = handle;
+            }
         }
         close(at);
-        if (!line.keptHandle.empty()) break;
     }
     return Note(line);
 }

@@ -113,9 +113,9 @@ public:
         // The last changes of a kept old content and of the file fresh (nanoseconds; 0 for a side file,
         // which is written after it is noted): an inode number a deleted file freed may be given again.
         int64_t keptChanged = 0, freshChanged = 0;
-        // The kept old content's handle where its file system gives one: it knows the file however it is
-        // written to since.
-        std::string keptHandle;
+        // The handles of the kept old content and of the file fresh where the file system gives them: a
+        // handle knows its file however it is written to since, and no other file that took its inode number.
+        std::string keptHandle, freshHandle;
     };
 
     ZTSideRecord() = default;

@@ -478,6 +478,53 @@ TEST_F(ZTTemporaryFilePathTest, AKeptContentWrittenToAfterAKillIsPutBackWhole) {
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.png"});
 }
 
+// A file the user put at a target after a kill stands, also when it was given the inode number the
+// operation's new file freed and bears the same last change (a coarse clock, or a copy that keeps times):
+// the old content is not put back over it.
+TEST_F(ZTTemporaryFilePathTest, AUsersFileOnTheFreedInodeOfTheNewOneStands) {
+    const std::string folder = HostFolder();
+    Put(P(R"(C:\d\a.png)"), "old");
+    Put(P(R"(C:\d\~k.0.saving)"), "new");
+    struct stat kept, fresh;
+    ASSERT_EQ(lstat((folder + "/a.png").c_str(), &kept), 0);
+    ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &fresh), 0);
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    {
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+        ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
+        ASSERT_EQ(renameat2(at, "~k.0.saving", at, "a.png", RENAME_EXCHANGE), 0);
+    }
+    // The new file deleted and the user's made until it lands on the freed inode (most file systems give
+    // a freed number again at once); files made on the way hold the others.
+    ASSERT_EQ(unlinkat(at, "a.png", 0), 0);
+    bool landed = false;
+    std::vector<std::string> others;
+    for (int attempt = 0; attempt < 64 && !landed; ++attempt) {
+        const int fd = openat(at, "mine.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        struct stat made;
+        ASSERT_EQ(fstat(fd, &made), 0);
+        landed = made.st_ino == fresh.st_ino;
+        if (landed) {
+            ASSERT_EQ(write(fd, "mine", 4), 4);
+            const struct timespec same[2] = {{0, UTIME_OMIT}, fresh.st_mtim};
+            ASSERT_EQ(futimens(fd, same), 0);
+        }
+        close(fd);
+        others.push_back(landed ? "a.png" : "other" + std::to_string(attempt));
+        ASSERT_EQ(renameat(at, "mine.tmp", at, others.back().c_str()), 0);
+    }
+    for (const std::string& other : others)
+        if (other != "a.png") unlinkat(at, other.c_str(), 0);
+    close(at);
+    if (!landed) GTEST_SKIP() << "this file system gave the freed inode number to none of the new files";
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(P(R"(C:\d\a.png)")), "mine");
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.png"});
+}
+
 // An operation killed after noting that a side name is to hold an old content, but before the exchange that
 // puts it there, leaves the side file with the new content: the next sweep deletes it and leaves the old.
 TEST_F(ZTTemporaryFilePathTest, AKillBeforeAnExchangeLeavesNoSideFileAfterTheNextSweep) {
