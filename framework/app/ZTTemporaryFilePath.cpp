@@ -181,10 +181,11 @@ std::string FormatLine(const ZTSideRecord::SLine& line) {
     if (line.kind == 'C') return "C\n";
     std::string text = std::string(1, line.kind) + " " + Hex(uint64_t(line.device)) + " " +
                        Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
+    if (line.kind == 'S') return text + " " + (line.handle.empty() ? std::string("-") : line.handle) + "\n";
     if (line.kind == 'K')
         text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
                 Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged)) + " " +
-                (line.keptHandle.empty() ? std::string("-") : line.keptHandle) + " " +
+                (line.handle.empty() ? std::string("-") : line.handle) + " " +
                 (line.freshHandle.empty() ? std::string("-") : line.freshHandle);
     return text + "\n";
 }
@@ -212,14 +213,18 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.kind = fields[0][0];
     line.device = dev_t(device);
     line.inode = ino_t(inode);
-    if (line.kind == 'S') return fields.size() == 4;
+    if (line.kind == 'S') {
+        if (fields.size() != 5) return false;
+        if (fields[4] != "-") line.handle = std::string(fields[4]);
+        return true;
+    }
     if (line.kind != 'K' || fields.size() != 10 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
         !number(fields[6], keptChanged) || !number(fields[7], freshChanged))
         return false;
     line.fresh = ino_t(fresh);
     line.keptChanged = int64_t(keptChanged);
     line.freshChanged = int64_t(freshChanged);
-    if (fields[8] != "-") line.keptHandle = std::string(fields[8]);
+    if (fields[8] != "-") line.handle = std::string(fields[8]);
     if (fields[9] != "-") line.freshHandle = std::string(fields[9]);
     return true;
 }
@@ -280,17 +285,16 @@ int ReachFolderOf(int folder, const std::string& rel, std::string& leaf) {
 int64_t Changed(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
 // The file a line names, when it is still that one and stale: its folder in *folderOut, the held open file
-// as the answer. A kept old content is the user's file, which a program holding it open may write to
-// meanwhile: a living operation knows it by its place alone, a stale record by its handle where it has one,
-// else by its last change too.
+// as the answer: known by its handle where the line has one (an inode number freed is given again at once).
+// Without one, a kept old content, the user's file, which a program holding it open may write to meanwhile,
+// is known by its place alone to a living operation, and by its last change too to a stale record.
 int OpenNamed(int folder, const ZTSideRecord::SLine& line, bool living, int& folderOut, std::string& leaf) {
     folderOut = ReachFolderOf(folder, line.rel, leaf);
     if (folderOut < 0) return -1;
     return OpenStaleSideFile(folderOut, leaf, [&](int opened, const struct stat& st) {
-        return st.st_dev == line.device && st.st_ino == line.inode &&
-               (line.kind != 'K' || living ||
-                (line.keptHandle.empty() ? Changed(st) == line.keptChanged
-                                         : HandleOf(opened, "", AT_EMPTY_PATH) == line.keptHandle));
+        if (st.st_dev != line.device || st.st_ino != line.inode) return false;
+        if (!line.handle.empty()) return HandleOf(opened, "", AT_EMPTY_PATH) == line.handle;
+        return line.kind != 'K' || living || Changed(st) == line.keptChanged;
     });
 }
 
@@ -478,12 +482,25 @@ bool ZTSideRecord::Note(const SLine& line) {
     return true;
 }
 
-bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel) {
+bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel, int fd) {
     SLine line;
     line.kind = 'S';
     line.device = side.st_dev;
     line.inode = side.st_ino;
     line.rel = rel;
+    if (fd >= 0) {
+        line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
+    } else {
+        std::string leaf;
+        const int at = ReachFolderOf(m_folder, rel, leaf);
+        struct stat st, again;
+        if (at >= 0 && fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(st, side)) {
+            const std::string handle = HandleOf(at, leaf.c_str(), 0);
+            if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, side))
+                line.handle = handle;
+        }
+        if (at >= 0) close(at);
+    }
     return Note(line);
 }
 
@@ -508,7 +525,7 @@ bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, con
             const std::string handle = HandleOf(at, leaf.c_str(), 0);
             // Still the same file once its handle is taken.
             if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, st)) {
-                if (IsSameFile(st, kept) && line.keptHandle.empty()) line.keptHandle = handle;
+                if (IsSameFile(st, kept) && line.handle.empty()) line.handle = handle;
                 else if (IsSameFile(st, fresh) && line.freshHandle.empty()) line.freshHandle = handle;
             }
         }
@@ -602,7 +619,7 @@ ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath)
             throw ZTFileException(103, __FILE__, __LINE__, "side record not made", candidate);
         }
         const int fd = CreateReadyFile(folderFd, side, present ? 0600 : 0666, [&](int made) {
-            return flock(made, LOCK_EX | LOCK_NB) == 0 && fstat(made, &st) == 0 && record->NoteSide(st, side);
+            return flock(made, LOCK_EX | LOCK_NB) == 0 && fstat(made, &st) == 0 && record->NoteSide(st, side, made);
         });
         if (fd < 0) {
             const bool taken = errno == EEXIST;

@@ -525,6 +525,55 @@ TEST_F(ZTTemporaryFilePathTest, AUsersFileOnTheFreedInodeOfTheNewOneStands) {
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.png"});
 }
 
+namespace {
+
+// A user's file made at name in the folder until one lands on the freed inode number ino (most file systems
+// give a freed number again at once); the files made on the way are deleted again. False when none did.
+bool LandOnInode(int at, const std::string& name, ino_t ino, const std::string& bytes) {
+    std::vector<std::string> others;
+    bool landed = false;
+    for (int attempt = 0; attempt < 64 && !landed; ++attempt) {
+        const int fd = openat(at, "mine.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) break;
+        struct stat made;
+        landed = fstat(fd, &made) == 0 && made.st_ino == ino;
+        if (landed) landed = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        close(fd);
+        others.push_back(landed ? name : "other" + std::to_string(attempt));
+        if (renameat(at, "mine.tmp", at, others.back().c_str()) != 0) break;
+    }
+    for (const std::string& other : others)
+        if (other != name) unlinkat(at, other.c_str(), 0);
+    return landed;
+}
+
+} // namespace
+
+// A user's file of a side name that was given the inode number a killed writer's side file freed is none of
+// ours: saves and sweeps leave it.
+TEST_F(ZTTemporaryFilePathTest, AUsersFileOnTheFreedInodeOfASideFileStays) {
+    const std::string folder = HostFolder();
+    LeaveKilledSide(folder, "doc.txt", 0, "half");
+    struct stat side;
+    ASSERT_EQ(lstat((folder + "/doc.txt.0.saving").c_str(), &side), 0);
+    ASSERT_EQ(unlink((folder + "/doc.txt.0.saving").c_str()), 0);
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    const bool landed = LandOnInode(at, "doc.txt.0.saving", side.st_ino, "mine");
+    close(at);
+    if (!landed) GTEST_SKIP() << "this file system gave the freed inode number to none of the new files";
+    Put(P(R"(C:\d\doc.txt)"), "old");
+    {
+        ZTTemporaryFilePath save(P(R"(C:\d\doc.txt)"));
+        Put(save.GetWritePath(), "new");
+        save.Commit();
+    }
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.0.saving)")), "mine");
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"doc.txt", "doc.txt.0.saving"}));
+}
+
 // An operation killed after noting that a side name is to hold an old content, but before the exchange that
 // puts it there, leaves the side file with the new content: the next sweep deletes it and leaves the old.
 TEST_F(ZTTemporaryFilePathTest, AKillBeforeAnExchangeLeavesNoSideFileAfterTheNextSweep) {
