@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,7 +112,9 @@ std::string HostLeaf(const ZTString& path) {
     return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
-constexpr const char kRecordMark[] = "qv side record 1";
+// A record's first line: the mark and the record file's own identity, so that a copy of a record, or a file
+// written alike (an archive's entry, a user's), is no record of ours.
+constexpr const char kRecordMark[] = "qv side record 2";
 constexpr std::string_view kSideEnd = ".saving";
 constexpr size_t kRecordCounterDigits = 8;
 
@@ -122,6 +125,24 @@ bool IsHexDigits(std::string_view text) {
 std::string Hex(uint64_t n) {
     char text[24];
     std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(n));
+    return text;
+}
+
+// The file's handle where the file system gives one ("" otherwise): unlike its inode number, which a deleted
+// file frees for the next one at once, a handle names one file only (its generation is new).
+std::string HandleOf(int folder, const char* name, int flags) {
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (name_to_handle_at(folder, name, handle, &mount, flags) != 0) return {};
+    std::string text = Hex(uint32_t(handle->handle_type)) + ":";
+    const unsigned char* bytes = storage + offsetof(struct file_handle, f_handle);
+    char hex[4];
+    for (unsigned i = 0; i < handle->handle_bytes && i < MAX_HANDLE_SZ; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        text += hex;
+    }
     return text;
 }
 
@@ -160,9 +181,12 @@ std::string FormatLine(const ZTSideRecord::SLine& line) {
     if (line.kind == 'C') return "C\n";
     std::string text = std::string(1, line.kind) + " " + Hex(uint64_t(line.device)) + " " +
                        Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
+    if (line.kind == 'S') return text + " " + (line.handle.empty() ? std::string("-") : line.handle) + "\n";
     if (line.kind == 'K')
         text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
-                Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged));
+                Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged)) + " " +
+                (line.handle.empty() ? std::string("-") : line.handle) + " " +
+                (line.freshHandle.empty() ? std::string("-") : line.freshHandle);
     return text + "\n";
 }
 
@@ -189,18 +213,31 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.kind = fields[0][0];
     line.device = dev_t(device);
     line.inode = ino_t(inode);
-    if (line.kind == 'S') return fields.size() == 4;
-    if (line.kind != 'K' || fields.size() != 8 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
+    if (line.kind == 'S') {
+        if (fields.size() != 5) return false;
+        if (fields[4] != "-") line.handle = std::string(fields[4]);
+        return true;
+    }
+    if (line.kind != 'K' || fields.size() != 10 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
         !number(fields[6], keptChanged) || !number(fields[7], freshChanged))
         return false;
     line.fresh = ino_t(fresh);
     line.keptChanged = int64_t(keptChanged);
     line.freshChanged = int64_t(freshChanged);
+    if (fields[8] != "-") line.handle = std::string(fields[8]);
+    if (fields[9] != "-") line.freshHandle = std::string(fields[9]);
     return true;
 }
 
-// The record's lines when it bears our mark; a last line a kill cut short is left out.
-bool ReadRecord(int fd, std::vector<ZTSideRecord::SLine>& lines) {
+// The open file's place on disk and, where the file system gives one, its handle.
+std::string RecordMarkOf(int fd, const struct stat& st) {
+    const std::string handle = HandleOf(fd, "", AT_EMPTY_PATH);
+    return std::string(kRecordMark) + " " + Hex(uint64_t(st.st_dev)) + " " + Hex(uint64_t(st.st_ino)) + " " +
+           (handle.empty() ? std::string("-") : handle);
+}
+
+// The record's lines when it bears our mark for the file held; a last line a kill cut short is left out.
+bool ReadRecord(int fd, const struct stat& held, std::vector<ZTSideRecord::SLine>& lines) {
     std::string text;
     char buffer[16384];
     for (off_t at = 0;;) {
@@ -212,7 +249,7 @@ bool ReadRecord(int fd, std::vector<ZTSideRecord::SLine>& lines) {
         at += n;
     }
     const size_t first = text.find('\n');
-    if (first == std::string::npos || text.compare(0, first, kRecordMark) != 0) return false;
+    if (first == std::string::npos || text.compare(0, first, RecordMarkOf(fd, held)) != 0) return false;
     lines.clear();
     for (size_t at = first + 1; at < text.size();) {
         const size_t end = text.find('\n', at);
@@ -248,13 +285,16 @@ int ReachFolderOf(int folder, const std::string& rel, std::string& leaf) {
 int64_t Changed(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
 // The file a line names, when it is still that one and stale: its folder in *folderOut, the held open file
-// as the answer.
-int OpenNamed(int folder, const ZTSideRecord::SLine& line, int& folderOut, std::string& leaf) {
+// as the answer: known by its handle where the line has one (an inode number freed is given again at once).
+// Without one, a kept old content, the user's file, which a program holding it open may write to meanwhile,
+// is known by its place alone to a living operation, and by its last change too to a stale record.
+int OpenNamed(int folder, const ZTSideRecord::SLine& line, bool living, int& folderOut, std::string& leaf) {
     folderOut = ReachFolderOf(folder, line.rel, leaf);
     if (folderOut < 0) return -1;
-    return OpenStaleSideFile(folderOut, leaf, [&](int, const struct stat& st) {
-        return st.st_dev == line.device && st.st_ino == line.inode &&
-               (line.kind != 'K' || Changed(st) == line.keptChanged);
+    return OpenStaleSideFile(folderOut, leaf, [&](int opened, const struct stat& st) {
+        if (st.st_dev != line.device || st.st_ino != line.inode) return false;
+        if (!line.handle.empty()) return HandleOf(opened, "", AT_EMPTY_PATH) == line.handle;
+        return line.kind != 'K' || living || Changed(st) == line.keptChanged;
     });
 }
 
@@ -262,7 +302,7 @@ int OpenNamed(int folder, const ZTSideRecord::SLine& line, int& folderOut, std::
 // (putBack) or deleted. An old content is put back only over the file its operation left there, or into a
 // free place: a file put there since (a later operation's, or the user's) stands, and the old content it
 // replaced goes as that operation's own would have.
-void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack) {
+void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack, bool living) {
     // A side name that came to hold a kept old content (noted after its side file) is done with once that
     // content's line acted on it.
     std::unordered_set<std::string> done;
@@ -270,7 +310,7 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
         if (line->kind == 'C' || (line->kind == 'S' && done.count(line->rel))) continue;
         int at = -1;
         std::string leaf;
-        const int fd = OpenNamed(folder, *line, at, leaf);
+        const int fd = OpenNamed(folder, *line, living, at, leaf);
         if (fd >= 0) {
             if (line->kind == 'K') done.insert(line->rel);
             if (line->kind == 'K' && putBack) {
@@ -280,8 +320,12 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
                 const bool free = targetAt >= 0 &&
                                   fstatat(targetAt, targetLeaf.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0 &&
                                   errno == ENOENT;
+                // The new file by its inode, last change and, where there is one, its handle: a user's file
+                // given the freed inode number is none of ours.
                 const bool ours = targetAt >= 0 && !free && S_ISREG(standing.st_mode) &&
-                                  standing.st_ino == line->fresh && Changed(standing) == line->freshChanged;
+                                  standing.st_ino == line->fresh && Changed(standing) == line->freshChanged &&
+                                  (line->freshHandle.empty() ||
+                                   HandleOf(targetAt, targetLeaf.c_str(), 0) == line->freshHandle);
                 if (free || ours) (void)renameat(at, leaf.c_str(), targetAt, targetLeaf.c_str());
                 else if (targetAt >= 0) (void)unlinkat(at, leaf.c_str(), 0);
                 if (targetAt >= 0) close(targetAt);
@@ -297,12 +341,13 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
 // Rolls back the record at name in folder when it is stale and ours.
 void RollBackStaleRecord(int folder, const std::string& name) {
     std::vector<ZTSideRecord::SLine> lines;
-    const int fd = OpenStaleSideFile(folder, name, [&](int opened, const struct stat&) { return ReadRecord(opened, lines); });
+    const int fd = OpenStaleSideFile(folder, name,
+                                     [&](int opened, const struct stat& held) { return ReadRecord(opened, held, lines); });
     if (fd < 0) return;
     // Past its commit point the operation stands: what is left of it is finished, not undone.
     const bool committed =
         std::any_of(lines.begin(), lines.end(), [](const ZTSideRecord::SLine& line) { return line.kind == 'C'; });
-    EndLines(folder, lines, !committed);
+    EndLines(folder, lines, !committed, false);
     // Deleted while its lock is held: no other sweeper acts on it meanwhile.
     (void)unlinkat(folder, name.c_str(), 0);
     close(fd);
@@ -408,9 +453,11 @@ ZTSideRecord::~ZTSideRecord() {
 }
 
 bool ZTSideRecord::Create(int folder, const std::string& name) {
-    const std::string mark = std::string(kRecordMark) + "\n";
     const int fd = CreateReadyFile(folder, name, 0600, [&](int made) {
-        return flock(made, LOCK_EX | LOCK_NB) == 0 && write(made, mark.data(), mark.size()) == ssize_t(mark.size());
+        struct stat st;
+        if (flock(made, LOCK_EX | LOCK_NB) != 0 || fstat(made, &st) != 0) return false;
+        const std::string mark = RecordMarkOf(made, st) + "\n";
+        return write(made, mark.data(), mark.size()) == ssize_t(mark.size());
     });
     if (fd < 0) return false;
     m_folder = dup(folder);
@@ -435,12 +482,25 @@ bool ZTSideRecord::Note(const SLine& line) {
     return true;
 }
 
-bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel) {
+bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel, int fd) {
     SLine line;
     line.kind = 'S';
     line.device = side.st_dev;
     line.inode = side.st_ino;
     line.rel = rel;
+    if (fd >= 0) {
+        line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
+    } else {
+        std::string leaf;
+        const int at = ReachFolderOf(m_folder, rel, leaf);
+        struct stat st, again;
+        if (at >= 0 && fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(st, side)) {
+            const std::string handle = HandleOf(at, leaf.c_str(), 0);
+            if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, side))
+                line.handle = handle;
+        }
+        if (at >= 0) close(at);
+    }
     return Note(line);
 }
 
@@ -455,6 +515,22 @@ bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, con
     line.fresh = fresh.st_ino;
     line.keptChanged = Changed(kept);
     line.freshChanged = Changed(fresh);
+    // Each stands at the side name or at the target, before or after the exchange that swaps them.
+    for (const std::string* name : {&rel, &target}) {
+        std::string leaf;
+        const int at = ReachFolderOf(m_folder, *name, leaf);
+        if (at < 0) continue;
+        struct stat st, again;
+        if (fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            const std::string handle = HandleOf(at, leaf.c_str(), 0);
+            // Still the same file once its handle is taken.
+            if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, st)) {
+                if (IsSameFile(st, kept) && line.handle.empty()) line.handle = handle;
+                else if (IsSameFile(st, fresh) && line.freshHandle.empty()) line.freshHandle = handle;
+            }
+        }
+        close(at);
+    }
     return Note(line);
 }
 
@@ -468,13 +544,13 @@ void ZTSideRecord::Finish() noexcept {
     // A kill from here on leaves a record that the next sweep finishes as this one would.
     if (m_fd >= 0) {
         NoteCommitted();
-        EndLines(m_folder, m_lines, false);
+        EndLines(m_folder, m_lines, false, true);
     }
     Remove();
 }
 
 void ZTSideRecord::RollBack() noexcept {
-    if (m_fd >= 0) EndLines(m_folder, m_lines, true);
+    if (m_fd >= 0) EndLines(m_folder, m_lines, true, true);
     Remove();
 }
 
@@ -543,7 +619,7 @@ ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath)
             throw ZTFileException(103, __FILE__, __LINE__, "side record not made", candidate);
         }
         const int fd = CreateReadyFile(folderFd, side, present ? 0600 : 0666, [&](int made) {
-            return flock(made, LOCK_EX | LOCK_NB) == 0 && fstat(made, &st) == 0 && record->NoteSide(st, side);
+            return flock(made, LOCK_EX | LOCK_NB) == 0 && fstat(made, &st) == 0 && record->NoteSide(st, side, made);
         });
         if (fd < 0) {
             const bool taken = errno == EEXIST;

@@ -113,6 +113,9 @@ public:
         // The last changes of a kept old content and of the file fresh (nanoseconds; 0 for a side file,
         // which is written after it is noted): an inode number a deleted file freed may be given again.
         int64_t keptChanged = 0, freshChanged = 0;
+        // The handles of the file rel names and of the file fresh where the file system gives them: a
+        // handle knows its file however it is written to since, and no other file that took its inode number.
+        std::string handle, freshHandle;
     };
 
     ZTSideRecord() = default;
@@ -127,7 +130,8 @@ public:
     bool IsOpen() const noexcept { return m_fd >= 0; }
     const std::string& Name() const noexcept { return m_name; }
     // Each noted before the step that leaves it on disk; false when the line is not written whole.
-    bool NoteSide(const struct stat& side, const std::string& rel);
+    // fd, when given, is the side file's (which may have no name yet).
+    bool NoteSide(const struct stat& side, const std::string& rel, int fd = -1);
     bool NoteKept(const struct stat& kept, const std::string& rel, const std::string& target, const struct stat& fresh);
     // The operation's commit point: from here on a sweep finishes it rather than undoing it.
     bool NoteCommitted();

@@ -595,7 +595,7 @@ class FreshEntryFile {
 public:
     // A side file takes the next of nextSide's names that is free, and is noted before it is written.
     FreshEntryFile(int folder, bool replacing, const std::function<std::string()>& nextSide,
-                   const std::function<bool(const struct stat&, const std::string&)>& noteSide)
+                   const std::function<bool(const struct stat&, const std::string&, int)>& noteSide)
         : m_folder(folder) {
         if (!replacing) {
             m_fd = OpenNamelessFile(folder, 0666);
@@ -605,7 +605,7 @@ public:
             m_side = nextSide();
             m_fd = CreateReadyFile(folder, m_side, 0666, [&](int fd) {
                 struct stat st;
-                return flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && noteSide(st, m_side);
+                return flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && noteSide(st, m_side, fd);
             });
             if (m_fd >= 0 || errno != EEXIST) break;
         }
@@ -1041,8 +1041,9 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             made.Record(folders->DestinationFd(), folders->DestinationPath());
             return made.NextSideName();
         };
-        const auto noteSide = [&](const struct stat& st, const std::string& side) {
-            return made.Record(folders->DestinationFd(), folders->DestinationPath()).NoteSide(st, folders->Relative(side));
+        const auto noteSide = [&](const struct stat& st, const std::string& side, int fd) {
+            return made.Record(folders->DestinationFd(), folders->DestinationPath())
+                .NoteSide(st, folders->Relative(side), fd);
         };
         if (!stands) {
             // A new file: written beside under a name of its own and put in place whole, never over a file

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -404,6 +405,38 @@ void PlainFileWriteStep(const char* step) {
 }
 
 
+// A plain write's side file bears this attribute, naming the file itself: a user's file of such a name, a
+// copy of one, or a killed writer's whose process number was given again is known for what it is.
+constexpr const char kPlainSideMark[] = "user.w32c.plainside";
+
+std::string PlainSideMarkOf(const struct stat& st) {
+    return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino));
+}
+
+bool MarkPlainSide(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    const std::string mark = PlainSideMarkOf(st);
+    return fsetxattr(fd, kPlainSideMark, mark.data(), mark.size(), 0) == 0;
+}
+
+// Deletes the side file at name when it is stale: opened without following a link, a regular file, its
+// writer's lock free (held while it is deleted), still the file the name gives, and bearing the mark for itself.
+void RemoveStalePlainSide(int folder, const char* name) {
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat held, named;
+    char mark[64];
+    ssize_t size = -1;
+    const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+                       held.st_ino == named.st_ino &&
+                       (size = fgetxattr(fd, kPlainSideMark, mark, sizeof mark)) > 0 &&
+                       std::string_view(mark, size_t(size)) == PlainSideMarkOf(held);
+    if (stale) unlinkat(folder, name, 0);
+    close(fd);
+}
+
 // Side files of this target (".<name>.<pid>.<n>.new") whose writer no longer runs: a writer killed
 // between creating and renaming its side file leaves it, and nothing else would remove it.
 void SweepStaleSideFiles(const std::string& target) {
@@ -427,8 +460,8 @@ void SweepStaleSideFiles(const std::string& target) {
         long pid = 0;
         const auto parsed = std::from_chars(middle.data(), middle.data() + dot, pid);
         if (parsed.ec != std::errc() || parsed.ptr != middle.data() + dot || pid <= 0) continue;
-        if (pid_t(pid) == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-        unlinkat(dirfd(dir), entry->d_name, 0);
+        // Known by its lock and mark, never by its name or its writer's process number.
+        RemoveStalePlainSide(dirfd(dir), entry->d_name);
     }
     closedir(dir);
 }
@@ -443,6 +476,13 @@ bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
     std::string side;
     const int fd = CreateSideFile(path, side);
     if (fd < 0) return false;
+    // Locked until it has the target's name: a sweep beside it takes only a killed writer's.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        unlink(side.c_str());
+        close(fd);
+        return false;
+    }
+    const bool marked = MarkPlainSide(fd);
     PlainFileWriteStep("created");
     bool ok = true;
     size_t done = 0;
@@ -454,10 +494,12 @@ bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
     }
     if (ok) PlainFileWriteStep("written");
     ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
     if (ok) PlainFileWriteStep("synced");
+    // Still held while it is renamed, so that no sweep takes it meanwhile; the mark then goes with the lock.
     ok = ok && rename(side.c_str(), path.c_str()) == 0;
     if (!ok) unlink(side.c_str());
+    if (ok && marked) (void)fremovexattr(fd, kPlainSideMark);
+    ok = close(fd) == 0 && ok;
     if (ok) SweepStaleSideFiles(path);
     return ok;
 }

@@ -64,7 +64,9 @@ int CreateSideFile(const std::string& target, std::string& sidePath);
 bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes);
 // Replaces the file whole: the bytes go to a fresh file beside it (exclusive, 0600), are synced and then
 // renamed over it, so that readers see the old contents or the new ones, never a part. On failure the
-// fresh file is removed and the old one stays. A link at the path is replaced, never followed.
+// fresh file is removed and the old one stays. A link at the path is replaced, never followed. The fresh
+// file is held locked and bears a mark of its own while it lives, so that one a killed writer left is
+// deleted by the next write of its target, and nothing else of such a name is.
 bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes);
 // Tests: called with "created", "written" and "synced" as the replacement reaches each step.
 void SetPlainFileWriteHook(void (*hook)(const char* step));

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +202,69 @@ TEST(PlainFiles, FilesOfTheLongestNamesAreWrittenWhole) {
         EXPECT_EQ(names, std::vector<std::string>{row.onDisk});
         std::filesystem::remove_all(folder);
     }
+}
+
+namespace {
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A dead process's number: a child's, waited for.
+pid_t DeadPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+} // namespace
+
+// A side file of a plain write is known by its lock and mark, never by its name: a user's file and link
+// named like one of a process that is gone stay, and a killed writer's goes even when its process number
+// has been given again.
+TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\plainside", true);
+    std::filesystem::create_directories(folder);
+    const std::u16string target = u"C:\\plainside\\p.bin";
+    const std::string dead = std::to_string(DeadPid());
+    const std::string userFile = ".p.bin." + dead + ".0.new", userLink = ".p.bin." + dead + ".1.new";
+    {
+        std::ofstream(folder + "/" + userFile) << "mine";
+    }
+    std::filesystem::create_symlink("elsewhere", folder + "/" + userLink);
+    // A writer killed once its side file is written.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        w32c::SetPlainFileWriteHook([](const char* step) {
+            if (std::string_view(step) == "written") _exit(0);
+        });
+        w32c::WritePlainFile(target, std::string("killed"));
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::string left;
+    for (const std::string& name : FolderNames(folder))
+        if (name.find("." + std::to_string(writer) + ".") != std::string::npos) left = name;
+    ASSERT_FALSE(left.empty());
+    // Its process number given to a living process (the first one's).
+    const std::string reused = ".p.bin.1." + left.substr(left.rfind('.', left.size() - 5) + 1);
+    std::filesystem::rename(folder + "/" + left, folder + "/" + reused);
+    ASSERT_TRUE(w32c::WritePlainFile(target, std::string("whole")));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{userFile, userLink, "p.bin"}));
+    std::string bytes;
+    EXPECT_TRUE(w32c::ReadPlainFile(u"C:\\plainside\\" + std::u16string(userFile.begin(), userFile.end()), bytes, 64));
+    EXPECT_EQ(bytes, "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + userLink));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -447,6 +448,132 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
     }
 }
 
+// An old content kept by an operation that was killed is the user's file still when a program holding it
+// open wrote to it since: the next sweep puts it back whole rather than leave it under its side name.
+TEST_F(ZTTemporaryFilePathTest, AKeptContentWrittenToAfterAKillIsPutBackWhole) {
+    const std::string folder = HostFolder();
+    Put(P(R"(C:\d\a.png)"), "old");
+    Put(P(R"(C:\d\~k.0.saving)"), "new");
+    struct stat kept, fresh;
+    ASSERT_EQ(lstat((folder + "/a.png").c_str(), &kept), 0);
+    ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &fresh), 0);
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    const int held = open((folder + "/a.png").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    {
+        // Noted before the exchange, as an extraction notes it; killed after it.
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+        ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
+        ASSERT_EQ(renameat2(at, "~k.0.saving", at, "a.png", RENAME_EXCHANGE), 0);
+    }
+    close(at);
+    ASSERT_EQ(write(held, " and more", 9), 9);
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {kept.st_mtim.tv_sec + 100, 0}};
+    ASSERT_EQ(futimens(held, later), 0);
+    close(held);
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(P(R"(C:\d\a.png)")), "old and more");
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.png"});
+}
+
+// A file the user put at a target after a kill stands, also when it was given the inode number the
+// operation's new file freed and bears the same last change (a coarse clock, or a copy that keeps times):
+// the old content is not put back over it.
+TEST_F(ZTTemporaryFilePathTest, AUsersFileOnTheFreedInodeOfTheNewOneStands) {
+    const std::string folder = HostFolder();
+    Put(P(R"(C:\d\a.png)"), "old");
+    Put(P(R"(C:\d\~k.0.saving)"), "new");
+    struct stat kept, fresh;
+    ASSERT_EQ(lstat((folder + "/a.png").c_str(), &kept), 0);
+    ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &fresh), 0);
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    {
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+        ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
+        ASSERT_EQ(renameat2(at, "~k.0.saving", at, "a.png", RENAME_EXCHANGE), 0);
+    }
+    // The new file deleted and the user's made until it lands on the freed inode (most file systems give
+    // a freed number again at once); files made on the way hold the others.
+    ASSERT_EQ(unlinkat(at, "a.png", 0), 0);
+    bool landed = false;
+    std::vector<std::string> others;
+    for (int attempt = 0; attempt < 64 && !landed; ++attempt) {
+        const int fd = openat(at, "mine.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        struct stat made;
+        ASSERT_EQ(fstat(fd, &made), 0);
+        landed = made.st_ino == fresh.st_ino;
+        if (landed) {
+            ASSERT_EQ(write(fd, "mine", 4), 4);
+            const struct timespec same[2] = {{0, UTIME_OMIT}, fresh.st_mtim};
+            ASSERT_EQ(futimens(fd, same), 0);
+        }
+        close(fd);
+        others.push_back(landed ? "a.png" : "other" + std::to_string(attempt));
+        ASSERT_EQ(renameat(at, "mine.tmp", at, others.back().c_str()), 0);
+    }
+    for (const std::string& other : others)
+        if (other != "a.png") unlinkat(at, other.c_str(), 0);
+    close(at);
+    if (!landed) GTEST_SKIP() << "this file system gave the freed inode number to none of the new files";
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(P(R"(C:\d\a.png)")), "mine");
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.png"});
+}
+
+namespace {
+
+// A user's file made at name in the folder until one lands on the freed inode number ino (most file systems
+// give a freed number again at once); the files made on the way are deleted again. False when none did.
+bool LandOnInode(int at, const std::string& name, ino_t ino, const std::string& bytes) {
+    std::vector<std::string> others;
+    bool landed = false;
+    for (int attempt = 0; attempt < 64 && !landed; ++attempt) {
+        const int fd = openat(at, "mine.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) break;
+        struct stat made;
+        landed = fstat(fd, &made) == 0 && made.st_ino == ino;
+        if (landed) landed = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        close(fd);
+        others.push_back(landed ? name : "other" + std::to_string(attempt));
+        if (renameat(at, "mine.tmp", at, others.back().c_str()) != 0) break;
+    }
+    for (const std::string& other : others)
+        if (other != name) unlinkat(at, other.c_str(), 0);
+    return landed;
+}
+
+} // namespace
+
+// A user's file of a side name that was given the inode number a killed writer's side file freed is none of
+// ours: saves and sweeps leave it.
+TEST_F(ZTTemporaryFilePathTest, AUsersFileOnTheFreedInodeOfASideFileStays) {
+    const std::string folder = HostFolder();
+    LeaveKilledSide(folder, "doc.txt", 0, "half");
+    struct stat side;
+    ASSERT_EQ(lstat((folder + "/doc.txt.0.saving").c_str(), &side), 0);
+    ASSERT_EQ(unlink((folder + "/doc.txt.0.saving").c_str()), 0);
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    const bool landed = LandOnInode(at, "doc.txt.0.saving", side.st_ino, "mine");
+    close(at);
+    if (!landed) GTEST_SKIP() << "this file system gave the freed inode number to none of the new files";
+    Put(P(R"(C:\d\doc.txt)"), "old");
+    {
+        ZTTemporaryFilePath save(P(R"(C:\d\doc.txt)"));
+        Put(save.GetWritePath(), "new");
+        save.Commit();
+    }
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.0.saving)")), "mine");
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"doc.txt", "doc.txt.0.saving"}));
+}
+
 // An operation killed after noting that a side name is to hold an old content, but before the exchange that
 // puts it there, leaves the side file with the new content: the next sweep deletes it and leaves the old.
 TEST_F(ZTTemporaryFilePathTest, AKillBeforeAnExchangeLeavesNoSideFileAfterTheNextSweep) {
@@ -503,6 +630,51 @@ TEST_F(ZTTemporaryFilePathTest, AUsersFilesOfSideNamesStayThroughSavesAndSweeps)
             std::filesystem::create_directories(folder);
         }
     }
+}
+
+// A user's files of record names whose text reads as a record's (copied from one, or written alike) are no
+// records of ours: saves and sweeps leave them, and the file one names, as they are.
+TEST_F(ZTTemporaryFilePathTest, AUsersFilesWrittenLikeSideRecordsStay) {
+    const std::string folder = HostFolder();
+    Put(P(R"(C:\d\doc.txt.1.saving)"), "mine");
+    struct stat mine {};
+    ASSERT_EQ(lstat((folder + "/doc.txt.1.saving").c_str(), &mine), 0);
+    char line[96];
+    std::snprintf(line, sizeof line, "S %llx %llx doc.txt.1.saving\n", static_cast<unsigned long long>(mine.st_dev),
+                  static_cast<unsigned long long>(mine.st_ino));
+    // The text of a real record made elsewhere: copied, it is a file of the user's.
+    std::string bare;
+    {
+        const std::string elsewhere = folder + "-elsewhere";
+        std::filesystem::create_directories(elsewhere);
+        const int at = open(elsewhere.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "doc.txt.r0.saving"));
+        std::ifstream in(elsewhere + "/doc.txt.r0.saving", std::ios::binary);
+        bare.assign(std::istreambuf_iterator<char>(in), {});
+        record.Remove();
+        close(at);
+        std::filesystem::remove_all(elsewhere);
+    }
+    ASSERT_FALSE(bare.empty());
+    const std::string naming = bare + line;
+    Put(P(R"(C:\d\doc.txt.r0.saving)"), bare);
+    Put(P(R"(C:\d\doc.txt.r1.saving)"), naming);
+    Put(P(R"(C:\d\doc.txt)"), "old");
+    {
+        ZTTemporaryFilePath save(P(R"(C:\d\doc.txt)"));
+        Put(save.GetWritePath(), "new");
+        save.Commit();
+    }
+    SweepStaleSideFiles(P(R"(C:\d)"));
+    SweepStaleSideFiles(P(R"(C:\d)"), ZTString("doc.txt"));
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.1.saving)")), "mine");
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.r0.saving)")), bare);
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt.r1.saving)")), naming);
+    EXPECT_EQ(Listing(folder),
+              (std::vector<std::string>{"doc.txt", "doc.txt.1.saving", "doc.txt.r0.saving", "doc.txt.r1.saving"}));
 }
 
 // Side names do not grow with the target's: a file of the longest name is saved safely, and a killed save

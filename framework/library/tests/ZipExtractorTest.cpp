@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipExtractor.h"
@@ -1166,4 +1169,72 @@ TEST_F(ZipExtractor, AStepThatStopsLeavesNothingAndOneThatGoesOnSeesEveryEntry) 
               1);
     EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "b/", "b/c.txt", "d.txt"}));
+}
+
+// An archive's entries that bear a side record's name and its first line are the user's files once
+// extracted: a later extraction into the folder leaves them, and the file one names, as they are.
+TEST_F(ZipExtractor, EntriesNamedAndWrittenLikeSideRecordsStayTheUsers) {
+    WriteFile(dest + "/victim.txt", "the user's");
+    struct stat victim {};
+    ASSERT_EQ(lstat((dest + "/victim.txt").c_str(), &victim), 0);
+    char line[96];
+    std::snprintf(line, sizeof line, "S %llx %llx victim.txt\n", static_cast<unsigned long long>(victim.st_dev),
+                  static_cast<unsigned long long>(victim.st_ino));
+    // A real record's text, as an archive made of a folder a killed extraction left would carry it.
+    std::string bare;
+    {
+        fs::create_directories(Root() + "/elsewhere");
+        const int at = open((Root() + "/elsewhere").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        ZTSideRecord made;
+        ASSERT_TRUE(made.Create(at, "notes.txt.r0.saving"));
+        bare = ReadFile(Root() + "/elsewhere/notes.txt.r0.saving");
+        made.Remove();
+        close(at);
+        fs::remove_all(Root() + "/elsewhere");
+    }
+    ASSERT_FALSE(bare.empty());
+    const std::string record = bare + line;
+    const std::string archive =
+        MakeRawZip({{"~0123456789abcdef.r0.saving", record}, {"notes.txt.r0.saving", bare}}, "records.zip");
+    const std::string later = MakeRawZip({{"b.txt", "bee"}}, "later.zip");
+    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    ASSERT_EQ(ExtractZip(Win(dest), Win(later)), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"b.txt", "notes.txt.r0.saving", "victim.txt",
+                                                    "~0123456789abcdef.r0.saving"}));
+    EXPECT_EQ(ReadFile(dest + "/victim.txt"), "the user's");
+    EXPECT_EQ(ReadFile(dest + "/~0123456789abcdef.r0.saving"), record);
+}
+
+// A file an entry replaced that is written to meanwhile (a program holding it open) is still the user's
+// file: an extraction that fails puts it back with what was written, one that stands leaves no side file.
+TEST_F(ZipExtractor, AReplacedFileWrittenToMeanwhileIsPutBackWhole) {
+    const std::string failing =
+        MakeRawZip({{"a.txt", "new"}, {"b.txt", "bee"}, {"c/bad.txt", "payload", 8, "\"crc\": 12345"}}, "fails.zip");
+    const std::string standing = MakeRawZip({{"a.txt", "new"}, {"b.txt", "bee"}}, "stands.zip");
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed" : "stands");
+        WriteFile(dest + "/a.txt", "old");
+        const int held = open((dest + "/a.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct timespec earlier[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+        ASSERT_EQ(futimens(held, earlier), 0);
+        const auto step = [&](uint64_t done, uint64_t) {
+            if (done == 1) {
+                EXPECT_EQ(write(held, " and more", 9), 9);
+            }
+            return true;
+        };
+        if (fails) {
+            EXPECT_EQ(ErrorCode([&] { ExtractZipStepwise(Win(dest), Win(failing), step); }), 1);
+            EXPECT_EQ(ReadFile(dest + "/a.txt"), "old and more");
+            EXPECT_EQ(Tree(dest), std::vector<std::string>{"a.txt"});
+        } else {
+            EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(standing), step), 1);
+            EXPECT_EQ(ReadFile(dest + "/a.txt"), "new");
+            EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "b.txt"}));
+        }
+        close(held);
+        fs::remove_all(dest);
+    }
 }
