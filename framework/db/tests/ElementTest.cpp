@@ -759,3 +759,26 @@ TEST_F(ElementTest, RowsIndexedFromAPassAnswerAsASearchWhenChangedOrNamingAnothe
         EXPECT_NE(plain.find(" 7:- "), std::string::npos) << c.name << ": " << plain;
     }
 }
+
+// A table whose ids reach the top with gaps only below, ids stored twice and negative ids: the counter hands
+// out each free id once, never one a row holds, and refuses once none is left below the top.
+TEST_F(ElementTest, IdsAtTheTopWithDuplicatesAndNegativesAreNeverHandedOutAgain) {
+    const DBFile file = FileInRoot("top2.mat");
+    std::remove(file.host.c_str());
+    WriteRootCanvasLayer(file);
+    testkit::Sqlite3(file.host, "UPDATE ElemScheme SET MaxIndex = 0;\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (2, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (2, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (-3, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (4.0, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (4294967294, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (4294967294, 1);\n");
+    Kinds k;
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 1);
+    k.array->ReadSchemes(db);
+    std::vector<uint32_t> next;
+    for (int i = 0; i < 3; ++i) next.push_back(k.layer->NextIndex());
+    EXPECT_EQ(next, (std::vector<uint32_t>{3, 5, 6}));
+    ASSERT_TRUE(db.Close());
+}
