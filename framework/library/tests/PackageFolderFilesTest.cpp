@@ -382,3 +382,24 @@ TEST_F(PackageFolderFilesTest, AMarkerThatIsALinkIsReadAlikeAndClearedAsALink) {
             fs::remove(At(name));
         }
 }
+
+// Files of a marker's name in two spellings of case, both of which every reader takes: clearing the flag
+// clears both.
+TEST_F(PackageFolderFilesTest, ClearingAFlagClearsItsMarkerInEverySpellingOfCase) {
+    for (const auto& [spellings, marker] :
+         {std::pair<std::vector<const char*>, ZTStatusMarker>{{"uploaded2.dat", "UPLOADED2.DAT", "Uploaded.Dat"},
+                                                              ZTStatusMarker::kUploaded},
+          {{"cloud_lost.dat", "Cloud_Lost.dat"}, ZTStatusMarker::kCloudLost}}) {
+        for (const char* name : spellings) Write(At(name), "");
+        SCOPED_TRACE(spellings.front());
+        EXPECT_TRUE(HasStatusMarker(P(), marker));
+        {
+            ZTMarkerChange change(P());
+            EXPECT_TRUE(change.Set(marker, false));
+            change.Keep();
+        }
+        EXPECT_FALSE(HasStatusMarker(P(), marker));
+        EXPECT_FALSE(HasStatusMarker(ZTPackageFolderNames(P()), marker));
+        for (const char* name : spellings) EXPECT_FALSE(fs::exists(At(name))) << name;
+    }
+}
