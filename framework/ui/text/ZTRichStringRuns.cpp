@@ -475,6 +475,21 @@ std::vector<size_t> ZTRichString::RunListCheck::Kept() const {
     // Runs that hold text first: the most that lie apart. Then, between each two of them, the most empty
     // runs whose starts ascend within the starts of those two (an empty run may sit inside the run before).
     std::vector<size_t> filled, kept;
+    // A list that stands in order whole keeps every run: the common case is told in one pass.
+    int64_t lastStart = 0, lastEnd = 0;
+    bool whole = true;
+    for (const SRange& r : m_offered) {
+        if (r.start < lastStart || (r.length > 0 && r.start < lastEnd)) {
+            whole = false;
+            break;
+        }
+        if (r.length > 0) lastEnd = int64_t(r.start) + r.length;
+        lastStart = r.start;
+    }
+    if (whole) {
+        for (size_t i = 0; i < m_offered.size(); ++i) kept.push_back(i);
+        return kept;
+    }
     for (size_t i = 0; i < m_offered.size(); ++i)
         if (m_offered[i].length > 0) filled.push_back(i);
     const bool empties = filled.size() < m_offered.size();
