@@ -720,3 +720,55 @@ TEST(TiffCodec, SixteenBitAlphaOfEveryLayoutReadsAsItsSource) {
                         }
                 }
 }
+
+// The same at 8 bits: every layout, a second extra sample, associated pixels of alpha 0 that hold colour.
+TEST(TiffCodec, EightBitAlphaOfEveryLayoutReadsAsItsSource) {
+    constexpr uint32_t kW = 5, kH = 3;
+    const auto sample = [](uint32_t x, uint32_t y, int k) { return uint8_t((x * 71 + y * 113 + uint32_t(k) * 37) % 256); };
+    for (uint16_t photometric : {uint16_t(PHOTOMETRIC_MINISBLACK), uint16_t(PHOTOMETRIC_RGB)})
+        for (uint16_t planar : {uint16_t(PLANARCONFIG_CONTIG), uint16_t(PLANARCONFIG_SEPARATE)})
+            for (uint16_t kind : {uint16_t(EXTRASAMPLE_UNASSALPHA), uint16_t(EXTRASAMPLE_ASSOCALPHA)})
+                for (size_t extras : {size_t(1), size_t(2)}) {
+                    SCOPED_TRACE(std::to_string(photometric) + " " + std::to_string(planar) + " " +
+                                 std::to_string(kind) + " " + std::to_string(extras));
+                    const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+                    const int samples = colours + int(extras);
+                    TiffSpec s;
+                    s.width = kW;
+                    s.height = kH;
+                    s.photometric = photometric;
+                    s.planar = planar;
+                    s.samples = uint16_t(samples);
+                    s.rowsPerStrip = 2;
+                    s.extra.assign(extras, EXTRASAMPLE_UNSPECIFIED);
+                    s.extra[0] = kind;
+                    std::vector<uint8_t> src(size_t(kW * kH * uint32_t(samples)));
+                    const auto at = [&](uint32_t x, uint32_t y, int k) -> uint8_t& {
+                        return planar == PLANARCONFIG_SEPARATE ? src[(size_t(k) * kH + y) * kW + x]
+                                                               : src[(size_t(y) * kW + x) * size_t(samples) + size_t(k)];
+                    };
+                    for (uint32_t y = 0; y < kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            const uint8_t al = x == 0 && y == 0 ? 0 : x == 1 && y == 0 ? 255 : sample(x, y, 7);
+                            for (int k = 0; k < samples; ++k) {
+                                uint8_t v = sample(x, y, k);
+                                if (k < colours && kind == EXTRASAMPLE_ASSOCALPHA && al != 0) v = uint8_t(v % (al + 1u));
+                                at(x, y, k) = k == colours ? al : v;
+                            }
+                        }
+                    const testkit::Plane p = ToPlane(ReadFromStream(MakeTiff(s, src), "tif"));
+                    for (uint32_t y = 0; y < kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            const uint32_t al = at(x, y, colours);
+                            std::vector<uint8_t> want(4);
+                            for (int k = 0; k < 3; ++k) {
+                                const uint32_t v = at(x, y, colours == 3 ? k : 0);
+                                want[size_t(k)] = kind == EXTRASAMPLE_UNASSALPHA ? uint8_t(v)
+                                                  : al == 0 ? uint8_t(0)
+                                                            : uint8_t(std::min<uint32_t>(255, (v * 255 + al / 2) / al));
+                            }
+                            want[3] = uint8_t(al);
+                            EXPECT_EQ(Pixel(p, int32_t(x), int32_t(y)), want) << x << "," << y;
+                        }
+                }
+}
