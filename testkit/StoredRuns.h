@@ -35,6 +35,8 @@ inline const std::vector<StoredRunCase>& StoredRunDamages() {
         {"second length grown into the last run", {{0, 4}, {6, 8}, {12, 4}}, {0, 2}},
         {"an emptied run, kept where it stands", {{0, 4}, {6, 0}, {12, 4}}, {0, 1, 2}},
         {"an empty run moved past the later runs", {{20, 0}, {6, 4}, {12, 4}}, {1, 2}},
+        // Beside an empty run: the chain through the empty run is the longer one.
+        {"first start moved into the run after an empty one", {{7, 4}, {6, 0}, {6, 4}, {12, 4}}, {1, 2, 3}},
         {"a negative start", {{0, 4}, {-6, 4}, {12, 4}}, {0, 2}},
         {"a negative length", {{0, 4}, {6, -4}, {12, 4}}, {0, 2}},
         {"the last run reaching past the text", {{0, 4}, {6, 4}, {22, 4}}, {0, 1}},

@@ -195,19 +195,25 @@ uint32_t ZTElementScheme::NextIndex() {
 }
 
 void ZTElementScheme::ReadLargestRowId(ZTDB& db) {
+    // A counter near its end over a table that holds no id (none stored, no id column, no table) has every
+    // id below it free.
+    const auto noIdHeld = [this] {
+        const uint32_t top = std::max(m_maxIndex, m_largestRowId);
+        if (top >= kLargestElementId - kIdsNearTheEnd) FreeBelow(top);
+    };
     ZTDBTable table;
-    if (!db.HasTable(m_tableName) || !db.OpenExistingTable(table, m_tableName)) return;
+    if (!db.HasTable(m_tableName) || !db.OpenExistingTable(table, m_tableName)) return noIdHeld();
     std::vector<ZTDBColumnInfo> columns;
     table.GetColumns(columns);
     const bool hasMainId = std::any_of(columns.begin(), columns.end(),
                                        [](const ZTDBColumnInfo& c) { return c.name && ZTString::IsEqual(*c.name, kMainId); });
-    if (!hasMainId) return;
+    if (!hasMainId) return noIdHeld();
     // A damaged id past the ids the counter hands out (or a text or blob, which sort after every number)
     // would end the counter at once: only the ids it can hand out take part.
     table.SetCondition(ZTDBConditional(kMainId, kAtMost, ZTDBVariant(kLargestElementId)));
     table.AddOrder(kMainId, 1);
     ZTDBTableRow row;
-    if (!table.FindFirstRow(row)) return;
+    if (!table.FindFirstRow(row)) return noIdHeld();
     int64_t largest = 0;
     row.ClearRequests();
     row.GetValue(kMainId, &largest);
@@ -220,9 +226,15 @@ void ZTElementScheme::ReadLargestRowId(ZTDB& db) {
     ReadUsedIds(table, top);
 }
 
-void ZTElementScheme::ReadUsedIds(ZTDBTable& table, uint32_t top) {
+void ZTElementScheme::FreeBelow(uint32_t top) {
     m_usedIds.clear();
     m_usedAt = 0;
+    m_nextUnused = 1;
+    m_unusedLimit = top;
+}
+
+void ZTElementScheme::ReadUsedIds(ZTDBTable& table, uint32_t top) {
+    FreeBelow(top);
     table.SetCondition(ZTDBConditional(kMainId, kAtMost, ZTDBVariant(kLargestElementId)));
     ZTDBTableRow row;
     if (table.SelectRows(row)) {
@@ -235,8 +247,6 @@ void ZTElementScheme::ReadUsedIds(ZTDBTable& table, uint32_t top) {
         } while (table.NextRow(row));
     }
     std::sort(m_usedIds.begin(), m_usedIds.end());
-    m_nextUnused = 1;
-    m_unusedLimit = top;
 }
 
 void ZTElementScheme::ReadParameters(ZTDBTable& paramTable) {

@@ -119,6 +119,8 @@ public:
 
 private:
     void ReadUsedIds(ZTDBTable& table, uint32_t top);
+    // Every id up to top free to hand out once the counter is at its end, until the used ones are noted.
+    void FreeBelow(uint32_t top);
 
     std::vector<std::shared_ptr<ZTParameterScheme>> m_declared;
     std::vector<std::shared_ptr<ZTParameterScheme>> m_unknown;

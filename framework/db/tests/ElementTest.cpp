@@ -759,3 +759,52 @@ TEST_F(ElementTest, RowsIndexedFromAPassAnswerAsASearchWhenChangedOrNamingAnothe
         EXPECT_NE(plain.find(" 7:- "), std::string::npos) << c.name << ": " << plain;
     }
 }
+
+// A table whose ids reach the top with gaps only below, ids stored twice and negative ids: the counter hands
+// out each free id once, never one a row holds, and refuses once none is left below the top.
+TEST_F(ElementTest, IdsAtTheTopWithDuplicatesAndNegativesAreNeverHandedOutAgain) {
+    const DBFile file = FileInRoot("top2.mat");
+    std::remove(file.host.c_str());
+    WriteRootCanvasLayer(file);
+    testkit::Sqlite3(file.host, "UPDATE ElemScheme SET MaxIndex = 0;\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (2, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (2, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (-3, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (4.0, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (4294967294, 1);\n"
+                                "INSERT INTO Layer (MainId, CanvasId) VALUES (4294967294, 1);\n");
+    Kinds k;
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 1);
+    k.array->ReadSchemes(db);
+    std::vector<uint32_t> next;
+    for (int i = 0; i < 3; ++i) next.push_back(k.layer->NextIndex());
+    EXPECT_EQ(next, (std::vector<uint32_t>{3, 5, 6}));
+    ASSERT_TRUE(db.Close());
+}
+
+// A stored counter at its end for a table that holds no row, or that the file lacks: every id is free, and
+// the counter hands out the lowest.
+TEST_F(ElementTest, ACounterAtItsEndForATableWithoutRowsHandsOutTheLowestIds) {
+    const DBFile file = FileInRoot("empty-top.mat");
+    for (const char* damage : {"DELETE FROM Layer;\n", "DROP TABLE Layer;\n", "DELETE FROM Layer WHERE MainId > 0;\n"
+                                                                              "INSERT INTO Layer (MainId, CanvasId) VALUES (-4, 1);\n"}) {
+        SCOPED_TRACE(damage);
+        std::remove(file.host.c_str());
+        WriteRootCanvasLayer(file);
+        testkit::Sqlite3(file.host, std::string("UPDATE ElemScheme SET MaxIndex = 4294967294 WHERE TableName = 'Layer';\n") +
+                                        damage);
+        Kinds k;
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 1);
+        k.array->ReadSchemes(db);
+        std::vector<uint32_t> next;
+        try {
+            for (int i = 0; i < 3; ++i) next.push_back(k.layer->NextIndex());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
+        EXPECT_EQ(next, (std::vector<uint32_t>{1, 2, 3}));
+        ASSERT_TRUE(db.Close());
+    }
+}

@@ -517,3 +517,50 @@ TEST_F(MaskLayerDrawTest, AMaskWithoutReducedLevelsHidesAtEveryZoomWhatItHidesAt
         }
     }
 }
+
+// Zooms between the levels and below the smallest a quarter reaches, and a mask smaller than its layer: the
+// mask hides at each what it hides at full.
+TEST_F(MaskLayerDrawTest, AMaskWithoutReducedLevelsHidesAtZoomsBetweenLevelsToo) {
+    constexpr int32_t kSide = 256;
+    for (const int32_t bytes : {1, 2})
+        for (const int32_t maskSide : {kSide, 6}) {
+            SCOPED_TRACE(std::to_string(bytes) + " bytes, mask " + std::to_string(maskSide));
+            Project project;
+            auto canvas = NewCanvas(project, kSide, kSide, bytes);
+            auto layer = ZTLayer::CreateWithColorType(canvas, kSide, kSide, SLayerColorType{}, bytes, kSide, kSide);
+            ASSERT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+            rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 ? 255 : 120; });
+            layer->UpdateMipmapsToQuarter(SRect{0, 0, kSide, kSide}, true);
+            auto mask = ZTVOffscreen::CreateElement(layer);
+            mask->InitAlpha(maskSide, maskSide, 1);
+            rendertest::Paint(*mask, [&](int32_t, int32_t y, int32_t) { return y < maskSide / 2 ? 255 : 0; });
+            layer->SetMaskOffscreen(mask, true);
+            const testkit::Plane full = DrawAtZoom(canvas, 100);
+            for (const int32_t zoom : {75, 33, 20, 12, 6}) {
+                SCOPED_TRACE(zoom);
+                const testkit::Plane view = DrawAtZoom(canvas, zoom);
+                int32_t wrong = 0, checked = 0;
+                const int32_t side = kSide * zoom / 100;
+                for (int32_t y = 0; y + 1 < std::min(view.height, side); ++y)
+                    for (int32_t x = 0; x + 1 < std::min(view.width, side); ++x) {
+                        // The pixel at full size that this one shows, away from every edge of the mask.
+                        const int32_t fy = (y * 100 + 50) / zoom, fx = (x * 100 + 50) / zoom;
+                        const int32_t tol = 100 / zoom + 2;
+                        bool nearEdge = false;
+                        for (int32_t d = -tol; d <= tol; ++d)
+                            for (int32_t e = -tol; e <= tol; ++e) {
+                                const int32_t yy = std::clamp(fy + d, 0, full.height - 1),
+                                              xx = std::clamp(fx + e, 0, full.width - 1);
+                                nearEdge |= full.At(yy, xx)[3] != full.At(std::clamp(fy, 0, full.height - 1),
+                                                                          std::clamp(fx, 0, full.width - 1))[3];
+                            }
+                        if (nearEdge || fy >= full.height || fx >= full.width) continue;
+                        ++checked;
+                        wrong += (full.At(fy, fx)[3] == 255) != (view.At(y, x)[3] == 255) ||
+                                 (full.At(fy, fx)[3] == 0) != (view.At(y, x)[3] == 0);
+                    }
+                EXPECT_GT(checked, 0);
+                EXPECT_EQ(wrong, 0) << "of " << checked;
+            }
+        }
+}

@@ -255,3 +255,48 @@ TEST_F(SharedRowIdTest, AnIdTwoDifferentRowsHoldIsADamagedLinkInEveryChain) {
             << "\n" << extra.size() << " rows new, first: " << (extra.empty() ? "" : extra[0].substr(0, 300));
     }
 }
+
+namespace {
+
+class DeepCanvasVectorTest : public EveryLayerKindFileTest {
+protected:
+    DeepCanvasVectorTest() : EveryLayerKindFileTest("deep-vector.clip") {}
+};
+
+} // namespace
+
+// On a canvas of two bytes a channel, a vector and a balloon layer with a stroke keep their one-byte picture
+// through a save and an open, so that strokes drawn after the open show as before it.
+TEST_F(DeepCanvasVectorTest, VectorLayersOfADeepCanvasKeepTheirOneBytePictureThroughASave) {
+    for (const int32_t bytes : {1, 2}) {
+        SCOPED_TRACE(bytes);
+        std::remove(file.host.c_str());
+        canvas = NewCanvas(*project, kW, kH, bytes);
+        root = canvas->GetLayerManager()->GetRoot();
+        EnsureCanvasBrushStyleManager(canvas);
+        auto styles = GetCanvasBrushStyleManager(canvas);
+        auto vector = CreateVectorLayer(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH, styles);
+        ASSERT_NO_FATAL_FAILURE(Append(vector, "vector"));
+        ASSERT_TRUE(GetLayerVectorManager(vector)->NewStroke(0));
+        auto balloon = CreateBalloonLayer(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH, styles);
+        ASSERT_NO_FATAL_FAILURE(Append(balloon, "balloon"));
+        ASSERT_NO_FATAL_FAILURE(SaveCanvas(file, *project, canvas));
+        ZTCanvasOpenFailure why = ZTCanvasOpenFailure::kNone;
+        {
+            ZTDB db;
+            db.Open(kDBKindSQLite, file.path, 0);
+            Project again(db);
+            ZTCanvas::Open(db, again.root, again.Canvas(), canvas->GetMainId(), 3, false, &why);
+            db.Close();
+        }
+        EXPECT_EQ(int32_t(why), 0);
+        OpenedProject opened(file, 3, canvas->GetMainId());
+        ASSERT_TRUE(opened.canvas);
+        EXPECT_EQ(opened.canvas->GetChannelBytes(), bytes);
+        for (int32_t i = 0; i < 2; ++i) {
+            auto layer = ChildOf(opened.canvas, i);
+            ASSERT_TRUE(layer && layer->GetRenderOffscreen());
+            EXPECT_EQ(layer->GetRenderOffscreen()->GetChannelDepth(), 1) << i;
+        }
+    }
+}

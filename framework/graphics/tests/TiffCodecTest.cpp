@@ -32,6 +32,7 @@ struct TiffSpec {
     bool tiled = false;
     std::vector<uint16_t> map;  // 3 x 2^bits entries for palette files
     std::vector<uint8_t> profile;
+    std::vector<uint16_t> extra;  // ExtraSamples, when any
 };
 
 // A file written by libtiff: strips of rowsPerStrip rows (per plane for planar files) cut from bytes,
@@ -52,6 +53,7 @@ std::vector<uint8_t> MakeTiff(const TiffSpec& s, const std::vector<uint8_t>& byt
         TIFFSetField(t, TIFFTAG_COLORMAP, s.map.data(), s.map.data() + n, s.map.data() + 2 * n);
     }
     if (!s.profile.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(s.profile.size()), s.profile.data());
+    if (!s.extra.empty()) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(s.extra.size()), s.extra.data());
     if (s.tiled) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
@@ -651,4 +653,122 @@ print('ok')
         ASSERT_EQ(raw.gcount(), std::streamsize(want.bytes.size()));
         EXPECT_EQ(Difference(ToPlane(image), want, true, 0), "");
     }
+}
+
+// 16-bit samples with alpha, contiguous and in planes, grey and RGB, with a second extra sample after the
+// alpha, and associated pixels of alpha 0 that still hold colour: each pixel reads as its source, the
+// associated colours divided out (and a pixel of no alpha black).
+TEST(TiffCodec, SixteenBitAlphaOfEveryLayoutReadsAsItsSource) {
+    constexpr uint32_t kW = 5, kH = 3;
+    const auto sample = [](uint32_t x, uint32_t y, int k) {
+        return uint16_t((x * 9001 + y * 17041 + uint32_t(k) * 30011) % 65536);
+    };
+    for (uint16_t photometric : {uint16_t(PHOTOMETRIC_MINISBLACK), uint16_t(PHOTOMETRIC_RGB)})
+        for (uint16_t planar : {uint16_t(PLANARCONFIG_CONTIG), uint16_t(PLANARCONFIG_SEPARATE)})
+            for (uint16_t kind : {uint16_t(EXTRASAMPLE_UNASSALPHA), uint16_t(EXTRASAMPLE_ASSOCALPHA)})
+                for (size_t extras : {size_t(1), size_t(2)}) {
+                    SCOPED_TRACE(std::to_string(photometric) + " " + std::to_string(planar) + " " +
+                                 std::to_string(kind) + " " + std::to_string(extras));
+                    const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+                    const int samples = colours + int(extras);
+                    TiffSpec s;
+                    s.width = kW;
+                    s.height = kH;
+                    s.bits = 16;
+                    s.photometric = photometric;
+                    s.planar = planar;
+                    s.samples = uint16_t(samples);
+                    s.rowsPerStrip = 2;
+                    s.extra.assign(extras, EXTRASAMPLE_UNSPECIFIED);
+                    s.extra[0] = kind;
+                    // Source pixels: value k of x, y; alpha at k == colours; pixel (0, 0) of alpha 0, (1, 0)
+                    // opaque.
+                    std::vector<uint16_t> src(size_t(kW * kH * uint32_t(samples)));
+                    const auto at = [&](uint32_t x, uint32_t y, int k) -> uint16_t& {
+                        return planar == PLANARCONFIG_SEPARATE ? src[(size_t(k) * kH + y) * kW + x]
+                                                               : src[(size_t(y) * kW + x) * size_t(samples) + size_t(k)];
+                    };
+                    for (uint32_t y = 0; y < kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            const uint16_t al = x == 0 && y == 0 ? 0 : x == 1 && y == 0 ? 65535 : sample(x, y, 7);
+                            for (int k = 0; k < samples; ++k) {
+                                uint16_t v = sample(x, y, k);
+                                // Associated colours are at most their alpha, save the colour of alpha 0.
+                                if (k < colours && kind == EXTRASAMPLE_ASSOCALPHA && al != 0) v = uint16_t(v % (al + 1u));
+                                at(x, y, k) = k == colours ? al : v;
+                            }
+                        }
+                    std::vector<uint8_t> bytes(src.size() * 2);
+                    std::memcpy(bytes.data(), src.data(), bytes.size());
+                    auto image = ReadFromStream(MakeTiff(s, bytes), "tif");
+                    ASSERT_TRUE(image);
+                    ASSERT_EQ(image->GetChannelDepth(), 2);
+                    for (uint32_t y = 0; y < kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            const uint32_t al = at(x, y, colours);
+                            uint16_t want[3];
+                            for (int k = 0; k < 3; ++k) {
+                                const uint32_t v = at(x, y, colours == 3 ? k : 0);
+                                want[k] = kind == EXTRASAMPLE_UNASSALPHA ? uint16_t(v)
+                                          : al == 0                      ? uint16_t(0)
+                                              : uint16_t(std::min<uint64_t>(65535, (uint64_t(v) * 65535 + al / 2) / al));
+                            }
+                            const RGBA16 got = Pixel16(*image, int32_t(x), int32_t(y));
+                            EXPECT_EQ((std::vector<uint32_t>{got.r, got.g, got.b, got.a}),
+                                      (std::vector<uint32_t>{want[0], want[1], want[2], al}))
+                                << x << "," << y;
+                        }
+                }
+}
+
+// The same at 8 bits: every layout, a second extra sample, associated pixels of alpha 0 that hold colour.
+TEST(TiffCodec, EightBitAlphaOfEveryLayoutReadsAsItsSource) {
+    constexpr uint32_t kW = 5, kH = 3;
+    const auto sample = [](uint32_t x, uint32_t y, int k) { return uint8_t((x * 71 + y * 113 + uint32_t(k) * 37) % 256); };
+    for (uint16_t photometric : {uint16_t(PHOTOMETRIC_MINISBLACK), uint16_t(PHOTOMETRIC_RGB)})
+        for (uint16_t planar : {uint16_t(PLANARCONFIG_CONTIG), uint16_t(PLANARCONFIG_SEPARATE)})
+            for (uint16_t kind : {uint16_t(EXTRASAMPLE_UNASSALPHA), uint16_t(EXTRASAMPLE_ASSOCALPHA)})
+                for (size_t extras : {size_t(1), size_t(2)}) {
+                    SCOPED_TRACE(std::to_string(photometric) + " " + std::to_string(planar) + " " +
+                                 std::to_string(kind) + " " + std::to_string(extras));
+                    const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+                    const int samples = colours + int(extras);
+                    TiffSpec s;
+                    s.width = kW;
+                    s.height = kH;
+                    s.photometric = photometric;
+                    s.planar = planar;
+                    s.samples = uint16_t(samples);
+                    s.rowsPerStrip = 2;
+                    s.extra.assign(extras, EXTRASAMPLE_UNSPECIFIED);
+                    s.extra[0] = kind;
+                    std::vector<uint8_t> src(size_t(kW * kH * uint32_t(samples)));
+                    const auto at = [&](uint32_t x, uint32_t y, int k) -> uint8_t& {
+                        return planar == PLANARCONFIG_SEPARATE ? src[(size_t(k) * kH + y) * kW + x]
+                                                               : src[(size_t(y) * kW + x) * size_t(samples) + size_t(k)];
+                    };
+                    for (uint32_t y = 0; y < kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            const uint8_t al = x == 0 && y == 0 ? 0 : x == 1 && y == 0 ? 255 : sample(x, y, 7);
+                            for (int k = 0; k < samples; ++k) {
+                                uint8_t v = sample(x, y, k);
+                                if (k < colours && kind == EXTRASAMPLE_ASSOCALPHA && al != 0) v = uint8_t(v % (al + 1u));
+                                at(x, y, k) = k == colours ? al : v;
+                            }
+                        }
+                    const testkit::Plane p = ToPlane(ReadFromStream(MakeTiff(s, src), "tif"));
+                    for (uint32_t y = 0; y < kH; ++y)
+                        for (uint32_t x = 0; x < kW; ++x) {
+                            const uint32_t al = at(x, y, colours);
+                            std::vector<uint8_t> want(4);
+                            for (int k = 0; k < 3; ++k) {
+                                const uint32_t v = at(x, y, colours == 3 ? k : 0);
+                                want[size_t(k)] = kind == EXTRASAMPLE_UNASSALPHA ? uint8_t(v)
+                                                  : al == 0 ? uint8_t(0)
+                                                            : uint8_t(std::min<uint32_t>(255, (v * 255 + al / 2) / al));
+                            }
+                            want[3] = uint8_t(al);
+                            EXPECT_EQ(Pixel(p, int32_t(x), int32_t(y)), want) << x << "," << y;
+                        }
+                }
 }

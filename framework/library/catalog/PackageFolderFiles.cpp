@@ -116,9 +116,15 @@ void CreateMarkerFile(const ZTString& folder, const ZTString& name) {
 bool DeleteMarkerFile(const ZTString& folder, const ZTString& name) {
     ZTString path = folder;
     AppendPath(path, name);
-    if (!PathExists(path) || IsFolder(path)) return true;
-    // DeleteFile reports a refusal by its answer, not by a throw.
-    return DeleteFile(path) == kPathRemoved && !(PathExists(path) && !IsFolder(path));
+    // Files whose names differ in case alone are all found by the name, one at a time: each is deleted in
+    // turn. A deletion that leaves its file in place ends the loop.
+    constexpr int32_t kMostSpellings = 256;
+    for (int32_t i = 0; i < kMostSpellings; ++i) {
+        if (!PathExists(path) || IsFolder(path)) return true;
+        // DeleteFile reports a refusal by its answer, not by a throw.
+        if (DeleteFile(path) != kPathRemoved) return false;
+    }
+    return !(PathExists(path) && !IsFolder(path));
 }
 
 namespace {

@@ -398,3 +398,57 @@ TEST_F(PackageFolderFilesTest, CollaborationFilesAreLookedForBesideTheDocument) 
 }
 
 } // namespace
+
+// A marker that is a link: to a file it is a marker, to a folder none, and a link to nothing a marker too
+// (it stands in the folder under the marker's name). Every reader answers alike, and clearing the flag takes
+// the link away, never what it names.
+TEST_F(PackageFolderFilesTest, AMarkerThatIsALinkIsReadAlikeAndClearedAsALink) {
+    Write(At("target-file"), "kept");
+    fs::create_directories(At("target-folder"));
+    const struct {
+        const char* what;
+        const char* target;
+        bool marker;
+    } cases[] = {{"to a file", "target-file", true}, {"to a folder", "target-folder", false}, {"to nothing", "gone", true}};
+    for (const auto& c : cases)
+        for (const auto& [name, marker] : {std::pair<const char*, ZTStatusMarker>{"cloud_lost.dat", ZTStatusMarker::kCloudLost},
+                                           {"uploaded.dat", ZTStatusMarker::kUploaded},
+                                           {"created.dat", ZTStatusMarker::kCreated}}) {
+            SCOPED_TRACE(std::string(c.what) + " " + name);
+            fs::create_symlink(At(c.target), At(name));
+            EXPECT_EQ(HasStatusMarker(P(), marker), c.marker);
+            EXPECT_EQ(HasStatusMarker(ZTPackageFolderNames(P()), marker), c.marker);
+            {
+                ZTMarkerChange change(P());
+                EXPECT_TRUE(change.Set(marker, false));
+                change.Keep();
+            }
+            EXPECT_FALSE(HasStatusMarker(P(), marker));
+            EXPECT_FALSE(HasStatusMarker(ZTPackageFolderNames(P()), marker));
+            EXPECT_EQ(fs::is_symlink(At(name)), !c.marker) << "a link to a folder is left as it is";
+            EXPECT_TRUE(fs::is_regular_file(At("target-file")));
+            EXPECT_TRUE(fs::is_directory(At("target-folder")));
+            fs::remove(At(name));
+        }
+}
+
+// Files of a marker's name in two spellings of case, both of which every reader takes: clearing the flag
+// clears both.
+TEST_F(PackageFolderFilesTest, ClearingAFlagClearsItsMarkerInEverySpellingOfCase) {
+    for (const auto& [spellings, marker] :
+         {std::pair<std::vector<const char*>, ZTStatusMarker>{{"uploaded2.dat", "UPLOADED2.DAT", "Uploaded.Dat"},
+                                                              ZTStatusMarker::kUploaded},
+          {{"cloud_lost.dat", "Cloud_Lost.dat"}, ZTStatusMarker::kCloudLost}}) {
+        for (const char* name : spellings) Write(At(name), "");
+        SCOPED_TRACE(spellings.front());
+        EXPECT_TRUE(HasStatusMarker(P(), marker));
+        {
+            ZTMarkerChange change(P());
+            EXPECT_TRUE(change.Set(marker, false));
+            change.Keep();
+        }
+        EXPECT_FALSE(HasStatusMarker(P(), marker));
+        EXPECT_FALSE(HasStatusMarker(ZTPackageFolderNames(P()), marker));
+        for (const char* name : spellings) EXPECT_FALSE(fs::exists(At(name))) << name;
+    }
+}

@@ -522,3 +522,27 @@ TEST(RichStringRuns, RecordsTrustTheirCountsOnlyAsFarAsThePayload) {
     EXPECT_EQ(ruby.textLength, 2);
     EXPECT_EQ(ruby.faceNameLength, 0);
 }
+
+// Chains of as many runs holding text: the one with more empty runs in order is the longer, whichever holds
+// its text run later; an empty run at either end of the text is kept where it stands.
+TEST(RichStringRuns, EmptyRunsCountInTheChainKept) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> runs;
+        std::vector<size_t> kept;
+    } cases[] = {
+        {"a first start moved into the run after an empty one", {{7, 2}, {6, 0}, {6, 2}}, {1, 2}},
+        {"two runs after an empty one, overlapping: the first", {{6, 0}, {7, 2}, {6, 2}}, {0, 1}},
+        {"an empty run moved past a later text run", {{12, 0}, {0, 4}, {12, 4}}, {1, 2}},
+        {"empty runs at both ends", {{0, 0}, {0, 4}, {6, 4}, {24, 0}}, {0, 1, 2, 3}},
+        {"an empty run at the end and a moved run", {{0, 4}, {20, 4}, {24, 0}, {6, 4}}, {0, 1, 2}},
+        {"overlapping runs in reverse order", {{12, 4}, {6, 8}, {0, 10}}, {0}},
+        {"equal chains: the first stored holds its place", {{0, 4}, {2, 4}, {12, 4}}, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZTRichString::RunListCheck check(11, 24);
+        for (const auto& [start, length] : c.runs) ASSERT_TRUE(check.Offer(start, length, 2));
+        EXPECT_EQ(check.Kept(), c.kept);
+    }
+}

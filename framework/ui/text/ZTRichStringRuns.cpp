@@ -415,15 +415,87 @@ std::vector<size_t> LongestApartChain(const std::vector<SRange>& runs, const std
     std::reverse(chain.begin(), chain.end());
     return chain;
 }
+
+// Past this many pairs of a text run and an offered run, the empty runs take no part in choosing the text
+// runs kept: the choice stays n log n for a list of any length.
+constexpr size_t kExactPairs = size_t(1) << 22;
+
+// The text runs kept when empty runs are offered too: of the chains with the most text runs, the one that
+// leaves room for the most empty runs between them (an empty run starts within the starts of the text runs
+// either side), then the fewest units covered, then the earliest runs. Each text run is tried after each
+// earlier one, the empty runs between counted as the longest chain of ascending starts.
+std::vector<size_t> SkeletonWithEmpties(const std::vector<SRange>& runs, const std::vector<size_t>& filled) {
+    struct Best {
+        int64_t filled = -1, total = 0, covered = 0;
+        size_t before = kNoRun;
+        bool IsBetterThan(const Best& other) const {
+            if (filled != other.filled) return filled > other.filled;
+            if (total != other.total) return total > other.total;
+            return covered < other.covered;
+        }
+    };
+    const size_t n = runs.size();
+    // Places n and n + 1 stand for the start of the list and its end.
+    std::vector<Best> best(n + 2);
+    best[n] = Best{0, 0, 0, kNoRun};
+    std::vector<size_t> from{n};
+    from.insert(from.end(), filled.begin(), filled.end());
+    std::vector<int64_t> tails;
+    for (size_t p : from) {
+        const Best& at = best[p];
+        const bool head = p == n;
+        const int64_t low = head ? 0 : runs[p].start, end = head ? 0 : int64_t(runs[p].start) + runs[p].length;
+        tails.clear();
+        for (size_t j = head ? 0 : p + 1; j <= n; ++j) {
+            const bool last = j == n;
+            if (!last && runs[j].length == 0) {
+                if (runs[j].start < low) continue;
+                const auto place = std::upper_bound(tails.begin(), tails.end(), int64_t(runs[j].start));
+                if (place == tails.end()) tails.push_back(runs[j].start);
+                else *place = runs[j].start;
+                continue;
+            }
+            if (!last && runs[j].start < end) continue;
+            const int64_t high = last ? std::numeric_limits<int64_t>::max() : runs[j].start;
+            const int64_t empties = std::upper_bound(tails.begin(), tails.end(), high) - tails.begin();
+            const Best mine = last ? Best{at.filled, at.total + empties, at.covered, p}
+                                   : Best{at.filled + 1, at.total + empties + 1, at.covered + runs[j].length, p};
+            Best& target = best[last ? n + 1 : j];
+            if (mine.IsBetterThan(target)) target = mine;
+        }
+    }
+    std::vector<size_t> chain;
+    for (size_t at = best[n + 1].before; at != n; at = best[at].before) chain.push_back(at);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
 } // namespace
 
 std::vector<size_t> ZTRichString::RunListCheck::Kept() const {
     // Runs that hold text first: the most that lie apart. Then, between each two of them, the most empty
     // runs whose starts ascend within the starts of those two (an empty run may sit inside the run before).
     std::vector<size_t> filled, kept;
+    // A list that stands in order whole keeps every run: the common case is told in one pass.
+    int64_t lastStart = 0, lastEnd = 0;
+    bool whole = true;
+    for (const SRange& r : m_offered) {
+        if (r.start < lastStart || (r.length > 0 && r.start < lastEnd)) {
+            whole = false;
+            break;
+        }
+        if (r.length > 0) lastEnd = int64_t(r.start) + r.length;
+        lastStart = r.start;
+    }
+    if (whole) {
+        for (size_t i = 0; i < m_offered.size(); ++i) kept.push_back(i);
+        return kept;
+    }
     for (size_t i = 0; i < m_offered.size(); ++i)
         if (m_offered[i].length > 0) filled.push_back(i);
-    const std::vector<size_t> skeleton = LongestApartChain(m_offered, filled);
+    const bool empties = filled.size() < m_offered.size();
+    const std::vector<size_t> skeleton = empties && (filled.size() + 1) * m_offered.size() <= kExactPairs
+                                             ? SkeletonWithEmpties(m_offered, filled)
+                                             : LongestApartChain(m_offered, filled);
     size_t from = 0;
     int64_t low = 0;
     for (size_t k = 0; k <= skeleton.size(); ++k) {
