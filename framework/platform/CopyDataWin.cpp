@@ -23,7 +23,7 @@ CopyDataDelivery DeliverCopyDataToWindowClass(const ZTString& className, const Z
     if (!window) return GetLastError() == ERROR_TIMEOUT ? CopyDataDelivery::kUnanswered : CopyDataDelivery::kNoWindow;
     ZTData bytes;
     StringToUTF8(bytes, text);
-    if (uint32_t(bytes.GetSize()) > w32c::kMaxCopyData) return CopyDataDelivery::kUnanswered;
+    if (uint32_t(bytes.GetSize()) > w32c::kMaxCopyData) return CopyDataDelivery::kRefused;
     COPYDATASTRUCT data{};
     data.dwData = 0;
     data.cbData = DWORD(bytes.GetSize());
@@ -32,7 +32,7 @@ CopyDataDelivery DeliverCopyDataToWindowClass(const ZTString& className, const Z
     SetLastError(ERROR_SUCCESS);
     const LRESULT sent =
         SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, limit.RemainingMs(), &answer);
-    if (sent != 0) return answer != 0 ? CopyDataDelivery::kAnswered : CopyDataDelivery::kUnanswered;
+    if (sent != 0) return answer != 0 ? CopyDataDelivery::kAnswered : CopyDataDelivery::kRefused;
     // Only a window that went since the lookup is gone; a time-out is a window that is there.
     return GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? CopyDataDelivery::kNoWindow : CopyDataDelivery::kUnanswered;
 }

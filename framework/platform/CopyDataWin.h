@@ -9,8 +9,9 @@ namespace Zantor::Legacy {
 
 // What came of a text sent: kAnswered, the receiver answered nonzero within the time-out; kNoWindow, no
 // window of the class is there (every process that might hold one answered); kUnanswered, a window or a
-// process that may hold one did not answer in time, answered 0, or was not sent the text (over the cap).
-enum class CopyDataDelivery { kAnswered, kNoWindow, kUnanswered };
+// process that may hold one did not answer in time; kRefused, the window answered 0 (it takes no such
+// text), or the text is over the cap and can never be sent: giving it again changes nothing.
+enum class CopyDataDelivery { kAnswered, kNoWindow, kUnanswered, kRefused };
 
 // To the first window of the class, in UTF-8 without terminator. A text over the cross-process size cap
 // is not sent.

@@ -249,7 +249,9 @@ void ZTProcessWindowRegistry::RetryKept() {
                 hold.lock();
                 auto& texts = m_kept[member];
                 if (delivery == Legacy::CopyDataDelivery::kNoWindow) texts.clear();
-                if (delivery != Legacy::CopyDataDelivery::kAnswered) break;
+                // A text the member refused is done with, as one it took: it holds back none after it.
+                if (delivery == Legacy::CopyDataDelivery::kUnanswered || delivery == Legacy::CopyDataDelivery::kNoWindow)
+                    break;
                 if (!texts.empty() && ZTString::IsEqual(texts.front(), text)) texts.pop_front();
             }
             if (m_kept[member].empty()) m_kept.erase(member);

@@ -302,6 +302,8 @@ void RDApplication::RunDeferredRequest(const std::array<ZTString, 6>& request) {
     else if (name == u"QUILMaterialDetailOpen") c->OpenMaterialStorePage(first);
     else if (name == u"PlugInStoreOpen") c->OpenPlugInStore();
     else if (name == u"URLOpen") OpenJumpAddress(c, first);
+    // One kept after the early downloads started (while a request here waited) starts where it stands.
+    else if (name == u"CloudSyncDownload") c->StartCloudSyncDownload(first, request[kSecond].GetView() == u"1" ? 1 : 0);
     else if (name == u"quilvane:") {
         const std::u16string_view kind = request[kLinkKind].GetView();
         const ZTString& jump = request[kJumpAddress];

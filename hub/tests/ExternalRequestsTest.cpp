@@ -12,19 +12,25 @@
 #include <vector>
 
 #include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTTimer.h"
 #include "framework/net/SignInState.h"
 #include "framework/platform/PlatformServicesWin.h"
+#include "framework/platform/SPlatformApplication.h"
+#include "framework/ui/window/ZTWindowRegistry.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "hub/app/RDApplication.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/RecordingOpener.h"
+#include "testkit/ScriptedModal.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -236,6 +242,42 @@ TEST_F(ExternalRequests, EveryRequestHandedOverBeforeTheEndOfStartUpIsCarriedOut
                                                     "ShowMaterialUploadList()", "OpenFanzineProject(b)", "OpenEpubProject(c)"}));
     EXPECT_EQ(application_->TakeExternalRequest(Command("PrintOpen,d")), 1);
     EXPECT_EQ(Requests().back(), "OpenPrintProject(d)") << "after start-up at once";
+}
+
+// A download handed over while the end of start-up carries out a kept request (here the alert of a jump
+// no opener took, whose loop serves the hand-over) is started too, after the one before it.
+TEST_F(ExternalRequests, ADownloadHandedOverWhileTheKeptRequestsRunIsStarted) {
+    // An opener that is not there: the jump's alert comes up.
+    setenv("QUILVANE_OPENER", (testkit::CurrentPrefix() + "/no-such-opener").c_str(), 1);
+    auto strings = browsertest::TestHubStrings();
+    strings[0x100DA] = "no opener";
+    // The box's own texts (its title, its buttons) and the alert's.
+    std::map<uint32_t, std::string> framework{{0x100DA, "no opener"}};
+    for (uint32_t id = 0x60001; id <= 0x6000C; ++id) framework[id] = "t";
+    browsertest::InstallPackages(framework, strings);
+    CreateFrameworkTexts();
+    Legacy::SPlatformApplication app;
+    app.applicationId = ZTString(u"{5A3C1E27-6C84-4D0A-9B13-72E5A8C4F691}");
+    Legacy::SetPlatformApplication(&app);
+    CreateModalModeManager();
+    ZTWindowRegistry::Create();
+    hubwebviewtest::AlertBoxes boxes;
+    testkit::ScriptedModal modal;
+    EXPECT_EQ(application_->TakeExternalRequest(Command("URLOpen,https://other.invalid/x", "", "a.qvlcommand")), 1);
+    modal.Then([&](Legacy::SPlatformWindow* record) {
+        EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncDownload,late,0", "b.qvlcommand")), 1);
+        Legacy::EndModalLoop(record, intptr_t(OkCommand.Get()));
+    });
+    ZTEvent done;
+    application_->FinishStartup(done);
+    unsetenv("QUILVANE_OPENER");
+    DestroyFrameworkTexts();
+    ZTWindowRegistry::Destroy();
+    SetCurrentModalMode(nullptr);
+    DestroyModalModeManager();
+    Legacy::SetPlatformApplication(nullptr);
+    const auto seen = Requests();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "StartCloudSyncDownload(late,0)"), 1) << ::testing::PrintToString(seen);
 }
 
 // A hand-over that arrives while the hub is still starting is carried out at once, and only once: the end

@@ -99,10 +99,25 @@ int32_t ReadCounterFile(const ZTString& path) {
 
 bool CheckUuidMarker(const ZTString& folder) { return CheckLiveMarker(folder, "uuid.txt", false); }
 bool CheckRunningEditMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningedit", false); }
-bool CheckRunningJobMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningjob", true); }
+namespace {
+
+// A "runningjob" that holds bytes, or is a link, is a file of the user's and no job's marker (a job's is
+// empty): it is neither live nor stale, and never deleted.
+bool IsUsersFileNamedLikeJobMarker(const ZTString& folder) {
+    const ZTString path = JoinedPath(folder, {"runningjob"});
+    return IsLinkPath(path) || (PathExists(path) && !IsFolder(path) && GetFileSizeOfPath(path) != 0);
+}
+
+} // namespace
+
+bool CheckRunningJobMarker(const ZTString& folder) {
+    if (IsUsersFileNamedLikeJobMarker(folder)) return false;
+    return CheckLiveMarker(folder, "runningjob", true);
+}
 
 bool CheckRunningJobMarker(const ZTString& folder, bool ownJobWorksThere) {
     if (ownJobWorksThere) return IsMarkerFileIn(folder, "runningjob");
+    if (IsUsersFileNamedLikeJobMarker(folder)) return false;
     return CheckLiveMarker(folder, "runningjob", false);
 }
 

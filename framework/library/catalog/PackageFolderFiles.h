@@ -40,7 +40,8 @@ private:
 // own any more is deleted and gives false. A folder of the marker's name is no marker.
 bool CheckUuidMarker(const ZTString& folder);
 bool CheckRunningEditMarker(const ZTString& folder);
-// Always live in the job-host process, which never asks the others.
+// Always live in the job-host process, which never asks the others. A job's marker is empty: a
+// "runningjob" holding bytes, or a link, is a file of the user's, no marker (false), and stays.
 bool CheckRunningJobMarker(const ZTString& folder);
 // For the job host, which knows its own jobs: live while one of them works on the folder or another process
 // of the family answers; otherwise left behind by a job that no longer runs, and deleted.

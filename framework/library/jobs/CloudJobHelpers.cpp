@@ -482,9 +482,13 @@ bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool 
 bool IsFolderLeftByDownload(const ZTString& folder) {
     try {
         if (!PathExists(folder) || !IsFolder(folder)) return false;
+        if (!HasCatalogFile(folder)) return true;
         ZTString marker(folder);
         AppendPath(marker, ZTString("runningjob"));
-        return (PathExists(marker) && !IsFolder(marker)) || !HasCatalogFile(folder);
+        // Only the marker a run wrote, empty and hidden, makes the folder that run's: a file of the user's
+        // of that name, or a link, does not.
+        return PathExists(marker) && !IsLinkPath(marker) && !IsFolder(marker) && GetFileSizeOfPath(marker) == 0 &&
+               IsFileHidden(marker);
     } catch (const ZTException&) {
         // A folder that cannot be looked at is no leftover of ours.
         return false;

@@ -144,8 +144,8 @@ bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool 
 // The folder of a preinstalled content: the second install folder + its sub-path (one or two plain names)
 // + its key. False, out empty, for anything else.
 bool PlanInstalledContentFolder(ZTString& out, const SCloudContentInfo& content);
-// An existing folder that an earlier, unfinished download left: it still carries "runningjob", or it holds
-// no catalog. A catalog whose uuid is the content's key proves nothing: an installed copy's always is. Asked
+// An existing folder that an earlier, unfinished download left: it still carries the "runningjob" marker
+// such a run writes (an empty hidden file, not a link), or it holds no catalog. A catalog whose uuid is the content's key proves nothing: an installed copy's always is. Asked
 // only after the catalogs were read and no entry of the content names a folder.
 bool IsFolderLeftByDownload(const ZTString& folder);
 // After a pass whose registration failed: a new package's folder keeps its "runningjob" (the pass forgets

@@ -16,6 +16,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/jobs/CloudJobHelpers.h"
+#include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/tests/JobTestKit.h"
@@ -88,6 +89,30 @@ TEST_F(CloudHelpers, ListedFilesAreDeletedButFoldersAndMissingPathsStay) {
     DeleteListedFiles(list);
     EXPECT_FALSE(fs::exists(root + "/a.tmp"));
     EXPECT_TRUE(fs::is_directory(root + "/folder"));
+}
+
+// A folder with a catalog is a download's leftover only by the marker a run writes (empty and hidden):
+// no file of the user's of that name, no link to a marker and no folder of that name makes it one.
+TEST_F(CloudHelpers, AFolderWithACatalogIsALeftoverOnlyByTheMarkerARunWrote) {
+    const std::string marker = package + "/runningjob";
+    EXPECT_TRUE(IsFolderLeftByDownload(W(package))) << "no catalog";
+    WriteAll(package + "/catalog.zip", "c");
+    EXPECT_FALSE(IsFolderLeftByDownload(W(package))) << "a catalog and no marker";
+    WriteAll(marker, "the user's notes");
+    EXPECT_FALSE(IsFolderLeftByDownload(W(package))) << "a file of the user's";
+    WriteAll(marker, "");
+    EXPECT_FALSE(IsFolderLeftByDownload(W(package))) << "an empty file of the user's";
+    fs::remove(marker);
+    fs::create_directories(package + "/other");
+    SetRunningJobMarker(W(package + "/other"));
+    fs::create_symlink(package + "/other/runningjob", marker);
+    EXPECT_FALSE(IsFolderLeftByDownload(W(package))) << "a link to a marker";
+    fs::remove(marker);
+    fs::create_directories(marker);
+    EXPECT_FALSE(IsFolderLeftByDownload(W(package))) << "a folder";
+    fs::remove(marker);
+    SetRunningJobMarker(W(package));
+    EXPECT_TRUE(IsFolderLeftByDownload(W(package))) << "the marker a run wrote";
 }
 
 TEST_F(CloudHelpers, TheDigestIsAskedOnTheUIThreadAndMatchesSha1sum) {

@@ -190,6 +190,22 @@ TEST_F(MarkerTest, TheJobHostKeepsAMarkerForItsOwnJobOrAnAnsweringSiblingOnly) {
     EXPECT_TRUE(fs::is_directory(At("runningjob")));
 }
 
+// A file of the user's named "runningjob" (it holds their text, or it is a link) is no job's marker: with
+// no family program left it is neither taken for a live marker nor deleted.
+TEST_F(MarkerTest, AFileOfTheUsersNamedLikeTheJobMarkerIsNeverDeleted) {
+    CreateProcessWindowRegistry(ZTString(u"QvPackageHost"));
+    Write(At("notes.txt"), "elsewhere");
+    for (const bool link : {false, true}) {
+        if (link) fs::create_symlink(At("notes.txt"), At("runningjob"));
+        else Write(At("runningjob"), "the user's notes");
+        EXPECT_FALSE(CheckRunningJobMarker(P())) << link;
+        EXPECT_FALSE(CheckRunningJobMarker(P(), false)) << link;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(At("runningjob")))) << link;
+        fs::remove(At("runningjob"));
+    }
+    EXPECT_EQ(ziptest::ReadFile(At("notes.txt")), "elsewhere");
+}
+
 TEST_F(MarkerTest, WithoutRegistryAMarkerCountsAsLiveAndAFolderIsNoMarker) {
     Write(At("uuid.txt"), "");
     EXPECT_TRUE(CheckUuidMarker(P()));

@@ -576,6 +576,36 @@ TEST_F(PreinstallDownload, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
     EXPECT_EQ(writes, 1);
 }
 
+// A package folder that no catalog entry names, with its catalog, is an earlier run's leftover only by the
+// marker that run wrote (empty and hidden): a file of the user's that is merely named "runningjob" makes
+// it no leftover, and a run whose data file fails leaves it as it was.
+TEST_F(PreinstallDownload, AFileOfTheUsersNamedLikeTheMarkerMakesNoFolderALeftover) {
+    SItem item = Material(32);
+    Publish("rev1", {item});
+    server->SetRoutes("{\"/cfiles/" + Encoded(item.key) + "/" + Encoded("data/a.png") + R"(": {"responses": [{"status": 500}]}})");
+    const std::string folder = Folder(item);
+    for (const char* marker : {"the user's notes", ""}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder + "/data");
+        std::ofstream(folder + "/catalog.zip", std::ios::binary) << item.files[0].bytes;
+        std::ofstream(folder + "/info.zip", std::ios::binary) << item.files[1].bytes;
+        std::ofstream(folder + "/data/a.png", std::ios::binary) << "the user's pixels";
+        std::ofstream(folder + "/runningjob", std::ios::binary) << marker;
+        const auto before = Snapshot(folder);
+        auto job = Run(item.key);
+        EXPECT_NE(job->GetState(), kJobCompleted) << marker;
+        EXPECT_EQ(Snapshot(folder), before) << marker;
+        EXPECT_EQ(Rows(), "") << marker;
+    }
+    // The marker an unfinished run wrote makes the folder that run's: it is taken and installed.
+    fs::remove(folder + "/runningjob");
+    SetRunningJobMarker(W(folder));
+    server->SetRoutes("{}");
+    ASSERT_EQ(Run(item.key)->GetState(), kJobCompleted);
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "pixels of " + Key(32));
+    EXPECT_EQ(Rows(), Key(32) + "|3\n");
+}
+
 // An installed item, with the user's own file added, comes again at a newer revision whose data file
 // answers a server error: under every state of the catalog the package keeps its catalog files and the
 // user's file, stays registered once, and the list's revision is kept only when the item was seen.

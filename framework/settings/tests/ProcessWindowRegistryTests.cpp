@@ -96,6 +96,11 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (*line == "send" || *line == "send other") {
             SendToFamilyWindows(ZTString(*line == "send" ? "Hello" : "Other"));
             testkit::ChildSend("sent");
+        } else if (*line == "send unheard") {
+            // Longer than any name a member listens to: every member answers it 0.
+            SendToFamilyWindows(ZTString("NobodyListensToThis"));
+            SendToFamilyWindows(ZTString("Hello"));
+            testkit::ChildSend("sent");
         } else if (*line == "alive") {
             testkit::ChildSend(IsAnyFamilyWindowAlive() ? "alive 1" : "alive 0");
         } else if (*line == "ping") {
@@ -433,6 +438,20 @@ TEST_F(ProcessWindowRegistryTest, AMemberThatDidNotAnswerIsAliveAndHearsWhatItMi
         a->Send("quit");
         EXPECT_EQ(a->Wait(), 0) << row.name;
     }
+}
+
+// A member that answers a text 0 took it and refused it: it is not kept for that member, and the texts
+// after it reach the member at once.
+TEST_F(ProcessWindowRegistryTest, ATextAMemberRefusedHoldsBackNothingAfterIt) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    a->Send("send unheard");
+    EXPECT_EQ(a->Expect(), "sent");
+    EXPECT_EQ(b->Expect(), "got Hello QvMemberB ui");
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
 }
 
 // A name that arrives while the main window's queue is at its quota cannot be posted; it is not left
