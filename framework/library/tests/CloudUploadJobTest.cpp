@@ -1261,6 +1261,57 @@ TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackages
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
+// A key that differs from one this machine took only in case, added by a later revision, is passed over; the
+// upload after it neither sends the taken file under that key nor removes the taken key.
+TEST_F(CloudUploadJob, AKeyOfAnotherCaseInALaterRevisionIsNeitherRenamedToNorReplaced) {
+    InstallCloudDownloadStarters();
+    std::map<std::string, std::string> folders;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return false;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return true;
+    };
+    services.registerPass = [](ZTJobInfo&) {};
+    SetCloudDownloadServices(services);
+    const std::string folder = Package(75, {{"data/a.png", "mine"}});
+    folders[Key(75)] = folder;
+    ASSERT_EQ(Run(Key(75))->GetState(), kJobCompleted);
+    const auto download = [&] {
+        EXPECT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(75).c_str()), ZTString(), ZTString(), 0, 0, 0));
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+        return U8(job->GetNoticeText());
+    };
+    const auto change = [&](const std::string& key, const std::string& bytes) {
+        const std::string revision = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
+        Post("change", "{\"key\": \"" + Key(75) + "\", \"revision\": \"" + revision + "\", \"files\": {" + nettest::Json(key) +
+                           ": {\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2030/01/01 00:00:00\"}}}");
+    };
+    change("output/b.png", "lower");
+    download();
+    ASSERT_EQ(ReadBytes(folder + "/output/b.png"), "lower");
+    change("output/B.png", "upper");
+    EXPECT_NE(download().find("output/B.png"), std::string::npos) << "named as passed over";
+    EXPECT_EQ(ReadBytes(folder + "/output/b.png"), "lower");
+    const auto before = Versions(Service(Key(75))[0]);
+    ASSERT_EQ(before.count("output/b.png") + before.count("output/B.png"), 2u);
+    Edit(folder, "data/a.png", "edit", 2);
+    auto job = Run(Key(75));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    const auto after = Versions(Service(Key(75))[0]);
+    for (const char* key : {"output/b.png", "output/B.png"}) {
+        ASSERT_EQ(after.count(key), 1u) << key << ": gone from the service";
+        EXPECT_EQ(after.at(key), before.at(key)) << key << ": replaced";
+    }
+    EXPECT_EQ(ServiceFile(Service(Key(75))[0], "output/B.png"), "upper");
+    EXPECT_EQ(ServiceFile(Service(Key(75))[0], "data/a.png"), "edit");
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
 // A new content another machine made, with a file of every key of the test kit's table: the download takes
 // the keys that name their place, passes the rest over and names them, and no upload of this machine
 // removes or renames one.
