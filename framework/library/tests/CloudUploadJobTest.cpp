@@ -1312,6 +1312,58 @@ TEST_F(CloudUploadJob, AKeyOfAnotherCaseInALaterRevisionIsNeitherRenamedToNorRep
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
+// The catalog lists a file by a key the download passed over, spelt otherwise than the package's file of the
+// same place (as a catalog of a system that tells the two apart does): the upload sends that file under
+// neither key but its own.
+TEST_F(CloudUploadJob, ACatalogRecordOfAPassedOverKeySendsNoFileUnderIt) {
+    InstallCloudDownloadStarters();
+    std::map<std::string, std::string> folders;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return false;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return true;
+    };
+    services.registerPass = [](ZTJobInfo&) {};
+    SetCloudDownloadServices(services);
+    const std::string folder = Package(76, {{"data/a.png", "mine"}});
+    folders[Key(76)] = folder;
+    ASSERT_EQ(Run(Key(76))->GetState(), kJobCompleted);
+    const std::string revision = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
+    Post("change", "{\"key\": \"" + Key(76) + "\", \"revision\": \"" + revision +
+                       "\", \"files\": {\"data/A.png\": {\"b64\": \"" + Base64("upper") +
+                       "\", \"date\": \"2030/01/01 00:00:00\"}}}");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(76).c_str()), ZTString(), ZTString(), 0, 0, 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_NE(U8(job->GetNoticeText()).find("data/A.png"), std::string::npos);
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "mine");
+    {
+        ZTCatalogData data;
+        ZTString f = W(folder);
+        ASSERT_EQ(data.Open(&f, 0, ZTString()), 1);
+        auto* item = dynamic_cast<Q4TCatalogItem*>(data.FindElement(nullptr, ZTString(("it-" + Key(76)).c_str())));
+        ASSERT_TRUE(item);
+        auto list = std::make_shared<ZTStringList>();
+        list->push_back(std::make_shared<ZTString>(".\\data\\A.png"));
+        ASSERT_EQ(data.AddFileRefs(item, 0, list, 0), 1);
+        ASSERT_TRUE(data.SavePacked());
+    }
+    const auto before = Versions(Service(Key(76))[0]);
+    Edit(folder, "data/a.png", "edit", 2);
+    job = Run(Key(76));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    const auto after = Versions(Service(Key(76))[0]);
+    ASSERT_EQ(after.count("data/A.png"), 1u) << "gone from the service";
+    EXPECT_EQ(after.at("data/A.png"), before.at("data/A.png")) << "replaced";
+    EXPECT_EQ(ServiceFile(Service(Key(76))[0], "data/A.png"), "upper");
+    EXPECT_EQ(ServiceFile(Service(Key(76))[0], "data/a.png"), "edit");
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
 // A new content another machine made, with a file of every key of the test kit's table: the download takes
 // the keys that name their place, passes the rest over and names them, and no upload of this machine
 // removes or renames one.
