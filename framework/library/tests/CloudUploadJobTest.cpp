@@ -1309,6 +1309,19 @@ TEST_F(CloudUploadJob, AKeyOfAnotherCaseInALaterRevisionIsNeitherRenamedToNorRep
     }
     EXPECT_EQ(ServiceFile(Service(Key(75))[0], "output/B.png"), "upper");
     EXPECT_EQ(ServiceFile(Service(Key(75))[0], "data/a.png"), "edit");
+    // The other machine's rename ends with the key of the other case alone: it names its place now and
+    // comes down, by the next pass at the latest.
+    const std::string renamed = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
+    Post("change", "{\"key\": \"" + Key(75) + "\", \"revision\": \"" + renamed + "\", \"remove\": [\"output/b.png\"]}");
+    download();
+    download();
+    EXPECT_EQ(ReadBytes(folder + "/output/B.png"), "upper");
+    const SCatalogCloudInfo stored = Stored(folder);
+    std::map<std::string, std::string> stamps;
+    for (const auto& f : stored.files) stamps[U8(CloudFileKey(f))] = U8(f.localDate);
+    ASSERT_EQ(stamps.count("output/B.png"), 1u);
+    EXPECT_NE(stamps.at("output/B.png"), "") << "recorded as come down";
+    EXPECT_EQ(stamps.count("output/b.png"), 0u);
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
