@@ -58,6 +58,13 @@ inline const std::vector<SCloudFileKey>& CloudFileKeys() {
         {"case, second: the same place", "output/case.png", false},
         {"composed form", "output/caf\xc3\xa9.png", true},
         {"decomposed form", "output/cafe\xcc\x81.png", true},
+        // Escapes and look-alikes are letters of the name, no separators.
+        {"percent escapes", "output/a%2Fb%41%2e.png", true},
+        {"plus and ampersand", "output/a+b&c=d.png", true},
+        {"fullwidth solidus", "output/a\xef\xbc\x8f" "b.png", true},
+        {"division slash", "output/a\xe2\x88\x95" "b.png", true},
+        {"fullwidth full stops as a folder", "output/\xef\xbc\x8e\xef\xbc\x8e/i.png", true},
+        {"one dot leader", "output/j\xe2\x80\xa4png", true},
     };
     return keys;
 }

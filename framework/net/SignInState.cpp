@@ -302,8 +302,17 @@ bool IsSendableAuthToken(const ZTString& token) {
     const std::u16string_view text = token.GetView();
     // A header value loses its outer spaces on the way: the service would get another token.
     if (text.empty() || text.size() > kLongestAuthToken || text.front() == u' ' || text.back() == u' ') return false;
-    for (char16_t c : text)
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (c < 0x20 || c == 0x7F) return false;
+        // Half a surrogate pair has no UTF-8 form: the header could not be written.
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
     return true;
 }
 

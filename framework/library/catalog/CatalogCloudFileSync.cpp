@@ -20,11 +20,19 @@ SCatalogCloudFile NewEntry(const ZTString& path) {
     return entry;
 }
 
-// The entries of a list with one folded text, in list order, and the first not yet taken.
-struct SSameText {
-    std::vector<size_t> at;
-    size_t next = 0;
-};
+// A service file a download passed over: the service's facts, no local stamp. It never came down here, so
+// a file of the package spelt otherwise is not its file.
+bool IsPassedOver(const SCatalogCloudFile& entry) { return !IsEmpty(entry.serverDate) && IsEmpty(entry.localDate); }
+
+// The first of the entries at (one folded text, list order) not yet taken that may stand for the file: a
+// passed-over one only when spelt as the file. npos when none.
+template <class SpeltAs>
+size_t PickEntry(const std::vector<size_t>& at, const std::vector<bool>& taken,
+                 const std::vector<SCatalogCloudFile>& list, SpeltAs spelt) {
+    for (size_t i : at)
+        if (!taken[i] && (!IsPassedOver(list[i]) || spelt(i))) return i;
+    return std::string::npos;
+}
 
 } // namespace
 
@@ -36,8 +44,8 @@ bool ZTCatalogData::SyncCloudFileList(std::vector<SCatalogCloudFile>& list) {
         // Worked on a copy, so a failure half way leaves the caller's list untouched.
         std::vector<SCatalogCloudFile> left = list, result;
         // Each record finds its entry by one look-up: a package's thousands of files are no walk each.
-        std::unordered_map<std::u16string, SSameText> byPath;
-        for (size_t i = 0; i < left.size(); ++i) byPath[FoldedCopy(left[i].path.GetView())].at.push_back(i);
+        std::unordered_map<std::u16string, std::vector<size_t>> byPath;
+        for (size_t i = 0; i < left.size(); ++i) byPath[FoldedCopy(left[i].path.GetView())].push_back(i);
         std::vector<bool> moved(left.size(), false);
         for (const auto& [id, record] : files->entries) {
             if (record.paths.empty()) return changed;
@@ -45,9 +53,12 @@ bool ZTCatalogData::SyncCloudFileList(std::vector<SCatalogCloudFile>& list) {
             ZTString name;
             GetFileName(name, path);
             if (ZTString::IsEqual(name, ZTString("cloud.xml"), kStringFoldCase)) continue;
-            auto found = byPath.find(FoldedCopy(path.GetView()));
-            if (found != byPath.end() && found->second.next < found->second.at.size()) {
-                const size_t i = found->second.at[found->second.next++];
+            const auto found = byPath.find(FoldedCopy(path.GetView()));
+            const size_t i = found == byPath.end() ? std::string::npos
+                                                   : PickEntry(found->second, moved, left, [&](size_t at) {
+                                                         return ZTString::IsEqual(left[at].path, path);
+                                                     });
+            if (i != std::string::npos) {
                 result.push_back(left[i]);
                 moved[i] = true;
             } else {
@@ -85,19 +96,25 @@ bool ZTCatalogData::SyncCloudFileList(std::vector<SCatalogCloudFile>& list) {
         if (PathExists(output) && IsFolder(output)) {
             auto produced = std::make_shared<ZTStringList>();
             if (ListFilesRecursively(produced, output, packageFolder) == 0) return changed;
-            // The first entry of each place, resolved once.
-            std::unordered_map<std::u16string, size_t> byPlace;
+            // The entries of each place, resolved once.
+            std::vector<ZTString> places(left.size());
+            std::unordered_map<std::u16string, std::vector<size_t>> byPlace;
             for (size_t i = 0; i < left.size(); ++i) {
-                ZTString place;
-                ResolveRelativePath(place, left[i].path, packageFolder);
-                byPlace.emplace(FoldedCopy(place.GetView()), i);
+                ResolveRelativePath(places[i], left[i].path, packageFolder);
+                byPlace[FoldedCopy(places[i].GetView())].push_back(i);
             }
+            std::vector<bool> placed(left.size(), false);
             for (const auto& relative : *produced) {
                 if (!relative) continue;
                 ZTString resolved;
                 ResolveRelativePath(resolved, *relative, packageFolder);
                 const auto known = byPlace.find(FoldedCopy(resolved.GetView()));
-                result.push_back(known != byPlace.end() ? left[known->second] : NewEntry(*relative));
+                const size_t i = known == byPlace.end() ? std::string::npos
+                                                        : PickEntry(known->second, placed, left, [&](size_t at) {
+                                                              return ZTString::IsEqual(places[at], resolved);
+                                                          });
+                if (i != std::string::npos) placed[i] = true;
+                result.push_back(i != std::string::npos ? left[i] : NewEntry(*relative));
             }
         }
         list = std::move(result);

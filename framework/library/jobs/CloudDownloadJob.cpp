@@ -30,6 +30,7 @@
 #include "framework/net/CloudRequestSupport.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/ui/view/ZTView.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -489,6 +490,8 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     if (!IsEmpty(documentFolder)) stage.AllowFolder(documentFolder);
     bool catalogReplaced = false, infoReplaced = false;
     std::vector<ZTString> fetched;
+    // The places this pass wrote, folded as the disk folds names.
+    CloudPlacesTaken written;
     for (const SCloudFileInfo* file : chosen) {
         job.SetStepDone(job.GetStepDone() + 1);
         if (Stopping(job)) {
@@ -519,6 +522,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
             return;
         }
         fetched.push_back(file->path);
+        written.insert(w32c::FoldCase(finalPath.GetView()));
     }
     if (conflict() != 0) return;
     if (ZTString::IsEqual(content.contentType, ZTString("content")) && !marker(ZTStatusMarker::kCloudHusk)) {
@@ -558,6 +562,8 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         // An entry without a local stamp never came down here: its path is no file of this machine's.
         if (FindCloudFile(content.files, entry.path) || IsEmpty(entry.serverDate) || IsEmpty(entry.localDate)) continue;
         const ZTString path = LocalPathOf(folder, entry.path, &fresh);
+        // A key gone for one of another case that came down here: the place is that key's file now.
+        if (written.count(w32c::FoldCase(path.GetView()))) continue;
         const bool reachable = PassesNoLinkBelow(path, folder) ||
                                (!IsEmpty(documentFolder) && PassesNoLinkBelow(path, documentFolder));
         if (!IsEmpty(path) && reachable && IsExistingFile(path)) DeleteFile(path);
@@ -565,6 +571,11 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     SCatalogCloudInfo updated;
     fresh.ReadCloudInfoWithFiles(updated);
     if (updated.files.empty()) fresh.ReadCloudFiles(updated.files);
+    // The entry of a file the cloud no longer has, gone from here with it: kept, it would stand for the
+    // file of another case that took its place.
+    std::erase_if(updated.files, [&](const SCloudFileInfo& e) {
+        return !IsEmpty(e.serverDate) && !IsEmpty(e.localDate) && !FindCloudFile(content.files, e.path);
+    });
     CopyCloudInfo(updated, content, false);
     for (const auto& relative : fetched) {
         if (Stopping(job)) break;

@@ -447,3 +447,25 @@ TEST_F(CloudSyncTest, AFailureLeavesTheListAsItWas) {
 }
 
 } // namespace
+
+// An entry a download passed over (the service's date, no local stamp) stands for no file spelt otherwise:
+// the file takes the entry of its own spelling, or a new one; spelt the same, the entry stays the file's.
+TEST_F(CloudSyncTest, APassedOverEntryStandsOnlyForAFileSpeltAsIt) {
+    Write(package + "/output/x.pdf", "x");
+    const auto entry = [](const char* path, const char* hash, bool passedOver) {
+        SCatalogCloudFile e = Entry(path, hash);
+        e.serverDate = U16("2030/01/01 00:00:00");
+        if (!passedOver) e.localDate = U16("1");
+        return e;
+    };
+    std::vector<SCatalogCloudFile> list = {entry(".\\DATA\\A.DAT", "theirs", true), entry(".\\OUTPUT\\X.PDF", "xt", true),
+                                           entry(".\\data\\a.dat", "mine", false), entry(".\\output\\x.pdf", "xm", false)};
+    data.SyncCloudFileList(list);
+    EXPECT_EQ(Show(list), ".\\data\\a.dat=mine .\\data\\b.dat .\\catalog.zip .\\info.zip .\\externalLink .\\output\\x.pdf=xm");
+    list = {entry(".\\DATA\\A.DAT", "theirs", true), entry(".\\OUTPUT\\X.PDF", "xt", true)};
+    data.SyncCloudFileList(list);
+    EXPECT_EQ(Show(list), ".\\data\\a.dat .\\data\\b.dat .\\catalog.zip .\\info.zip .\\externalLink .\\output\\x.pdf");
+    list = {entry(".\\data\\a.dat", "theirs", true), entry(".\\output\\x.pdf", "xt", true)};
+    data.SyncCloudFileList(list);
+    EXPECT_EQ(Show(list), ".\\data\\a.dat=theirs .\\data\\b.dat .\\catalog.zip .\\info.zip .\\externalLink .\\output\\x.pdf=xt");
+}

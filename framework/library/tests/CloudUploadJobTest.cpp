@@ -1261,6 +1261,122 @@ TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackages
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
+// A key that differs from one this machine took only in case, added by a later revision, is passed over; the
+// upload after it neither sends the taken file under that key nor removes the taken key.
+TEST_F(CloudUploadJob, AKeyOfAnotherCaseInALaterRevisionIsNeitherRenamedToNorReplaced) {
+    InstallCloudDownloadStarters();
+    std::map<std::string, std::string> folders;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return false;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return true;
+    };
+    services.registerPass = [](ZTJobInfo&) {};
+    SetCloudDownloadServices(services);
+    const std::string folder = Package(75, {{"data/a.png", "mine"}});
+    folders[Key(75)] = folder;
+    ASSERT_EQ(Run(Key(75))->GetState(), kJobCompleted);
+    const auto download = [&] {
+        EXPECT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(75).c_str()), ZTString(), ZTString(), 0, 0, 0));
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+        return U8(job->GetNoticeText());
+    };
+    const auto change = [&](const std::string& key, const std::string& bytes) {
+        const std::string revision = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
+        Post("change", "{\"key\": \"" + Key(75) + "\", \"revision\": \"" + revision + "\", \"files\": {" + nettest::Json(key) +
+                           ": {\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2030/01/01 00:00:00\"}}}");
+    };
+    change("output/b.png", "lower");
+    download();
+    ASSERT_EQ(ReadBytes(folder + "/output/b.png"), "lower");
+    change("output/B.png", "upper");
+    EXPECT_NE(download().find("output/B.png"), std::string::npos) << "named as passed over";
+    EXPECT_EQ(ReadBytes(folder + "/output/b.png"), "lower");
+    const auto before = Versions(Service(Key(75))[0]);
+    ASSERT_EQ(before.count("output/b.png") + before.count("output/B.png"), 2u);
+    Edit(folder, "data/a.png", "edit", 2);
+    auto job = Run(Key(75));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    const auto after = Versions(Service(Key(75))[0]);
+    for (const char* key : {"output/b.png", "output/B.png"}) {
+        ASSERT_EQ(after.count(key), 1u) << key << ": gone from the service";
+        EXPECT_EQ(after.at(key), before.at(key)) << key << ": replaced";
+    }
+    EXPECT_EQ(ServiceFile(Service(Key(75))[0], "output/B.png"), "upper");
+    EXPECT_EQ(ServiceFile(Service(Key(75))[0], "data/a.png"), "edit");
+    // The other machine's rename ends with the key of the other case alone: it names its place now and
+    // comes down, by the next pass at the latest.
+    const std::string renamed = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
+    Post("change", "{\"key\": \"" + Key(75) + "\", \"revision\": \"" + renamed + "\", \"remove\": [\"output/b.png\"]}");
+    download();
+    download();
+    EXPECT_EQ(ReadBytes(folder + "/output/B.png"), "upper");
+    const SCatalogCloudInfo stored = Stored(folder);
+    std::map<std::string, std::string> stamps;
+    for (const auto& f : stored.files) stamps[U8(CloudFileKey(f))] = U8(f.localDate);
+    ASSERT_EQ(stamps.count("output/B.png"), 1u);
+    EXPECT_NE(stamps.at("output/B.png"), "") << "recorded as come down";
+    EXPECT_EQ(stamps.count("output/b.png"), 0u);
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
+// The catalog lists a file by a key the download passed over, spelt otherwise than the package's file of the
+// same place (as a catalog of a system that tells the two apart does): the upload sends that file under
+// neither key but its own.
+TEST_F(CloudUploadJob, ACatalogRecordOfAPassedOverKeySendsNoFileUnderIt) {
+    InstallCloudDownloadStarters();
+    std::map<std::string, std::string> folders;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return false;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return true;
+    };
+    services.registerPass = [](ZTJobInfo&) {};
+    SetCloudDownloadServices(services);
+    const std::string folder = Package(76, {{"data/a.png", "mine"}});
+    folders[Key(76)] = folder;
+    ASSERT_EQ(Run(Key(76))->GetState(), kJobCompleted);
+    const std::string revision = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
+    Post("change", "{\"key\": \"" + Key(76) + "\", \"revision\": \"" + revision +
+                       "\", \"files\": {\"data/A.png\": {\"b64\": \"" + Base64("upper") +
+                       "\", \"date\": \"2030/01/01 00:00:00\"}}}");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(76).c_str()), ZTString(), ZTString(), 0, 0, 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_NE(U8(job->GetNoticeText()).find("data/A.png"), std::string::npos);
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "mine");
+    {
+        ZTCatalogData data;
+        ZTString f = W(folder);
+        ASSERT_EQ(data.Open(&f, 0, ZTString()), 1);
+        auto* item = dynamic_cast<Q4TCatalogItem*>(data.FindElement(nullptr, ZTString(("it-" + Key(76)).c_str())));
+        ASSERT_TRUE(item);
+        auto list = std::make_shared<ZTStringList>();
+        list->push_back(std::make_shared<ZTString>(".\\data\\A.png"));
+        ASSERT_EQ(data.AddFileRefs(item, 0, list, 0), 1);
+        ASSERT_TRUE(data.SavePacked());
+    }
+    const auto before = Versions(Service(Key(76))[0]);
+    Edit(folder, "data/a.png", "edit", 2);
+    job = Run(Key(76));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    const auto after = Versions(Service(Key(76))[0]);
+    ASSERT_EQ(after.count("data/A.png"), 1u) << "gone from the service";
+    EXPECT_EQ(after.at("data/A.png"), before.at("data/A.png")) << "replaced";
+    EXPECT_EQ(ServiceFile(Service(Key(76))[0], "data/A.png"), "upper");
+    EXPECT_EQ(ServiceFile(Service(Key(76))[0], "data/a.png"), "edit");
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
 // A new content another machine made, with a file of every key of the test kit's table: the download takes
 // the keys that name their place, passes the rest over and names them, and no upload of this machine
 // removes or renames one.

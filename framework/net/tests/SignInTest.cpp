@@ -464,3 +464,25 @@ TEST_F(SignIn, ATricklingServerHoldsNoSixSecondRequestPastItsTimeOut) {
     for (auto& t : threads) t.join();
     for (size_t i = 0; i < std::size(requests); ++i) EXPECT_LT(seconds[i], 9.0) << requests[i].first;
 }
+
+// A token with half a surrogate pair has no UTF-8 form, so no request could carry it: refused, the token of
+// before kept. A whole pair, other letters and exactly the longest length are carried.
+TEST_F(SignIn, ATokenWithHalfASurrogatePairIsRefusedAndAWholeOneKept) {
+    for (const char* token : {"\\ud800", "a\\ud83d", "\\ude00b", "a\\ude00\\ud83db"}) {
+        SCOPED_TRACE(token);
+        SetAuthToken(Z("old"));
+        EXPECT_EQ(ParseLoginReply(StreamOf(std::string(R"({"auth_token": ")") + token +
+                                           R"(", "account_info": {"quil_user_id": 3}})")),
+                  0);
+        EXPECT_EQ(Stored(GetAuthToken), "old");
+    }
+    const std::string longest(kLongestAuthToken - 1, 'k');
+    for (const std::string& token : {std::string("a\\ud83d\\ude00b"), std::string("caf\\u00e9"), longest + "\\u00e9"}) {
+        SCOPED_TRACE(token.substr(0, 20));
+        SetAuthToken(Z("old"));
+        EXPECT_EQ(ParseLoginReply(StreamOf(R"({"auth_token": ")" + token + R"(", "account_info": {"quil_user_id": 3}})")), 1);
+        EXPECT_NE(Stored(GetAuthToken), "old");
+    }
+    EXPECT_EQ(Stored(GetAuthToken).size(), longest.size() + 2) << "4096 units, the last of two bytes";
+    EXPECT_FALSE(IsSendableAuthToken(ZTString(std::u16string(kLongestAuthToken + 1, u'k'))));
+}

@@ -112,4 +112,54 @@ TEST_F(TreeReplyMemory, LongAndCutRepliesAreRefusedWithinASmallMultipleOfTheirCa
     }
 }
 
+// Replies just at the cap and just over it, of the smallest nodes a tree holds: the one at the cap is read
+// (or refused for its content) within the same multiple, the one over it is refused.
+TEST_F(TreeReplyMemory, RepliesOfTheSmallestNodesJustAtTheCapCostASmallMultipleOfIt) {
+    const auto stream = [](const std::string& text) {
+        auto out = std::make_shared<ZTDataStream>();
+        out->Write(text.data(), int32_t(text.size()));
+        return out;
+    };
+    struct SDense {
+        const char* name;
+        int64_t cap;
+        std::string head, item, tail;
+        std::function<bool(const std::string&)> read;
+    };
+    const std::vector<SDense> cases = {
+        {"empty elements", kTreeReplyLimit, "<?xml version=\"1.0\"?><response errno=\"0\">", "<a/>", "</response>",
+         [](const std::string& text) {
+             SXMLReply reply;
+             return reply.Read(Bytes(text)) && reply.Succeeded();
+         }},
+        {"a listing of empty elements", kContentRecordsReplyLimit, "<?xml version=\"1.0\"?><response errno=\"0\">", "<a/>",
+         "</response>",
+         [](const std::string& text) {
+             ZTString message;
+             std::vector<SCloudContentInfo> records;
+             return ParseContentListReply(message, records, Bytes(text)) == 1;
+         }},
+        {"empty JSON arrays", kTreeReplyLimit, R"({"auth_token": "t", "account_info": {"quil_user_id": 5}, "x": [)", "[],",
+         "[]]}", [&](const std::string& text) { return ParseLoginReply(stream(text)) == 1; }},
+        {"JSON zeros", kTreeReplyLimit, R"({"auth_token": "t", "account_info": {"quil_user_id": 5}, "x": [)", "0,", "0]}",
+         [&](const std::string& text) { return ParseLoginReply(stream(text)) == 1; }},
+        {"empty JSON objects", kTreeReplyLimit, R"({"auth_token": "t", "account_info": {"quil_user_id": 5}, "x": [)", "{},",
+         "{}]}", [&](const std::string& text) { return ParseLoginReply(stream(text)) == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string at = testkit::FilledText(c.head, c.item, c.tail, size_t(c.cap));
+        while (int64_t(at.size()) < c.cap) at.insert(c.head.size(), " ");
+        ASSERT_EQ(int64_t(at.size()), c.cap);
+        testkit::ResetPeak();
+        const long before = testkit::ResidentKiB();
+        c.read(at);
+        const long grown = testkit::PeakKiB() - before;
+        EXPECT_LT(grown, 64 * c.cap / 1024) << "KiB above the " << c.cap / 1024 << " KiB cap";
+        std::string over = at;
+        over.insert(c.head.size(), " ");
+        EXPECT_FALSE(c.read(over)) << "a byte over the cap";
+    }
+}
+
 #endif
