@@ -1267,13 +1267,7 @@ TEST_F(CloudUploadJob, AKeyOfAnotherCaseInALaterRevisionIsNeitherRenamedToNorRep
     InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
     SCloudDownloadServices services;
-    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
-        auto it = folders.find(U8(c.key));
-        if (it == folders.end()) return false;
-        out.folder = W(it->second);
-        out.alias = 0;
-        return true;
-    };
+    services.findLocalCopy = CopiesIn(folders);
     services.registerPass = [](ZTJobInfo&) {};
     SetCloudDownloadServices(services);
     const std::string folder = Package(75, {{"data/a.png", "mine"}});
@@ -1332,13 +1326,7 @@ TEST_F(CloudUploadJob, ACatalogRecordOfAPassedOverKeySendsNoFileUnderIt) {
     InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
     SCloudDownloadServices services;
-    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
-        auto it = folders.find(U8(c.key));
-        if (it == folders.end()) return false;
-        out.folder = W(it->second);
-        out.alias = 0;
-        return true;
-    };
+    services.findLocalCopy = CopiesIn(folders);
     services.registerPass = [](ZTJobInfo&) {};
     SetCloudDownloadServices(services);
     const std::string folder = Package(76, {{"data/a.png", "mine"}});
