@@ -206,7 +206,8 @@ QV_CHILD_MAIN(LostServerChild) {
     testkit::ChildSend(ts::DisplayWindowOf(h) != 0 ? "shown" : "hidden");
     if (testkit::ChildReceive() != "gone") return 4;
     for (uint32_t i = 0; i < 200; ++i) work(i);
-    testkit::ChildSend("still here stray " + std::to_string(owner::StrayCalls()));
+    testkit::ChildSend("still here stray " + std::to_string(owner::StrayCalls()) + " after loss " +
+                       std::to_string(owner::CallsAfterLoss()));
     DestroyWindow(h);
     return 0;
 }
@@ -223,7 +224,7 @@ TEST(DisplayOwnerTest, AProgramWhoseServerWentAwayKeepsRunningAndEndsCleanly) {
     EXPECT_EQ(child.Expect(kLimitMs), "shown");
     server.Stop();
     child.Send("gone");
-    EXPECT_EQ(child.Expect(kLimitMs), "still here stray 0");
+    EXPECT_EQ(child.Expect(kLimitMs), "still here stray 0 after loss 0");
     EXPECT_EQ(child.Wait(), 0);
 }
 
