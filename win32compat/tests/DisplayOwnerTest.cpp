@@ -198,11 +198,21 @@ QV_CHILD_MAIN(LostServerChild) {
             SetClipboardData(CF_UNICODETEXT, TextBlock(u"ours " + std::u16string(1, char16_t(u'a' + i % 26))));
             CloseClipboard();
         }
+        if (OpenClipboard(h)) {
+            GetClipboardData(CF_UNICODETEXT);
+            CloseClipboard();
+        }
+        HWND other = CreateWindowExW(0, u"QvLost", u"Other", WS_POPUP | WS_VISIBLE, 5, 5, 30 + int(i % 9), 30,
+                                     nullptr, nullptr, nullptr, nullptr);
+        ts::FillWindow(other, 0x00FF00);
+        ShowWindow(h, i % 2 ? SW_HIDE : SW_SHOWNA);
+        ts::SyncDisplay();
+        DestroyWindow(other);
         ts::SyncDisplay();
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     };
-    for (uint32_t i = 0; i < 5; ++i) work(i);
+    for (uint32_t i = 0; i < 5; ++i) work(i);  // ends shown
     testkit::ChildSend(ts::DisplayWindowOf(h) != 0 ? "shown" : "hidden");
     if (testkit::ChildReceive() != "gone") return 4;
     for (uint32_t i = 0; i < 200; ++i) work(i);
