@@ -650,6 +650,12 @@ QV_CHILD_MAIN(ServingThreadsChild) {
         const int open = w32c::OpenRemoteConnectionsForTests();
         testkit::ChildSend(std::string(ended ? "ended " : "serving ") + std::to_string(open));
     }
+    // Ends while connections are served.
+    const std::string exit = testkit::ChildReceive();
+    if (exit.rfind("exit ", 0) != 0) return 5;
+    const int held = std::stoi(exit.substr(5));
+    for (int i = 0; i < 2000 && w32c::OpenRemoteConnectionsForTests() < held; ++i) usleep(5000);
+    testkit::ChildSend("serving " + std::to_string(w32c::OpenRemoteConnectionsForTests()));
     DestroyWindow(hwnd);
     return 0;
 }
@@ -671,5 +677,9 @@ TEST(CrossProcessServing, EveryServingThreadEndsAfterManyConnectionsCloseInOddOr
         child.Send("closed");
         EXPECT_EQ(child.Expect(), "ended 0") << "round " << round;
     }
+    const std::vector<int> held = OpenConnections(path, 3);
+    child.Send("exit " + std::to_string(held.size()));
+    EXPECT_EQ(child.Expect(), "serving " + std::to_string(held.size()));
     EXPECT_EQ(child.Wait(), 0);
+    for (const int fd : held) close(fd);
 }
