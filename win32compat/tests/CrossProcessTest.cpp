@@ -589,3 +589,97 @@ TEST(CrossProcessFind, AWindowMadeAfterTheDataRootChangedIsFoundInTheNewRoot) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr int kServingRounds = 12;
+
+// Opens count connections to a socket path; those the listener refuses are closed by it at once.
+std::vector<int> OpenConnections(const std::string& path, int count) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            continue;
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Closes connections out of their opening order, some after a few stray bytes, some after half a close.
+void CloseOddly(std::vector<int> fds, unsigned seed) {
+    for (size_t i = fds.size(); i > 1; --i) std::swap(fds[i - 1], fds[(seed = seed * 1103515245u + 12345u) % i]);
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (i % 3 == 1) send(fds[i], "\x01\x02\x03", 3, MSG_NOSIGNAL);
+        if (i % 3 == 2) shutdown(fds[i], SHUT_WR);
+        close(fds[i]);
+    }
+}
+
+// Holds a window, lets the parent and its own threads open and drop connections, then says whether every
+// serving thread ended and every place came back, the window's thread asking.
+QV_CHILD_MAIN(ServingThreadsChild) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvServeProbe";
+    if (!RegisterClassExW(&wc)) return 2;
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, u"Serve Probe", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
+                                nullptr, nullptr, nullptr);
+    if (!hwnd) return 3;
+    const std::string path = w32c::ProcessSocketPath(DWORD(getpid()));
+    testkit::ChildSend("ready " + path);
+    for (int round = 0; round < kServingRounds; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&path, t, round] { CloseOddly(OpenConnections(path, 5), unsigned(t * 7 + round)); });
+        for (std::thread& t : threads) t.join();
+        if (testkit::ChildReceive() != "closed") return 4;
+        bool ended = false;
+        for (int i = 0; i < 2000 && !(ended = w32c::ServingThreadsEndedForTests(5)); ++i) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        }
+        // Once every thread has ended, no connection may still hold its place.
+        const int open = w32c::OpenRemoteConnectionsForTests();
+        testkit::ChildSend(std::string(ended ? "ended " : "serving ") + std::to_string(open));
+    }
+    // Ends while connections are served.
+    const std::string exit = testkit::ChildReceive();
+    if (exit.rfind("exit ", 0) != 0) return 5;
+    const int held = std::stoi(exit.substr(5));
+    for (int i = 0; i < 2000 && w32c::OpenRemoteConnectionsForTests() < held; ++i) usleep(5000);
+    testkit::ChildSend("serving " + std::to_string(w32c::OpenRemoteConnectionsForTests()));
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+} // namespace
+
+// Many connections at once, past the caps, from several programs and threads, dropped in odd orders: every
+// serving thread is joined and every place given back.
+TEST(CrossProcessServing, EveryServingThreadEndsAfterManyConnectionsCloseInOddOrders) {
+    testkit::ChildProcess child{"ServingThreadsChild"};
+    const std::string ready = child.Expect();
+    ASSERT_EQ(ready.rfind("ready ", 0), 0u);
+    const std::string path = ready.substr(6);
+    for (int round = 0; round < kServingRounds; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 5; ++t)
+            threads.emplace_back([&path, t, round] { CloseOddly(OpenConnections(path, 6), unsigned(t * 13 + round + 1)); });
+        for (std::thread& t : threads) t.join();
+        child.Send("closed");
+        EXPECT_EQ(child.Expect(), "ended 0") << "round " << round;
+    }
+    const std::vector<int> held = OpenConnections(path, 3);
+    child.Send("exit " + std::to_string(held.size()));
+    EXPECT_EQ(child.Expect(), "serving " + std::to_string(held.size()));
+    EXPECT_EQ(child.Wait(), 0);
+    for (const int fd : held) close(fd);
+}

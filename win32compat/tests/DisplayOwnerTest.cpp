@@ -179,4 +179,63 @@ TEST(DisplayOwnerTest, AProgramThatDrawsAndUsesTheClipboardCallsXlibOnlyOnEachCo
     }
 }
 
+// Draws and holds the clipboard, then goes on drawing, moving and putting text on it after its server went
+// away; ends as a program does, closing its connections.
+QV_CHILD_MAIN(LostServerChild) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvLost";
+    if (!RegisterClassExW(&wc)) return 2;
+    HWND h = CreateWindowExW(0, u"QvLost", u"Lost", WS_POPUP | WS_VISIBLE, 20, 20, 160, 120, nullptr, nullptr,
+                             nullptr, nullptr);
+    if (!h) return 3;
+    auto work = [h](uint32_t i) {
+        ts::FillWindow(h, 0x102030 * i);
+        SetWindowPos(h, nullptr, 20 + int(i % 7), 20, 160 + int(i % 5), 120, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (OpenClipboard(h)) {
+            EmptyClipboard();
+            SetClipboardData(CF_UNICODETEXT, TextBlock(u"ours " + std::u16string(1, char16_t(u'a' + i % 26))));
+            CloseClipboard();
+        }
+        if (OpenClipboard(h)) {
+            GetClipboardData(CF_UNICODETEXT);
+            CloseClipboard();
+        }
+        HWND other = CreateWindowExW(0, u"QvLost", u"Other", WS_POPUP | WS_VISIBLE, 5, 5, 30 + int(i % 9), 30,
+                                     nullptr, nullptr, nullptr, nullptr);
+        ts::FillWindow(other, 0x00FF00);
+        ShowWindow(h, i % 2 ? SW_HIDE : SW_SHOWNA);
+        ts::SyncDisplay();
+        DestroyWindow(other);
+        ts::SyncDisplay();
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    };
+    for (uint32_t i = 0; i < 5; ++i) work(i);  // ends shown
+    testkit::ChildSend(ts::DisplayWindowOf(h) != 0 ? "shown" : "hidden");
+    if (testkit::ChildReceive() != "gone") return 4;
+    for (uint32_t i = 0; i < 200; ++i) work(i);
+    testkit::ChildSend("still here stray " + std::to_string(owner::StrayCalls()) + " after loss " +
+                       std::to_string(owner::CallsAfterLoss()));
+    DestroyWindow(h);
+    return 0;
+}
+
+// The server goes while a program draws and owns the clipboard: the program keeps running, makes no call
+// off a connection's thread, and ends cleanly with its connections' locks whole.
+TEST(DisplayOwnerTest, AProgramWhoseServerWentAwayKeepsRunningAndEndsCleanly) {
+    const std::string program = xvfb::FindProgram();
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xvfb::Server server;
+    ASSERT_TRUE(server.Start(program));
+    w32c::testsettings::ScopedSetting display("DISPLAY", server.Name().c_str());
+    testkit::ChildProcess child("LostServerChild");
+    EXPECT_EQ(child.Expect(kLimitMs), "shown");
+    server.Stop();
+    child.Send("gone");
+    EXPECT_EQ(child.Expect(kLimitMs), "still here stray 0 after loss 0");
+    EXPECT_EQ(child.Wait(), 0);
+}
+
 } // namespace

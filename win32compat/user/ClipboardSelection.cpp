@@ -70,6 +70,7 @@ struct Link {
     std::string displayName;
     bool opening = false;
     bool ready = false;  // the link's thread made the connection and our window on it
+    bool ended = false;  // the link's thread serves no more (its server went away): callers wait for nothing
     Display* dpy = nullptr;
     Window window = 0;
     Atom clipboard = 0, utf8 = 0, targets = 0, incr = 0, root = 0;
@@ -443,7 +444,11 @@ void Run(Link& l) {
         l.opening = false;
         l.changed.notify_all();
     }
-    if (dpy) Serve(l);
+    if (!dpy) return;
+    Serve(l);
+    std::lock_guard<std::mutex> g(l.lock);
+    l.ended = true;
+    l.changed.notify_all();
 }
 
 // The link to the display named by DISPLAY, made on first use; false without a display.
@@ -451,7 +456,7 @@ bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return false;
     // One display per process: a later one is not followed.
-    if (l.ready) return l.displayName == name;
+    if (l.ready) return !l.ended && l.displayName == name;
     if (!l.opening) {
         XInitThreads();
         if (l.wake[0] < 0 && pipe2(l.wake, O_CLOEXEC) != 0) return false;
@@ -460,7 +465,7 @@ bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
         std::thread([&l] { Run(l); }).detach();
     }
     l.changed.wait_for(g, kOpenWait, [&] { return !l.opening; });
-    return l.ready && l.displayName == name;
+    return l.ready && !l.ended && l.displayName == name;
 }
 
 // Hands a request to the link's thread and waits for its answer; the owner has kOwnerLimitMs for each
@@ -477,6 +482,7 @@ bool Request(Link& l, std::unique_lock<std::mutex>& g, Atom target, const Claim&
     const auto realEnd = std::chrono::steady_clock::now() + kTestClockRealLimit;
     Wake(l);
     while (l.answerSerial < serial) {
+        if (l.ended) return false;
         if (l.progress != seen) {
             seen = l.progress;
             lastMs = l.progressMs;
@@ -507,7 +513,7 @@ void Offer(const std::u16string* text) {
     Wake(l);
     // The copy holds the selection once the clipboard is closed: a claim made later by the link's thread
     // would take the selection back from a program that copied in between.
-    l.changed.wait_for(g, kClaimWait, [&] { return l.offerApplied >= serial; });
+    l.changed.wait_for(g, kClaimWait, [&] { return l.ended || l.offerApplied >= serial; });
 }
 
 void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }

@@ -22,11 +22,14 @@ constexpr int kEntries = 8;
 Entry g_entries[kEntries];
 std::mutex g_claims;
 std::atomic<uint64_t> g_stray{0};
+std::atomic<uint64_t> g_afterLoss{0};
+thread_local bool t_relocking = false;  // our own re-take of the lock after a loss is no call
 
 void Watch(Display* dpy) {
     for (Entry& e : g_entries) {
         if (e.dpy.load(std::memory_order_acquire) != dpy) continue;
         if (std::this_thread::get_id() != e.owner) g_stray.fetch_add(1, std::memory_order_relaxed);
+        if (!t_relocking && (dpy->flags & XlibDisplayIOError)) g_afterLoss.fetch_add(1, std::memory_order_relaxed);
         e.lock(dpy);
         return;
     }
@@ -38,7 +41,11 @@ void Watch(Display* dpy) {
 // taken again here, so that the connection's lock stays whole for the close that follows.
 void KeepTheProcess([[maybe_unused]] Display* dpy, void*) {
 #if defined(QV_XLIB_IO_ERROR_RELEASES_LOCK)
-    if (dpy->lock_fns && dpy->lock_fns->lock_display) dpy->lock_fns->lock_display(dpy);
+    if (dpy->lock_fns && dpy->lock_fns->lock_display) {
+        t_relocking = true;
+        dpy->lock_fns->lock_display(dpy);
+        t_relocking = false;
+    }
 #endif
 }
 
@@ -92,5 +99,7 @@ void Release(Display* dpy) {
 bool Lost(Display* dpy) { return dpy && (dpy->flags & XlibDisplayIOError); }
 
 uint64_t StrayCalls() { return g_stray.load(); }
+
+uint64_t CallsAfterLoss() { return g_afterLoss.load(); }
 
 } // namespace w32c::displayowner

@@ -22,5 +22,7 @@ bool Lost(_XDisplay* dpy);
 void Release(_XDisplay* dpy);
 // Calls on a claimed connection made off its owner since the process started.
 uint64_t StrayCalls();
+// Calls on a claimed connection after its server was lost, since the process started.
+uint64_t CallsAfterLoss();
 
 } // namespace w32c::displayowner

@@ -170,8 +170,8 @@ int OnShmError(Display*, XErrorEvent*) {
 void FreeImage(State& s, XWin& w) {
     if (!w.image) return;
     if (w.shmAttached) {
-        XShmDetach(s.dpy, w.shm);
-        XSync(s.dpy, False);
+        if (Usable(s)) XShmDetach(s.dpy, w.shm);
+        if (Usable(s)) XSync(s.dpy, False);
         shmdt(w.shm->shmaddr);
         w.shmAttached = false;
         w.image->data = nullptr;
@@ -271,10 +271,11 @@ void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
 // gone: another program destroyed the X window already; only what is ours is freed.
 void DestroyXWin(State& s, XWin& w, bool gone = false) {
     FreeImage(s, w);
-    if (w.ic) XDestroyIC(w.ic);
-    if (w.gc) XFreeGC(s.dpy, w.gc);
-    if (w.id && !gone) XDestroyWindow(s.dpy, w.id);
-    if (w.colormap) XFreeColormap(s.dpy, w.colormap);
+    // On a lost server only our own memory goes; what the server held went with it.
+    if (w.ic && Usable(s)) XDestroyIC(w.ic);
+    if (w.gc && Usable(s)) XFreeGC(s.dpy, w.gc);
+    if (w.id && !gone && Usable(s)) XDestroyWindow(s.dpy, w.id);
+    if (w.colormap && Usable(s)) XFreeColormap(s.dpy, w.colormap);
     w = XWin{};
 }
 

@@ -786,7 +786,9 @@ bool ServingThreadsEndedForTests(DWORD waitMs) {
     ServeThreads& servers = Servers();
     std::unique_lock<std::mutex> lk(servers.lock);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (servers.running.size() > servers.ended.size()) {
+    // A connection accepted but not yet handed to its thread holds a place: it is still to be served, and
+    // its thread's end, which gives the place back before saying so, wakes this wait.
+    while (servers.running.size() > servers.ended.size() || g_connections.load() > 0) {
         if (servers.changed.wait_until(lk, until) == std::cv_status::timeout) break;
     }
     servers.JoinEndedLocked(lk);
