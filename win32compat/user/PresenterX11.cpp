@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "win32compat/imm/Imm.h"
 #include "win32compat/kernel/Utf.h"
@@ -271,7 +272,14 @@ void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
 // gone: another program destroyed the X window already; only what is ours is freed.
 void DestroyXWin(State& s, XWin& w, bool gone = false) {
     FreeImage(s, w);
-    // On a lost server only our own memory goes; what the server held went with it.
+    // On a lost server only our own memory goes; what the server held went with it. The library's records
+    // of the context and the graphics context stay with the lost connection, kept reachable for the life of
+    // the process rather than freed by calls on it.
+    if (!Usable(s)) {
+        static auto* leftWithTheConnection = new std::vector<const void*>;
+        if (w.ic) leftWithTheConnection->push_back(w.ic);
+        if (w.gc) leftWithTheConnection->push_back(w.gc);
+    }
     if (w.ic && Usable(s)) XDestroyIC(w.ic);
     if (w.gc && Usable(s)) XFreeGC(s.dpy, w.gc);
     if (w.id && !gone && Usable(s)) XDestroyWindow(s.dpy, w.id);
