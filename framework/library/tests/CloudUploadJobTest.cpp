@@ -734,6 +734,15 @@ std::function<CatalogLookup(SCloudLocalCopy&, const SCloudContentInfo&, bool)> C
     };
 }
 
+// The downloads started, finding their local copies in the map, with no pass of theirs recorded.
+void DownloadInto(const std::map<std::string, std::string>& folders) {
+    InstallCloudDownloadStarters();
+    SCloudDownloadServices services;
+    services.findLocalCopy = CopiesIn(folders);
+    services.registerPass = [](ZTJobInfo&) {};
+    SetCloudDownloadServices(services);
+}
+
 // A commit the service carries out but whose reply names none, or only some, of the files sent confirms
 // nothing: an update keeps the record of before, revision and stamps, so that another machine's next
 // revision meets the edit as a conflict; a new content keeps no content id, and the next pass sends it whole.
@@ -1219,12 +1228,8 @@ void ExpectKeyTableDownloaded(const std::string& folder, const ZTJobInfo& job) {
 // kept on the service by every later upload of this machine, untouched, and the rest of the revision comes
 // down.
 TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackagesUpload) {
-    InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
-    SCloudDownloadServices services;
-    services.findLocalCopy = CopiesIn(folders);
-    services.registerPass = [](ZTJobInfo&) {};
-    SetCloudDownloadServices(services);
+    DownloadInto(folders);
     const std::string folder = Package(70, {{"data/a.png", "mine"}});
     folders[Key(70)] = folder;
     ASSERT_EQ(Run(Key(70))->GetState(), kJobCompleted);
@@ -1264,12 +1269,8 @@ TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackages
 // A key that differs from one this machine took only in case, added by a later revision, is passed over; the
 // upload after it neither sends the taken file under that key nor removes the taken key.
 TEST_F(CloudUploadJob, AKeyOfAnotherCaseInALaterRevisionIsNeitherRenamedToNorReplaced) {
-    InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
-    SCloudDownloadServices services;
-    services.findLocalCopy = CopiesIn(folders);
-    services.registerPass = [](ZTJobInfo&) {};
-    SetCloudDownloadServices(services);
+    DownloadInto(folders);
     const std::string folder = Package(75, {{"data/a.png", "mine"}});
     folders[Key(75)] = folder;
     ASSERT_EQ(Run(Key(75))->GetState(), kJobCompleted);
@@ -1323,12 +1324,8 @@ TEST_F(CloudUploadJob, AKeyOfAnotherCaseInALaterRevisionIsNeitherRenamedToNorRep
 // same place (as a catalog of a system that tells the two apart does): the upload sends that file under
 // neither key but its own.
 TEST_F(CloudUploadJob, ACatalogRecordOfAPassedOverKeySendsNoFileUnderIt) {
-    InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
-    SCloudDownloadServices services;
-    services.findLocalCopy = CopiesIn(folders);
-    services.registerPass = [](ZTJobInfo&) {};
-    SetCloudDownloadServices(services);
+    DownloadInto(folders);
     const std::string folder = Package(76, {{"data/a.png", "mine"}});
     folders[Key(76)] = folder;
     ASSERT_EQ(Run(Key(76))->GetState(), kJobCompleted);
