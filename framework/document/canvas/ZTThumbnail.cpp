@@ -18,6 +18,10 @@ const char* const kSizes[7] = {"Smaller", "Small", "Middle", "Large", "Larger", 
 // Lock types of the variant-0 counters.
 const int32_t kCounterLocks[7] = {0, 1, 1, 1, 0, 0, 0};
 
+// A refresh counter only has to differ from the one last drawn: a stored counter at the top of the range
+// starts again at 1 rather than overflowing.
+int32_t NextCounter(int32_t counter) { return counter == INT32_MAX ? 1 : counter + 1; }
+
 ZTString CounterColumn(int32_t cell) {
     std::string name = std::string("Thumbnail") + kSizes[cell % 7] + "NeedRefresh" + (cell >= 7 ? "1" : "");
     return ZTString(name.c_str());
@@ -162,7 +166,7 @@ std::shared_ptr<ZTThumbnail> ZTThumbnail::ReadRecord(ZTDB& db, const std::shared
         if (!delivered(CounterColumn(0))) counters[0] = 1;
         if (!delivered(CounterColumn(4))) counters[4] = 1;
     } else {
-        for (int32_t i = 0; i < 5; ++i) counters[i] += 1, counters[7 + i] = 1;
+        for (int32_t i = 0; i < 5; ++i) counters[i] = NextCounter(counters[i]), counters[7 + i] = 1;
     }
     for (int32_t i : {5, 6, 12, 13})
         if (!delivered(CounterColumn(i))) counters[i] = 1;
@@ -199,7 +203,7 @@ std::shared_ptr<ZTThumbnail> ZTThumbnail::ReadRecord(ZTDB& db, const std::shared
 }
 
 void ZTThumbnail::MarkAllStale() {
-    for (int32_t& c : m_counters) ++c;
+    for (int32_t& c : m_counters) c = NextCounter(c);
 }
 
 void ZTThumbnail::AttachSource(const std::shared_ptr<ZTMipmap>& mipmap, const std::shared_ptr<ZTLayer>& layer) {

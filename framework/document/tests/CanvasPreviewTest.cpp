@@ -216,6 +216,23 @@ TEST_F(CanvasPreviewTest, MipmapLevelsAndTheirStoredChain) {
     EXPECT_EQ(Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
 }
 
+TEST_F(CanvasPreviewTest, AStoredRefreshCounterAtTheEndOfItsRangeStartsAgainInsteadOfOverflowing) {
+    Project project;
+    auto canvas = NewCanvas(project, 300, 200);
+    AddRaster(canvas, canvas->GetLayerManager()->GetRoot(), "A");
+    SaveCanvas(file, project, canvas);
+    std::string sets;
+    for (const char* size : {"Smaller", "Small", "Middle", "Large", "Larger", "Middle2x", "Larger2x"})
+        sets += std::string(sets.empty() ? "" : ", ") + "Thumbnail" + size + "NeedRefresh = 2147483647";
+    Sqlite3(file.host, "UPDATE LayerThumbnail SET " + sets + ";\n");
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto read = opened.canvas->GetLayerManager()->GetRoot()->GetChildAt(0)->GetRenderThumbnail();
+    ASSERT_TRUE(read);
+    read->SetMainColor(ZTRGBColor(uint8_t(4), uint8_t(5), uint8_t(6)));
+    for (int32_t cell = 0; cell < 7; ++cell) EXPECT_GT(read->GetCounter(cell), 0) << "cell " << cell;
+}
+
 TEST_F(CanvasPreviewTest, ThumbnailSettingsRoundTrip) {
     Project project;
     auto canvas = NewCanvas(project, 300, 200);
