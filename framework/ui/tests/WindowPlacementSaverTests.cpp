@@ -263,7 +263,9 @@ TEST_F(PlacementSaver, HostileAndEdgePlacesLeaveTheGrabStripOnAWorkAreaOfMonitor
             places.push_back({"right of an edge", a.right + 1, a.bottom - 10, 300, 200});
             places.push_back({"below an edge", a.right - 10, a.bottom + 1, 300, 200});
             places.push_back({"across a corner", a.left - 150, a.top - 100, 300, 200});
-            places.push_back({"to the plane's end", a.left, a.top, INT32_MAX - a.left, INT32_MAX - a.top});
+            // A monitor left of or above the primary starts below 0: its width to the end is the plane's whole.
+            places.push_back({"to the plane's end", a.left, a.top, a.left >= 0 ? INT32_MAX - a.left : INT32_MAX,
+                              a.top >= 0 ? INT32_MAX - a.top : INT32_MAX});
         }
         places.push_back({"ending at the plane's end", INT32_MAX - 300, INT32_MAX - 200, 300, 200});
         places.push_back({"from the plane's start to its end", INT32_MIN + 1, -1, INT32_MAX, 200});
