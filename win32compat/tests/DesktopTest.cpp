@@ -116,7 +116,10 @@ TEST_F(DesktopTest, MonitorsOfASecondScreen) {
                   {{1000, 1200}, MONITOR_DEFAULTTONEAREST, first},
                   {{-10, 10}, MONITOR_DEFAULTTONEAREST, first},
                   {{INT32_MIN, 100}, MONITOR_DEFAULTTONEAREST, first},
-                  {{INT32_MAX, 100}, MONITOR_DEFAULTTONEAREST, second}};
+                  {{INT32_MAX, 100}, MONITOR_DEFAULTTONEAREST, second},
+                  // Corners of the plane: the two squares' sum passes 64 bits.
+                  {{INT32_MIN, INT32_MIN}, MONITOR_DEFAULTTONEAREST, first},
+                  {{INT32_MAX, INT32_MIN}, MONITOR_DEFAULTTONEAREST, second}};
     for (auto& c : points) EXPECT_EQ(MonitorFromPoint(c.pt, c.flags), c.expected) << c.pt.x << "," << c.pt.y;
     RECT straddle{1800, 100, 2200, 200};
     EXPECT_EQ(MonitorFromRect(&straddle, MONITOR_DEFAULTTONULL), second);

@@ -89,21 +89,24 @@ bool ParseMonitor(std::string_view s, MonitorLayout& m, bool& placed) {
     return true;
 }
 
-long long Distance2(const RECT& r, POINT p) {
-    // In 64 bits: a point at one end of the 32-bit plane lies further than 32 bits from a monitor.
+// Squared distances in 128 bits: a point at one end of the 32-bit plane lies nearly 2^32 from a monitor, and
+// the sum of two such squares passes 64 bits.
+using Distance = unsigned __int128;
+
+Distance Distance2(const RECT& r, POINT p) {
     const long long x = p.x, y = p.y;
-    long long dx = x < r.left ? r.left - x : x >= r.right ? x - (r.right - 1LL) : 0;
-    long long dy = y < r.top ? r.top - y : y >= r.bottom ? y - (r.bottom - 1LL) : 0;
+    const Distance dx = Distance(x < r.left ? r.left - x : x >= r.right ? x - (r.right - 1LL) : 0);
+    const Distance dy = Distance(y < r.top ? r.top - y : y >= r.bottom ? y - (r.bottom - 1LL) : 0);
     return dx * dx + dy * dy;
 }
 
-int Fallback(const DesktopLayout& d, DWORD flags, const std::function<long long(const RECT&)>& distance) {
+int Fallback(const DesktopLayout& d, DWORD flags, const std::function<Distance(const RECT&)>& distance) {
     if (flags == MONITOR_DEFAULTTOPRIMARY) return int(d.primary);
     if (flags != MONITOR_DEFAULTTONEAREST) return -1;
     int best = 0;
-    long long bestD = LLONG_MAX;
+    Distance bestD = ~Distance(0);
     for (size_t i = 0; i < d.monitors.size(); ++i) {
-        long long dist = distance(d.monitors[i].rect);
+        const Distance dist = distance(d.monitors[i].rect);
         if (dist < bestD) {
             bestD = dist;
             best = int(i);
