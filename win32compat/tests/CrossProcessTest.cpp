@@ -635,12 +635,23 @@ QV_CHILD_MAIN(ServingThreadsChild) {
     if (!hwnd) return 3;
     const std::string path = w32c::ProcessSocketPath(DWORD(getpid()));
     testkit::ChildSend("ready " + path);
+    // Every connection made, the parent's and this program's, so that the waits below begin only once the
+    // listener has taken each one from its backlog.
+    std::atomic<uint64_t> made{0};
     for (int round = 0; round < kServingRounds; ++round) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
-            threads.emplace_back([&path, t, round] { CloseOddly(OpenConnections(path, 5), unsigned(t * 7 + round)); });
+            threads.emplace_back([&path, &made, t, round] {
+                std::vector<int> fds = OpenConnections(path, 5);
+                made += fds.size();
+                CloseOddly(std::move(fds), unsigned(t * 7 + round));
+            });
         for (std::thread& t : threads) t.join();
-        if (testkit::ChildReceive() != "closed") return 4;
+        const std::string closed = testkit::ChildReceive();
+        if (closed.rfind("closed ", 0) != 0) return 4;
+        made += std::stoull(closed.substr(7));
+        for (int i = 0; i < 2000 && w32c::AcceptedRemoteConnectionsForTests() < made; ++i) usleep(5000);
+        if (w32c::AcceptedRemoteConnectionsForTests() < made) return 6;
         bool ended = false;
         for (int i = 0; i < 2000 && !(ended = w32c::ServingThreadsEndedForTests(5)); ++i) {
             MSG m;
@@ -671,10 +682,15 @@ TEST(CrossProcessServing, EveryServingThreadEndsAfterManyConnectionsCloseInOddOr
     const std::string path = ready.substr(6);
     for (int round = 0; round < kServingRounds; ++round) {
         std::vector<std::thread> threads;
+        std::atomic<size_t> made{0};
         for (int t = 0; t < 5; ++t)
-            threads.emplace_back([&path, t, round] { CloseOddly(OpenConnections(path, 6), unsigned(t * 13 + round + 1)); });
+            threads.emplace_back([&path, &made, t, round] {
+                std::vector<int> fds = OpenConnections(path, 6);
+                made += fds.size();
+                CloseOddly(std::move(fds), unsigned(t * 13 + round + 1));
+            });
         for (std::thread& t : threads) t.join();
-        child.Send("closed");
+        child.Send("closed " + std::to_string(made.load()));
         EXPECT_EQ(child.Expect(), "ended 0") << "round " << round;
     }
     const std::vector<int> held = OpenConnections(path, 3);

@@ -689,14 +689,15 @@ void GiveBackPeerPlace(pid_t peer) {
     if (auto it = peers.held.find(peer); it != peers.held.end() && --it->second <= 0) peers.held.erase(it);
 }
 
-// The serving threads, joined once they end, so that a thread's own ends (its queue, its thread-local
-// entries) are done when a caller asks whether every served connection has ended. Never destroyed: the
-// process may exit while one serves.
+// The serving threads, joined as they end by a reaper of their own, so that a thread's own ends (its queue,
+// its thread-local entries) are done when a caller asks whether every served connection has ended, and a
+// process that exits leaves no ended thread unjoined. Never destroyed: the process may exit while one serves.
 struct ServeThreads {
     std::mutex lock;
     std::condition_variable changed;
     std::map<std::thread::id, std::thread> running;
     std::vector<std::thread::id> ended;
+    bool reaping = false;
 
     void JoinEndedLocked(std::unique_lock<std::mutex>& lk) {
         std::vector<std::thread> joining;
@@ -711,6 +712,19 @@ struct ServeThreads {
         for (std::thread& t : joining) t.join();
         lk.lock();
     }
+
+    void StartReaperLocked() {
+        if (reaping) return;
+        reaping = true;
+        std::thread([this] {
+            std::unique_lock<std::mutex> lk(lock);
+            for (;;) {
+                changed.wait(lk, [this] { return !ended.empty(); });
+                JoinEndedLocked(lk);
+                changed.notify_all();
+            }
+        }).detach();
+    }
 };
 
 ServeThreads& Servers() {
@@ -718,10 +732,12 @@ ServeThreads& Servers() {
     return *s;
 }
 
+std::atomic<uint64_t> g_accepted{0};
+
 void StartServing(int fd, pid_t peer) {
     ServeThreads& servers = Servers();
     std::unique_lock<std::mutex> lk(servers.lock);
-    servers.JoinEndedLocked(lk);
+    servers.StartReaperLocked();
     // Made under the lock, so the thread's last step, which takes it, finds itself listed.
     std::thread t([fd, peer] {
         Serve(std::make_shared<Link>(fd), peer);
@@ -744,6 +760,7 @@ void Listen(int server) {
             if (errno == EINVAL) close(server);
             return;
         }
+        ++g_accepted;
         pid_t peer = 0;
         if (!PeerIsUs(fd, &peer) || !TakePeerPlace(peer)) {
             close(fd);
@@ -782,16 +799,17 @@ bool Info(HWND hwnd, Reply& reply) {
 
 int OpenRemoteConnectionsForTests() { return g_connections.load(); }
 
+uint64_t AcceptedRemoteConnectionsForTests() { return g_accepted.load(); }
+
 bool ServingThreadsEndedForTests(DWORD waitMs) {
     ServeThreads& servers = Servers();
     std::unique_lock<std::mutex> lk(servers.lock);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // A connection accepted but not yet handed to its thread holds a place: it is still to be served, and
     // its thread's end, which gives the place back before saying so, wakes this wait.
-    while (servers.running.size() > servers.ended.size() || g_connections.load() > 0) {
+    while (!servers.running.empty() || g_connections.load() > 0) {
         if (servers.changed.wait_until(lk, until) == std::cv_status::timeout) break;
     }
-    servers.JoinEndedLocked(lk);
     return servers.running.empty();
 }
 

@@ -72,6 +72,9 @@ std::string ProcessSocketPath(DWORD pid);
 // listener drops one that stays idle past its time-out.
 int OpenRemoteConnectionsForTests();
 
+// Connections this process's listener has accepted since it started, those it refused at once included.
+uint64_t AcceptedRemoteConnectionsForTests();
+
 // Whether every thread that served a connection has ended (joined, its thread-local state gone), waiting
 // up to waitMs for those still serving.
 bool ServingThreadsEndedForTests(DWORD waitMs);
