@@ -773,6 +773,50 @@ TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTh
     }
 }
 
+// The hook of the kill below: the catalog and the record it looks at, and the uuid of the package whose row
+// it waits for.
+std::string gKillCatalog, gKillRecord, gKillUuid;
+
+// Kills the run at the first point where its rows already hold the package while its copy is still being
+// replaced (parked copies in the work folder): the window between the rows and the record's next step.
+void KillOnceTheRowsStand(std::string_view) {
+    std::ifstream in(gKillRecord, std::ios::binary);
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool replacing =
+        record.find("step=parking") != std::string::npos || record.find("step=registering") != std::string::npos;
+    if (!replacing) return;
+    const std::string rows = testkit::Sqlite3(
+        gKillCatalog, "SELECT count(*) FROM MaterialModifier WHERE CatalogUuid = '" + gKillUuid + "';\n", true);
+    if (rows == "1\n") raise(SIGKILL);
+}
+
+// A reinstallation killed once the rows of a package new to the user were written, before its record says
+// so: the next start keeps the registered copy at its place, whole, and parks nothing; the next run goes
+// through.
+TEST_F(SharedReinstallTest, ARunKilledAfterTheRowsOfANewPackageKeepsTheRegisteredCopy) {
+    Shared("Set", "nr01");
+    Install();
+    Shared("Set", "nr02");
+    Write(commonInstall + "/Set/nr02/data.bin", "new payload");
+    gKillCatalog = catalog;
+    gKillRecord = Record();
+    gKillUuid = "nr02";
+    ZTOperationRecord::SetStepHookForTests(KillOnceTheRowsStand);
+    const int killed = testkit::RunKilledAtPoint(0, OwnLockFiles, [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); });
+    ZTOperationRecord::SetStepHookForTests(nullptr);
+    ASSERT_EQ(killed, -1) << "the run reached the rows";
+    ASSERT_EQ(Rows(), "nr01|2\nnr02|2\n");
+    Install();
+    EXPECT_EQ(Rows(), "nr01|2\nnr02|2\n");
+    EXPECT_EQ(Read(userInstall + "/Set/nr02/data.bin"), "new payload") << "the row's copy stands";
+    EXPECT_TRUE(HasCatalogFile(Win(userInstall + "/Set/nr02")));
+    EXPECT_EQ(Names(userInstall + "/Set"), (std::vector<std::string>{"nr01", "nr02"}));
+    EXPECT_FALSE(fs::exists(Work())) << "nothing parked";
+    EXPECT_FALSE(fs::exists(Record()));
+    ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Rows(), "nr01|2\nnr02|2\n");
+}
+
 // Packages and groups an installer or a user named like work folders are packages and folders like any other:
 // no run takes them for its work, deletes them or empties them into their group; without a record of its
 // own, no run takes anything for its work.
@@ -903,6 +947,7 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         {"while the copy is made", "staging", false, false, false, "payload"},
         {"with the old copy parked", "parking", true, false, false, "payload"},
         {"with the new copy in place", "parking", true, false, true, "payload"},
+        {"while the rows are written", "registering", true, false, true, "new payload"},
         {"after the rows", "registered", true, false, true, "new payload"},
         {"in the recycle of the parked copy", "registered", true, true, true, "new payload"},
     };
@@ -930,11 +975,12 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         fs::remove_all(w32c::DataRoot() + "/recycle");
         Install();
         EXPECT_EQ(Read(target + "/data.bin"), k.payload);
-        EXPECT_EQ(fs::exists(target + "/mine.txt"), !k.freshInPlace || std::string(k.step) != "registered");
+        const bool finished = std::string(k.step) == "registered" || std::string(k.step) == "registering";
+        EXPECT_EQ(fs::exists(target + "/mine.txt"), !k.freshInPlace || !finished);
         EXPECT_EQ(Names(userInstall + "/Tones"), std::vector<std::string>{"cs01"});
         EXPECT_FALSE(fs::exists(Work())) << "nothing stays parked";
         EXPECT_FALSE(fs::exists(Record()));
-        if (std::string(k.step) == "registered" && !k.remnant) {
+        if (finished && !k.remnant) {
             EXPECT_EQ(Recycled(), "cs01");
         }
         EXPECT_EQ(Rows(), "cs01|2\n");
