@@ -264,10 +264,11 @@ ZTMaterialRestoreRun::~ZTMaterialRestoreRun() = default;
 
 void ZTMaterialRestoreRun::Step(const char* step) { m_record->Write(ZTOperationRecord::Line("step", step)); }
 
-void ZTMaterialRestoreRun::Discard() noexcept {
+void ZTMaterialRestoreRun::Discard(const std::function<bool(const ZTString&)>& sweep) noexcept {
     try {
         Step(kRestoreStepDiscarding);
         const SRestoreNames names(m_material);
+        if (sweep && IsOwnFolder(names.unpacked) && !sweep(names.unpacked)) return;
         SweepUnpacked(names);
         RemoveHolder(names);
         m_record->Remove();

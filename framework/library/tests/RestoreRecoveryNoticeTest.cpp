@@ -212,6 +212,40 @@ TEST_F(RestoreFolders, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
     EXPECT_EQ(fs::file_size(record), 0u);
 }
 
+// A restore given up after its unpacking removes the unpacked folder through the sweep it is given (behind
+// its progress in the hub); a sweep stopped part way leaves the rest, and the record naming it, to the next
+// start's sweep. The library is as it was either way.
+TEST_F(RestoreFolders, AGivenUpRestoreLeavesWhatItsSweepDidNotRemoveToTheNextStart) {
+    const std::string record = data_ + "/MaterialRestore.record";
+    Write(material_ + "/p/old.bin");
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a sweep stopped part way" : "a whole sweep");
+        std::string swept;
+        {
+            ZTMaterialRestoreRun run(Win(material_));
+            Write(unpacked_ + "/p/new.bin");
+            run.Discard([&](const ZTString& folder) {
+                swept = w32c::ToUnixPath(folder.GetView(), false);
+                return !stopped && SweepRestoreUnpackedWithProgress(folder);
+            });
+        }
+        EXPECT_EQ(swept, unpacked_);
+        EXPECT_TRUE(fs::exists(material_ + "/p/old.bin"));
+        EXPECT_EQ(fs::exists(unpacked_ + "/p/new.bin"), stopped);
+        EXPECT_EQ(fs::exists(record), stopped);
+        if (!stopped) continue;
+        testkit::ScriptedModal modal;
+        std::string text;
+        modal.Then(Answer(OkCommand, &text));
+        RegisterFoldersUnder(Win(data_));
+        NoticeRecoveredRestore();
+        EXPECT_NE(text.find("It was undone"), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(unpacked_));
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_TRUE(fs::exists(material_ + "/p/old.bin"));
+    }
+}
+
 // The restore's steps killed at every point of their table (before and after each step its record names:
 // after the unpacking, after the flush, between the renames, after the swap, after the store, after the
 // rebuild and in the recycle), each time followed by a start: the library is either the former one with
