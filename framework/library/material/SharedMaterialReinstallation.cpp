@@ -257,11 +257,12 @@ private:
     // A run killed while it wrote the rows: written again where they are not known to stand, as the run
     // would have, so that they describe the new copy its place holds. False when the place holds no copy
     // (the replacement is undone then); ZTException when the catalog cannot be read or written, the record
-    // kept for a later start.
+    // kept for a later start: a copy whose catalog another program holds is no place without a copy.
     bool RegisterAgain(const std::shared_ptr<ZTMaterialManager>& manager) {
         Load();
         SCatalogInfo info;
-        if (IsEmpty(m_target) || !IsOwnFolder(m_target) || !OpenCopy(m_target, info)) return false;
+        if (IsEmpty(m_target) || !IsOwnFolder(m_target) || !HasCatalogFile(m_target)) return false;
+        if (!OpenCopy(m_target, info)) throw ZTException(1, __FILE__, __LINE__, "the new copy's catalog could not be read");
         if (!manager) throw ZTException(1, __FILE__, __LINE__, "no catalog to finish the reinstall's rows in");
         // A package new to the user: an added row stands, or none was.
         const bool hasRow = !IsEmpty(m_old);
@@ -272,12 +273,14 @@ private:
     }
 
     // The row's old copy, by the ids of its parked catalog and at the row's place, as the run made it before
-    // the copy was parked: the rows of the new one keep its state values.
+    // the copy was parked: the rows of the new one keep its state values. ZTException when its catalog
+    // stands but cannot be read (another program's hold), rather than rows without them.
     std::shared_ptr<ZTMaterialModel> ParkedModel() const {
         for (const ZTString& holder : {m_oldHolder, m_targetHolder}) {
             const ZTString parked = Child(holder, NameOf(m_old));
             SCatalogInfo old;
-            if (!IsOwnFolder(parked) || !OpenCopy(parked, old)) continue;
+            if (!IsOwnFolder(parked) || !HasCatalogFile(parked)) continue;
+            if (!OpenCopy(parked, old)) throw ZTException(1, __FILE__, __LINE__, "the parked copy's catalog could not be read");
             auto model = ZTMaterialModel::Create(m_old, MakeMaterialCatalogIds(old));
             if (model && model->GetCatalogMaterial()) return model;
         }

@@ -987,6 +987,49 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
     }
 }
 
+// A run killed while it wrote the rows, whose new copy's or parked copy's catalog another program holds at
+// the next start: an answer that could not be had, not a place without a copy nor a copy without state
+// values. The new copy, which the rows may already describe, stays with the parked one and the record; a
+// start once the catalog is free finishes the run.
+TEST_F(SharedReinstallTest, ACopyWhoseCatalogIsHeldWhileItsRowsAreFinishedIsKept) {
+    Shared("Tones", "hc01");
+    Install();
+    const std::string target = userInstall + "/Tones/hc01", fresh = Work() + "/new/hc01", parked = Work() + "/old0/hc01";
+    for (const bool heldNew : {true, false}) {
+        SCOPED_TRACE(heldNew ? "the new copy's catalog held" : "the parked copy's catalog held");
+        Write(target + "/mine.txt", "the user's own");
+        fs::create_directories(Work() + "/new");
+        fs::copy(commonInstall + "/Tones/hc01", fresh, fs::copy_options::recursive);
+        Write(fresh + "/data.bin", "new payload");
+        fs::create_directories(Work() + "/old0");
+        fs::rename(target, parked);
+        fs::rename(fresh, target);
+        LeaveRecord("registering", target, target, fresh);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        const std::string rows = Rows();
+        const std::string holder = heldNew ? target : parked;
+        std::vector<HANDLE> held;
+        for (const std::string& name : Names(holder)) {
+            if (name == "data.bin" || name == "mine.txt" || !fs::is_regular_file(holder + "/" + name)) continue;
+            const ZTString path = Win(holder + "/" + name);
+            held.push_back(CreateFileW(ToSystemPath(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+        }
+        Install();
+        for (HANDLE h : held) CloseHandle(h);
+        EXPECT_EQ(Read(target + "/data.bin"), "new payload") << "the copy the rows may describe stays";
+        EXPECT_EQ(Read(parked + "/mine.txt"), "the user's own") << "the parked copy stays, named by the record";
+        EXPECT_TRUE(fs::exists(Record()));
+        EXPECT_EQ(Rows(), rows);
+        Install();
+        EXPECT_EQ(Read(target + "/data.bin"), "new payload");
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_FALSE(fs::exists(Record()));
+        EXPECT_EQ(Recycled(), "hc01");
+        EXPECT_EQ(Rows(), "hc01|2\n");
+    }
+}
+
 // The table of trees host tools leave, inside an installed copy that the forced reinstallation replaces:
 // the replaced copy reaches the recycle bin with every file of the tree byte for byte and every link as a
 // link, and nothing outside is touched.
