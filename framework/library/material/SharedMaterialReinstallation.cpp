@@ -388,7 +388,9 @@ private:
             model = ZTMaterialModel::Create(oldCopy, MakeMaterialCatalogIds(old));
             Require(model && model->GetCatalogMaterial());
         }
-        const ZTString target = Child(group, NameOf(source->packageFolder));
+        // A row's copy is replaced at its own place, whatever its folder is named: the row keeps its copy, and
+        // a folder of the package's name beside it is the user's.
+        const ZTString target = row ? oldCopy : Child(group, NameOf(source->packageFolder));
         m_work->Stage(*source, target, row ? oldCopy : ZTString());
         m_work->Registering();
         bool written = false;

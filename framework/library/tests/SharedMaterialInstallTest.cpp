@@ -987,6 +987,45 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
     }
 }
 
+// A row's copy whose folder the user named otherwise, beside a folder of the user's bearing the package's
+// name: the new copy takes the row's place, so that the row keeps its copy, and the user's folder stays
+// where it is; so too after a run killed at any point of its table and the next start.
+TEST_F(SharedReinstallTest, ACopyUnderAnotherNameIsReplacedAtItsRowsPlace) {
+    const std::string mine = userInstall + "/Tones/mine01", named = userInstall + "/Tones/rn01";
+    MakePackage(mine, "rn01");
+    ASSERT_TRUE(manager->AddMaterial(Win(mine), FactsOf(mine), 1, 2, 0, 0, 0, 0, 0));
+    Write(named + "/notes.txt", "the user's own");
+    Shared("Tones", "rn01");
+    const auto paths = [&] { return testkit::Sqlite3(catalog, "SELECT Path FROM MaterialModifier;\n", true); };
+    const std::string rows = Rows(), placed = paths();
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto reinstall = [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); };
+    const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
+    ASSERT_GT(points, 0);
+    for (int point = 1; point <= points + 1; ++point) {
+        SCOPED_TRACE(point <= points ? "killed at point " + std::to_string(point) : std::string("a whole run"));
+        const std::string payload = "v" + std::to_string(point);
+        Write(commonInstall + "/Tones/rn01/data.bin", payload);
+        if (point <= points) {
+            ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+            Install();
+        } else {
+            ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Read(mine + "/data.bin"), payload);
+        }
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(paths(), placed);
+        EXPECT_TRUE(HasCatalogFile(Win(mine))) << "the row's copy stands at its place";
+        EXPECT_EQ(Names(userInstall + "/Tones"), (std::vector<std::string>{"mine01", "rn01"}));
+        EXPECT_EQ(Names(named), std::vector<std::string>{"notes.txt"}) << "the user's folder is left";
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_FALSE(fs::exists(Record()));
+    }
+}
+
 // A run killed while it wrote the rows, whose new copy's or parked copy's catalog another program holds at
 // the next start: an answer that could not be had, not a place without a copy nor a copy without state
 // values. The new copy, which the rows may already describe, stays with the parked one and the record; a
