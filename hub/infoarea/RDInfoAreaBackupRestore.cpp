@@ -336,7 +336,7 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             throw;
         }
         if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) return;
-        run.Swap();
+        run.Swap(SweepRestoreUnpackedWithProgress);
         run.ReplaceStore();
         unpack.reset();
         const auto model = GetMaterialManageModel();
