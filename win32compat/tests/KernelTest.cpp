@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/Windows.h"
 #include "testkit/SideNames.h"
+#include "win32compat/tests/FilesTestHelpers.h"
 
 namespace {
 
@@ -226,22 +228,31 @@ pid_t DeadPid() {
 } // namespace
 
 // The writers that make side files beside a target through the one side-file maker: each is killed at its
-// step with its side file left, and then writes the target whole.
+// step with its side file left, and then writes the target whole. A move across disks moves from the
+// other disk's folder given (a tmpfs).
 struct SSideFileWriter {
     const char* what;
     const char* killedAt;
-    bool (*write)(const std::u16string& target, const std::string& bytes);
+    bool (*write)(const std::u16string& target, const std::string& bytes, const std::string& otherDisk);
+    bool acrossDisks = false;
 };
 
 const std::vector<SSideFileWriter>& SideFileWriters() {
     static const std::vector<SSideFileWriter> writers = {
-        {"a plain write", "written", [](const std::u16string& target, const std::string& bytes) {
+        {"a plain write", "written", [](const std::u16string& target, const std::string& bytes, const std::string&) {
              return w32c::WritePlainFile(target, bytes);
          }},
-        {"a copy over a file", "created", [](const std::u16string& target, const std::string& bytes) {
+        {"a copy over a file", "created", [](const std::u16string& target, const std::string& bytes, const std::string&) {
              std::ofstream(w32c::ToUnixPath(u"C:\\copied.bin", true), std::ios::binary) << bytes;
              return CopyFileW(u"C:\\copied.bin", target.c_str(), FALSE) != FALSE;
          }},
+        {"a move across disks", "created",
+         [](const std::u16string& target, const std::string& bytes, const std::string& otherDisk) {
+             std::ofstream(otherDisk + "/moved.bin", std::ios::binary) << bytes;
+             const std::u16string from = w32c::ToWindowsPath(otherDisk + "/moved.bin");
+             return MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING) != FALSE;
+         },
+         true},
     };
     return writers;
 }
@@ -254,8 +265,13 @@ const char* gKilledAt = "";
 TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
     const std::string folder = w32c::ToUnixPath(u"C:\\plainside", true);
     const std::u16string target = u"C:\\plainside\\p.bin";
+    const filetest::SmallMount otherDisk("4m");
     for (const SSideFileWriter& writer : SideFileWriters()) {
         SCOPED_TRACE(writer.what);
+        if (writer.acrossDisks && !otherDisk.Ok()) {
+            std::cout << "no other disk can be mounted here: " << writer.what << " is not tried\n";
+            continue;
+        }
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/p.bin") << "old";
         const std::string dead = std::to_string(DeadPid());
@@ -271,7 +287,7 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
             w32c::SetPlainFileWriteHook([](const char* step) {
                 if (std::string_view(step) == gKilledAt) _exit(0);
             });
-            writer.write(target, "killed");
+            writer.write(target, "killed", otherDisk.Path());
             _exit(3);
         }
         int status = 0;
@@ -285,7 +301,7 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
         // Its process number given to a living process (the first one's).
         const std::string reused = ".p.bin.1." + left.substr(left.rfind('.', left.size() - 5) + 1);
         std::filesystem::rename(folder + "/" + left, folder + "/" + reused);
-        ASSERT_TRUE(writer.write(target, "whole"));
+        ASSERT_TRUE(writer.write(target, "whole", otherDisk.Path()));
         EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{userFile, userLink, "p.bin"}));
         std::string bytes;
         EXPECT_TRUE(w32c::ReadPlainFile(target, bytes, 64));
