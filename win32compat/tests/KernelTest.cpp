@@ -186,27 +186,6 @@ TEST(PlainFiles, AReadThatFailsReadsNothing) {
     EXPECT_EQ(bytes, "whole");
 }
 
-// A side file's name does not grow with its target's: files of the longest names are written whole, and
-// nothing else is left beside them.
-TEST(PlainFiles, FilesOfTheLongestNamesAreWrittenWhole) {
-    for (const auto& row : testkit::TargetNames()) {
-        if (!row.holdable) continue;
-        SCOPED_TRACE(row.what + (" (" + std::to_string(row.onDisk.size()) + " bytes)"));
-        const std::u16string path = u"C:\\long\\" + w32c::Utf8ToUtf16(row.onDisk);
-        const std::string folder = w32c::ToUnixPath(u"C:\\long", true);
-        std::filesystem::create_directories(folder);
-        ASSERT_TRUE(w32c::WritePlainFile(path, std::string("first")));
-        ASSERT_TRUE(w32c::WritePlainFile(path, std::string("second")));
-        std::string bytes;
-        EXPECT_TRUE(w32c::ReadPlainFile(path, bytes, 1 << 20));
-        EXPECT_EQ(bytes, "second");
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{row.onDisk});
-        std::filesystem::remove_all(folder);
-    }
-}
-
 namespace {
 
 std::vector<std::string> FolderNames(const std::string& folder) {
@@ -258,6 +237,32 @@ const std::vector<SSideFileWriter>& SideFileWriters() {
 }
 
 const char* gKilledAt = "";
+
+// A side file's name does not grow with its target's: files of the longest names are written whole by every
+// writer of the table, and nothing else is left beside them.
+TEST(PlainFiles, FilesOfTheLongestNamesAreWrittenWhole) {
+    const filetest::SmallMount otherDisk("4m");
+    for (const SSideFileWriter& writer : SideFileWriters()) {
+        if (writer.acrossDisks && !otherDisk.Ok()) {
+            std::cout << "no other disk can be mounted here: " << writer.what << " is not tried\n";
+            continue;
+        }
+        for (const auto& row : testkit::TargetNames()) {
+            if (!row.holdable) continue;
+            SCOPED_TRACE(writer.what + (", " + std::string(row.what)) + " (" + std::to_string(row.onDisk.size()) + " bytes)");
+            const std::u16string path = u"C:\\long\\" + w32c::Utf8ToUtf16(row.onDisk);
+            const std::string folder = w32c::ToUnixPath(u"C:\\long", true);
+            std::filesystem::create_directories(folder);
+            ASSERT_TRUE(writer.write(path, "first", otherDisk.Path()));
+            ASSERT_TRUE(writer.write(path, "second", otherDisk.Path()));
+            std::string bytes;
+            EXPECT_TRUE(w32c::ReadPlainFile(path, bytes, 1 << 20));
+            EXPECT_EQ(bytes, "second");
+            EXPECT_EQ(FolderNames(folder), std::vector<std::string>{row.onDisk});
+            std::filesystem::remove_all(folder);
+        }
+    }
+}
 
 // A side file is known by its lock and mark, never by its name: a user's file and link named like one of a
 // process that is gone stay, and a killed writer's goes at the next write of its target, even when its
