@@ -45,7 +45,7 @@ SInstallFolder& Folder() {
 
 void BM_RecoverReinstallWork(benchmark::State& state) {
     const ZTString install = Win(Folder().install);
-    for (auto _ : state) RecoverSharedReinstallWorkIn(install);
+    for (auto _ : state) RecoverSharedReinstallWorkIn(install, nullptr);
 }
 BENCHMARK(BM_RecoverReinstallWork)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -47,6 +49,13 @@ inline int RunKilledAtPoint(int n, const std::function<void()>& prepare, const s
     if (waitpid(child, &status, 0) != child) return -2;
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// The safe save's points, in the order a save passes them: its side file written and flushed (by the
+// writer's caller), then its commit just before and just after the move over the target.
+inline const std::vector<std::string>& SafeSavePoints() {
+    static const std::vector<std::string> points = {"written", "flushed", "moving", "moved"};
+    return points;
 }
 
 } // namespace testkit

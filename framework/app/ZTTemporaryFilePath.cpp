@@ -1,6 +1,7 @@
 #include "framework/app/ZTTemporaryFilePath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -30,6 +31,12 @@ bool IsExistingFile(const ZTString& path) { return path.GetLength() > 0 && PathE
 std::string HostPath(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
 
 bool IsSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::atomic<void (*)(const char*)> gCommitStepHook{nullptr};
+
+void CommitStep(const char* step) {
+    if (auto hook = gCommitStepHook.load()) hook(step);
+}
 
 // mode 0600 gives a file for the user alone (the creator's umask applies too).
 void CreateUniqueFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext,
@@ -662,15 +669,18 @@ void ZTTemporaryFilePath::Commit() {
     // free place, taken as a new file's.
     if (m_alternative && IsExistingFile(m_targetPath)) {
         KeepMode(m_alternativePath, m_targetPath);
+        CommitStep("moving");
         try {
             ReplaceFile(m_targetPath, m_alternativePath);
         } catch (const ZTException&) {
             throw ZTException(2, __FILE__, __LINE__, "replacement refused");
         }
+        CommitStep("moved");
         m_record->Remove();
         NoteRewrittenSide(HostPath(m_targetPath));
         return;
     }
+    CommitStep("moving");
     try {
         RenameFile(m_targetPath, m_alternativePath);
     } catch (const ZTException& e) {
@@ -678,9 +688,12 @@ void ZTTemporaryFilePath::Commit() {
         if (e.GetCode() == 2 && PathExists(m_targetPath)) m_record->RollBack();
         throw ZTException(2, __FILE__, __LINE__, "target taken");
     }
+    CommitStep("moved");
     m_record->Remove();
     NoteRewrittenSide(HostPath(m_targetPath));
 }
+
+void ZTTemporaryFilePath::SetStepHookForTests(void (*hook)(const char* step)) { gCommitStepHook.store(hook); }
 
 void FormatSideFileName(ZTString& out, const ZTString& targetName, uint32_t n) {
     out = ZTString(std::u16string_view(

@@ -47,6 +47,9 @@ public:
     // there meanwhile (another writer's), ZTException 2, and the side file is deleted. A new file has the
     // mode a plain create gives; one whose target went away keeps the side file's (the user's alone).
     void Commit();
+    // Tests only: called with "moving" just before the side file is moved to the target and "moved" just
+    // after, the commit's kill points in the tests' tables (a save killed there leaves what a crash would).
+    static void SetStepHookForTests(void (*hook)(const char* step));
 
 private:
     ZTString m_targetPath;

@@ -320,10 +320,10 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         if (result == 1 && skipped > 0) result = 0;
         // A stop asked during the unpacking or the flush (the hub closing) keeps the library as it was and
         // ends at once: the unpacked folder, named by the record, is the next start's to sweep, behind its
-        // progress. A failure the user waits on removes it now.
+        // progress. A failure the user waits on removes it now, behind its own.
         if (result != 1) {
             if (result == 0) {
-                run.Discard();
+                run.Discard(SweepRestoreUnpackedWithProgress);
                 ShowMaintenanceAlert(kRestoreFailed, kIconError);
             }
             return;
@@ -332,11 +332,11 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         try {
             synced = SyncFiles(*written, unpack);
         } catch (const ZTException&) {
-            run.Discard();
+            run.Discard(SweepRestoreUnpackedWithProgress);
             throw;
         }
         if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) return;
-        run.Swap();
+        run.Swap(SweepRestoreUnpackedWithProgress);
         run.ReplaceStore();
         unpack.reset();
         const auto model = GetMaterialManageModel();

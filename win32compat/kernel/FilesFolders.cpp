@@ -83,15 +83,17 @@ bool CopyAcross(const std::string& from, const std::string& to, bool replace) {
         if (r != 0) ok = errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS) : FailWithErrno();
     }
     DWORD err = GetLastError();
+    close(in);
     if (!ok) {
         struct stat made;
         if (fstat(out, &made) == 0) ForgetStoredInfo(made);
         unlink(side.c_str());
+        close(out);
+        return FailWith(err);
     }
-    close(out);
-    close(in);
-    if (!ok) return FailWith(err);
     if (replacing) ForgetStoredInfo(replaced);
+    SettleSideFile(out, to);
+    close(out);
     SyncParentFolder(to);
     if (unlink(from.c_str()) != 0) return FailWithErrno();
     ForgetStoredInfo(st);
@@ -233,10 +235,12 @@ BOOL ReplaceByCopy(int in, const struct stat& source, DWORD attributes, const Fi
         struct stat made;
         if (fstat(out, &made) == 0) ForgetStoredInfo(made);
         unlink(side.c_str());
+        close(out);
+        return FailWith(error);
     }
-    close(out);
-    if (!ok) return FailWith(error);
     ForgetStoredInfo(replaced);
+    SettleSideFile(out, target.path);
+    close(out);
     SyncParentFolder(target.path);
     SetLastError(ERROR_SUCCESS);
     return TRUE;

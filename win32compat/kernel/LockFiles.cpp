@@ -381,32 +381,14 @@ std::string SideFileStemOf(const std::string& target) {
     return SideNameStem(slash == std::string::npos ? target : target.substr(slash + 1), kSideFileRoom);
 }
 
-} // namespace
-
-int CreateSideFile(const std::string& target, std::string& sidePath) {
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string name = SideFileStemOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        sidePath = folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
-        const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-namespace {
-
 std::atomic<void (*)(const char*)> gPlainFileWriteHook{nullptr};
 
 void PlainFileWriteStep(const char* step) {
     if (auto hook = gPlainFileWriteHook.load()) hook(step);
 }
 
-
-// A plain write's side file bears this attribute, naming the file itself: a user's file of such a name, a
-// copy of one, or a killed writer's whose process number was given again is known for what it is.
+// A side file bears this attribute, naming the file itself: a user's file of such a name, a copy of one, or
+// a killed writer's whose process number was given again is known for what it is.
 constexpr const char kPlainSideMark[] = "user.w32c.plainside";
 
 std::string PlainSideMarkOf(const struct stat& st) {
@@ -419,6 +401,44 @@ bool MarkPlainSide(int fd) {
     const std::string mark = PlainSideMarkOf(st);
     return fsetxattr(fd, kPlainSideMark, mark.data(), mark.size(), 0) == 0;
 }
+
+void SweepStaleSideFiles(const std::string& target);
+
+} // namespace
+
+int CreateSideFile(const std::string& target, std::string& sidePath) {
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string name = SideFileStemOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        sidePath = folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
+        const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return fd;
+        // Locked until it has the target's name: a sweep beside it takes only a killed writer's. Where the file
+        // system keeps no mark, one left by a kill stays: nothing else of its name is known for ours.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            unlink(sidePath.c_str());
+            close(fd);
+            errno = error;
+            return -1;
+        }
+        (void)MarkPlainSide(fd);
+        PlainFileWriteStep("created");
+        return fd;
+    }
+    return -1;
+}
+
+void SettleSideFile(int fd, const std::string& target) {
+    // Still held while it was renamed, so that no sweep took it meanwhile; the mark then goes with the lock.
+    (void)fremovexattr(fd, kPlainSideMark);
+    SweepStaleSideFiles(target);
+}
+
+namespace {
 
 // Deletes the side file at name when it is stale: opened without following a link, a regular file, its
 // writer's lock free (held while it is deleted), still the file the name gives, and bearing the mark for itself.
@@ -476,14 +496,6 @@ bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
     std::string side;
     const int fd = CreateSideFile(path, side);
     if (fd < 0) return false;
-    // Locked until it has the target's name: a sweep beside it takes only a killed writer's.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        unlink(side.c_str());
-        close(fd);
-        return false;
-    }
-    const bool marked = MarkPlainSide(fd);
-    PlainFileWriteStep("created");
     bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {
@@ -495,13 +507,10 @@ bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
     if (ok) PlainFileWriteStep("written");
     ok = ok && fsync(fd) == 0;
     if (ok) PlainFileWriteStep("synced");
-    // Still held while it is renamed, so that no sweep takes it meanwhile; the mark then goes with the lock.
     ok = ok && rename(side.c_str(), path.c_str()) == 0;
     if (!ok) unlink(side.c_str());
-    if (ok && marked) (void)fremovexattr(fd, kPlainSideMark);
-    ok = close(fd) == 0 && ok;
-    if (ok) SweepStaleSideFiles(path);
-    return ok;
+    if (ok) SettleSideFile(fd, path);
+    return close(fd) == 0 && ok;
 }
 
 bool RemovePlainFile(std::u16string_view windowsPath) {

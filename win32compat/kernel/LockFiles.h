@@ -58,8 +58,12 @@ constexpr size_t kLongestNameBytes = 255;
 // side names never grow past that.
 std::string SideNameStem(std::string_view name, size_t room);
 // A fresh hidden file beside target (".<stem>.<pid>.<n>.new"), created exclusively, 0600, no link
-// followed; its descriptor, or -1. Its name fits beside a target of the longest name too.
+// followed, held locked through its descriptor and bearing a mark for itself, so that one a killed writer
+// left is known for what it is; its descriptor, or -1. Its name fits beside a target of the longest name too.
 int CreateSideFile(const std::string& target, std::string& sidePath);
+// The side file at fd now has target's name (the descriptor still held): its mark goes, and side files of
+// target that killed writers left are deleted.
+void SettleSideFile(int fd, const std::string& target);
 // A plain file read whole without following links, at most maxBytes; false when missing or unreadable.
 bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes);
 // Replaces the file whole: the bytes go to a fresh file beside it (exclusive, 0600), are synced and then
@@ -68,7 +72,8 @@ bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t max
 // file is held locked and bears a mark of its own while it lives, so that one a killed writer left is
 // deleted by the next write of its target, and nothing else of such a name is.
 bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes);
-// Tests: called with "created", "written" and "synced" as the replacement reaches each step.
+// Tests: called with "created" once a side file is made, and "written" and "synced" as a plain write
+// reaches each step.
 void SetPlainFileWriteHook(void (*hook)(const char* step));
 bool RemovePlainFile(std::u16string_view windowsPath);
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "win32compat/Windows.h"
 #include "testkit/SideNames.h"
+#include "win32compat/tests/FilesTestHelpers.h"
 
 namespace {
 
@@ -183,27 +186,6 @@ TEST(PlainFiles, AReadThatFailsReadsNothing) {
     EXPECT_EQ(bytes, "whole");
 }
 
-// A side file's name does not grow with its target's: files of the longest names are written whole, and
-// nothing else is left beside them.
-TEST(PlainFiles, FilesOfTheLongestNamesAreWrittenWhole) {
-    for (const auto& row : testkit::TargetNames()) {
-        if (!row.holdable) continue;
-        SCOPED_TRACE(row.what + (" (" + std::to_string(row.onDisk.size()) + " bytes)"));
-        const std::u16string path = u"C:\\long\\" + w32c::Utf8ToUtf16(row.onDisk);
-        const std::string folder = w32c::ToUnixPath(u"C:\\long", true);
-        std::filesystem::create_directories(folder);
-        ASSERT_TRUE(w32c::WritePlainFile(path, std::string("first")));
-        ASSERT_TRUE(w32c::WritePlainFile(path, std::string("second")));
-        std::string bytes;
-        EXPECT_TRUE(w32c::ReadPlainFile(path, bytes, 1 << 20));
-        EXPECT_EQ(bytes, "second");
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{row.onDisk});
-        std::filesystem::remove_all(folder);
-    }
-}
-
 namespace {
 
 std::vector<std::string> FolderNames(const std::string& folder) {
@@ -224,47 +206,116 @@ pid_t DeadPid() {
 
 } // namespace
 
-// A side file of a plain write is known by its lock and mark, never by its name: a user's file and link
-// named like one of a process that is gone stay, and a killed writer's goes even when its process number
-// has been given again.
+// The writers that make side files beside a target through the one side-file maker: each is killed at its
+// step with its side file left, and then writes the target whole. A move across disks moves from the
+// other disk's folder given (a tmpfs).
+struct SSideFileWriter {
+    const char* what;
+    const char* killedAt;
+    bool (*write)(const std::u16string& target, const std::string& bytes, const std::string& otherDisk);
+    bool acrossDisks = false;
+};
+
+const std::vector<SSideFileWriter>& SideFileWriters() {
+    static const std::vector<SSideFileWriter> writers = {
+        {"a plain write", "written", [](const std::u16string& target, const std::string& bytes, const std::string&) {
+             return w32c::WritePlainFile(target, bytes);
+         }},
+        {"a copy over a file", "created", [](const std::u16string& target, const std::string& bytes, const std::string&) {
+             std::ofstream(w32c::ToUnixPath(u"C:\\copied.bin", true), std::ios::binary) << bytes;
+             return CopyFileW(u"C:\\copied.bin", target.c_str(), FALSE) != FALSE;
+         }},
+        {"a move across disks", "created",
+         [](const std::u16string& target, const std::string& bytes, const std::string& otherDisk) {
+             std::ofstream(otherDisk + "/moved.bin", std::ios::binary) << bytes;
+             const std::u16string from = w32c::ToWindowsPath(otherDisk + "/moved.bin");
+             return MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING) != FALSE;
+         },
+         true},
+    };
+    return writers;
+}
+
+const char* gKilledAt = "";
+
+// A side file's name does not grow with its target's: files of the longest names are written whole by every
+// writer of the table, and nothing else is left beside them.
+TEST(PlainFiles, FilesOfTheLongestNamesAreWrittenWhole) {
+    const filetest::SmallMount otherDisk("4m");
+    for (const SSideFileWriter& writer : SideFileWriters()) {
+        if (writer.acrossDisks && !otherDisk.Ok()) {
+            std::cout << "no other disk can be mounted here: " << writer.what << " is not tried\n";
+            continue;
+        }
+        for (const auto& row : testkit::TargetNames()) {
+            if (!row.holdable) continue;
+            SCOPED_TRACE(writer.what + (", " + std::string(row.what)) + " (" + std::to_string(row.onDisk.size()) + " bytes)");
+            const std::u16string path = u"C:\\long\\" + w32c::Utf8ToUtf16(row.onDisk);
+            const std::string folder = w32c::ToUnixPath(u"C:\\long", true);
+            std::filesystem::create_directories(folder);
+            ASSERT_TRUE(writer.write(path, "first", otherDisk.Path()));
+            ASSERT_TRUE(writer.write(path, "second", otherDisk.Path()));
+            std::string bytes;
+            EXPECT_TRUE(w32c::ReadPlainFile(path, bytes, 1 << 20));
+            EXPECT_EQ(bytes, "second");
+            EXPECT_EQ(FolderNames(folder), std::vector<std::string>{row.onDisk});
+            std::filesystem::remove_all(folder);
+        }
+    }
+}
+
+// A side file is known by its lock and mark, never by its name: a user's file and link named like one of a
+// process that is gone stay, and a killed writer's goes at the next write of its target, even when its
+// process number has been given again.
 TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
     const std::string folder = w32c::ToUnixPath(u"C:\\plainside", true);
-    std::filesystem::create_directories(folder);
     const std::u16string target = u"C:\\plainside\\p.bin";
-    const std::string dead = std::to_string(DeadPid());
-    const std::string userFile = ".p.bin." + dead + ".0.new", userLink = ".p.bin." + dead + ".1.new";
-    {
-        std::ofstream(folder + "/" + userFile) << "mine";
+    const filetest::SmallMount otherDisk("4m");
+    for (const SSideFileWriter& writer : SideFileWriters()) {
+        SCOPED_TRACE(writer.what);
+        if (writer.acrossDisks && !otherDisk.Ok()) {
+            std::cout << "no other disk can be mounted here: " << writer.what << " is not tried\n";
+            continue;
+        }
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/p.bin") << "old";
+        const std::string dead = std::to_string(DeadPid());
+        const std::string userFile = ".p.bin." + dead + ".0.new", userLink = ".p.bin." + dead + ".1.new";
+        {
+            std::ofstream(folder + "/" + userFile) << "mine";
+        }
+        std::filesystem::create_symlink("elsewhere", folder + "/" + userLink);
+        gKilledAt = writer.killedAt;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            w32c::SetPlainFileWriteHook([](const char* step) {
+                if (std::string_view(step) == gKilledAt) _exit(0);
+            });
+            writer.write(target, "killed", otherDisk.Path());
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        std::string left;
+        for (const std::string& name : FolderNames(folder))
+            if (name.find("." + std::to_string(child) + ".") != std::string::npos) left = name;
+        ASSERT_FALSE(left.empty());
+        // Its process number given to a living process (the first one's).
+        const std::string reused = ".p.bin.1." + left.substr(left.rfind('.', left.size() - 5) + 1);
+        std::filesystem::rename(folder + "/" + left, folder + "/" + reused);
+        ASSERT_TRUE(writer.write(target, "whole", otherDisk.Path()));
+        EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{userFile, userLink, "p.bin"}));
+        std::string bytes;
+        EXPECT_TRUE(w32c::ReadPlainFile(target, bytes, 64));
+        EXPECT_EQ(bytes, "whole");
+        EXPECT_TRUE(w32c::ReadPlainFile(u"C:\\plainside\\" + std::u16string(userFile.begin(), userFile.end()), bytes, 64));
+        EXPECT_EQ(bytes, "mine");
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + userLink));
+        std::filesystem::remove_all(folder);
     }
-    std::filesystem::create_symlink("elsewhere", folder + "/" + userLink);
-    // A writer killed once its side file is written.
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        w32c::SetPlainFileWriteHook([](const char* step) {
-            if (std::string_view(step) == "written") _exit(0);
-        });
-        w32c::WritePlainFile(target, std::string("killed"));
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    std::string left;
-    for (const std::string& name : FolderNames(folder))
-        if (name.find("." + std::to_string(writer) + ".") != std::string::npos) left = name;
-    ASSERT_FALSE(left.empty());
-    // Its process number given to a living process (the first one's).
-    const std::string reused = ".p.bin.1." + left.substr(left.rfind('.', left.size() - 5) + 1);
-    std::filesystem::rename(folder + "/" + left, folder + "/" + reused);
-    ASSERT_TRUE(w32c::WritePlainFile(target, std::string("whole")));
-    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{userFile, userLink, "p.bin"}));
-    std::string bytes;
-    EXPECT_TRUE(w32c::ReadPlainFile(u"C:\\plainside\\" + std::u16string(userFile.begin(), userFile.end()), bytes, 64));
-    EXPECT_EQ(bytes, "mine");
-    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + userLink));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

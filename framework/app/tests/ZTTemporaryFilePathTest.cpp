@@ -24,6 +24,7 @@
 #include "framework/foundation/tests/FileTestKit.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "testkit/KillPoints.h"
 #include "testkit/SideNames.h"
 
 using namespace Zantor;
@@ -314,6 +315,65 @@ void SaveKilledAfterWriting(const ZTString& path, const std::string& bytes) {
 }
 
 } // namespace
+
+namespace {
+
+// A whole safe save of bytes to target, passing the kill points of the table: the side file written and
+// flushed here, the commit's own through its hook.
+void SaveAtKillPoints(const ZTString& target, const std::string& bytes) {
+    ZTTemporaryFilePath save(target);
+    const std::string side = w32c::ToUnixPath(save.GetWritePath().GetView(), false);
+    const int fd = open(side.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) _exit(120);
+    testkit::KillPoint();
+    if (fsync(fd) != 0) _exit(121);
+    testkit::KillPoint();
+    close(fd);
+    save.Commit();
+}
+
+} // namespace
+
+// The safe save killed at every point of its table, each time followed by opening and saving the document
+// again: after the kill the document is whole, the old content or the new, and every side file left is
+// named by its record; the next save sweeps them and writes the document whole.
+TEST_F(ZTTemporaryFilePathTest, ASaveKilledAtEveryPointOfItsTableLeavesTheDocumentWhole) {
+    const ZTString target = P(R"(C:\d\doc.txt)");
+    const std::string folder = w32c::ToUnixPath(P(R"(C:\d)").GetView(), false);
+    const auto content = [](size_t round) { return std::string(64, char('a' + round % 26)); };
+    Put(target, content(0));
+    ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTTemporaryFilePath::SetStepHookForTests(nullptr); }
+    } unhook;
+    ASSERT_EQ(testkit::RunKilledAtPoint(0, nullptr, [&] { SaveAtKillPoints(target, content(0)); }),
+              int(testkit::SafeSavePoints().size()));
+    for (size_t point = 1; point <= testkit::SafeSavePoints().size(); ++point) {
+        SCOPED_TRACE("killed at " + testkit::SafeSavePoints()[point - 1]);
+        const std::string old = Content(target), fresh = content(point);
+        ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, [&] { SaveAtKillPoints(target, fresh); }), -1);
+        const std::string left = Content(target);
+        EXPECT_TRUE(left == old || left == fresh) << left;
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+        for (const std::string& name : names) {
+            std::string record;
+            if (name == "doc.txt" || SideFileOfRecord(name, record)) continue;
+            const std::string rest = name.substr(0, name.size() - std::string(".saving").size());
+            const std::string recordName = rest.substr(0, rest.rfind('.')) + ".r" + rest.substr(rest.rfind('.') + 1) + ".saving";
+            EXPECT_TRUE(names.count(recordName)) << name << " is named by no record";
+        }
+        {
+            ZTTemporaryFilePath again(target);
+            Put(again.GetWritePath(), fresh);
+            again.Commit();
+        }
+        EXPECT_EQ(Content(target), fresh);
+        names.clear();
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"doc.txt"}) << "no side file or record stays";
+    }
+}
 
 // A writer killed before its commit leaves its side file; the next save of the same target removes it,
 // while side files of other targets, files of the user and side files of living writers stay.

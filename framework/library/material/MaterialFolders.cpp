@@ -321,9 +321,9 @@ bool CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder, con
     return true;
 }
 
-// The unpacked folder of a restore undone removed entry by entry behind a progress window; a hub asked to
-// close leaves the rest, and the record naming it, for the next start.
-bool SweepUnpackedWithProgress(const ZTString& unpacked) {
+} // namespace
+
+bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked) {
     auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
     ZTString message;
     GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
@@ -348,8 +348,6 @@ bool SweepUnpackedWithProgress(const ZTString& unpacked) {
     return true;
 }
 
-} // namespace
-
 void NoticeRecoveredRestore() {
     int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
@@ -369,7 +367,7 @@ void NoticeRecoveredRestore() {
         materialFolder = folder;
         if (outcome != kRestoreKeptAside) unswept.push_back(folder);
     }
-    for (const ZTString& folder : unswept) SweepRestoreUnpacked(folder, SweepUnpackedWithProgress);
+    for (const ZTString& folder : unswept) SweepRestoreUnpacked(folder, SweepRestoreUnpackedWithProgress);
     ShowRecoveredRestore(outcome, materialFolder);
 }
 

@@ -63,6 +63,9 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacke
 // RefreshDataFoldersAfterMigration) left are swept first, behind a progress window; a restore past its swap
 // is finished first too, its catalog rebuilt by the application's rebuild (SetMaterialRestoreRebuild).
 void NoticeRecoveredRestore();
+// The unpacked folder of a restore undone removed entry by entry behind a progress window shown after a few
+// seconds; false when a close was asked part way, the rest (and the record naming it) left for the next start.
+bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked);
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data

@@ -264,10 +264,11 @@ ZTMaterialRestoreRun::~ZTMaterialRestoreRun() = default;
 
 void ZTMaterialRestoreRun::Step(const char* step) { m_record->Write(ZTOperationRecord::Line("step", step)); }
 
-void ZTMaterialRestoreRun::Discard() noexcept {
+void ZTMaterialRestoreRun::Discard(const std::function<bool(const ZTString&)>& sweep) noexcept {
     try {
         Step(kRestoreStepDiscarding);
         const SRestoreNames names(m_material);
+        if (sweep && IsOwnFolder(names.unpacked) && !sweep(names.unpacked)) return;
         SweepUnpacked(names);
         RemoveHolder(names);
         m_record->Remove();
@@ -276,17 +277,17 @@ void ZTMaterialRestoreRun::Discard() noexcept {
     }
 }
 
-void ZTMaterialRestoreRun::Swap() {
+void ZTMaterialRestoreRun::Swap(const std::function<bool(const ZTString&)>& sweep) {
     const SRestoreNames names(m_material);
     auto store = std::make_unique<ZTMaterialStoreHold>(false);
     if (!store->IsTaken()) {
-        Discard();
+        Discard(sweep);
         throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
     }
     try {
         Step(kRestoreStepSwapping);
     } catch (const ZTException&) {
-        Discard();
+        Discard(sweep);
         throw;
     }
     try {
@@ -299,8 +300,10 @@ void ZTMaterialRestoreRun::Swap() {
         MoveEntry(m_unpacked, m_material);
     } catch (...) {
         // Undone here as a start would undo it; once the unpacked folder is in place it is finished instead.
+        // The unpacked folder of one undone goes through the sweep, as Discard's does.
         std::unique_ptr<ZTMaterialStoreHold> none;
-        if (Stands(m_unpacked)) Advance(*m_record, names, none, true);
+        if (Stands(m_unpacked)) Advance(*m_record, names, none, !sweep);
+        if (sweep && m_record->GetValue("step") == kRestoreStepDiscarding && IsOwnFolder(m_unpacked)) Discard(sweep);
         throw;
     }
     Step(kRestoreStepSwapped);

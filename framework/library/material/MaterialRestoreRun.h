@@ -78,11 +78,14 @@ public:
 
     const ZTString& GetUnpackedFolder() const noexcept { return m_unpacked; }
     // The unpacking given up: the unpacked folder and the record removed (what refuses is the next start's).
-    void Discard() noexcept;
+    // sweep, when given, removes the unpacked folder first (behind a progress, say); one that stops part way
+    // leaves the rest and the record for the next start's sweep.
+    void Discard(const std::function<bool(const ZTString&)>& sweep = nullptr) noexcept;
     // The archive's store (when it has one) taken out of the unpacked folder, the former library set aside
     // and the unpacked folder put in its place, under the store's lock; throws when it fails, the library
     // then as it was (or, when it cannot go back, set aside and named by the record for the next start).
-    void Swap();
+    // The unpacked folder of a swap that fails goes as Discard's does, through sweep when given.
+    void Swap(const std::function<bool(const ZTString&)>& sweep = nullptr);
     // The archive's store made the live one; the live one stays when the archive had none.
     void ReplaceStore();
     // After the catalog was rebuilt: the former library recycled and the record removed.

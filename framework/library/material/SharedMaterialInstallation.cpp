@@ -126,7 +126,7 @@ public:
         // A forced reinstallation cut short left copies parked or half replaced, as its record names them:
         // put right before anything counts the groups' folders.
         try {
-            if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall);
+            if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall, m_args.manager);
         } catch (const ZTException&) {
             // What cannot be put back stays for the reinstallation, which stops at it; the groups go on.
         }

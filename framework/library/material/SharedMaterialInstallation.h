@@ -42,10 +42,12 @@ inline constexpr double kSharedInstallLockSeconds = 10.0;
 // A folder renamed on its volume; ZTException 1 when the system refuses.
 void MoveSharedFolder(const ZTString& from, const ZTString& to);
 // What a forced reinstallation of the install folder's packages cut short left, as its record (beside the
-// material folder) names it: a replacement cut before its rows were written is undone (the new copy goes,
-// the parked copies back to their places), one cut after them is finished (the parked copies recycled); the
-// record and the work folder then go. Nothing without a record whose owner is gone.
-void RecoverSharedReinstallWorkIn(const ZTString& installFolder);
+// material folder) names it: a replacement cut before its rows were begun is undone (the new copy goes,
+// the parked copies back to their places), one cut after that is finished (the rows written again in the
+// manager's catalog where they are not known to stand, the parked copies recycled); the record and the work
+// folder then go. Nothing without a record whose owner is gone. ZTException when the rows cannot be written:
+// the record stays for a later start.
+void RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager);
 
 // The alert shown before a run that has work to do.
 inline constexpr uint32_t kSharedInstallNoticeText = 0x390001;

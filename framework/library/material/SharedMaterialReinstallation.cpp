@@ -1,9 +1,10 @@
 // The forced shared installation: every package of the common install folder copied again into the user's
 // install folder and registered or updated. A copy is replaced in steps that never leave its row without a
 // folder, each written first in the run's record: the new copy is made whole in the run's work folder, the
-// old one is parked there, the new one takes its place, the rows are written (the commit point), and only
-// then does the old one go to the recycle bin. A failure puts the old copy back; so does the next run after a
-// kill before the commit point, and one after it finishes the replacement; both by what the record names.
+// old one is parked there, the new one takes its place, the rows are written, and only then does the old one
+// go to the recycle bin. A failure puts the old copy back; so does the next run after a kill before the rows
+// were begun. One after it (the rows may stand, written or not) finishes the replacement, writing the rows
+// again where they are not known to stand; both by what the record names.
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTException.h"
@@ -34,10 +35,12 @@ constexpr const char* kRecordName = "MaterialReinstall.record";
 constexpr const char* kWorkName = "MaterialReinstall.work";
 constexpr const char* kRecordKind = "shared material reinstall";
 // The steps a package's replacement writes in the record before it takes them: the new copy being made;
-// the copies being parked and the new one put in place; the rows written (the commit point: from here on
-// the replacement is finished, never undone); nothing in hand.
+// the copies being parked and the new one put in place; the rows being written (the commit point: from here
+// on the replacement is finished, never undone, as the rows may already describe the new copy); the rows
+// written; nothing in hand.
 constexpr const char* kStepStaging = "staging";
 constexpr const char* kStepParking = "parking";
+constexpr const char* kStepRegistering = "registering";
 constexpr const char* kStepRegistered = "registered";
 constexpr const char* kStepIdle = "idle";
 
@@ -101,6 +104,19 @@ std::shared_ptr<ZTCatalogData> OpenCopy(const ZTString& folder, SCatalogInfo& in
     return data;
 }
 
+// The rows of a copy at its place: added, or the package's row (hasRow) updated, the old copy's state values
+// kept where model holds them. False when the catalog refuses them.
+bool WriteCopyRows(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& copy, bool hasRow,
+                   std::shared_ptr<ZTMaterialModel> model) {
+    SCatalogInfo info;
+    const std::shared_ptr<ZTCatalogData> data = OpenCopy(copy, info);
+    if (!data || !data->SavePacked()) return false;
+    if (!hasRow) return manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, 0, 0) != nullptr;
+    if (!model) model = ZTMaterialModel::Create(copy, MakeMaterialCatalogIds(info));
+    const int32_t noNotice = -1;
+    return model && manager->UpdateMaterial(model, data, info, 1, noNotice) == 1;
+}
+
 // The record and the work folder of the runs on the install folder (in the material folder's parent).
 void GetReinstallPlaces(ZTString& record, ZTString& work, const ZTString& installFolder) {
     ZTString material, data;
@@ -130,9 +146,9 @@ public:
         return std::make_unique<ReinstallWork>(std::move(made), work);
     }
 
-    // A run's whose owner is gone, put right (a replacement undone before its rows, finished after them)
-    // and ended; nothing without a record of the run's own.
-    static void Recover(const ZTString& installFolder) {
+    // A run's whose owner is gone, put right (a replacement undone before its rows were begun, finished once
+    // they were) and ended; nothing without a record of the run's own.
+    static void Recover(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
         ZTString record, work;
         GetReinstallPlaces(record, work, installFolder);
         std::unique_ptr<ZTOperationRecord> left;
@@ -141,7 +157,7 @@ public:
         if (left->GetState().empty()) return;
         ReinstallWork run(std::move(left), work);
         const std::string step = run.m_record->GetValue("step");
-        if (step == kStepRegistered)
+        if (step == kStepRegistered || (step == kStepRegistering && run.RegisterAgain(manager)))
             run.Commit();
         else
             run.Undo();
@@ -178,7 +194,16 @@ public:
         }
     }
 
-    // The rows hold the new copy: the replacement is finished from here on, the parked copies recycled.
+    // The rows are written from here on: a kill leaves them to be finished, not undone.
+    void Registering() { Write(kStepRegistering); }
+
+    // The rows were refused, nothing of them written: the replacement is undone.
+    void Refused() {
+        Write(kStepParking);
+        Undo();
+    }
+
+    // The rows hold the new copy: the replacement is finished, the parked copies recycled.
     void Registered() {
         Write(kStepRegistered);
         Commit();
@@ -188,8 +213,8 @@ public:
     void Undo() {
         Load();
         // The new copy leaves its place in the work folder only for the package's place, once parking began.
-        if (m_record->GetValue("step") == kStepParking && !IsEmpty(m_fresh) && !PathExists(m_fresh) && !IsEmpty(m_target))
-            DeleteFolder(m_target);
+        const bool placed = m_record->GetValue("step") == kStepParking || m_record->GetValue("step") == kStepRegistering;
+        if (placed && !IsEmpty(m_fresh) && !PathExists(m_fresh) && !IsEmpty(m_target)) DeleteFolder(m_target);
         bool kept = false;
         for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}}) {
             if (IsEmpty(place) || !IsOwnFolder(holder)) continue;
@@ -200,7 +225,7 @@ public:
         }
         // Only a step that made the new copy names it: an idle record's work folder holds none of the run's.
         const std::string step = m_record->GetValue("step");
-        if (step == kStepStaging || step == kStepParking) DeleteFolder(m_staging);
+        if (step == kStepStaging || step == kStepParking || step == kStepRegistering) DeleteFolder(m_staging);
         // A parked copy that could not go back stays in the work folder, the record naming it.
         if (!kept) Write(kStepIdle);
     }
@@ -229,6 +254,39 @@ private:
         m_fresh = ZTOperationRecord::PathFromText(m_record->GetValue("fresh"));
     }
 
+    // A run killed while it wrote the rows: written again where they are not known to stand, as the run
+    // would have, so that they describe the new copy its place holds. False when the place holds no copy
+    // (the replacement is undone then); ZTException when the catalog cannot be read or written, the record
+    // kept for a later start: a copy whose catalog another program holds is no place without a copy.
+    bool RegisterAgain(const std::shared_ptr<ZTMaterialManager>& manager) {
+        Load();
+        SCatalogInfo info;
+        if (IsEmpty(m_target) || !IsOwnFolder(m_target) || !HasCatalogFile(m_target)) return false;
+        if (!OpenCopy(m_target, info)) throw ZTException(1, __FILE__, __LINE__, "the new copy's catalog could not be read");
+        if (!manager) throw ZTException(1, __FILE__, __LINE__, "no catalog to finish the reinstall's rows in");
+        // A package new to the user: an added row stands, or none was.
+        const bool hasRow = !IsEmpty(m_old);
+        if (!hasRow && FindSharedPackageRow(manager, info, kInstalledCopyAlias)) return true;
+        if (!WriteCopyRows(manager, m_target, hasRow, hasRow ? ParkedModel() : nullptr))
+            throw ZTException(1, __FILE__, __LINE__, "the reinstall's rows could not be written");
+        return true;
+    }
+
+    // The row's old copy, by the ids of its parked catalog and at the row's place, as the run made it before
+    // the copy was parked: the rows of the new one keep its state values. ZTException when its catalog
+    // stands but cannot be read (another program's hold), rather than rows without them.
+    std::shared_ptr<ZTMaterialModel> ParkedModel() const {
+        for (const ZTString& holder : {m_oldHolder, m_targetHolder}) {
+            const ZTString parked = Child(holder, NameOf(m_old));
+            SCatalogInfo old;
+            if (!IsOwnFolder(parked) || !HasCatalogFile(parked)) continue;
+            if (!OpenCopy(parked, old)) throw ZTException(1, __FILE__, __LINE__, "the parked copy's catalog could not be read");
+            auto model = ZTMaterialModel::Create(m_old, MakeMaterialCatalogIds(old));
+            if (model && model->GetCatalogMaterial()) return model;
+        }
+        return nullptr;
+    }
+
     void Commit() {
         Load();
         for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}}) {
@@ -252,7 +310,9 @@ void MoveSharedFolder(const ZTString& from, const ZTString& to) {
         throw ZTException(1, __FILE__, __LINE__, "the folder could not be renamed");
 }
 
-void RecoverSharedReinstallWorkIn(const ZTString& installFolder) { ReinstallWork::Recover(installFolder); }
+void RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
+    ReinstallWork::Recover(installFolder, manager);
+}
 
 namespace {
 
@@ -265,7 +325,7 @@ public:
         const ZTString common = Folder(CommonInstallFolder);
         m_install = Folder(MaterialInstallFolder);
         m_material = Folder(MaterialFolder);
-        RecoverSharedReinstallWorkIn(m_install);
+        RecoverSharedReinstallWorkIn(m_install, m_manager);
         m_work = ReinstallWork::Begin(m_install);
         const struct SEnd {
             ~SEnd() { work->End(); }
@@ -328,29 +388,23 @@ private:
             model = ZTMaterialModel::Create(oldCopy, MakeMaterialCatalogIds(old));
             Require(model && model->GetCatalogMaterial());
         }
-        const ZTString target = Child(group, NameOf(source->packageFolder));
+        // A row's copy is replaced at its own place, whatever its folder is named: the row keeps its copy, and
+        // a folder of the package's name beside it is the user's.
+        const ZTString target = row ? oldCopy : Child(group, NameOf(source->packageFolder));
         m_work->Stage(*source, target, row ? oldCopy : ZTString());
+        m_work->Registering();
+        bool written = false;
         try {
-            Register(target, row != nullptr, model);
+            written = WriteCopyRows(m_manager, target, row != nullptr, model);
         } catch (...) {
-            m_work->Undo();
+            m_work->Refused();
             throw;
         }
-        m_work->Registered();
-    }
-
-    void Register(const ZTString& copy, bool hasRow, std::shared_ptr<ZTMaterialModel> model) {
-        SCatalogInfo info;
-        const std::shared_ptr<ZTCatalogData> data = OpenCopy(copy, info);
-        Require(data && data->SavePacked());
-        if (!hasRow) {
-            Require(m_manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, 0, 0) != nullptr);
-            return;
+        if (!written) {
+            m_work->Refused();
+            throw SReinstallStop{};
         }
-        if (!model) model = ZTMaterialModel::Create(copy, MakeMaterialCatalogIds(info));
-        Require(model != nullptr);
-        const int32_t noNotice = -1;
-        Require(m_manager->UpdateMaterial(model, data, info, 1, noNotice) == 1);
+        m_work->Registered();
     }
 
     // The regular run handles every delete list again from now on.

@@ -773,6 +773,50 @@ TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTh
     }
 }
 
+// The hook of the kill below: the catalog and the record it looks at, and the uuid of the package whose row
+// it waits for.
+std::string gKillCatalog, gKillRecord, gKillUuid;
+
+// Kills the run at the first point where its rows already hold the package while its copy is still being
+// replaced (parked copies in the work folder): the window between the rows and the record's next step.
+void KillOnceTheRowsStand(std::string_view) {
+    std::ifstream in(gKillRecord, std::ios::binary);
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool replacing =
+        record.find("step=parking") != std::string::npos || record.find("step=registering") != std::string::npos;
+    if (!replacing) return;
+    const std::string rows = testkit::Sqlite3(
+        gKillCatalog, "SELECT count(*) FROM MaterialModifier WHERE CatalogUuid = '" + gKillUuid + "';\n", true);
+    if (rows == "1\n") raise(SIGKILL);
+}
+
+// A reinstallation killed once the rows of a package new to the user were written, before its record says
+// so: the next start keeps the registered copy at its place, whole, and parks nothing; the next run goes
+// through.
+TEST_F(SharedReinstallTest, ARunKilledAfterTheRowsOfANewPackageKeepsTheRegisteredCopy) {
+    Shared("Set", "nr01");
+    Install();
+    Shared("Set", "nr02");
+    Write(commonInstall + "/Set/nr02/data.bin", "new payload");
+    gKillCatalog = catalog;
+    gKillRecord = Record();
+    gKillUuid = "nr02";
+    ZTOperationRecord::SetStepHookForTests(KillOnceTheRowsStand);
+    const int killed = testkit::RunKilledAtPoint(0, OwnLockFiles, [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); });
+    ZTOperationRecord::SetStepHookForTests(nullptr);
+    ASSERT_EQ(killed, -1) << "the run reached the rows";
+    ASSERT_EQ(Rows(), "nr01|2\nnr02|2\n");
+    Install();
+    EXPECT_EQ(Rows(), "nr01|2\nnr02|2\n");
+    EXPECT_EQ(Read(userInstall + "/Set/nr02/data.bin"), "new payload") << "the row's copy stands";
+    EXPECT_TRUE(HasCatalogFile(Win(userInstall + "/Set/nr02")));
+    EXPECT_EQ(Names(userInstall + "/Set"), (std::vector<std::string>{"nr01", "nr02"}));
+    EXPECT_FALSE(fs::exists(Work())) << "nothing parked";
+    EXPECT_FALSE(fs::exists(Record()));
+    ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Rows(), "nr01|2\nnr02|2\n");
+}
+
 // Packages and groups an installer or a user named like work folders are packages and folders like any other:
 // no run takes them for its work, deletes them or empties them into their group; without a record of its
 // own, no run takes anything for its work.
@@ -903,6 +947,7 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         {"while the copy is made", "staging", false, false, false, "payload"},
         {"with the old copy parked", "parking", true, false, false, "payload"},
         {"with the new copy in place", "parking", true, false, true, "payload"},
+        {"while the rows are written", "registering", true, false, true, "new payload"},
         {"after the rows", "registered", true, false, true, "new payload"},
         {"in the recycle of the parked copy", "registered", true, true, true, "new payload"},
     };
@@ -930,14 +975,97 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         fs::remove_all(w32c::DataRoot() + "/recycle");
         Install();
         EXPECT_EQ(Read(target + "/data.bin"), k.payload);
-        EXPECT_EQ(fs::exists(target + "/mine.txt"), !k.freshInPlace || std::string(k.step) != "registered");
+        const bool finished = std::string(k.step) == "registered" || std::string(k.step) == "registering";
+        EXPECT_EQ(fs::exists(target + "/mine.txt"), !k.freshInPlace || !finished);
         EXPECT_EQ(Names(userInstall + "/Tones"), std::vector<std::string>{"cs01"});
         EXPECT_FALSE(fs::exists(Work())) << "nothing stays parked";
         EXPECT_FALSE(fs::exists(Record()));
-        if (std::string(k.step) == "registered" && !k.remnant) {
+        if (finished && !k.remnant) {
             EXPECT_EQ(Recycled(), "cs01");
         }
         EXPECT_EQ(Rows(), "cs01|2\n");
+    }
+}
+
+// A row's copy whose folder the user named otherwise, beside a folder of the user's bearing the package's
+// name: the new copy takes the row's place, so that the row keeps its copy, and the user's folder stays
+// where it is; so too after a run killed at any point of its table and the next start.
+TEST_F(SharedReinstallTest, ACopyUnderAnotherNameIsReplacedAtItsRowsPlace) {
+    const std::string mine = userInstall + "/Tones/mine01", named = userInstall + "/Tones/rn01";
+    MakePackage(mine, "rn01");
+    ASSERT_TRUE(manager->AddMaterial(Win(mine), FactsOf(mine), 1, 2, 0, 0, 0, 0, 0));
+    Write(named + "/notes.txt", "the user's own");
+    Shared("Tones", "rn01");
+    const auto paths = [&] { return testkit::Sqlite3(catalog, "SELECT Path FROM MaterialModifier;\n", true); };
+    const std::string rows = Rows(), placed = paths();
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto reinstall = [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); };
+    const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
+    ASSERT_GT(points, 0);
+    for (int point = 1; point <= points + 1; ++point) {
+        SCOPED_TRACE(point <= points ? "killed at point " + std::to_string(point) : std::string("a whole run"));
+        const std::string payload = "v" + std::to_string(point);
+        Write(commonInstall + "/Tones/rn01/data.bin", payload);
+        if (point <= points) {
+            ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+            Install();
+        } else {
+            ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Read(mine + "/data.bin"), payload);
+        }
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(paths(), placed);
+        EXPECT_TRUE(HasCatalogFile(Win(mine))) << "the row's copy stands at its place";
+        EXPECT_EQ(Names(userInstall + "/Tones"), (std::vector<std::string>{"mine01", "rn01"}));
+        EXPECT_EQ(Names(named), std::vector<std::string>{"notes.txt"}) << "the user's folder is left";
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_FALSE(fs::exists(Record()));
+    }
+}
+
+// A run killed while it wrote the rows, whose new copy's or parked copy's catalog another program holds at
+// the next start: an answer that could not be had, not a place without a copy nor a copy without state
+// values. The new copy, which the rows may already describe, stays with the parked one and the record; a
+// start once the catalog is free finishes the run.
+TEST_F(SharedReinstallTest, ACopyWhoseCatalogIsHeldWhileItsRowsAreFinishedIsKept) {
+    Shared("Tones", "hc01");
+    Install();
+    const std::string target = userInstall + "/Tones/hc01", fresh = Work() + "/new/hc01", parked = Work() + "/old0/hc01";
+    for (const bool heldNew : {true, false}) {
+        SCOPED_TRACE(heldNew ? "the new copy's catalog held" : "the parked copy's catalog held");
+        Write(target + "/mine.txt", "the user's own");
+        fs::create_directories(Work() + "/new");
+        fs::copy(commonInstall + "/Tones/hc01", fresh, fs::copy_options::recursive);
+        Write(fresh + "/data.bin", "new payload");
+        fs::create_directories(Work() + "/old0");
+        fs::rename(target, parked);
+        fs::rename(fresh, target);
+        LeaveRecord("registering", target, target, fresh);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        const std::string rows = Rows();
+        const std::string holder = heldNew ? target : parked;
+        std::vector<HANDLE> held;
+        for (const std::string& name : Names(holder)) {
+            if (name == "data.bin" || name == "mine.txt" || !fs::is_regular_file(holder + "/" + name)) continue;
+            const ZTString path = Win(holder + "/" + name);
+            held.push_back(CreateFileW(ToSystemPath(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+        }
+        Install();
+        for (HANDLE h : held) CloseHandle(h);
+        EXPECT_EQ(Read(target + "/data.bin"), "new payload") << "the copy the rows may describe stays";
+        EXPECT_EQ(Read(parked + "/mine.txt"), "the user's own") << "the parked copy stays, named by the record";
+        EXPECT_TRUE(fs::exists(Record()));
+        EXPECT_EQ(Rows(), rows);
+        Install();
+        EXPECT_EQ(Read(target + "/data.bin"), "new payload");
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_FALSE(fs::exists(Record()));
+        EXPECT_EQ(Recycled(), "hc01");
+        EXPECT_EQ(Rows(), "hc01|2\n");
     }
 }
 
