@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
@@ -139,12 +140,12 @@ protected:
         ASSERT_TRUE(d.SavePacked());
     }
 
-    void Install(const std::string& filter = "", std::shared_ptr<ZTProgress> progress = nullptr) {
+    int32_t Install(const std::string& filter = "", std::shared_ptr<ZTProgress> progress = nullptr) {
         SSharedInstallArguments arguments;
         arguments.manager = manager;
         arguments.filter = U16(filter);
         arguments.progress = progress;
-        InstallSharedMaterials(arguments);
+        return InstallSharedMaterials(arguments);
     }
 
     // "catalog uuid|alias" of every row, in uuid order.
@@ -196,8 +197,58 @@ protected:
                               ZTOperationRecord::Line("fresh", path(fresh)));
     }
 
+    // The regular run's record, beside the material folder.
+    std::string InstallRecord() const { return fs::path(material).parent_path().string() + "/MaterialInstall.record"; }
+    // The record a regular run killed at step leaves, in group (a folder of the user's install folder), with
+    // the copy it was making there.
+    void LeaveInstallRecord(const std::string& step, const std::string& group, const std::string& copy = "") {
+        const auto path = [](const std::string& host) {
+            return host.empty() ? std::string() : ZTOperationRecord::PathText(Win(host));
+        };
+        ZTOperationRecord(Win(InstallRecord()), "shared material install",
+                          ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("group", path(group)) +
+                              ZTOperationRecord::Line("copy", path(copy)) + ZTOperationRecord::Line("source", ""));
+    }
+
     std::string commonInstall, commonDelete, userInstall, userDelete;
 };
+
+// A writer of another process killed in the middle of its unit (its changes already spilled into the
+// file): the catalog is left with the writer's journal beside it, for the next reader to roll back.
+void LeaveKilledWritersJournal(const std::string& catalog) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+        if (sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE KilledWriter(x); INSERT INTO "
+                             "KilledWriter VALUES (randomblob(100000)); UPDATE MaterialModifier SET CatalogUuid = "
+                             "CatalogUuid || '-cut';",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(3);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    ASSERT_TRUE(fs::exists(catalog + "-journal"));
+}
+
+// The row of the kill table the child is armed for, and the record it reads at each point.
+struct SInstallKillAt {
+    std::string record, group, step;
+};
+SInstallKillAt* g_installKillAt = nullptr;
+
+// A point of the run's record counts when the record on disk holds the row's step in the row's group.
+void InstallStepPoint(std::string_view kind) {
+    if (kind != "shared material install" || !g_installKillAt) return;
+    std::ifstream in(g_installKillAt->record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=" + g_installKillAt->step + "\n") == std::string::npos) return;
+    if (!g_installKillAt->group.empty() && text.find(g_installKillAt->group + "\ncopy=") == std::string::npos) return;
+    testkit::KillPoint();
+}
 
 TEST_F(SharedInstallTest, NewGroupsComeInOnceAndGroupsDifferingInCaseCountAsInstalled) {
     Shared("Tones", "aa01");
@@ -502,12 +553,13 @@ TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
             const std::string uuid = "ks" + std::to_string(g) + "-" + std::to_string(p);
             Shared(groups.back(), uuid);
             Write(commonInstall + "/" + groups.back() + "/" + uuid + "/data.bin", std::string(1 << 16, char('a' + p)));
-            rows.push_back(uuid + "|2");
+            rows.push_back(uuid);
         }
     }
+    // In the catalog's order of the uuids alone.
     std::sort(rows.begin(), rows.end());
     std::string expected;
-    for (const auto& row : rows) expected += row + "\n";
+    for (const auto& row : rows) expected += row + "|2\n";
     // The length of a whole start, measured in a child whose work is then taken away again.
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunKilled(60000, nullptr, [&] { Install(); }) == false);
@@ -536,6 +588,141 @@ TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
     auto walked = std::make_shared<ZTStringList>();
     ZTMaterialManager::CollectPackageFolders(Win(userInstall), walked, 1);
     EXPECT_EQ(walked->size(), rows.size());
+}
+
+// A start killed at every row of the table (each step of a group folder and of a package copied into it,
+// before and after it was taken), every other row with a catalog writer killed too: the next start says
+// what it finished or undid, and installs every group whole, each package once with its row, the user's
+// own folder and files untouched and no record left.
+TEST_F(SharedInstallTest, AStartKilledAtEveryRowOfTheTableIsPutRightByTheNextStart) {
+    constexpr int kGroups = 2, kPerGroup = 12;
+    std::vector<std::string> uuids;
+    for (int g = 0; g < kGroups; ++g)
+        for (int p = 0; p < kPerGroup; ++p) {
+            uuids.push_back("kt" + std::to_string(g) + "-" + std::to_string(p));
+            Shared("G" + std::to_string(g), uuids.back());
+        }
+    std::sort(uuids.begin(), uuids.end());
+    std::string expected;
+    for (const auto& uuid : uuids) expected += uuid + "|2\n";
+    Write(userInstall + "/Notes/mine.txt", "the user's own");
+    ZTOperationRecord::SetStepHookForTests(InstallStepPoint);
+    struct SUnhook {
+        ~SUnhook() {
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+            g_installKillAt = nullptr;
+        }
+    } unhook;
+    int row = 0;
+    for (const testkit::SSharedInstallKillRow& kill : testkit::kSharedInstallKillRows) {
+        const bool journal = row++ % 2 == 1;
+        SCOPED_TRACE(std::string("killed at ") + kill.group + " " + kill.step + " " + std::to_string(kill.point) +
+                     (journal ? " with a writer's journal" : ""));
+        SInstallKillAt at{InstallRecord(), kill.group, kill.step};
+        g_installKillAt = &at;
+        ASSERT_EQ(testkit::RunKilledAtPoint(kill.point, OwnLockFiles, [&] { Install(); }), -1) << "the row's point";
+        g_installKillAt = nullptr;
+        if (journal) LeaveKilledWritersJournal(catalog);
+        const int32_t said = Install();
+        EXPECT_EQ(said == kSharedInstallLeftNothing, std::string(kill.step) == "idle") << said;
+        EXPECT_EQ(Rows(), expected);
+        for (int g = 0; g < kGroups; ++g) {
+            const std::string group = userInstall + "/G" + std::to_string(g);
+            SCOPED_TRACE(group);
+            ASSERT_TRUE(fs::exists(group));
+            EXPECT_EQ(Names(group).size(), size_t(kPerGroup)) << "no marker, no copy more";
+        }
+        EXPECT_EQ(Read(userInstall + "/Notes/mine.txt"), "the user's own");
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        for (int g = 0; g < kGroups; ++g) fs::remove_all(userInstall + "/G" + std::to_string(g));
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
+// What an earlier start killed while it made a group folder left: the group folder without its marker, named
+// by the run's record, or (by a run before the record) an empty work folder; and a user's folder at that
+// work name. The next start installs every group whole and keeps the user's files.
+TEST_F(SharedInstallTest, AGroupFolderLeftWithoutItsMarkerIsInstalledWholeByTheNextStart) {
+    struct SLeft {
+        const char* name;
+        std::function<void(const std::string& group)> leave;
+        int32_t said;
+    };
+    const std::vector<SLeft> table{
+        {"an earlier run's empty work folder",
+         [&](const std::string&) { fs::create_directories(userInstall + "/GroupInstall.new"); },
+         kSharedInstallLeftNothing},
+        {"a user's folder at the work name",
+         [&](const std::string&) { Write(userInstall + "/GroupInstall.new/mine.txt", "the user's own"); },
+         kSharedInstallLeftNothing},
+        {"a group folder the record names",
+         [&](const std::string& group) {
+             fs::create_directories(group);
+             LeaveInstallRecord("group", group);
+         },
+         kSharedInstallFinished},
+        {"the record of a group folder not made yet",
+         [&](const std::string& group) { LeaveInstallRecord("group", group); }, kSharedInstallUndone},
+    };
+    Shared("G0", "gm01");
+    Shared("G1", "gm02");
+    Shared("G1", "gm03");
+    for (const SLeft& left : table) {
+        SCOPED_TRACE(left.name);
+        left.leave(userInstall + "/G1");
+        EXPECT_EQ(Install(), left.said);
+        EXPECT_EQ(Rows(), "gm01|2\ngm02|2\ngm03|2\n");
+        EXPECT_EQ(Names(userInstall + "/G1"), (std::vector<std::string>{"gm02", "gm03"}));
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        if (fs::exists(userInstall + "/GroupInstall.new/mine.txt")) {
+            EXPECT_EQ(Read(userInstall + "/GroupInstall.new/mine.txt"), "the user's own");
+        }
+        fs::remove_all(userInstall + "/GroupInstall.new");
+        fs::remove_all(userInstall + "/G0");
+        fs::remove_all(userInstall + "/G1");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
+// A copy a killed start left without a row, as its record names it: a whole one (the record says it was
+// being registered) is registered and kept with what the user put into it, one cut part way is recycled and
+// made again; a record that names a folder outside the install folder has nothing acted on.
+TEST_F(SharedInstallTest, ACopyLeftWithoutARowIsRegisteredOrMadeAgainByTheRecord) {
+    Shared("G0", "cr01");
+    Shared("G0", "cr02");
+    const std::string group = userInstall + "/G0";
+    // The group pending, its first package in, the second's copy left.
+    fs::create_directories(group);
+    Write(group + "/GroupInstall.pending", "");
+    Installed("G0", "cr01");
+    fs::copy(commonInstall + "/G0/cr02", group + "/cr02", fs::copy_options::recursive);
+    Write(group + "/cr02/mine.txt", "kept");
+    LeaveInstallRecord("registering", group, group + "/cr02");
+    EXPECT_EQ(Install(), kSharedInstallFinished);
+    EXPECT_EQ(Rows(), "cr01|2\ncr02|2\n");
+    EXPECT_EQ(Read(group + "/cr02/mine.txt"), "kept") << "the whole copy registered where it stands";
+    EXPECT_EQ(Recycled(), "");
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"cr01", "cr02"}));
+
+    ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData WHERE ModifierID IN (SELECT _ZT_ID FROM "
+                                        "MaterialModifier WHERE CatalogUuid = 'cr02'); DELETE FROM MaterialModifier "
+                                        "WHERE CatalogUuid = 'cr02';\n"), "");
+    Write(group + "/GroupInstall.pending", "");
+    fs::remove(group + "/cr02/catalog.xml");
+    LeaveInstallRecord("copying", group, group + "/cr02");
+    EXPECT_EQ(Install(), kSharedInstallUndone);
+    EXPECT_EQ(Rows(), "cr01|2\ncr02|2\n");
+    EXPECT_TRUE(HasCatalogFile(Win(group + "/cr02"))) << "made again";
+    EXPECT_FALSE(fs::exists(group + "/cr02/mine.txt"));
+    EXPECT_EQ(Recycled(), "cr02");
+
+    const std::string outside = fs::path(material).parent_path().string() + "/Elsewhere/cr03";
+    Write(outside + "/mine.txt", "the user's own");
+    LeaveInstallRecord("copying", outside, outside);
+    Install();
+    EXPECT_EQ(Read(outside + "/mine.txt"), "the user's own");
+    EXPECT_FALSE(fs::exists(InstallRecord()));
 }
 
 // Groups and packages whose names take all 255 bytes a name may have (85 Japanese characters) are installed
