@@ -234,14 +234,20 @@ private:
 
     bool Stopped() const { return ProgressIsStopRequested(m_args.progress); }
 
+    // The record's state for a step, with the places it names.
+    static std::string StepState(const char* step, const ZTString& group, const ZTString& copy,
+                                 const ZTString& source) {
+        return ZTOperationRecord::Line("step", step) +
+               ZTOperationRecord::Line("group", ZTOperationRecord::PathText(group)) +
+               ZTOperationRecord::Line("copy", ZTOperationRecord::PathText(copy)) +
+               ZTOperationRecord::Line("source", ZTOperationRecord::PathText(source));
+    }
+
     // The step written in the run's record before it is taken, the record made (idle) at the first one;
     // ZTFileException when it cannot be (something else at the record's place): the step is not taken.
     void Step(const char* step, const ZTString& group = ZTString(), const ZTString& copy = ZTString(),
               const ZTString& source = ZTString()) {
-        const std::string state = ZTOperationRecord::Line("step", step) +
-                                  ZTOperationRecord::Line("group", ZTOperationRecord::PathText(group)) +
-                                  ZTOperationRecord::Line("copy", ZTOperationRecord::PathText(copy)) +
-                                  ZTOperationRecord::Line("source", ZTOperationRecord::PathText(source));
+        const std::string state = StepState(step, group, copy, source);
         if (!m_record) {
             const std::string idle = ZTOperationRecord::Line("step", kStepIdle);
             m_record = std::make_unique<ZTOperationRecord>(m_recordPath, kRecordKind, idle);
@@ -267,15 +273,16 @@ private:
         if (step == kStepGroup)
             outcome = RecoverGroup(group);
         else if (step == kStepCopying || step == kStepRegistering)
-            outcome = RecoverCopy(copy, source, step == kStepRegistering);
+            outcome = RecoverCopy(*left, group, copy, source, step == kStepRegistering);
         left->Remove();
         return outcome;
     }
 
     int32_t RecoverGroup(const ZTString& group) {
-        if (IsEmpty(group) || !IsPathInside(group, m_userInstall) || !IsExistingFolder(group) || IsLinkPath(group))
-            return kSharedInstallUndone;
+        if (!IsRecordedFolder(group)) return kSharedInstallUndone;
         if (IsGroupPending(group)) return kSharedInstallFinished;
+        // The run's folder holds nothing before its marker: one that holds anything is not the run's.
+        if (SubEntryCount(group) != 0) return kSharedInstallUndone;
         bool made = false;
         try {
             made = MakePendingMarker(Child(group, ZTString(kGroupPendingName)));
@@ -288,9 +295,9 @@ private:
         return PathExists(group) ? kSharedInstallFinished : kSharedInstallUndone;
     }
 
-    int32_t RecoverCopy(const ZTString& copy, const ZTString& source, bool whole) {
-        if (IsEmpty(copy) || !IsPathInside(copy, m_userInstall) || !IsExistingFolder(copy) || IsLinkPath(copy))
-            return kSharedInstallUndone;
+    int32_t RecoverCopy(ZTOperationRecord& left, const ZTString& group, const ZTString& copy, const ZTString& source,
+                        bool whole) {
+        if (!IsRecordedFolder(copy) || !IsRecordedFolder(group)) return kSharedInstallUndone;
         ZTCatalogData data;
         SCatalogInfo info;
         const bool readable = data.Open(&copy, 1, ZTString()) == 1 && InitCatalogInfo(info) == 1 &&
@@ -305,9 +312,22 @@ private:
             } catch (const ZTException&) {
                 // Recycled below like a copy that could not be registered.
             }
+            // A catalog a sibling keeps from being written refused the rows, not the copy: it stays, named by
+            // the record, for a start that can write them.
+            if (!IsCatalogWritable())
+                throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be written");
+            // From here on no longer whole: a removal cut part way is never registered.
+            left.Write(StepState(kStepCopying, group, copy, source));
         }
         RemovePartialCopy(copy, source);
         return kSharedInstallUndone;
+    }
+
+    // The folder a record names, as it names it: inside the user's install folder, no link, and no case
+    // twin the case-blind lookup would find in its stead.
+    bool IsRecordedFolder(const ZTString& folder) const {
+        return IsExistingFolder(folder) && IsSpeltAsStored(folder) && !IsLinkPath(folder) &&
+               IsPathInside(folder, m_userInstall);
     }
 
     static void RemoveEmptyFolder(const ZTString& folder) {
@@ -371,6 +391,8 @@ private:
         ZTString name;
         GetFileName(name, package);
         const ZTString place = Child(group, name);
+        // A user's entry at a case twin of the copy's name, which the copy would be written into: left out.
+        if (PathExists(place) && !IsSpeltAsStored(place)) return false;
         Step(kStepCopying, group, place, package);
         RemovePartialCopy(place, package);
         ZTString copy;
@@ -385,16 +407,24 @@ private:
         } catch (...) {
             // Handled below like a copy that could not be registered.
         }
+        // Taken away again, no longer whole: a removal cut part way is made again, never registered.
+        Step(kStepCopying, group, copy, package);
         // A catalog that a sibling keeps from being written refuses every package after this one too: the
         // run stops and the next start goes on. The copy it just made holds nothing but the shared files.
-        if (m_args.manager->OpenWritableSilently() != 1) {
+        if (!IsCatalogWritable()) {
             if (IsExistingFolder(copy) && IsPathInside(copy, m_userInstall)) ZTCatalogData::DeleteFolderTree(copy);
             Step(kStepIdle);
             throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be written");
         }
-        m_args.manager->CloseWritable();
         if (!data.MoveToRecycleBin(0)) RemovePartialCopy(copy, package);
         return false;
+    }
+
+    // Whether the catalog takes writes now: false while a sibling keeps it from being written.
+    bool IsCatalogWritable() const {
+        if (m_args.manager->OpenWritableSilently() != 1) return false;
+        m_args.manager->CloseWritable();
+        return true;
     }
 
     bool RegisterCopy(ZTCatalogData& data, const ZTString& copy) {
@@ -407,7 +437,9 @@ private:
 
     // What a failed copy left in the user's install folder; never the source.
     void RemovePartialCopy(const ZTString& copy, const ZTString& source) {
-        if (!IsExistingFolder(copy) || ResolvesToSamePath(copy, source) || !IsPathInside(copy, m_userInstall)) return;
+        if (!IsExistingFolder(copy) || !IsSpeltAsStored(copy) || ResolvesToSamePath(copy, source) ||
+            !IsPathInside(copy, m_userInstall))
+            return;
         try {
             RecycleFolder(copy);
         } catch (const ZTException&) {

@@ -32,6 +32,7 @@
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/KillPoints.h"
+#include "testkit/SideNames.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -723,6 +724,173 @@ TEST_F(SharedInstallTest, ACopyLeftWithoutARowIsRegisteredOrMadeAgainByTheRecord
     Install();
     EXPECT_EQ(Read(outside + "/mine.txt"), "the user's own");
     EXPECT_FALSE(fs::exists(InstallRecord()));
+}
+
+// A copy whose rows were refused is taken away again under the record's word that it is not whole: a
+// removal that stops part way (as a kill would stop it; here the copy's catalog files are held by another
+// program, the catalog by a sibling) is never registered by the next start as a whole copy, but made again.
+struct SHeldInCopy {
+    std::string record;
+    std::vector<ZTString> files;
+    std::vector<HANDLE> held;
+};
+SHeldInCopy* g_heldInCopy = nullptr;
+
+void HeldInCopyPoint(std::string_view kind) {
+    if (kind != "shared material install" || !g_heldInCopy || !g_heldInCopy->held.empty()) return;
+    std::ifstream in(g_heldInCopy->record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=registering\n") == std::string::npos) return;
+    for (const ZTString& file : g_heldInCopy->files)
+        g_heldInCopy->held.push_back(CreateFileW(ToSystemPath(file), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+TEST_F(SharedInstallTest, ACopyTakenAwayPartWayIsMadeAgainNotRegistered) {
+    // A group in before, so that the catalog has its tables; then a package whose first file in name order
+    // comes before its catalog file.
+    Shared("Base", "pw00");
+    Install();
+    const std::string dir = commonInstall + "/G0/pw01";
+    {
+        fs::create_directories(dir);
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(dir), U16("pw01"), 0, U16("Cat pw01"), U16("2.0.2")));
+        Q4TCatalogGroup* group = d.AddGroup(nullptr, U16("Group"), U16("material"), false);
+        Q4TCatalogItem* item = d.AddItem(group, U16("Item pw01"), U16("tone"), false);
+        Write(dir + "/a.bin", "first");
+        Write(dir + "/data.bin", "payload");
+        ASSERT_EQ(d.AddFileRefs(item, 0, List({".\\a.bin", ".\\data.bin"}), 0), 1);
+        ASSERT_TRUE(d.SavePacked());
+    }
+    const std::string copy = userInstall + "/G0/pw01";
+    SHeldInCopy at{InstallRecord(), {}, {}};
+    for (const char* name : {"catalog.xml", "catalog.zip", "info.xml", "info.zip"})
+        at.files.push_back(Win(copy + "/" + name));
+    ZTOperationRecord::SetStepHookForTests(HeldInCopyPoint);
+    g_heldInCopy = &at;
+    const auto letGo = [&] {
+        for (HANDLE held : at.held)
+            if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        at.held.clear();
+    };
+    struct SUnhook {
+        std::function<void()> letGo;
+        ~SUnhook() {
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+            g_heldInCopy = nullptr;
+            letGo();
+        }
+    } unhook{letGo};
+    {
+        testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", "shared"});
+        ASSERT_EQ(sibling.Expect(), "held");
+        Install();
+        sibling.Send("end");
+        EXPECT_EQ(sibling.Wait(), 0);
+    }
+    ASSERT_EQ(at.held.size(), at.files.size());
+    for (HANDLE held : at.held) ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    g_heldInCopy = nullptr;
+    letGo();
+    ASSERT_FALSE(fs::exists(copy + "/a.bin")) << "the removal began";
+    ASSERT_TRUE(fs::exists(copy + "/catalog.xml")) << "and stopped at the held files";
+    EXPECT_EQ(Install(), kSharedInstallUndone);
+    EXPECT_EQ(Rows(), "pw00|2\npw01|2\n");
+    EXPECT_EQ(Read(copy + "/a.bin"), "first") << "the copy registered is whole";
+    EXPECT_EQ(Read(copy + "/data.bin"), "payload");
+    EXPECT_FALSE(fs::exists(userInstall + "/G0/GroupInstall.pending"));
+    EXPECT_FALSE(fs::exists(InstallRecord()));
+}
+
+// A user's own file, folder or link at the name of the group folder or copy a killed start's record names,
+// spelt as the record spells it or as its case twin: the recovery leaves each as it is, never puts the
+// run's marker or a package into it and never takes it away.
+TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
+    Shared("G0", "un01");
+    Shared("G0", "un02");
+    Shared("G1", "un03");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    struct SAt {
+        const char* what;
+        const char* step;
+        // The record's group and copy, and the name the user's entry bears.
+        std::string group, copy, spelt;
+    };
+    const std::string g0 = userInstall + "/G0", g1 = userInstall + "/G1";
+    const std::vector<SAt> places{
+        {"the group folder", "group", g1, "", g1},
+        {"the group folder's case twin", "group", g1, "", userInstall + "/g1"},
+        {"the copy's case twin", "copying", g0, g0 + "/un02", g0 + "/UN02"},
+        {"the whole copy's case twin", "registering", g0, g0 + "/un02", g0 + "/UN02"},
+    };
+    for (const SAt& place : places)
+        for (const auto& way : testkit::SideNameWays()) {
+            if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+            SCOPED_TRACE(std::string(way.what) + " at " + place.what);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            // The group of the copy pending, its first package in, as the killed start left it.
+            fs::create_directories(userInstall + "/G0");
+            Write(userInstall + "/G0/GroupInstall.pending", "");
+            Installed("G0", "un01");
+            const std::string& at = place.spelt;
+            if (way.way == testkit::ESideNameWay::UserFile) Write(at, "mine");
+            if (way.way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
+            if (way.way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+            LeaveInstallRecord(place.step, place.group, place.copy);
+            Install();
+            EXPECT_FALSE(fs::exists(InstallRecord()));
+            EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
+            EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
+            if (way.way == testkit::ESideNameWay::UserFile) {
+                EXPECT_EQ(Read(at), "mine");
+            } else if (way.way == testkit::ESideNameWay::Folder) {
+                EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
+            } else {
+                EXPECT_TRUE(fs::is_symlink(at));
+            }
+            EXPECT_EQ(Recycled(), "");
+            fs::remove_all(userInstall + "/G0");
+            fs::remove_all(userInstall + "/G1");
+            fs::remove_all(userInstall + "/g1");
+            fs::remove_all(w32c::DataRoot() + "/recycle");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
+
+// A whole copy the record names, met by a sibling on the catalog: kept where it stands with what the user put
+// into it, and the record with it, until a start whose catalog can be written registers it.
+TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten) {
+    Shared("G0", "cb01");
+    Shared("G0", "cb02");
+    const std::string group = userInstall + "/G0", copy = group + "/cb02";
+    for (const char* side : kCatalogLockSides) {
+        SCOPED_TRACE(side);
+        fs::create_directories(group);
+        Write(group + "/GroupInstall.pending", "");
+        Installed("G0", "cb01");
+        fs::copy(commonInstall + "/G0/cb02", copy, fs::copy_options::recursive);
+        Write(copy + "/mine.txt", "the user's own");
+        LeaveInstallRecord("registering", group, copy);
+        {
+            testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", side});
+            ASSERT_EQ(sibling.Expect(), "held");
+            Install();
+            sibling.Send("end");
+            EXPECT_EQ(sibling.Wait(), 0);
+        }
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_EQ(Read(copy + "/mine.txt"), "the user's own");
+        EXPECT_TRUE(fs::exists(InstallRecord())) << "the record still names the copy";
+        EXPECT_EQ(Install(), kSharedInstallFinished);
+        EXPECT_EQ(Rows(), "cb01|2\ncb02|2\n");
+        EXPECT_EQ(Read(copy + "/mine.txt"), "the user's own");
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        fs::remove_all(group);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
 }
 
 // Groups and packages whose names take all 255 bytes a name may have (85 Japanese characters) are installed
