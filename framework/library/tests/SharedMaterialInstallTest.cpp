@@ -893,6 +893,44 @@ TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten
     }
 }
 
+// A user's own file, folder or link at the name of the run's record: never read as a record, never taken
+// away or written, and no group is made beside it; once it is gone the next start installs the groups.
+TEST_F(SharedInstallTest, AUsersEntryAtTheRecordsNameIsLeftAsTheUsers) {
+    Shared("G0", "ur01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    for (const auto& way : testkit::SideNameWays()) {
+        if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+        SCOPED_TRACE(way.what);
+        fs::remove_all(outside);
+        Write(outside + "/mine.txt", "outside");
+        const std::string at = InstallRecord();
+        if (way.way == testkit::ESideNameWay::UserFile) {
+            Write(at, "step=group\ngroup=" + userInstall + "/G0\n");
+        } else if (way.way == testkit::ESideNameWay::Folder) {
+            Write(at + "/mine.txt", "mine");
+        } else {
+            fs::create_directory_symlink(outside, at);
+        }
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        EXPECT_EQ(Rows(), "");
+        EXPECT_FALSE(fs::exists(userInstall + "/G0"));
+        EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
+        EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
+        if (way.way == testkit::ESideNameWay::UserFile) {
+            EXPECT_EQ(Read(at), "step=group\ngroup=" + userInstall + "/G0\n");
+        } else if (way.way == testkit::ESideNameWay::Folder) {
+            EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
+        } else {
+            EXPECT_TRUE(fs::is_symlink(at));
+        }
+        fs::remove_all(at);
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        EXPECT_EQ(Rows(), "ur01|2\n");
+        fs::remove_all(userInstall + "/G0");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
 // Groups and packages whose names take all 255 bytes a name may have (85 Japanese characters) are installed
 // and reinstalled like any other: no work name grows with theirs.
 TEST_F(SharedInstallTest, NamesOfTheLongestLengthInstallAndReinstall) {
