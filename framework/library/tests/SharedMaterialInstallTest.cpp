@@ -931,6 +931,44 @@ TEST_F(SharedInstallTest, AUsersEntryAtTheRecordsNameIsLeftAsTheUsers) {
     }
 }
 
+// Two starts at once after a start killed with a copy in hand: one puts the step right under the lock and
+// installs, the other finds nothing left to do; every package once, with its row, and no record stays.
+TEST_F(SharedInstallTest, TwoStartsAtOnceAfterAKillPutTheStepRightOnce) {
+    for (const char* uuid : {"tw01", "tw02", "tw03"}) Shared("G0", uuid);
+    ZTOperationRecord::SetStepHookForTests(InstallStepPoint);
+    struct SUnhook {
+        ~SUnhook() {
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+            g_installKillAt = nullptr;
+        }
+    } unhook;
+    SInstallKillAt at{InstallRecord(), "G0", "registering"};
+    g_installKillAt = &at;
+    ASSERT_EQ(testkit::RunKilledAtPoint(4, OwnLockFiles, [&] { Install(); }), -1);
+    g_installKillAt = nullptr;
+    ASSERT_TRUE(fs::exists(InstallRecord()));
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            OwnLockFiles();
+            Install();
+            _exit(0);
+        }
+        starts.push_back(child);
+    }
+    for (pid_t child : starts) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Rows(), "tw01|2\ntw02|2\ntw03|2\n");
+    EXPECT_EQ(Names(userInstall + "/G0"), (std::vector<std::string>{"tw01", "tw02", "tw03"}));
+    EXPECT_FALSE(fs::exists(InstallRecord()));
+    EXPECT_EQ(Recycled(), "");
+}
+
 // Groups and packages whose names take all 255 bytes a name may have (85 Japanese characters) are installed
 // and reinstalled like any other: no work name grows with theirs.
 TEST_F(SharedInstallTest, NamesOfTheLongestLengthInstallAndReinstall) {
