@@ -251,6 +251,17 @@ void InstallStepPoint(std::string_view kind) {
     testkit::KillPoint();
 }
 
+// The table's kill points armed for the test's life.
+struct SInstallStepHook {
+    SInstallStepHook() { ZTOperationRecord::SetStepHookForTests(InstallStepPoint); }
+    ~SInstallStepHook() {
+        ZTOperationRecord::SetStepHookForTests(nullptr);
+        g_installKillAt = nullptr;
+    }
+    SInstallStepHook(const SInstallStepHook&) = delete;
+    SInstallStepHook& operator=(const SInstallStepHook&) = delete;
+};
+
 TEST_F(SharedInstallTest, NewGroupsComeInOnceAndGroupsDifferingInCaseCountAsInstalled) {
     Shared("Tones", "aa01");
     Shared("Tones", "aa02");
@@ -607,13 +618,7 @@ TEST_F(SharedInstallTest, AStartKilledAtEveryRowOfTheTableIsPutRightByTheNextSta
     std::string expected;
     for (const auto& uuid : uuids) expected += uuid + "|2\n";
     Write(userInstall + "/Notes/mine.txt", "the user's own");
-    ZTOperationRecord::SetStepHookForTests(InstallStepPoint);
-    struct SUnhook {
-        ~SUnhook() {
-            ZTOperationRecord::SetStepHookForTests(nullptr);
-            g_installKillAt = nullptr;
-        }
-    } unhook;
+    const SInstallStepHook hook;
     int row = 0;
     for (const testkit::SSharedInstallKillRow& kill : testkit::kSharedInstallKillRows) {
         const bool journal = row++ % 2 == 1;
@@ -935,13 +940,7 @@ TEST_F(SharedInstallTest, AUsersEntryAtTheRecordsNameIsLeftAsTheUsers) {
 // installs, the other finds nothing left to do; every package once, with its row, and no record stays.
 TEST_F(SharedInstallTest, TwoStartsAtOnceAfterAKillPutTheStepRightOnce) {
     for (const char* uuid : {"tw01", "tw02", "tw03"}) Shared("G0", uuid);
-    ZTOperationRecord::SetStepHookForTests(InstallStepPoint);
-    struct SUnhook {
-        ~SUnhook() {
-            ZTOperationRecord::SetStepHookForTests(nullptr);
-            g_installKillAt = nullptr;
-        }
-    } unhook;
+    const SInstallStepHook hook;
     SInstallKillAt at{InstallRecord(), "G0", "registering"};
     g_installKillAt = &at;
     ASSERT_EQ(testkit::RunKilledAtPoint(4, OwnLockFiles, [&] { Install(); }), -1);
