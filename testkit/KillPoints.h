@@ -59,3 +59,24 @@ inline const std::vector<std::string>& SafeSavePoints() {
 }
 
 } // namespace testkit
+
+namespace testkit {
+
+// The rows of the start's shared install: a child is killed while its record holds the step named (in the
+// group named, when one is), at the n-th point that finds it there: an odd n just after the step was written,
+// before it was taken; an even n once it was taken, before the next step is written. Run over two groups of
+// twelve packages, every other row with a killed catalog writer's journal left beside the catalog.
+struct SSharedInstallKillRow {
+    const char* group;
+    const char* step;
+    int point;
+};
+
+inline const SSharedInstallKillRow kSharedInstallKillRows[] = {
+    {"G0", "group", 1},       {"G0", "group", 2},        {"G0", "copying", 1},      {"G0", "copying", 2},
+    {"G0", "registering", 1}, {"G0", "registering", 2},  {"", "idle", 3},           {"G1", "group", 1},
+    {"G1", "group", 2},       {"G1", "copying", 11},     {"G1", "copying", 12},     {"G1", "registering", 23},
+    {"G1", "registering", 24},
+};
+
+} // namespace testkit

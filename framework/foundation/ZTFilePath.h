@@ -146,6 +146,9 @@ const char16_t* ToSystemPath(const ZTString& path) noexcept;
 bool PathExists(const ZTString& path) noexcept;
 // A link, whatever it points to (walks never pass through one); false for a missing path.
 bool IsLinkPath(const ZTString& path) noexcept;
+// An existing entry whose last name its folder holds exactly as given: never one found only by the
+// case-blind lookup (a case twin of the name).
+bool IsSpeltAsStored(const ZTString& path) noexcept;
 // The long form of an existing path (no short 8.3 names) and true; false, out unchanged, when the system
 // gives none.
 bool GetLongPathForm(ZTString& out, const ZTString& path);

@@ -335,6 +335,20 @@ bool IsLinkPath(const ZTString& path) noexcept {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool IsSpeltAsStored(const ZTString& path) noexcept {
+    try {
+        w32c::ResolvedPath where;
+        if (!w32c::ResolvePath(path.GetView(), where) || !where.exists || where.lastName.empty()) return false;
+        const std::string& host = where.unixPath;
+        return host.size() > where.lastName.size() &&
+               host.compare(host.size() - where.lastName.size(), where.lastName.size(), where.lastName) == 0 &&
+               host[host.size() - where.lastName.size() - 1] == '/';
+    } catch (const std::exception&) {
+        // A path the host cannot take names no entry.
+        return false;
+    }
+}
+
 bool IsFolder(const ZTString& path) {
     const DWORD a = Attributes(path);
     if (a == INVALID_FILE_ATTRIBUTES) ThrowFile(303, path);

@@ -93,6 +93,40 @@ TEST_F(ZTFileSystem, ALinkIsToldWhateverItPointsToAndEvenWhenItPointsNowhere) {
     }
 }
 
+// Entries made by the host, each asked for by its own spelling and by the case twin the case-blind lookup
+// finds: only the spelling its folder holds counts, in ASCII, accented and in either Unicode form.
+TEST_F(ZTFileSystem, AnEntryIsSpeltAsStoredOnlyByTheNameItsFolderHolds) {
+    const std::string host = UnixOf(m_dir);
+    struct Case {
+        const char* stored;
+        const char* asked;
+        bool spelt;
+    };
+    const Case cases[] = {
+        {"Tones", "Tones", true},
+        {"Tones", "tones", false},
+        {"\xc3\x89t\xc3\xa9", "\xc3\x89t\xc3\xa9", true},
+        {"\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9", false},
+        {"cafe\xcc\x81", "cafe\xcc\x81", true},
+        {"cafe\xcc\x81", "caf\xc3\xa9", false},
+        {"none", "none", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " asked as " + c.asked);
+        if (std::string(c.stored) != "none") {
+            ASSERT_EQ(mkdir((host + "/" + c.stored).c_str(), 0700), 0);
+        }
+        ZTString asked(m_dir);
+        AppendPath(asked, ZTString(std::u16string_view(w32c::Utf8ToUtf16(c.asked))));
+        EXPECT_EQ(IsSpeltAsStored(asked), c.spelt);
+        rmdir((host + "/" + c.stored).c_str());
+    }
+    const std::string link = host + "/link";
+    ASSERT_EQ(symlink("gone", link.c_str()), 0);
+    EXPECT_TRUE(IsSpeltAsStored(In("link"))) << "a link stands as itself";
+    EXPECT_FALSE(IsSpeltAsStored(In("LINK")));
+}
+
 TEST_F(ZTFileSystem, ExistenceAndKind) {
     Put(In("f.txt"), "abc");
     EXPECT_TRUE(PathExists(In("f.txt")));

@@ -1,9 +1,12 @@
 // The regular shared installation: the group folders of the common install folder against those of the
 // user's install folder, then the packages of each new group copied in, the copies of each vanished group
-// withdrawn, and the delete lists handled once each.
+// withdrawn, and the delete lists handled once each. Each group folder made and each package copied is
+// written first in the run's record, so that the next run finishes or undoes a step a kill cut by what the
+// record names.
 #include "framework/library/material/SharedMaterialInstallation.h"
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -26,6 +29,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/view/ZTFileCopy.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor {
 
@@ -108,8 +112,15 @@ bool IsDeleteGroup(const ZTString& name) { return ZTString::IsEqual(name, ZTStri
 // In a user's group folder until the last of its packages came in: a group that holds it is installed again,
 // its packages already in the catalog left as they are.
 constexpr const char16_t* kGroupPendingName = u"GroupInstall.pending";
-// In the user's install folder while a new group folder is made with its marker.
-constexpr const char16_t* kGroupWorkName = u"GroupInstall.new";
+// Beside the material folder, where no walk of the library looks: the run's record, made at its first step.
+constexpr const char* kRecordName = "MaterialInstall.record";
+constexpr const char* kRecordKind = "shared material install";
+// The steps written in the record before they are taken: a group folder being made with its marker; a
+// package being copied into its group; a whole copy being registered; nothing in hand.
+constexpr const char* kStepGroup = "group";
+constexpr const char* kStepCopying = "copying";
+constexpr const char* kStepRegistering = "registering";
+constexpr const char* kStepIdle = "idle";
 
 bool IsGroupPending(const ZTString& group) {
     const ZTString marker = Child(group, ZTString(kGroupPendingName));
@@ -130,6 +141,12 @@ public:
         } catch (const ZTException&) {
             // What cannot be put back stays for the reinstallation, which stops at it; the groups go on.
         }
+        // A run of this kind cut short: its step finished or undone first. A record that cannot be put
+        // right keeps it, and the run stops here (ZTException) rather than step beside it.
+        if (!IsEmpty(m_userInstall)) {
+            m_recordPath = SharedInstallSidePath(m_userInstall, ZTString(kRecordName));
+            m_recovered = Recover();
+        }
         CollectNames();
         // A close that ended the notice: nothing was copied yet, and the next start installs all of it.
         if (m_args.progress && !Announce()) return;
@@ -144,7 +161,10 @@ public:
                 if (!Stopped() && !IsDeleteGroup(*name) && !HasName(m_common, *name)) WithdrawGroup(*name);
         for (const auto& path : m_deleteLists)
             if (!Stopped()) HandleDeleteList(*path);
+        if (m_record) m_record->Remove();
     }
+
+    int32_t GetRecovered() const noexcept { return m_recovered; }
 
 private:
     void ReadFolders() {
@@ -214,6 +234,110 @@ private:
 
     bool Stopped() const { return ProgressIsStopRequested(m_args.progress); }
 
+    // The record's state for a step, with the places it names.
+    static std::string StepState(const char* step, const ZTString& group, const ZTString& copy,
+                                 const ZTString& source) {
+        return ZTOperationRecord::Line("step", step) +
+               ZTOperationRecord::Line("group", ZTOperationRecord::PathText(group)) +
+               ZTOperationRecord::Line("copy", ZTOperationRecord::PathText(copy)) +
+               ZTOperationRecord::Line("source", ZTOperationRecord::PathText(source));
+    }
+
+    // The step written in the run's record before it is taken, the record made (idle) at the first one;
+    // ZTFileException when it cannot be (something else at the record's place): the step is not taken.
+    void Step(const char* step, const ZTString& group = ZTString(), const ZTString& copy = ZTString(),
+              const ZTString& source = ZTString()) {
+        const std::string state = StepState(step, group, copy, source);
+        if (!m_record) {
+            const std::string idle = ZTOperationRecord::Line("step", kStepIdle);
+            m_record = std::make_unique<ZTOperationRecord>(m_recordPath, kRecordKind, idle);
+        }
+        m_record->Write(state);
+    }
+
+    // What a run whose owner is gone left, by its record: a group folder made without its marker gets one
+    // (or goes, when none can be made); a whole copy without a row is registered; a copy cut part way, or
+    // one whose rows are refused, goes to the recycle bin and the group, still pending, makes it again.
+    // Nothing outside the user's install folder, nothing without the record.
+    int32_t Recover() {
+        std::unique_ptr<ZTOperationRecord> left;
+        if (ZTOperationRecord::TakeLeft(left, m_recordPath, kRecordKind) != ZTOperationRecord::Left::kTaken)
+            return kSharedInstallLeftNothing;
+        // A record is never empty once in place (ZTOperationRecord): an empty file there is a user's.
+        if (left->GetState().empty()) return kSharedInstallLeftNothing;
+        const std::string step = left->GetValue("step");
+        const ZTString group = ZTOperationRecord::PathFromText(left->GetValue("group"));
+        const ZTString copy = ZTOperationRecord::PathFromText(left->GetValue("copy"));
+        const ZTString source = ZTOperationRecord::PathFromText(left->GetValue("source"));
+        int32_t outcome = kSharedInstallLeftNothing;
+        if (step == kStepGroup)
+            outcome = RecoverGroup(group);
+        else if (step == kStepCopying || step == kStepRegistering)
+            outcome = RecoverCopy(*left, group, copy, source, step == kStepRegistering);
+        left->Remove();
+        return outcome;
+    }
+
+    int32_t RecoverGroup(const ZTString& group) {
+        if (!IsRecordedFolder(group)) return kSharedInstallUndone;
+        if (IsGroupPending(group)) return kSharedInstallFinished;
+        // The run's folder holds nothing before its marker: one that holds anything is not the run's.
+        if (SubEntryCount(group) != 0) return kSharedInstallUndone;
+        bool made = false;
+        try {
+            made = MakePendingMarker(Child(group, ZTString(kGroupPendingName)));
+        } catch (const ZTException&) {
+            made = false;
+        }
+        if (made) return kSharedInstallFinished;
+        // No room for the marker: the folder the run made goes unless something came into it meanwhile.
+        RemoveEmptyFolder(group);
+        return PathExists(group) ? kSharedInstallFinished : kSharedInstallUndone;
+    }
+
+    int32_t RecoverCopy(ZTOperationRecord& left, const ZTString& group, const ZTString& copy, const ZTString& source,
+                        bool whole) {
+        if (!IsRecordedFolder(copy) || !IsRecordedFolder(group)) return kSharedInstallUndone;
+        ZTCatalogData data;
+        SCatalogInfo info;
+        const bool readable = data.Open(&copy, 1, ZTString()) == 1 && InitCatalogInfo(info) == 1 &&
+                              data.ReadCatalogInfo(info, ZTString()) == 1;
+        if (readable)
+            for (int32_t alias : kSharedCopyAliases)
+                if (FindSharedPackageRow(m_args.manager, info, alias)) return kSharedInstallFinished;
+        if (whole) {
+            ZTCatalogData registered;
+            try {
+                if (RegisterCopy(registered, copy)) return kSharedInstallFinished;
+            } catch (const ZTException&) {
+                // Recycled below like a copy that could not be registered.
+            }
+            // A catalog a sibling keeps from being written refused the rows, not the copy: it stays, named by
+            // the record, for a start that can write them.
+            if (!IsCatalogWritable())
+                throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be written");
+            // From here on no longer whole: a removal cut part way is never registered.
+            left.Write(StepState(kStepCopying, group, copy, source));
+        }
+        RemovePartialCopy(copy, source);
+        return kSharedInstallUndone;
+    }
+
+    // The folder a record names, as it names it: inside the user's install folder, no link, and no case
+    // twin the case-blind lookup would find in its stead.
+    bool IsRecordedFolder(const ZTString& folder) const {
+        return IsExistingFolder(folder) && IsSpeltAsStored(folder) && !IsLinkPath(folder) &&
+               IsPathInside(folder, m_userInstall);
+    }
+
+    static void RemoveEmptyFolder(const ZTString& folder) {
+        try {
+            if (PathExists(folder) && SubEntryCount(folder) == 0) RemoveFolder(folder);
+        } catch (const ZTException&) {
+            // A folder that cannot go stays, a group without a marker the next run counts as installed.
+        }
+    }
+
     void InstallGroup(const ZTString& name) {
         const ZTString target = Child(m_userInstall, name);
         const ZTString marker = Child(target, ZTString(kGroupPendingName));
@@ -222,6 +346,7 @@ private:
         for (const ZTString& package : SubFolders(Child(m_commonInstall, name))) {
             if (!Advance()) return;
             complete = InstallPackage(package, target) && complete;
+            Step(kStepIdle);
         }
         if (complete) DeleteFile(marker);
     }
@@ -232,32 +357,25 @@ private:
     }
 
     // A group folder never stands without its marker, which a full disk or a kill could otherwise leave
-    // out: both are made under a work name and renamed into place. A work folder left behind is a vanished
-    // group of the next run, pending, with no package.
-    static bool MakePendingGroup(const ZTString& target) {
-        // One name for every group, short whatever the group's: runs never overlap (the install lock).
-        ZTString work;
-        GetParentPath(work, target);
-        AppendPath(work, ZTString(kGroupWorkName));
-        const ZTString marker = Child(work, ZTString(kGroupPendingName));
-        // A run's work folder left by a kill holds the marker alone; anything else by that name stays.
-        if (PathExists(work)) {
-            if (!IsGroupPending(work) || SubEntryCount(work) != 1) return false;
-            DeleteFile(marker);
-            RemoveFolder(work);
-        }
-        CreateFolder(work);
+    // out: the folder is made exclusively under the record, which names it to the next run until the marker
+    // stands; one the marker cannot be made in goes again.
+    bool MakePendingGroup(const ZTString& target) {
+        Step(kStepGroup, target);
+        // Never a folder or link that appeared at the group's name: not the run's.
+        if (!CreateDirectoryW(ToSystemPath(target), nullptr)) return false;
+        const ZTString marker = Child(target, ZTString(kGroupPendingName));
+        bool made = false;
         try {
-            if (MakePendingMarker(marker)) {
-                MoveSharedFolder(work, target);
-                return true;
-            }
+            made = MakePendingMarker(marker);
         } catch (const ZTException&) {
-            // Undone below.
+            made = false;
         }
-        if (PathExists(marker)) DeleteFile(marker);
-        RemoveFolder(work);
-        return false;
+        if (!made) {
+            if (PathExists(marker)) DeleteFile(marker);
+            RemoveFolder(target);
+        }
+        Step(kStepIdle);
+        return made;
     }
 
     // A package that cannot be read or copied is left out, to be tried again by the next run: the others of
@@ -272,27 +390,41 @@ private:
         // A copy without a row was left by a run cut short in this group.
         ZTString name;
         GetFileName(name, package);
-        RemovePartialCopy(Child(group, name), package);
+        const ZTString place = Child(group, name);
+        // A user's entry at a case twin of the copy's name, which the copy would be written into: left out.
+        if (PathExists(place) && !IsSpeltAsStored(place)) return false;
+        Step(kStepCopying, group, place, package);
+        RemovePartialCopy(place, package);
         ZTString copy;
         if (source->CopyPackageTo(copy, group) != 1) {
             RemovePartialCopy(copy, package);
             return false;
         }
+        Step(kStepRegistering, group, copy, package);
         ZTCatalogData data;
         try {
             if (RegisterCopy(data, copy)) return true;
         } catch (...) {
             // Handled below like a copy that could not be registered.
         }
+        // Taken away again, no longer whole: a removal cut part way is made again, never registered.
+        Step(kStepCopying, group, copy, package);
         // A catalog that a sibling keeps from being written refuses every package after this one too: the
         // run stops and the next start goes on. The copy it just made holds nothing but the shared files.
-        if (m_args.manager->OpenWritableSilently() != 1) {
+        if (!IsCatalogWritable()) {
             if (IsExistingFolder(copy) && IsPathInside(copy, m_userInstall)) ZTCatalogData::DeleteFolderTree(copy);
+            Step(kStepIdle);
             throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be written");
         }
-        m_args.manager->CloseWritable();
         if (!data.MoveToRecycleBin(0)) RemovePartialCopy(copy, package);
         return false;
+    }
+
+    // Whether the catalog takes writes now: false while a sibling keeps it from being written.
+    bool IsCatalogWritable() const {
+        if (m_args.manager->OpenWritableSilently() != 1) return false;
+        m_args.manager->CloseWritable();
+        return true;
     }
 
     bool RegisterCopy(ZTCatalogData& data, const ZTString& copy) {
@@ -305,7 +437,9 @@ private:
 
     // What a failed copy left in the user's install folder; never the source.
     void RemovePartialCopy(const ZTString& copy, const ZTString& source) {
-        if (!IsExistingFolder(copy) || ResolvesToSamePath(copy, source) || !IsPathInside(copy, m_userInstall)) return;
+        if (!IsExistingFolder(copy) || !IsSpeltAsStored(copy) || ResolvesToSamePath(copy, source) ||
+            !IsPathInside(copy, m_userInstall))
+            return;
         try {
             RecycleFolder(copy);
         } catch (const ZTException&) {
@@ -370,7 +504,10 @@ private:
     const SSharedInstallArguments& m_args;
     ZTString m_commonInstall, m_commonDelete, m_userInstall, m_userDelete, m_userMaterial, m_sourceInstall;
     ZTNameList m_common, m_selectedCommon, m_user, m_selectedUser, m_deleteLists;
+    ZTString m_recordPath;
+    std::unique_ptr<ZTOperationRecord> m_record;
     int64_t m_position = 0;
+    int32_t m_recovered = kSharedInstallLeftNothing;
     bool m_commonListed = false;
 };
 
@@ -393,23 +530,26 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
     throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be read");
 }
 
-void InstallSharedMaterials(SSharedInstallArguments arguments) {
-    if (!arguments.manager) return;
+int32_t InstallSharedMaterials(SSharedInstallArguments arguments) {
+    if (!arguments.manager) return kSharedInstallLeftNothing;
     std::unique_ptr<ZTInterProcessLock> lock;
     try {
         lock = std::make_unique<ZTInterProcessLock>(ZTString(u"InstallAliasDBProcessLock"));
     } catch (const ZTException&) {
         // Without the shared lock folder no run can be kept apart from the siblings': none is made.
-        return;
+        return kSharedInstallLeftNothing;
     }
     const bool shared = false;
     ZTInterProcessLockGuard hold(lock.get(), shared, ZTTimeSecond(kSharedInstallLockSeconds));
-    if (!hold.IsTaken()) return;
+    if (!hold.IsTaken()) return kSharedInstallLeftNothing;
+    SharedInstallRun run(arguments);
     try {
-        SharedInstallRun(arguments).Run();
+        run.Run();
     } catch (...) {
-        // The run ends where it failed; what it did so far stays, the next start goes on from there.
+        // The run ends where it failed; what it did so far stays, its record naming the step it was in, and
+        // the next start goes on from there.
     }
+    return run.GetRecovered();
 }
 
 } // namespace Zantor

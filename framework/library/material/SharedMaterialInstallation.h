@@ -25,10 +25,17 @@ struct SSharedInstallArguments {
     std::shared_ptr<ZTProgress> progress;
 };
 
+// What the regular run found of an earlier one cut short, by that run's record: nothing; a step it undid
+// (a copy cut part way recycled, a group folder without its marker removed); a step it finished (a whole
+// copy registered, a group folder given its marker). The group stays pending and is made whole by the run.
+enum : int32_t { kSharedInstallLeftNothing = 0, kSharedInstallUndone, kSharedInstallFinished };
+
 // The whole run, under the exclusive side of "InstallAliasDBProcessLock" (nothing at all when it is not
 // had within 10 seconds). A package that cannot be read or copied is left out and the run goes on; a stop
-// asked through the progress ends it between packages, the rest left for the next run.
-void InstallSharedMaterials(SSharedInstallArguments arguments);
+// asked through the progress ends it between packages, the rest left for the next run. Each group folder
+// made and each package copied is written first in the run's record beside the material folder, which the
+// next run reads before anything else. Answers what it found of an earlier run cut short.
+int32_t InstallSharedMaterials(SSharedInstallArguments arguments);
 
 // The catalog row of a shared package with the alias code, by the package's catalog and material uuids;
 // empty when the catalog was read and holds none. ZTException when the catalog could not be read (a sibling
@@ -39,6 +46,9 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
 // The limit of the wait of both runs for "InstallAliasDBProcessLock".
 inline constexpr double kSharedInstallLockSeconds = 10.0;
 
+// Beside the material folder the install folder lies in (its parent's parent), where no walk of the
+// library looks: the place of the runs' records and work folders, by their short names.
+ZTString SharedInstallSidePath(const ZTString& installFolder, const ZTString& name);
 // A folder renamed on its volume; ZTException 1 when the system refuses.
 void MoveSharedFolder(const ZTString& from, const ZTString& to);
 // What a forced reinstallation of the install folder's packages cut short left, as its record (beside the

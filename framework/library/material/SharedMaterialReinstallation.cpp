@@ -119,11 +119,8 @@ bool WriteCopyRows(const std::shared_ptr<ZTMaterialManager>& manager, const ZTSt
 
 // The record and the work folder of the runs on the install folder (in the material folder's parent).
 void GetReinstallPlaces(ZTString& record, ZTString& work, const ZTString& installFolder) {
-    ZTString material, data;
-    GetParentPath(material, installFolder);
-    GetParentPath(data, material);
-    record = Child(data, kRecordName);
-    work = Child(data, kWorkName);
+    record = SharedInstallSidePath(installFolder, ZTString(kRecordName));
+    work = SharedInstallSidePath(installFolder, ZTString(kWorkName));
 }
 
 // One run's record and work folder, and the replacement of package folders in steps each written there first.
@@ -304,6 +301,13 @@ private:
 };
 
 } // namespace
+
+ZTString SharedInstallSidePath(const ZTString& installFolder, const ZTString& name) {
+    ZTString material, data;
+    GetParentPath(material, installFolder);
+    GetParentPath(data, material);
+    return Child(data, name);
+}
 
 void MoveSharedFolder(const ZTString& from, const ZTString& to) {
     if (!MoveFileExW(ToSystemPath(from), ToSystemPath(to), MOVEFILE_WRITE_THROUGH))

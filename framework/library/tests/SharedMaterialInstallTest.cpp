@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
@@ -31,6 +32,7 @@
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/KillPoints.h"
+#include "testkit/SideNames.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -139,12 +141,12 @@ protected:
         ASSERT_TRUE(d.SavePacked());
     }
 
-    void Install(const std::string& filter = "", std::shared_ptr<ZTProgress> progress = nullptr) {
+    int32_t Install(const std::string& filter = "", std::shared_ptr<ZTProgress> progress = nullptr) {
         SSharedInstallArguments arguments;
         arguments.manager = manager;
         arguments.filter = U16(filter);
         arguments.progress = progress;
-        InstallSharedMaterials(arguments);
+        return InstallSharedMaterials(arguments);
     }
 
     // "catalog uuid|alias" of every row, in uuid order.
@@ -196,7 +198,68 @@ protected:
                               ZTOperationRecord::Line("fresh", path(fresh)));
     }
 
+    // The regular run's record, beside the material folder.
+    std::string InstallRecord() const { return fs::path(material).parent_path().string() + "/MaterialInstall.record"; }
+    // The record a regular run killed at step leaves, in group (a folder of the user's install folder), with
+    // the copy it was making there.
+    void LeaveInstallRecord(const std::string& step, const std::string& group, const std::string& copy = "") {
+        const auto path = [](const std::string& host) {
+            return host.empty() ? std::string() : ZTOperationRecord::PathText(Win(host));
+        };
+        ZTOperationRecord(Win(InstallRecord()), "shared material install",
+                          ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("group", path(group)) +
+                              ZTOperationRecord::Line("copy", path(copy)) + ZTOperationRecord::Line("source", ""));
+    }
+
     std::string commonInstall, commonDelete, userInstall, userDelete;
+};
+
+// A writer of another process killed in the middle of its unit (its changes already spilled into the
+// file): the catalog is left with the writer's journal beside it, for the next reader to roll back.
+void LeaveKilledWritersJournal(const std::string& catalog) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+        if (sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE KilledWriter(x); INSERT INTO "
+                             "KilledWriter VALUES (randomblob(100000)); UPDATE MaterialModifier SET CatalogUuid = "
+                             "CatalogUuid || '-cut';",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(3);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    ASSERT_TRUE(fs::exists(catalog + "-journal"));
+}
+
+// The row of the kill table the child is armed for, and the record it reads at each point.
+struct SInstallKillAt {
+    std::string record, group, step;
+};
+SInstallKillAt* g_installKillAt = nullptr;
+
+// A point of the run's record counts when the record on disk holds the row's step in the row's group.
+void InstallStepPoint(std::string_view kind) {
+    if (kind != "shared material install" || !g_installKillAt) return;
+    std::ifstream in(g_installKillAt->record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=" + g_installKillAt->step + "\n") == std::string::npos) return;
+    if (!g_installKillAt->group.empty() && text.find(g_installKillAt->group + "\ncopy=") == std::string::npos) return;
+    testkit::KillPoint();
+}
+
+// The table's kill points armed for the test's life.
+struct SInstallStepHook {
+    SInstallStepHook() { ZTOperationRecord::SetStepHookForTests(InstallStepPoint); }
+    ~SInstallStepHook() {
+        ZTOperationRecord::SetStepHookForTests(nullptr);
+        g_installKillAt = nullptr;
+    }
+    SInstallStepHook(const SInstallStepHook&) = delete;
+    SInstallStepHook& operator=(const SInstallStepHook&) = delete;
 };
 
 TEST_F(SharedInstallTest, NewGroupsComeInOnceAndGroupsDifferingInCaseCountAsInstalled) {
@@ -502,12 +565,13 @@ TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
             const std::string uuid = "ks" + std::to_string(g) + "-" + std::to_string(p);
             Shared(groups.back(), uuid);
             Write(commonInstall + "/" + groups.back() + "/" + uuid + "/data.bin", std::string(1 << 16, char('a' + p)));
-            rows.push_back(uuid + "|2");
+            rows.push_back(uuid);
         }
     }
+    // In the catalog's order of the uuids alone.
     std::sort(rows.begin(), rows.end());
     std::string expected;
-    for (const auto& row : rows) expected += row + "\n";
+    for (const auto& row : rows) expected += row + "|2\n";
     // The length of a whole start, measured in a child whose work is then taken away again.
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunKilled(60000, nullptr, [&] { Install(); }) == false);
@@ -536,6 +600,372 @@ TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
     auto walked = std::make_shared<ZTStringList>();
     ZTMaterialManager::CollectPackageFolders(Win(userInstall), walked, 1);
     EXPECT_EQ(walked->size(), rows.size());
+}
+
+// A start killed at every row of the table (each step of a group folder and of a package copied into it,
+// before and after it was taken), every other row with a catalog writer killed too: the next start says
+// what it finished or undid, and installs every group whole, each package once with its row, the user's
+// own folder and files untouched and no record left.
+TEST_F(SharedInstallTest, AStartKilledAtEveryRowOfTheTableIsPutRightByTheNextStart) {
+    constexpr int kGroups = 2, kPerGroup = 12;
+    std::vector<std::string> uuids;
+    for (int g = 0; g < kGroups; ++g)
+        for (int p = 0; p < kPerGroup; ++p) {
+            uuids.push_back("kt" + std::to_string(g) + "-" + std::to_string(p));
+            Shared("G" + std::to_string(g), uuids.back());
+        }
+    std::sort(uuids.begin(), uuids.end());
+    std::string expected;
+    for (const auto& uuid : uuids) expected += uuid + "|2\n";
+    Write(userInstall + "/Notes/mine.txt", "the user's own");
+    const SInstallStepHook hook;
+    int row = 0;
+    for (const testkit::SSharedInstallKillRow& kill : testkit::kSharedInstallKillRows) {
+        const bool journal = row++ % 2 == 1;
+        SCOPED_TRACE(std::string("killed at ") + kill.group + " " + kill.step + " " + std::to_string(kill.point) +
+                     (journal ? " with a writer's journal" : ""));
+        SInstallKillAt at{InstallRecord(), kill.group, kill.step};
+        g_installKillAt = &at;
+        ASSERT_EQ(testkit::RunKilledAtPoint(kill.point, OwnLockFiles, [&] { Install(); }), -1) << "the row's point";
+        g_installKillAt = nullptr;
+        if (journal) LeaveKilledWritersJournal(catalog);
+        const int32_t said = Install();
+        EXPECT_EQ(said == kSharedInstallLeftNothing, std::string(kill.step) == "idle") << said;
+        EXPECT_EQ(Rows(), expected);
+        for (int g = 0; g < kGroups; ++g) {
+            const std::string group = userInstall + "/G" + std::to_string(g);
+            SCOPED_TRACE(group);
+            ASSERT_TRUE(fs::exists(group));
+            EXPECT_EQ(Names(group).size(), size_t(kPerGroup)) << "no marker, no copy more";
+        }
+        EXPECT_EQ(Read(userInstall + "/Notes/mine.txt"), "the user's own");
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        for (int g = 0; g < kGroups; ++g) fs::remove_all(userInstall + "/G" + std::to_string(g));
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
+// What an earlier start killed while it made a group folder left: the group folder without its marker, named
+// by the run's record, or (by a run before the record) an empty work folder; and a user's folder at that
+// work name. The next start installs every group whole and keeps the user's files.
+TEST_F(SharedInstallTest, AGroupFolderLeftWithoutItsMarkerIsInstalledWholeByTheNextStart) {
+    struct SLeft {
+        const char* name;
+        std::function<void(const std::string& group)> leave;
+        int32_t said;
+    };
+    const std::vector<SLeft> table{
+        {"an earlier run's empty work folder",
+         [&](const std::string&) { fs::create_directories(userInstall + "/GroupInstall.new"); },
+         kSharedInstallLeftNothing},
+        {"a user's folder at the work name",
+         [&](const std::string&) { Write(userInstall + "/GroupInstall.new/mine.txt", "the user's own"); },
+         kSharedInstallLeftNothing},
+        {"a group folder the record names",
+         [&](const std::string& group) {
+             fs::create_directories(group);
+             LeaveInstallRecord("group", group);
+         },
+         kSharedInstallFinished},
+        {"the record of a group folder not made yet",
+         [&](const std::string& group) { LeaveInstallRecord("group", group); }, kSharedInstallUndone},
+    };
+    Shared("G0", "gm01");
+    Shared("G1", "gm02");
+    Shared("G1", "gm03");
+    for (const SLeft& left : table) {
+        SCOPED_TRACE(left.name);
+        left.leave(userInstall + "/G1");
+        EXPECT_EQ(Install(), left.said);
+        EXPECT_EQ(Rows(), "gm01|2\ngm02|2\ngm03|2\n");
+        EXPECT_EQ(Names(userInstall + "/G1"), (std::vector<std::string>{"gm02", "gm03"}));
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        if (fs::exists(userInstall + "/GroupInstall.new/mine.txt")) {
+            EXPECT_EQ(Read(userInstall + "/GroupInstall.new/mine.txt"), "the user's own");
+        }
+        fs::remove_all(userInstall + "/GroupInstall.new");
+        fs::remove_all(userInstall + "/G0");
+        fs::remove_all(userInstall + "/G1");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
+// A copy a killed start left without a row, as its record names it: a whole one (the record says it was
+// being registered) is registered and kept with what the user put into it, one cut part way is recycled and
+// made again; a record that names a folder outside the install folder has nothing acted on.
+TEST_F(SharedInstallTest, ACopyLeftWithoutARowIsRegisteredOrMadeAgainByTheRecord) {
+    Shared("G0", "cr01");
+    Shared("G0", "cr02");
+    const std::string group = userInstall + "/G0";
+    // The group pending, its first package in, the second's copy left.
+    fs::create_directories(group);
+    Write(group + "/GroupInstall.pending", "");
+    Installed("G0", "cr01");
+    fs::copy(commonInstall + "/G0/cr02", group + "/cr02", fs::copy_options::recursive);
+    Write(group + "/cr02/mine.txt", "kept");
+    LeaveInstallRecord("registering", group, group + "/cr02");
+    EXPECT_EQ(Install(), kSharedInstallFinished);
+    EXPECT_EQ(Rows(), "cr01|2\ncr02|2\n");
+    EXPECT_EQ(Read(group + "/cr02/mine.txt"), "kept") << "the whole copy registered where it stands";
+    EXPECT_EQ(Recycled(), "");
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"cr01", "cr02"}));
+
+    ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData WHERE ModifierID IN (SELECT _ZT_ID FROM "
+                                        "MaterialModifier WHERE CatalogUuid = 'cr02'); DELETE FROM MaterialModifier "
+                                        "WHERE CatalogUuid = 'cr02';\n"), "");
+    Write(group + "/GroupInstall.pending", "");
+    fs::remove(group + "/cr02/catalog.xml");
+    LeaveInstallRecord("copying", group, group + "/cr02");
+    EXPECT_EQ(Install(), kSharedInstallUndone);
+    EXPECT_EQ(Rows(), "cr01|2\ncr02|2\n");
+    EXPECT_TRUE(HasCatalogFile(Win(group + "/cr02"))) << "made again";
+    EXPECT_FALSE(fs::exists(group + "/cr02/mine.txt"));
+    EXPECT_EQ(Recycled(), "cr02");
+
+    const std::string outside = fs::path(material).parent_path().string() + "/Elsewhere/cr03";
+    Write(outside + "/mine.txt", "the user's own");
+    LeaveInstallRecord("copying", outside, outside);
+    Install();
+    EXPECT_EQ(Read(outside + "/mine.txt"), "the user's own");
+    EXPECT_FALSE(fs::exists(InstallRecord()));
+}
+
+// A copy whose rows were refused is taken away again under the record's word that it is not whole: a
+// removal that stops part way (as a kill would stop it; here the copy's catalog files are held by another
+// program, the catalog by a sibling) is never registered by the next start as a whole copy, but made again.
+struct SHeldInCopy {
+    std::string record;
+    std::vector<ZTString> files;
+    std::vector<HANDLE> held;
+};
+SHeldInCopy* g_heldInCopy = nullptr;
+
+void HeldInCopyPoint(std::string_view kind) {
+    if (kind != "shared material install" || !g_heldInCopy || !g_heldInCopy->held.empty()) return;
+    std::ifstream in(g_heldInCopy->record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=registering\n") == std::string::npos) return;
+    for (const ZTString& file : g_heldInCopy->files)
+        g_heldInCopy->held.push_back(CreateFileW(ToSystemPath(file), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+TEST_F(SharedInstallTest, ACopyTakenAwayPartWayIsMadeAgainNotRegistered) {
+    // A group in before, so that the catalog has its tables; then a package whose first file in name order
+    // comes before its catalog file.
+    Shared("Base", "pw00");
+    Install();
+    const std::string dir = commonInstall + "/G0/pw01";
+    {
+        fs::create_directories(dir);
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(dir), U16("pw01"), 0, U16("Cat pw01"), U16("2.0.2")));
+        Q4TCatalogGroup* group = d.AddGroup(nullptr, U16("Group"), U16("material"), false);
+        Q4TCatalogItem* item = d.AddItem(group, U16("Item pw01"), U16("tone"), false);
+        Write(dir + "/a.bin", "first");
+        Write(dir + "/data.bin", "payload");
+        ASSERT_EQ(d.AddFileRefs(item, 0, List({".\\a.bin", ".\\data.bin"}), 0), 1);
+        ASSERT_TRUE(d.SavePacked());
+    }
+    const std::string copy = userInstall + "/G0/pw01";
+    SHeldInCopy at{InstallRecord(), {}, {}};
+    for (const char* name : {"catalog.xml", "catalog.zip", "info.xml", "info.zip"})
+        at.files.push_back(Win(copy + "/" + name));
+    ZTOperationRecord::SetStepHookForTests(HeldInCopyPoint);
+    g_heldInCopy = &at;
+    const auto letGo = [&] {
+        for (HANDLE held : at.held)
+            if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        at.held.clear();
+    };
+    struct SUnhook {
+        std::function<void()> letGo;
+        ~SUnhook() {
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+            g_heldInCopy = nullptr;
+            letGo();
+        }
+    } unhook{letGo};
+    {
+        testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", "shared"});
+        ASSERT_EQ(sibling.Expect(), "held");
+        Install();
+        sibling.Send("end");
+        EXPECT_EQ(sibling.Wait(), 0);
+    }
+    ASSERT_EQ(at.held.size(), at.files.size());
+    for (HANDLE held : at.held) ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    g_heldInCopy = nullptr;
+    letGo();
+    ASSERT_FALSE(fs::exists(copy + "/a.bin")) << "the removal began";
+    ASSERT_TRUE(fs::exists(copy + "/catalog.xml")) << "and stopped at the held files";
+    EXPECT_EQ(Install(), kSharedInstallUndone);
+    EXPECT_EQ(Rows(), "pw00|2\npw01|2\n");
+    EXPECT_EQ(Read(copy + "/a.bin"), "first") << "the copy registered is whole";
+    EXPECT_EQ(Read(copy + "/data.bin"), "payload");
+    EXPECT_FALSE(fs::exists(userInstall + "/G0/GroupInstall.pending"));
+    EXPECT_FALSE(fs::exists(InstallRecord()));
+}
+
+// A user's own file, folder or link at the name of the group folder or copy a killed start's record names,
+// spelt as the record spells it or as its case twin: the recovery leaves each as it is, never puts the
+// run's marker or a package into it and never takes it away.
+TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
+    Shared("G0", "un01");
+    Shared("G0", "un02");
+    Shared("G1", "un03");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    struct SAt {
+        const char* what;
+        const char* step;
+        // The record's group and copy, and the name the user's entry bears.
+        std::string group, copy, spelt;
+    };
+    const std::string g0 = userInstall + "/G0", g1 = userInstall + "/G1";
+    const std::vector<SAt> places{
+        {"the group folder", "group", g1, "", g1},
+        {"the group folder's case twin", "group", g1, "", userInstall + "/g1"},
+        {"the copy's case twin", "copying", g0, g0 + "/un02", g0 + "/UN02"},
+        {"the whole copy's case twin", "registering", g0, g0 + "/un02", g0 + "/UN02"},
+    };
+    for (const SAt& place : places)
+        for (const auto& way : testkit::SideNameWays()) {
+            if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+            SCOPED_TRACE(std::string(way.what) + " at " + place.what);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            // The group of the copy pending, its first package in, as the killed start left it.
+            fs::create_directories(userInstall + "/G0");
+            Write(userInstall + "/G0/GroupInstall.pending", "");
+            Installed("G0", "un01");
+            const std::string& at = place.spelt;
+            if (way.way == testkit::ESideNameWay::UserFile) Write(at, "mine");
+            if (way.way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
+            if (way.way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+            LeaveInstallRecord(place.step, place.group, place.copy);
+            Install();
+            EXPECT_FALSE(fs::exists(InstallRecord()));
+            EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
+            EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
+            if (way.way == testkit::ESideNameWay::UserFile) {
+                EXPECT_EQ(Read(at), "mine");
+            } else if (way.way == testkit::ESideNameWay::Folder) {
+                EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
+            } else {
+                EXPECT_TRUE(fs::is_symlink(at));
+            }
+            EXPECT_EQ(Recycled(), "");
+            fs::remove_all(userInstall + "/G0");
+            fs::remove_all(userInstall + "/G1");
+            fs::remove_all(userInstall + "/g1");
+            fs::remove_all(w32c::DataRoot() + "/recycle");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
+
+// A whole copy the record names, met by a sibling on the catalog: kept where it stands with what the user put
+// into it, and the record with it, until a start whose catalog can be written registers it.
+TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten) {
+    Shared("G0", "cb01");
+    Shared("G0", "cb02");
+    const std::string group = userInstall + "/G0", copy = group + "/cb02";
+    for (const char* side : kCatalogLockSides) {
+        SCOPED_TRACE(side);
+        fs::create_directories(group);
+        Write(group + "/GroupInstall.pending", "");
+        Installed("G0", "cb01");
+        fs::copy(commonInstall + "/G0/cb02", copy, fs::copy_options::recursive);
+        Write(copy + "/mine.txt", "the user's own");
+        LeaveInstallRecord("registering", group, copy);
+        {
+            testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", side});
+            ASSERT_EQ(sibling.Expect(), "held");
+            Install();
+            sibling.Send("end");
+            EXPECT_EQ(sibling.Wait(), 0);
+        }
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_EQ(Read(copy + "/mine.txt"), "the user's own");
+        EXPECT_TRUE(fs::exists(InstallRecord())) << "the record still names the copy";
+        EXPECT_EQ(Install(), kSharedInstallFinished);
+        EXPECT_EQ(Rows(), "cb01|2\ncb02|2\n");
+        EXPECT_EQ(Read(copy + "/mine.txt"), "the user's own");
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        fs::remove_all(group);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
+// A user's own file, folder or link at the name of the run's record: never read as a record, never taken
+// away or written, and no group is made beside it; once it is gone the next start installs the groups.
+TEST_F(SharedInstallTest, AUsersEntryAtTheRecordsNameIsLeftAsTheUsers) {
+    Shared("G0", "ur01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    for (const auto& way : testkit::SideNameWays()) {
+        if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+        SCOPED_TRACE(way.what);
+        fs::remove_all(outside);
+        Write(outside + "/mine.txt", "outside");
+        const std::string at = InstallRecord();
+        if (way.way == testkit::ESideNameWay::UserFile) {
+            Write(at, "step=group\ngroup=" + userInstall + "/G0\n");
+        } else if (way.way == testkit::ESideNameWay::Folder) {
+            Write(at + "/mine.txt", "mine");
+        } else {
+            fs::create_directory_symlink(outside, at);
+        }
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        EXPECT_EQ(Rows(), "");
+        EXPECT_FALSE(fs::exists(userInstall + "/G0"));
+        EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
+        EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
+        if (way.way == testkit::ESideNameWay::UserFile) {
+            EXPECT_EQ(Read(at), "step=group\ngroup=" + userInstall + "/G0\n");
+        } else if (way.way == testkit::ESideNameWay::Folder) {
+            EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
+        } else {
+            EXPECT_TRUE(fs::is_symlink(at));
+        }
+        fs::remove_all(at);
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        EXPECT_EQ(Rows(), "ur01|2\n");
+        fs::remove_all(userInstall + "/G0");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
+// Two starts at once after a start killed with a copy in hand: one puts the step right under the lock and
+// installs, the other finds nothing left to do; every package once, with its row, and no record stays.
+TEST_F(SharedInstallTest, TwoStartsAtOnceAfterAKillPutTheStepRightOnce) {
+    for (const char* uuid : {"tw01", "tw02", "tw03"}) Shared("G0", uuid);
+    const SInstallStepHook hook;
+    SInstallKillAt at{InstallRecord(), "G0", "registering"};
+    g_installKillAt = &at;
+    ASSERT_EQ(testkit::RunKilledAtPoint(4, OwnLockFiles, [&] { Install(); }), -1);
+    g_installKillAt = nullptr;
+    ASSERT_TRUE(fs::exists(InstallRecord()));
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            OwnLockFiles();
+            Install();
+            _exit(0);
+        }
+        starts.push_back(child);
+    }
+    for (pid_t child : starts) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Rows(), "tw01|2\ntw02|2\ntw03|2\n");
+    EXPECT_EQ(Names(userInstall + "/G0"), (std::vector<std::string>{"tw01", "tw02", "tw03"}));
+    EXPECT_FALSE(fs::exists(InstallRecord()));
+    EXPECT_EQ(Recycled(), "");
 }
 
 // Groups and packages whose names take all 255 bytes a name may have (85 Japanese characters) are installed
