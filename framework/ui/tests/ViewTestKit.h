@@ -37,8 +37,6 @@ inline std::string Rect(const SRect& r) {
 // and peak memory within fixed bounds, a small multiple of the record's size.
 inline void ExpectHostileLayoutRecordsBounded(const std::function<bool(const fixture::Bytes&)>& load) {
     constexpr double kSecondsLimit = 2.0;
-    constexpr long kMemoryFloorKiB = 32 * 1024;
-    constexpr long kMemoryPerByte = 8;
     for (const testkit::HostileLayoutRecord& r : testkit::HostileLayoutRecords()) {
         testkit::ResetPeak();
         const long before = testkit::PeakKiB();
@@ -49,6 +47,8 @@ inline void ExpectHostileLayoutRecordsBounded(const std::function<bool(const fix
         EXPECT_LT(seconds, kSecondsLimit) << r.name;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // The sanitizers keep freed blocks, so their figures say nothing.
+        constexpr long kMemoryFloorKiB = 32 * 1024;
+        constexpr long kMemoryPerByte = 8;
         const long growth = testkit::PeakKiB() - before;
         EXPECT_LT(growth, kMemoryFloorKiB + kMemoryPerByte * long(r.bytes.size()) / 1024) << r.name;
 #else
