@@ -139,7 +139,8 @@ public:
     static std::shared_ptr<ZTMipmap> CloneEffectCache(const std::shared_ptr<ZTMipmap>& cache,
                                                       const std::shared_ptr<ZTElement>& owner);
     int32_t BuildLineImageTable(const std::shared_ptr<ZTVOffscreen>& image, int32_t force);
-    void RenderEdgeBlock(const SLayerEffectRenderRequest& copy);
+    // The stale blocks of one pass drawn together over one work area around them all.
+    void RenderEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks);
     // The stale blocks of one pass, their source filtered once over a work area around them all.
     void RenderWaterEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks,
                                const SRect& limit);

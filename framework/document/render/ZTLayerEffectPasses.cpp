@@ -56,6 +56,22 @@ SRect EffectGrow(SRect rect, int32_t by) {
     return rect;
 }
 
+// The blocks whose rectangles grown by the margin reach `data` (every block without it), and the one
+// work area around them all that they share.
+SRect EffectSharedWorkArea(const std::vector<SRect>& blocks, int32_t margin, const SRect* data,
+                           std::vector<SRect>& drawn) {
+    SRect work{0, 0, 0, 0};
+    for (const SRect& block : blocks) {
+        const SRect grown = EffectGrow(block, margin);
+        SRect probe = grown;
+        if (data && !probe.Intersect(*data)) continue;
+        if (drawn.empty()) work = grown;
+        else work.Union(grown);
+        drawn.push_back(block);
+    }
+    return work;
+}
+
 // Level D pixels to level d (d <= D).
 SRect EffectToFinerLevel(SRect rect, int32_t shift) {
     if (shift > 0) rect = SRect{rect.left << shift, rect.top << shift, rect.right << shift, rect.bottom << shift};
@@ -443,97 +459,256 @@ void EffectSquaredDistance(const std::vector<SEffectPoint>& points, const SRect&
     }
 }
 
-// The marks of the half-transparent pixels. Each cell of the disc falls off with its distance alone and a
-// larger alpha marks no less, so within the first distance the disc's rows leave out, a level's marks are
-// its value at the distance to the level's nearest pixel; the few rim cells past that are stamped one by
-// one. A level of few pixels is stamped whole, which is cheaper than its distance map.
-void EffectStampSoftEdges(const std::vector<uint8_t>& alpha, const SRect& read, const SRect& inside,
-                          const SRect& block, int32_t u, int32_t n, const int32_t* extent,
-                          const std::vector<uint8_t>& outer, const std::vector<uint8_t>& innerBytes,
-                          std::vector<uint8_t>& out) {
-    std::vector<std::vector<SEffectPoint>> levels(256);
-    const int32_t readWide = read.right - read.left;
-    for (int32_t y = inside.top; y < inside.bottom; ++y) {
-        const uint8_t* row = alpha.data() + size_t(y - read.top) * size_t(readWide) - read.left;
-        for (int32_t x = inside.left; x < inside.right; ++x)
-            if (row[x] != 0 && row[x] != 255) levels[row[x]].push_back({x, y});
-    }
-    int64_t reach = int64_t(u + 1) * (u + 1), discCells = 0;
-    for (int32_t r = -u; r <= u; ++r) {
-        const int64_t w = extent[r + u];
-        discCells += 2 * w + 1;
-        if (w + 1 <= u) reach = std::min(reach, (w + 1) * (w + 1) + int64_t(r) * r);
-    }
-    std::vector<uint8_t> outerAt(size_t(reach), 0), innerAt(size_t(reach), 0);
+// The disc kernel as the marking reads it: the high bytes of each cell's outer and inner coverage, and
+// the squared distance below which every cell lies in the disc and marks by that distance alone (each
+// cell falls off with its distance, and a larger alpha marks no less). The rim is the few cells of the
+// disc past that distance, from the midpoint walk's rows.
+struct SEdgeDisc {
     struct SRim {
         int32_t dx, dy;
         size_t cell;
     };
+    int32_t u = 0, n = 0;
+    const int32_t* extent = nullptr;
+    std::vector<uint8_t> outer, inner, outerAt, innerAt;
+    int64_t discCells = 0, reach = 0, farthest = 0;
     std::vector<SRim> rim;
-    for (int32_t r = -u; r <= u; ++r)
-        for (int32_t c = 0; c <= extent[r + u]; ++c) {
-            const int64_t d2 = int64_t(c) * c + int64_t(r) * r;
-            const size_t cell = size_t(r + u) * size_t(n) + size_t(c + u);
-            if (d2 < reach) {
-                outerAt[size_t(d2)] = outer[cell];
-                innerAt[size_t(d2)] = innerBytes[cell];
+
+    SEdgeDisc(const int32_t* cells, const int32_t* rowExtent, int32_t size)
+        : u((size - 1) / 2), n(size), extent(rowExtent) {
+        outer.resize(size_t(n) * size_t(n));
+        inner.resize(outer.size());
+        for (size_t i = 0; i < outer.size(); ++i) {
+            const uint32_t cell = uint32_t(cells[i]);
+            outer[i] = uint8_t((cell & 0xFFFF) >> 8);
+            inner[i] = uint8_t(cell >> 24);
+        }
+        reach = int64_t(u + 1) * (u + 1);
+        for (int32_t r = -u; r <= u; ++r) {
+            const int64_t w = extent[r + u];
+            discCells += 2 * w + 1;
+            if (w + 1 <= u) reach = std::min(reach, (w + 1) * (w + 1) + int64_t(r) * r);
+        }
+        outerAt.assign(size_t(reach), 0);
+        innerAt.assign(size_t(reach), 0);
+        farthest = reach;
+        for (int32_t r = -u; r <= u; ++r)
+            for (int32_t c = 0; c <= extent[r + u]; ++c) {
+                const int64_t d2 = int64_t(c) * c + int64_t(r) * r;
+                const size_t at = size_t(r + u) * size_t(n) + size_t(c + u);
+                if (d2 < reach) {
+                    outerAt[size_t(d2)] = outer[at];
+                    innerAt[size_t(d2)] = inner[at];
+                    continue;
+                }
+                if (outer[at] == 0) continue;
+                farthest = std::max(farthest, d2 + 1);
+                rim.push_back({c, r, at});
+                if (c != 0) rim.push_back({-c, r, size_t(r + u) * size_t(n) + size_t(u - c)});
+            }
+    }
+    static uint8_t Mark(uint32_t a, uint8_t in, uint8_t o) {
+        return uint8_t((uint32_t(in) * (255 - a) + uint32_t(o) * a) / 255);
+    }
+};
+
+// Rows of one distance map at a time, so that its columns' tables stay small over a large area.
+constexpr int32_t kDistanceRows = 256;
+// A distance map costs about as much per pixel it covers as this many disc cells stamped one by one, or
+// as this many cells of opaque runs.
+constexpr int64_t kStampCellsPerDistancePixel = 2;
+constexpr int64_t kRunCellsPerDistancePixel = 6;
+
+// The marks of one level's points (sorted by column then row) over `to` inside `area`, through their
+// distance map: the disc's inner part by the distance, then its rim either from each point or, where
+// fewer, from each pixel the rim can reach back to the points it lies on.
+template <class IsPoint>
+void EffectMarkByDistance(const SEdgeDisc& disc, uint32_t a, const std::vector<SEffectPoint>& points, const SRect& to,
+                          const SRect& area, IsPoint&& isPoint, std::vector<uint8_t>& out) {
+    const int32_t aw = area.right - area.left;
+    std::vector<int64_t> distance;
+    std::vector<SEffectPoint> onRim;
+    for (int32_t top = to.top; top < to.bottom; top += kDistanceRows) {
+        const SRect band{to.left, top, to.right, std::min(to.bottom, top + kDistanceRows)};
+        EffectSquaredDistance(points, band, disc.farthest, distance);
+        const int32_t bw = band.right - band.left;
+        for (int32_t y = band.top; y < band.bottom; ++y) {
+            const int64_t* d = distance.data() + size_t(y - band.top) * size_t(bw) - band.left;
+            uint8_t* o = out.data() + size_t(y - area.top) * size_t(aw) - area.left;
+            for (int32_t x = band.left; x < band.right; ++x) {
+                if (d[x] < disc.reach)
+                    o[x] = std::max(o[x], SEdgeDisc::Mark(a, disc.innerAt[size_t(d[x])], disc.outerAt[size_t(d[x])]));
+                else if (d[x] < disc.farthest && onRim.size() < points.size()) onRim.push_back({x, y});
+            }
+        }
+    }
+    // Within the disc's inner distance of a point no rim cell marks more, so only the pixels past it can
+    // take a rim's mark.
+    if (onRim.size() < points.size()) {
+        for (const SEffectPoint& p : onRim) {
+            uint8_t& d = out[size_t(p.y - area.top) * size_t(aw) + size_t(p.x - area.left)];
+            for (const SEdgeDisc::SRim& cell : disc.rim)
+                if (isPoint(p.x - cell.dx, p.y - cell.dy))
+                    d = std::max(d, SEdgeDisc::Mark(a, disc.inner[cell.cell], disc.outer[cell.cell]));
+        }
+        return;
+    }
+    for (const auto& p : points)
+        for (const SEdgeDisc::SRim& cell : disc.rim) {
+            const int32_t xx = p.x + cell.dx, yy = p.y + cell.dy;
+            if (xx < area.left || xx >= area.right || yy < area.top || yy >= area.bottom) continue;
+            uint8_t& d = out[size_t(yy - area.top) * size_t(aw) + size_t(xx - area.left)];
+            d = std::max(d, SEdgeDisc::Mark(a, disc.inner[cell.cell], disc.outer[cell.cell]));
+        }
+}
+
+// The part of `area` that the discs of the points can reach.
+SRect EffectReachOf(const std::vector<SEffectPoint>& points, const SRect& area, int32_t u) {
+    SRect box{points.front().x, points.front().y, points.front().x + 1, points.front().y + 1};
+    for (const auto& p : points) box.Union(SRect{p.x, p.y, p.x + 1, p.y + 1});
+    box = EffectGrow(box, u);
+    if (!box.Intersect(area)) return SRect{0, 0, 0, 0};
+    return box;
+}
+
+void EffectSortByColumn(std::vector<SEffectPoint>& points) {
+    std::sort(points.begin(), points.end(),
+              [](const SEffectPoint& l, const SEffectPoint& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
+}
+
+// The solid edge of the alpha plane `alpha` (over `read`, whose pixels past `inside` read 0) into `out`
+// over `area`. A pixel inside a run of opaque ones marks only itself; the opaque border pixels and each
+// level of half-transparent ones mark their discs, stamped where that is cheap and else through the
+// level's distance map.
+void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const SRect& inside, const SRect& area,
+                     const SEdgeDisc& disc, std::vector<uint8_t>& out) {
+    const int32_t u = disc.u, n = disc.n, readWide = read.right - read.left, aw = area.right - area.left;
+    const int32_t* extent = disc.extent;
+    const auto at = [&](int32_t x, int32_t y) {
+        return alpha.data() + size_t(y - read.top) * size_t(readWide) + size_t(x - read.left);
+    };
+    const auto interior = [&](const uint8_t* p) {
+        return p[0] == 255 && p[-1] == 255 && p[1] == 255 && p[-readWide] == 255 && p[readWide] == 255;
+    };
+    const uint8_t centre = disc.outer[size_t(u) * size_t(n) + size_t(u)];
+    struct SRun {
+        int32_t y, x, last;
+    };
+    std::vector<SRun> runs;
+    std::vector<SEffectPoint> border;
+    std::vector<std::vector<SEffectPoint>> levels(256);
+    int64_t runCost = 0;
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+        const uint8_t* row = at(0, y);
+        for (int32_t x = inside.left; x < inside.right; ++x) {
+            const uint32_t a = row[x];
+            if (a == 0) continue;
+            if (a != 255) {
+                levels[a].push_back({x, y});
                 continue;
             }
-            if (outer[cell] == 0) continue;
-            rim.push_back({c, r, cell});
-            if (c != 0) rim.push_back({-c, r, size_t(r + u) * size_t(n) + size_t(u - c)});
+            if (interior(row + x)) {
+                if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) {
+                    uint8_t& d = out[size_t(y - area.top) * size_t(aw) + size_t(x - area.left)];
+                    d = std::max(d, centre);
+                }
+                continue;
+            }
+            int32_t last = x;
+            while (last + 1 < inside.right && row[last + 1] == 255 && !interior(row + last + 1)) ++last;
+            runs.push_back({y, x, last});
+            for (int32_t i = x; i <= last; ++i) border.push_back({i, y});
+            runCost += disc.discCells + int64_t(last - x) * n;
+            x = last;
         }
-    const int32_t bw = block.right - block.left;
-    const auto mark = [](uint32_t a, uint8_t in, uint8_t o) {
-        return uint8_t((uint32_t(in) * (255 - a) + uint32_t(o) * a) / 255);
+    }
+    const auto isPointOf = [&](uint32_t a) {
+        return [&, a](int32_t x, int32_t y) {
+            if (x < inside.left || x >= inside.right || y < inside.top || y >= inside.bottom) return false;
+            const uint8_t* p = at(x, y);
+            return *p == a && (a != 255 || !interior(p));
+        };
     };
+    if (!border.empty()) {
+        const SRect to = EffectReachOf(border, area, u);
+        const int64_t toArea = int64_t(to.right - to.left) * (to.bottom - to.top);
+        if (runCost <= kRunCellsPerDistancePixel * toArea) {
+            // Each kernel row falls off with the distance from its centre, so the union of a run's discs is
+            // the row's value at the distance from the run.
+            for (const SRun& run : runs) {
+                const int32_t top = std::max(run.y - u, area.top), bottom = std::min(run.y + u + 1, area.bottom);
+                for (int32_t yy = top; yy < bottom; ++yy) {
+                    const int32_t r = yy - run.y + u;
+                    const int32_t w = extent[r];
+                    uint8_t* d = out.data() + size_t(yy - area.top) * size_t(aw) - area.left;
+                    const uint8_t* o = disc.outer.data() + size_t(r) * size_t(n) + size_t(u);
+                    // Rising side, the run itself at the row's centre value, falling side.
+                    for (int32_t xx = std::max(run.x - w, area.left), end = std::min(run.x, area.right); xx < end; ++xx)
+                        d[xx] = std::max(d[xx], o[run.x - xx]);
+                    const uint8_t mid = o[0];
+                    for (int32_t xx = std::max(run.x, area.left), end = std::min(run.last + 1, area.right); xx < end;
+                         ++xx)
+                        d[xx] = std::max(d[xx], mid);
+                    for (int32_t xx = std::max(run.last + 1, area.left), end = std::min(run.last + w + 1, area.right);
+                         xx < end; ++xx)
+                        d[xx] = std::max(d[xx], o[xx - run.last]);
+                }
+            }
+        } else if (to.IsNotEmpty()) {
+            EffectSortByColumn(border);
+            EffectMarkByDistance(disc, 255, border, to, area, isPointOf(255), out);
+        }
+    }
     const auto stamp = [&](uint32_t a, const SEffectPoint& p) {
-        const int32_t top = std::max(p.y - u, block.top), bottom = std::min(p.y + u + 1, block.bottom);
+        const int32_t top = std::max(p.y - u, area.top), bottom = std::min(p.y + u + 1, area.bottom);
         for (int32_t yy = top; yy < bottom; ++yy) {
             const int32_t r = yy - p.y + u;
             const int32_t w = extent[r];
-            const int32_t left = std::max(p.x - w, block.left), right = std::min(p.x + w, block.right - 1);
-            uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
+            const int32_t left = std::max(p.x - w, area.left), right = std::min(p.x + w, area.right - 1);
+            uint8_t* d = out.data() + size_t(yy - area.top) * size_t(aw) - area.left;
             const ptrdiff_t cell = ptrdiff_t(r) * n + u - p.x;
             for (int32_t xx = left; xx <= right; ++xx) {
-                const size_t at = size_t(cell + xx);
-                d[xx] = std::max(d[xx], mark(a, innerBytes[at], outer[at]));
+                const size_t c = size_t(cell + xx);
+                d[xx] = std::max(d[xx], SEdgeDisc::Mark(a, disc.inner[c], disc.outer[c]));
             }
         }
     };
-    const int64_t blockArea = int64_t(bw) * (block.bottom - block.top);
-    std::vector<int64_t> distance;
     for (uint32_t a = 1; a < 255; ++a) {
         auto& points = levels[a];
         if (points.empty()) continue;
-        if (int64_t(points.size()) * discCells <= 2 * blockArea) {
+        const SRect to = EffectReachOf(points, area, u);
+        if (!to.IsNotEmpty()) continue;
+        // A level of few pixels is stamped whole, which is cheaper than its distance map.
+        const int64_t toArea = int64_t(to.right - to.left) * (to.bottom - to.top);
+        if (int64_t(points.size()) * disc.discCells <= kStampCellsPerDistancePixel * toArea) {
             for (const auto& p : points) stamp(a, p);
             continue;
         }
-        std::sort(points.begin(), points.end(),
-                  [](const SEffectPoint& l, const SEffectPoint& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
-        EffectSquaredDistance(points, block, reach, distance);
-        for (size_t i = 0; i < distance.size(); ++i)
-            if (distance[i] < reach)
-                out[i] = std::max(out[i], mark(a, innerAt[size_t(distance[i])], outerAt[size_t(distance[i])]));
-        for (const auto& p : points)
-            for (const SRim& cell : rim) {
-                const int32_t xx = p.x + cell.dx, yy = p.y + cell.dy;
-                if (xx < block.left || xx >= block.right || yy < block.top || yy >= block.bottom) continue;
-                uint8_t& d = out[size_t(yy - block.top) * size_t(bw) + size_t(xx - block.left)];
-                d = std::max(d, mark(a, innerBytes[cell.cell], outer[cell.cell]));
-            }
+        EffectSortByColumn(points);
+        EffectMarkByDistance(disc, a, points, to, area, isPointOf(a), out);
     }
+}
+
+// plane (over planeRect) as the alpha of an alpha-only image over rect, which lies inside planeRect.
+void EffectWriteAlphaPart(ZTVOffscreen& image, const SRect& rect, const std::vector<uint8_t>& plane,
+                          const SRect& planeRect) {
+    const int32_t pw = planeRect.right - planeRect.left, w = rect.right - rect.left;
+    std::vector<uint8_t> part(size_t(w) * size_t(rect.bottom - rect.top));
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        std::copy_n(plane.data() + size_t(y - planeRect.top) * size_t(pw) + size_t(rect.left - planeRect.left),
+                    size_t(w), part.data() + size_t(y - rect.top) * size_t(w));
+    EffectWriteAlpha(image, rect, part);
 }
 
 } // namespace
 
-void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
+void ZTLayerEffectInfo::RenderEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks) {
     const double R = copy.scale * (edgeWidth + 0.5);
-    if (!PrepareEdgeKernel(R, copy.scale)) return;
-    const int32_t u = (edgeKernelSize - 1) / 2, n = edgeKernelSize;
-    const SRect block = copy.rect;
-    const SRect work = EffectGrow(block, u);
+    if (blocks.empty() || !PrepareEdgeKernel(R, copy.scale)) return;
+    const SEdgeDisc disc(edgeKernel.get(), edgeRowExtent.get(), edgeKernelSize);
+    std::vector<SRect> drawn;
+    const SRect work = EffectSharedWorkArea(blocks, disc.u, nullptr, drawn);
+    const SRect area = EffectGrow(work, -disc.u);
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source) source = copy.source;
     if (!source || !copy.destination) return;
@@ -542,70 +717,19 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
     const SRect read = EffectGrow(work, 1);
     std::vector<uint8_t> alpha;
     EffectReadAlpha(*source, read, alpha);
-    const int32_t readWide = read.right - read.left;
-    const int32_t bw = block.right - block.left;
     std::vector<uint8_t> out;
-    EffectReadAlpha(*copy.destination, block, out);
-    // The high bytes of the kernel's outer and inner coverage.
-    std::vector<uint8_t> outer(size_t(n) * size_t(n)), innerBytes(size_t(n) * size_t(n));
-    for (size_t i = 0; i < outer.size(); ++i) {
-        const uint32_t cell = uint32_t(edgeKernel[i]);
-        outer[i] = uint8_t((cell & 0xFFFF) >> 8);
-        innerBytes[i] = uint8_t(cell >> 24);
-    }
-    const uint8_t centre = outer[size_t(u) * size_t(n) + size_t(u)];
-    const int32_t* extent = edgeRowExtent.get();
+    EffectReadAlpha(*copy.destination, area, out);
     SRect inside = work;
     if (!inside.Intersect(source->GetBounds())) return;
-    const auto interior = [&](const uint8_t* row, int32_t x) {
-        return row[x] == 255 && row[x - 1] == 255 && row[x + 1] == 255 && row[x - readWide] == 255 &&
-               row[x + readWide] == 255;
-    };
-    for (int32_t y = inside.top; y < inside.bottom; ++y) {
-        const uint8_t* row = alpha.data() + size_t(y - read.top) * size_t(readWide) - read.left;
-        const int32_t top = std::max(y - u, block.top), bottom = std::min(y + u + 1, block.bottom);
-        for (int32_t x = inside.left; x < inside.right; ++x) {
-            const uint32_t a = row[x];
-            if (a == 0) continue;
-            if (interior(row, x)) {
-                if (x >= block.left && x < block.right && y >= block.top && y < block.bottom) {
-                    uint8_t& d = out[size_t(y - block.top) * size_t(bw) + size_t(x - block.left)];
-                    d = std::max(d, centre);
-                }
-                continue;
-            }
-            if (a == 255) {
-                // A run of opaque border pixels: each kernel row falls off with the distance from its centre,
-                // so the union of their discs is the row's value at the distance from the run.
-                int32_t last = x;
-                while (last + 1 < inside.right && row[last + 1] == 255 && !interior(row, last + 1)) ++last;
-                for (int32_t yy = top; yy < bottom; ++yy) {
-                    const int32_t r = yy - y + u;
-                    const int32_t w = extent[r];
-                    uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
-                    const uint8_t* o = outer.data() + size_t(r) * size_t(n) + size_t(u);
-                    // Rising side, the run itself at the row's centre value, falling side.
-                    for (int32_t xx = std::max(x - w, block.left), end = std::min(x, block.right); xx < end; ++xx)
-                        d[xx] = std::max(d[xx], o[x - xx]);
-                    const uint8_t mid = o[0];
-                    for (int32_t xx = std::max(x, block.left), end = std::min(last + 1, block.right); xx < end; ++xx)
-                        d[xx] = std::max(d[xx], mid);
-                    for (int32_t xx = std::max(last + 1, block.left), end = std::min(last + w + 1, block.right); xx < end;
-                         ++xx)
-                        d[xx] = std::max(d[xx], o[xx - last]);
-                }
-                x = last;
-                continue;
-            }
-        }
+    EffectMarkEdges(alpha, read, inside, area, disc, out);
+    const bool black = copy.passLevel == 0 && ((copy.previewColorTypeInForce && copy.previewColorType.index == 2) ||
+                                               EffectIsMonochrome(source.get()) || toneEnabled);
+    for (const SRect& block : drawn) {
+        EffectWriteAlphaPart(*copy.destination, block, out, area);
+        if (black)
+            CompositeOffscreenBlocks(copy.destination.get(), EffectBlackRecord(), block.left, block.top, block.right,
+                                     block.bottom, 256);
     }
-    EffectStampSoftEdges(alpha, read, inside, block, u, n, extent, outer, innerBytes, out);
-    EffectWriteAlpha(*copy.destination, block, out);
-    if (copy.passLevel == 0 &&
-        ((copy.previewColorTypeInForce && copy.previewColorType.index == 2) || EffectIsMonochrome(source.get()) ||
-         toneEnabled))
-        CompositeOffscreenBlocks(copy.destination.get(), EffectBlackRecord(), block.left, block.top, block.right,
-                                 block.bottom, 256);
 }
 
 namespace {
@@ -718,17 +842,8 @@ void ZTLayerEffectInfo::RenderWaterEdgeBlocks(const SLayerEffectRenderRequest& c
     const int32_t margin = int32_t(std::ceil(std::max(blur, 2.0 * radius))) + 1;
     SRect data;
     if (!copy.source->GetDataBounds(data)) return;
-    // The blocks whose grown rectangles reach the layer's data share one work area around them all.
     std::vector<SRect> drawn;
-    SRect work{0, 0, 0, 0};
-    for (const SRect& block : blocks) {
-        const SRect grown = EffectGrow(block, margin);
-        SRect probe = grown;
-        if (!probe.Intersect(data)) continue;
-        if (drawn.empty()) work = grown;
-        else work.Union(grown);
-        drawn.push_back(block);
-    }
+    const SRect work = EffectSharedWorkArea(blocks, margin, &data, drawn);
     if (drawn.empty()) return;
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source && EffectIsMonochrome(copy.source.get())) {
@@ -779,12 +894,10 @@ int32_t ZTLayerEffectInfo::RenderEdgeEffect(const SLayerEffectRenderRequest& req
                                      request.previewOpacity);
         pass.copy.source = converted;
     }
-    if (waterEdge == 1) {
-        std::vector<SRect> stale;
-        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { stale.push_back(c.rect); });
-        RenderWaterEdgeBlocks(pass.copy, stale, limit);
-    } else
-        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderEdgeBlock(c); });
+    std::vector<SRect> stale;
+    EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { stale.push_back(c.rect); });
+    if (waterEdge == 1) RenderWaterEdgeBlocks(pass.copy, stale, limit);
+    else RenderEdgeBlocks(pass.copy, stale);
     EffectReduceIntoDisplay(pass, request.rect);
     if (g_edgePassHook) g_edgePassHook();
     if (timeEdgePass && GetMonotonicMilliseconds() - start >= 30) edgeDeferred = 1;
