@@ -571,9 +571,19 @@ SRect EffectReachOf(const std::vector<SEffectPoint>& points, const SRect& area, 
     return box;
 }
 
+// Points gathered row by row, put in column order: one stable pass by column keeps each column's rows in order.
 void EffectSortByColumn(std::vector<SEffectPoint>& points) {
-    std::sort(points.begin(), points.end(),
-              [](const SEffectPoint& l, const SEffectPoint& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
+    int32_t lo = points.front().x, hi = lo;
+    for (const auto& p : points) {
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x);
+    }
+    std::vector<size_t> start(size_t(hi - lo) + 2, 0);
+    for (const auto& p : points) ++start[size_t(p.x - lo) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<SEffectPoint> sorted(points.size());
+    for (const auto& p : points) sorted[start[size_t(p.x - lo)]++] = p;
+    points.swap(sorted);
 }
 
 // The solid edge of the alpha plane `alpha` (over `read`, whose pixels past `inside` read 0) into `out`
