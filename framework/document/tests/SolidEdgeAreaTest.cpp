@@ -1,5 +1,6 @@
 // The solid edge drawn over many stale blocks at once against the same edge drawn one block at a time,
-// at widths up to the bound, for shapes that cross block edges, at both depths and through a mask.
+// at widths up to the bound, for shapes that cross block edges, at both depths and through a mask; and
+// the edge at the bound against the distances to the opaque pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +9,12 @@
 
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/tests/EdgeDilationTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "testkit/ImagePlanes.h"
 
 using namespace projecttest;
 
@@ -160,4 +163,25 @@ TEST_F(SolidEdgeAreaTest, SharedAreaMatchesBlockByBlock) {
               "b4af734d054c20f9,fdaf4b89040f74ab,5503dc5ddb6cbce6,32f8fd3dfb7f4aaf,eaf386cb89889903,"
               "eaf386cb89889903,3f46f7e79236236d,2298b455ccaa06f8,650669e11aacc73d,e43fbaf9361bf7d0,"
               "db86fb3f3b3e7b59,e4eb08d2c64acffd,");
+}
+
+// Opaque lines across block edges at wide widths: the fully covered pixels are those within R of an opaque
+// one, and nothing is marked past R + 1.
+TEST_F(SolidEdgeAreaTest, WideEdgeMatchesDiscDilation) {
+    std::vector<std::string> lines;
+    for (double width : {41.5, ZTLayerEffectInfo::kMostEdgeWidth}) {
+        auto layer = Layer(1, kShapes[0]);
+        const auto alpha = Render(layer, width, nullptr, {SRect{0, 0, kWide, kHigh}});
+        testkit::Plane in = testkit::MakePlane(kHigh, kWide, 1), out = testkit::MakePlane(kHigh, kWide, 1);
+        for (int32_t y = 0; y < kHigh; ++y)
+            for (int32_t x = 0; x < kWide; ++x) {
+                *in.At(y, x) = uint8_t(kShapes[0].alpha(x, y));
+                *out.At(y, x) = uint8_t(alpha[size_t(y) * kWide + size_t(x)]);
+            }
+        const std::string name = "wide" + std::to_string(int32_t(width * 10));
+        testkit::WritePlane(name + "in", in);
+        testkit::WritePlane(name + "out", out);
+        lines.push_back(name + " " + std::to_string(width + 0.5));
+    }
+    edgetest::ExpectEdgesMatchDiscDilation(lines, 10000);
 }
