@@ -169,7 +169,7 @@ public:
     static constexpr double kMostWaterEdgeRadius = 20.0;
     static constexpr double kMostWaterEdgeBlur = 40.0;
     static constexpr int32_t kMostLineThickness = 8;
-    // The widest solid edge, in pixels: its kernel grows every block it is drawn for by the width.
+    // The widest solid edge, in pixels: its kernel and the work area around a pass's blocks grow with the width.
     static constexpr double kMostEdgeWidth = 100.0;
     static double BoundedEdgeWidth(double width);
     static double BoundedWaterEdgeRadius(double radius);
