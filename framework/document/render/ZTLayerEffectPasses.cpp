@@ -462,7 +462,8 @@ void EffectSquaredDistance(const std::vector<SEffectPoint>& points, const SRect&
 // The disc kernel as the marking reads it: the high bytes of each cell's outer and inner coverage, and
 // the squared distance below which every cell lies in the disc and marks by that distance alone (each
 // cell falls off with its distance, and a larger alpha marks no less). The rim is the few cells of the
-// disc past that distance, from the midpoint walk's rows.
+// disc past that distance, from the midpoint walk's rows. Nearer than `solid` a cell marks fully at every
+// alpha; the shell is the disc's cells from there out that mark at all.
 struct SEdgeDisc {
     struct SRim {
         int32_t dx, dy;
@@ -471,8 +472,8 @@ struct SEdgeDisc {
     int32_t u = 0, n = 0;
     const int32_t* extent = nullptr;
     std::vector<uint8_t> outer, inner, outerAt, innerAt;
-    int64_t discCells = 0, reach = 0, farthest = 0;
-    std::vector<SRim> rim;
+    int64_t discCells = 0, reach = 0, farthest = 0, solid = 0;
+    std::vector<SRim> rim, shell;
 
     SEdgeDisc(const int32_t* cells, const int32_t* rowExtent, int32_t size)
         : u((size - 1) / 2), n(size), extent(rowExtent) {
@@ -492,6 +493,7 @@ struct SEdgeDisc {
         outerAt.assign(size_t(reach), 0);
         innerAt.assign(size_t(reach), 0);
         farthest = reach;
+        solid = reach;
         for (int32_t r = -u; r <= u; ++r)
             for (int32_t c = 0; c <= extent[r + u]; ++c) {
                 const int64_t d2 = int64_t(c) * c + int64_t(r) * r;
@@ -499,12 +501,18 @@ struct SEdgeDisc {
                 if (d2 < reach) {
                     outerAt[size_t(d2)] = outer[at];
                     innerAt[size_t(d2)] = inner[at];
+                    if (outer[at] != 255 || inner[at] != 255) solid = std::min(solid, d2);
                     continue;
                 }
                 if (outer[at] == 0) continue;
                 farthest = std::max(farthest, d2 + 1);
                 rim.push_back({c, r, at});
                 if (c != 0) rim.push_back({-c, r, size_t(r + u) * size_t(n) + size_t(u - c)});
+            }
+        for (int32_t r = -u; r <= u; ++r)
+            for (int32_t c = -extent[r + u]; c <= extent[r + u]; ++c) {
+                const size_t at = size_t(r + u) * size_t(n) + size_t(c + u);
+                if (int64_t(c) * c + int64_t(r) * r >= solid && outer[at] != 0) shell.push_back({c, r, at});
             }
     }
     static uint8_t Mark(uint32_t a, uint8_t in, uint8_t o) {
@@ -516,8 +524,27 @@ struct SEdgeDisc {
 constexpr int32_t kDistanceRows = 256;
 // A distance map costs about as much per pixel it covers as this many disc cells stamped one by one, or
 // as this many cells of opaque runs.
-constexpr int64_t kStampCellsPerDistancePixel = 2;
+constexpr int64_t kStampCellsPerDistancePixel = 8;
 constexpr int64_t kRunCellsPerDistancePixel = 6;
+
+// Each pixel of `to` with its squared distance to the points (sorted by column then row; at `farthest`
+// when that far or farther) and its byte of `out` over `area`, the map made a band of rows at a time.
+template <class Visit>
+void EffectVisitDistances(const std::vector<SEffectPoint>& points, const SRect& to, int64_t farthest, const SRect& area,
+                          std::vector<uint8_t>& out, Visit&& visit) {
+    const int32_t aw = area.right - area.left;
+    std::vector<int64_t> distance;
+    for (int32_t top = to.top; top < to.bottom; top += kDistanceRows) {
+        const SRect band{to.left, top, to.right, std::min(to.bottom, top + kDistanceRows)};
+        EffectSquaredDistance(points, band, farthest, distance);
+        const int32_t bw = band.right - band.left;
+        for (int32_t y = band.top; y < band.bottom; ++y) {
+            const int64_t* d = distance.data() + size_t(y - band.top) * size_t(bw) - band.left;
+            uint8_t* o = out.data() + size_t(y - area.top) * size_t(aw) - area.left;
+            for (int32_t x = band.left; x < band.right; ++x) visit(x, y, d[x], o[x]);
+        }
+    }
+}
 
 // The marks of one level's points (sorted by column then row) over `to` inside `area`, through their
 // distance map: the disc's inner part by the distance, then its rim either from each point or, where
@@ -526,22 +553,11 @@ template <class IsPoint>
 void EffectMarkByDistance(const SEdgeDisc& disc, uint32_t a, const std::vector<SEffectPoint>& points, const SRect& to,
                           const SRect& area, IsPoint&& isPoint, std::vector<uint8_t>& out) {
     const int32_t aw = area.right - area.left;
-    std::vector<int64_t> distance;
     std::vector<SEffectPoint> onRim;
-    for (int32_t top = to.top; top < to.bottom; top += kDistanceRows) {
-        const SRect band{to.left, top, to.right, std::min(to.bottom, top + kDistanceRows)};
-        EffectSquaredDistance(points, band, disc.farthest, distance);
-        const int32_t bw = band.right - band.left;
-        for (int32_t y = band.top; y < band.bottom; ++y) {
-            const int64_t* d = distance.data() + size_t(y - band.top) * size_t(bw) - band.left;
-            uint8_t* o = out.data() + size_t(y - area.top) * size_t(aw) - area.left;
-            for (int32_t x = band.left; x < band.right; ++x) {
-                if (d[x] < disc.reach)
-                    o[x] = std::max(o[x], SEdgeDisc::Mark(a, disc.innerAt[size_t(d[x])], disc.outerAt[size_t(d[x])]));
-                else if (d[x] < disc.farthest && onRim.size() < points.size()) onRim.push_back({x, y});
-            }
-        }
-    }
+    EffectVisitDistances(points, to, disc.farthest, area, out, [&](int32_t x, int32_t y, int64_t d, uint8_t& o) {
+        if (d < disc.reach) o = std::max(o, SEdgeDisc::Mark(a, disc.innerAt[size_t(d)], disc.outerAt[size_t(d)]));
+        else if (d < disc.farthest && onRim.size() < points.size()) onRim.push_back({x, y});
+    });
     // Within the disc's inner distance of a point no rim cell marks more, so only the pixels past it can
     // take a rim's mark.
     if (onRim.size() < points.size()) {
@@ -587,9 +603,8 @@ void EffectSortByColumn(std::vector<SEffectPoint>& points) {
 }
 
 // The solid edge of the alpha plane `alpha` (over `read`, whose pixels past `inside` read 0) into `out`
-// over `area`. A pixel inside a run of opaque ones marks only itself; the opaque border pixels and each
-// level of half-transparent ones mark their discs, stamped where that is cheap and else through the
-// level's distance map.
+// over `area`. A pixel inside a run of opaque ones marks only itself; the opaque border pixels and the
+// half-transparent ones mark their discs, stamped where that is cheap and else through a distance map.
 void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const SRect& inside, const SRect& area,
                      const SEdgeDisc& disc, std::vector<uint8_t>& out) {
     const int32_t u = disc.u, n = disc.n, readWide = read.right - read.left, aw = area.right - area.left;
@@ -606,7 +621,7 @@ void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const
     };
     std::vector<SRun> runs;
     std::vector<SEffectPoint> border;
-    std::vector<std::vector<SEffectPoint>> levels(256);
+    std::vector<SEffectPoint> soft;
     int64_t runCost = 0;
     for (int32_t y = inside.top; y < inside.bottom; ++y) {
         const uint8_t* row = at(0, y);
@@ -614,7 +629,7 @@ void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const
             const uint32_t a = row[x];
             if (a == 0) continue;
             if (a != 255) {
-                levels[a].push_back({x, y});
+                soft.push_back({x, y});
                 continue;
             }
             if (interior(row + x)) {
@@ -632,12 +647,10 @@ void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const
             x = last;
         }
     }
-    const auto isPointOf = [&](uint32_t a) {
-        return [&, a](int32_t x, int32_t y) {
-            if (x < inside.left || x >= inside.right || y < inside.top || y >= inside.bottom) return false;
-            const uint8_t* p = at(x, y);
-            return *p == a && (a != 255 || !interior(p));
-        };
+    const auto isBorder = [&](int32_t x, int32_t y) {
+        if (x < inside.left || x >= inside.right || y < inside.top || y >= inside.bottom) return false;
+        const uint8_t* p = at(x, y);
+        return *p == 255 && !interior(p);
     };
     if (!border.empty()) {
         const SRect to = EffectReachOf(border, area, u);
@@ -666,7 +679,7 @@ void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const
             }
         } else if (to.IsNotEmpty()) {
             EffectSortByColumn(border);
-            EffectMarkByDistance(disc, 255, border, to, area, isPointOf(255), out);
+            EffectMarkByDistance(disc, 255, border, to, area, isBorder, out);
         }
     }
     const auto stamp = [&](uint32_t a, const SEffectPoint& p) {
@@ -683,20 +696,47 @@ void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const
             }
         }
     };
-    for (uint32_t a = 1; a < 255; ++a) {
-        auto& points = levels[a];
-        if (points.empty()) continue;
-        const SRect to = EffectReachOf(points, area, u);
-        if (!to.IsNotEmpty()) continue;
-        // A level of few pixels is stamped whole, which is cheaper than its distance map.
-        const int64_t toArea = int64_t(to.right - to.left) * (to.bottom - to.top);
-        if (int64_t(points.size()) * disc.discCells <= kStampCellsPerDistancePixel * toArea) {
-            for (const auto& p : points) stamp(a, p);
-            continue;
-        }
-        EffectSortByColumn(points);
-        EffectMarkByDistance(disc, a, points, to, area, isPointOf(a), out);
+    if (soft.empty()) return;
+    const SRect to = EffectReachOf(soft, area, u);
+    if (!to.IsNotEmpty()) return;
+    const auto stampAll = [&] {
+        for (const auto& p : soft) stamp(*at(p.x, p.y), p);
+    };
+    // Few half-transparent pixels are stamped, which is cheaper than their distance map.
+    const int64_t toArea = int64_t(to.right - to.left) * (to.bottom - to.top);
+    const int64_t stampCost = int64_t(soft.size()) * disc.discCells;
+    if (stampCost <= kStampCellsPerDistancePixel * toArea) {
+        stampAll();
+        return;
     }
+    // One distance map to them all, whatever their alpha: a pixel nearer than the solid distance to any of
+    // them is fully marked, and one in the thin shell past it takes the most of the shell's cells that reach
+    // back to one; where those gathers would cost more than stamping, the pixels are stamped instead.
+    EffectSortByColumn(soft);
+    const int64_t shellCells = std::max<int64_t>(1, int64_t(disc.shell.size()));
+    std::vector<ptrdiff_t> back(disc.shell.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        back[i] = ptrdiff_t(disc.shell[i].dy) * readWide + disc.shell[i].dx;
+    int64_t gathered = 0;
+    bool stampInstead = false;
+    EffectVisitDistances(soft, to, disc.farthest, area, out, [&](int32_t x, int32_t y, int64_t d, uint8_t& o) {
+        if (d < disc.solid) {
+            o = 255;
+            return;
+        }
+        if (d >= disc.farthest || o == 255 || stampInstead) return;
+        if (++gathered * shellCells > stampCost) {
+            stampInstead = true;
+            return;
+        }
+        const uint8_t* from = at(x, y);
+        for (size_t i = 0; i < back.size() && o != 255; ++i) {
+            const uint32_t a = from[-back[i]];
+            const size_t cell = disc.shell[i].cell;
+            if (a != 0 && a != 255) o = std::max(o, SEdgeDisc::Mark(a, disc.inner[cell], disc.outer[cell]));
+        }
+    });
+    if (stampInstead) stampAll();
 }
 
 // plane (over planeRect) as the alpha of an alpha-only image over rect, which lies inside planeRect.

@@ -28,7 +28,8 @@ struct SEdgeShape {
 };
 
 // Opaque lines on and beside block edges, a square across a block corner, an anti-aliased disc on the
-// corner of four blocks, soft specks at block edges and a ramp.
+// corner of four blocks, soft specks at block edges and a ramp, and a disc with a soft rim wide enough
+// that every alpha level is a ring across the blocks.
 const SEdgeShape kShapes[] = {
     {"lines",
      [](int32_t x, int32_t y) {
@@ -46,6 +47,11 @@ const SEdgeShape kShapes[] = {
          if ((x % kBlock == 0 || x % kBlock == kBlock - 1) && y % 37 == 5) return uint32_t(30 + y % 200);
          if (x > 500 && x < 560 && y > 250 && y < 262) return uint32_t((x * 7) % 256);
          return rendertest::PatternValue(3, x, y, 0, false) > 254 ? 255u : 0u;
+     }},
+    {"soft rim",
+     [](int32_t x, int32_t y) {
+         const double d = std::hypot(double(x - kBlock - 20), double(y - kBlock + 9)) - 180.0;
+         return uint32_t(std::clamp(0.5 - d / 60.0, 0.0, 1.0) * 255.0);
      }},
 };
 
@@ -162,7 +168,10 @@ TEST_F(SolidEdgeAreaTest, SharedAreaMatchesBlockByBlock) {
               "7d6419b3fa529eab,eb9d347cebad9fe6,6129f24ea27b2caf,2a7b2d905cf74d03,2a7b2d905cf74d03,"
               "b4af734d054c20f9,fdaf4b89040f74ab,5503dc5ddb6cbce6,32f8fd3dfb7f4aaf,eaf386cb89889903,"
               "eaf386cb89889903,3f46f7e79236236d,2298b455ccaa06f8,650669e11aacc73d,e43fbaf9361bf7d0,"
-              "db86fb3f3b3e7b59,e4eb08d2c64acffd,");
+              "db86fb3f3b3e7b59,e4eb08d2c64acffd,4640ff9d49072560,3a6257ba89874d9c,8775087b02d244a4,"
+              "b505f2de11fe77ec,74afe70fa03f2f4b,1386825feedb2319,b280ce5769979e60,192ab4850fd54c9c,"
+              "c961435c55f535a4,7063877df27440ec,8e846be95f34e54b,4c82fdac7aa2dd19,5a7c5d55ae85bb6b,"
+              "bb74bb51ca11d379,e2a6e9b5203d8478,6da1e7d7392f38a1,1cd598d23aa051a3,3e64458ebb64384e,");
 }
 
 // Opaque lines across block edges at wide widths: the fully covered pixels are those within R of an opaque
