@@ -1,7 +1,8 @@
 // The solid edge of a layer effect, widths 3 and 20, over 2048 x 2048 opaque line art (every block stale),
 // beside a plain square maximum filter of the same radius (rows, then columns) over the same plane; and
 // the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256 and of a soft-rimmed disc on 2048 x 2048
-// at the default width and the bound; the watercolour edge of the line
+// at the default width and the bound; one stale block in a corner of a large layer beside two in opposite
+// corners; the watercolour edge of the line
 // art on 512 x 512 and 1024 x 1024 at its default radius and blur and at the largest that are kept; the line
 // effect's thickness over the 2048 x 2048 line art at one pass and at stored values as they are read; a
 // 1024 x 1024 layer composited by a mode the two-byte blend draws and by one it draws through the one-byte
@@ -182,6 +183,37 @@ std::shared_ptr<ZTVOffscreen> SoftRimImage() {
 void BM_SoftRimEdge(benchmark::State& state) { RunSolidEdge(state, SoftRimImage()); }
 BENCHMARK(BM_SoftRimEdge)->Arg(3)->Arg(int64_t(ZTLayerEffectInfo::kMostEdgeWidth))->Unit(benchmark::kMillisecond);
 
+// The solid edge at the bound of one stale block in the corner of an 8192 x 8192 layer of line art in its
+// corners, or of that block and the one in the opposite corner: blocks far apart cost what each costs alone.
+void BM_FarBlocks(benchmark::State& state) {
+    constexpr int32_t side = 8192, block = 256;
+    auto image = ZTVOffscreen::Create();
+    image->InitAlpha(side, side, 1);
+    const auto art = LineArtImage();
+    ZTVOffscreen::CopyRect(image.get(), 0, 0, block, block, art.get(), 0, 0, 0);
+    ZTVOffscreen::CopyRect(image.get(), side - block, side - block, block, block, art.get(), 0, 0, 0);
+    ZTLayerEffectInfo info;
+    info.edgeEnabled = 1;
+    info.edgeWidth = ZTLayerEffectInfo::kMostEdgeWidth;
+    auto level = ZTVOffscreen::Create();
+    level->InitAlpha(side, side, 1);
+    info.edgeCache = ZTMipmap::Create(nullptr);
+    info.edgeCache->ResetToBase(level);
+    level->MarkRectClean(0, 0, side, side);
+    SLayerEffectRenderRequest request;
+    request.levelImage = image;
+    request.rect = image->GetBounds();
+    for (auto _ : state) {
+        state.PauseTiming();
+        level->AddUpdateRect(0, 0, block, block);
+        if (state.range(0) == 2) level->AddUpdateRect(side - block, side - block, side, side);
+        state.ResumeTiming();
+        info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FarBlocks)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The watercolour edge of the line art's upper-left side x side, every block redrawn each iteration; range
 // 1 is the radius (5 the default with the default blur, else that radius with the largest blur).
 void BM_WaterEdge(benchmark::State& state) {
@@ -279,6 +311,7 @@ int main(int argc, char** argv) {
                                     {"BM_SolidEdge/20", "BM_SquareMaximum/20"},
                                     {"BM_SoftEdge/256", "BM_SoftEdge/64"},
                                     {"BM_SoftRimEdge/100", "BM_SoftRimEdge/3"},
+                                    {"BM_FarBlocks/2", "BM_FarBlocks/1"},
                                     {"BM_WaterEdge/1024/5", "BM_WaterEdge/512/5"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/512/20"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/1024/5"},

@@ -56,6 +56,27 @@ SRect EffectGrow(SRect rect, int32_t by) {
     return rect;
 }
 
+// Side, in pixels, of the squares of the layer whose stale blocks share one work area: blocks far apart
+// are not drawn over all that lies between them, and a pass's planes stay bounded on a large layer.
+constexpr int32_t kSharedAreaSide = 1024;
+
+// The blocks in groups, one for each square of that side that holds any, in the order first met.
+std::vector<std::vector<SRect>> EffectNearBlocks(const std::vector<SRect>& blocks) {
+    std::vector<std::vector<SRect>> groups;
+    std::vector<SPoint> squares;
+    for (const SRect& block : blocks) {
+        const SPoint square{block.left / kSharedAreaSide, block.top / kSharedAreaSide};
+        size_t at = 0;
+        while (at < squares.size() && (squares[at].x != square.x || squares[at].y != square.y)) ++at;
+        if (at == squares.size()) {
+            squares.push_back(square);
+            groups.emplace_back();
+        }
+        groups[at].push_back(block);
+    }
+    return groups;
+}
+
 // The blocks whose rectangles grown by the margin reach `data` (every block without it), and the one
 // work area around them all that they share.
 SRect EffectSharedWorkArea(const std::vector<SRect>& blocks, int32_t margin, const SRect* data,
@@ -946,8 +967,10 @@ int32_t ZTLayerEffectInfo::RenderEdgeEffect(const SLayerEffectRenderRequest& req
     }
     std::vector<SRect> stale;
     EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { stale.push_back(c.rect); });
-    if (waterEdge == 1) RenderWaterEdgeBlocks(pass.copy, stale, limit);
-    else RenderEdgeBlocks(pass.copy, stale);
+    for (const auto& near : EffectNearBlocks(stale)) {
+        if (waterEdge == 1) RenderWaterEdgeBlocks(pass.copy, near, limit);
+        else RenderEdgeBlocks(pass.copy, near);
+    }
     EffectReduceIntoDisplay(pass, request.rect);
     if (g_edgePassHook) g_edgePassHook();
     if (timeEdgePass && GetMonotonicMilliseconds() - start >= 30) edgeDeferred = 1;

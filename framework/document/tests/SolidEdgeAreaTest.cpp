@@ -61,10 +61,10 @@ protected:
         ProjectTest::SetUp();
         canvas = NewCanvas(project, kWide, kHigh);
     }
-    std::shared_ptr<ZTLayer> Layer(int32_t bytes, const SEdgeShape& shape) {
-        auto layer = ZTLayer::CreateWithColorType(canvas, kWide, kHigh, SLayerColorType{}, 1, kWide, kHigh);
+    std::shared_ptr<ZTLayer> Layer(int32_t bytes, const SEdgeShape& shape, int32_t wide = kWide, int32_t high = kHigh) {
+        auto layer = ZTLayer::CreateWithColorType(canvas, wide, high, SLayerColorType{}, 1, wide, high);
         auto image = ZTVOffscreen::CreateElement(layer);
-        image->InitKind(kWide, kHigh, bytes, 33);
+        image->InitKind(wide, high, bytes, 33);
         layer->SetRenderOffscreen(image, true);
         rendertest::Paint(*image, [&](int32_t x, int32_t y, int32_t c) { return c == 0 ? shape.alpha(x, y) : 90u; });
         return layer;
@@ -81,9 +81,11 @@ protected:
         }
         return r;
     }
-    // The edge cache's base level after the requests, in order, each over its rectangle.
+    // The edge cache's base level after the requests, in order, each over its rectangle; then, with `stale`,
+    // after those parts were marked changed and the last request made again.
     static std::vector<uint32_t> Render(const std::shared_ptr<ZTLayer>& layer, double width,
-                                        const std::shared_ptr<ZTVOffscreen>& mask, const std::vector<SRect>& rects) {
+                                        const std::shared_ptr<ZTVOffscreen>& mask, const std::vector<SRect>& rects,
+                                        const std::vector<SRect>& stale = {}) {
         ZTLayerEffectInfo info;
         info.edgeEnabled = 1;
         info.edgeWidth = width;
@@ -92,15 +94,20 @@ protected:
         for (const SRect& rect : rects)
             info.RenderEdgeEffect(Request(layer, rect, mask), SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
         auto& level = *info.edgeCache->GetLevel(0);
-        std::vector<uint32_t> alpha(size_t(kWide) * kHigh, 0);
+        if (!stale.empty()) {
+            for (const SRect& part : stale) level.AddUpdateRect(part.left, part.top, part.right, part.bottom);
+            info.RenderEdgeEffect(Request(layer, rects.back(), mask), SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
+        }
+        const int32_t wide = level.GetWidth(), high = level.GetHeight();
+        std::vector<uint32_t> alpha(size_t(wide) * size_t(high), 0);
         ZTVOffscreenAccessor in(&level);
         if (in.Lock(0, level.GetBounds()) != 1) return alpha;
-        const bool wide = in.GetChannelBytes() == 2;
-        for (int32_t y = 0; y < kHigh; ++y)
-            for (int32_t x = 0; x < kWide; ++x)
+        const bool two = in.GetChannelBytes() == 2;
+        for (int32_t y = 0; y < high; ++y)
+            for (int32_t x = 0; x < wide; ++x)
                 if (in.PixelAddress(x, y) && in.AlphaAddress())
-                    alpha[size_t(y) * kWide + size_t(x)] =
-                        wide ? *reinterpret_cast<const uint16_t*>(in.AlphaAddress()) : *in.AlphaAddress();
+                    alpha[size_t(y) * size_t(wide) + size_t(x)] =
+                        two ? *reinterpret_cast<const uint16_t*>(in.AlphaAddress()) : *in.AlphaAddress();
         return alpha;
     }
 
@@ -109,11 +116,11 @@ protected:
 };
 
 // Every block's rectangle, row by row.
-std::vector<SRect> EachBlock() {
+std::vector<SRect> EachBlock(int32_t wide = kWide, int32_t high = kHigh) {
     std::vector<SRect> blocks;
-    for (int32_t y = 0; y < kHigh; y += kBlock)
-        for (int32_t x = 0; x < kWide; x += kBlock)
-            blocks.push_back(SRect{x, y, std::min(x + kBlock, kWide), std::min(y + kBlock, kHigh)});
+    for (int32_t y = 0; y < high; y += kBlock)
+        for (int32_t x = 0; x < wide; x += kBlock)
+            blocks.push_back(SRect{x, y, std::min(x + kBlock, wide), std::min(y + kBlock, high)});
     return blocks;
 }
 
@@ -193,4 +200,32 @@ TEST_F(SolidEdgeAreaTest, WideEdgeMatchesDiscDilation) {
         lines.push_back(name + " " + std::to_string(width + 0.5));
     }
     edgetest::ExpectEdgesMatchDiscDilation(lines, 10000);
+}
+
+// On a layer much wider than the blocks, soft and opaque art at both ends: parts of blocks far apart (two
+// corners, and one across a block edge between them) redrawn after the whole give the whole's bytes, which
+// are those of the blocks drawn one by one.
+TEST_F(SolidEdgeAreaTest, FarApartStalePartsMatchTheWhole) {
+    constexpr int32_t wide = 11 * kBlock + 37, high = kBlock + 50;
+    canvas = NewCanvas(project, wide, high);
+    const SEdgeShape ends{"ends", [](int32_t x, int32_t y) {
+                              const double d = std::hypot(double(x - 150), double(y - 140)) - 70.0;
+                              if (x < kBlock + 40) return uint32_t(std::clamp(0.5 - d / 30.0, 0.0, 1.0) * 255.0);
+                              const bool line = x == wide - kBlock - 1 || (x > wide - 200 && (x + y) % 97 == 0);
+                              return line ? 255u : (x > wide - 120 && y % 41 == 3 ? uint32_t(x % 250 + 1) : 0u);
+                          }};
+    const SRect whole{0, 0, wide, high};
+    const std::vector<SRect> parts = {SRect{0, 0, 40, 30}, SRect{wide - 50, high - 20, wide, high},
+                                      SRect{6 * kBlock - 9, 100, 6 * kBlock + 7, 120}, SRect{200, 250, 300, high}};
+    for (int32_t bytes : {1, 2})
+        for (double width : {3.0, 41.5, ZTLayerEffectInfo::kMostEdgeWidth}) {
+            SCOPED_TRACE(::testing::Message() << "bytes " << bytes << " width " << width);
+            auto layer = Layer(bytes, ends, wide, high);
+            const auto drawn = Render(layer, width, nullptr, {whole});
+            EXPECT_EQ(Differing(Render(layer, width, nullptr, EachBlock(wide, high)), drawn), 0);
+            EXPECT_EQ(Differing(Render(layer, width, nullptr, {whole}, parts), drawn), 0);
+            int64_t marked = 0;
+            for (uint32_t a : drawn) marked += a != 0 ? 1 : 0;
+            EXPECT_GT(marked, 10000);
+        }
 }
