@@ -198,7 +198,9 @@ bool EffectBeginPass(const std::shared_ptr<ZTMipmap>& cache, const SLayerEffectR
 }
 
 // Each block of the target under the pass rectangle that still has a pending part: that part cleared and
-// recomputed by the worker, then the block marked up to date (when mark is set).
+// recomputed by the worker, then the block marked up to date (when mark is set). A block to be marked is
+// drawn over all its pending part, also where the pass rectangle does not reach: else the rest would
+// stay undrawn under a clean mark.
 template <class Worker>
 void EffectRunBlocks(EffectPass& pass, bool mark, const SRect* only, Worker&& worker) {
     ZTVOffscreen& target = *pass.target;
@@ -210,7 +212,7 @@ void EffectRunBlocks(EffectPass& pass, bool mark, const SRect* only, Worker&& wo
         const int32_t index = target.BlockIndexAt(part.left, part.top);
         if (target.IsBlockClean(index)) continue;
         SRect stale = target.BlockUpdateRect(index);
-        if (!stale.Intersect(part)) continue;
+        if (!stale.Intersect(mark ? target.GetBounds() : part)) continue;
         ZTVOffscreen::ClearRect(&target, stale);
         SRect probe = stale;
         if (!only || probe.Intersect(*only)) {
@@ -910,7 +912,8 @@ void ZTLayerEffectInfo::RenderWaterEdgeBlocks(const SLayerEffectRenderRequest& c
     const double radius = BoundedWaterEdgeRadius(waterEdgeRadius) * copy.scale;
     const double alphaPower = waterEdgeAlphaPower / 100.0, valuePower = waterEdgeValuePower / 100.0;
     const double blur = BoundedWaterEdgeBlur(waterEdgeBlur) * copy.scale;
-    const int32_t margin = int32_t(std::ceil(std::max(blur, 2.0 * radius))) + 1;
+    // The blur spreads the rim, which reads the layer within twice the radius: a block reads both reaches.
+    const int32_t margin = int32_t(std::ceil(blur) + std::ceil(2.0 * radius)) + 1;
     SRect data;
     if (!copy.source->GetDataBounds(data)) return;
     std::vector<SRect> drawn;

@@ -98,6 +98,10 @@ protected:
             for (const SRect& part : stale) level.AddUpdateRect(part.left, part.top, part.right, part.bottom);
             info.RenderEdgeEffect(Request(layer, rects.back(), mask), SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
         }
+        return AlphaOf(level);
+    }
+    // The alpha of every pixel, row by row.
+    static std::vector<uint32_t> AlphaOf(ZTVOffscreen& level) {
         const int32_t wide = level.GetWidth(), high = level.GetHeight();
         std::vector<uint32_t> alpha(size_t(wide) * size_t(high), 0);
         ZTVOffscreenAccessor in(&level);
@@ -227,5 +231,57 @@ TEST_F(SolidEdgeAreaTest, FarApartStalePartsMatchTheWhole) {
             int64_t marked = 0;
             for (uint32_t a : drawn) marked += a != 0 ? 1 : 0;
             EXPECT_GT(marked, 10000);
+        }
+}
+
+// Requests over parts of blocks (as a layer placed off the block grid gives them), one after another over
+// the whole layer, and blocks drawn one by one, draw what the one request over the whole draws, for each
+// pass that marks its blocks up to date: a block is up to date only once all of its stale part is drawn,
+// and a shared work area reaches as far as the pass reads.
+TEST_F(SolidEdgeAreaTest, RequestsOverPartsOfBlocksMatchTheWhole) {
+    enum class EPass { solid, water, tone };
+    struct SPassCase {
+        EPass pass;
+        double radius, blur;
+    };
+    const SPassCase passes[] = {{EPass::solid, 0, 0},
+                                {EPass::water, 5.0, 10.0},
+                                {EPass::water, ZTLayerEffectInfo::kMostWaterEdgeRadius, ZTLayerEffectInfo::kMostWaterEdgeBlur},
+                                {EPass::water, 2.5, 0.0},
+                                {EPass::tone, 0, 0}};
+    const auto drawn = [](const std::shared_ptr<ZTLayer>& layer, const SPassCase& c, const std::vector<SRect>& rects) {
+        ZTLayerEffectInfo info;
+        info.edgeEnabled = c.pass == EPass::tone ? 0 : 1;
+        info.edgeWidth = 41.5;
+        info.waterEdge = c.pass == EPass::water ? 1 : 0;
+        info.waterEdgeRadius = c.radius;
+        info.waterEdgeBlur = c.blur;
+        info.toneEnabled = c.pass == EPass::tone ? 1 : 0;
+        info.UpdateEffectCaches(layer, 1);
+        for (const SRect& rect : rects) {
+            const auto request = Request(layer, rect, nullptr);
+            if (c.pass == EPass::tone) info.RenderToneEffect(request, SEffectRenderMipmapSet{}, {}, 0);
+            else info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
+        }
+        return AlphaOf(*(c.pass == EPass::tone ? info.toneCache : info.edgeCache)->GetLevel(0));
+    };
+    const SRect whole{0, 0, kWide, kHigh};
+    const std::vector<std::vector<SRect>> splits = {
+        {SRect{0, 0, 100, kHigh}, SRect{100, 0, kWide, kHigh}},
+        {SRect{-37, -20, 219, 236}, SRect{219, -20, 475, 236}, SRect{475, -20, 731, 236}, SRect{-37, 236, kWide, kHigh}},
+        {SRect{300, 200, 301, 201}, whole},
+        EachBlock(),
+    };
+    for (const auto& shape : kShapes)
+        for (size_t p = 0; p < std::size(passes); ++p) {
+            auto layer = Layer(1, shape);
+            const auto once = drawn(layer, passes[p], {whole});
+            int64_t marked = 0;
+            for (uint32_t a : once) marked += a != 0 ? 1 : 0;
+            EXPECT_GT(marked, 0) << shape.name << " pass " << p;
+            for (size_t i = 0; i < std::size(splits); ++i) {
+                SCOPED_TRACE(::testing::Message() << shape.name << " pass " << p << " split " << i);
+                EXPECT_EQ(Differing(drawn(layer, passes[p], splits[i]), once), 0);
+            }
         }
 }
