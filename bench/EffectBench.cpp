@@ -1,6 +1,8 @@
 // The solid edge of a layer effect, widths 3 and 20, over 2048 x 2048 opaque line art (every block stale),
 // beside a plain square maximum filter of the same radius (rows, then columns) over the same plane; and
-// the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256; the watercolour edge of the line
+// the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256 and of a soft-rimmed disc on 2048 x 2048
+// at the default width and the bound; one stale block in a corner of a large layer beside two in opposite
+// corners; the watercolour edge of the line
 // art on 512 x 512 and 1024 x 1024 at its default radius and blur and at the largest that are kept; the line
 // effect's thickness over the 2048 x 2048 line art at one pass and at stored values as they are read; a
 // 1024 x 1024 layer composited by a mode the two-byte blend draws and by one it draws through the one-byte
@@ -161,6 +163,57 @@ std::shared_ptr<ZTVOffscreen> SoftRingsImage() {
 void BM_SoftEdge(benchmark::State& state) { RunSolidEdge(state, SoftRingsImage()); }
 BENCHMARK(BM_SoftEdge)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
+// A disc with a soft rim 40 pixels wide on 2048 x 2048, as a soft brush leaves it: every alpha level a
+// ring around the centre.
+std::shared_ptr<ZTVOffscreen> SoftRimImage() {
+    auto image = ZTVOffscreen::Create();
+    image->InitAlpha(kSide, kSide, 1);
+    ZTVOffscreenAccessor a(image.get());
+    a.LockAll(1);
+    constexpr double rim = 40.0, radius = kSide / 3.0;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const double d = std::hypot(x - kSide / 2, y - kSide / 2) - radius;
+            if ((x & 255) == 0) a.PixelAddress(x, y);
+            a.AlphaAddress()[x & 255] = uint8_t(std::clamp(0.5 - d / rim, 0.0, 1.0) * 255.0);
+        }
+    return image;
+}
+
+void BM_SoftRimEdge(benchmark::State& state) { RunSolidEdge(state, SoftRimImage()); }
+BENCHMARK(BM_SoftRimEdge)->Arg(3)->Arg(int64_t(ZTLayerEffectInfo::kMostEdgeWidth))->Unit(benchmark::kMillisecond);
+
+// The solid edge at the bound of one stale block in the corner of an 8192 x 8192 layer of line art in its
+// corners, or of that block and the one in the opposite corner: blocks far apart cost what each costs alone.
+void BM_FarBlocks(benchmark::State& state) {
+    constexpr int32_t side = 8192, block = 256;
+    auto image = ZTVOffscreen::Create();
+    image->InitAlpha(side, side, 1);
+    const auto art = LineArtImage();
+    ZTVOffscreen::CopyRect(image.get(), 0, 0, block, block, art.get(), 0, 0, 0);
+    ZTVOffscreen::CopyRect(image.get(), side - block, side - block, block, block, art.get(), 0, 0, 0);
+    ZTLayerEffectInfo info;
+    info.edgeEnabled = 1;
+    info.edgeWidth = ZTLayerEffectInfo::kMostEdgeWidth;
+    auto level = ZTVOffscreen::Create();
+    level->InitAlpha(side, side, 1);
+    info.edgeCache = ZTMipmap::Create(nullptr);
+    info.edgeCache->ResetToBase(level);
+    level->MarkRectClean(0, 0, side, side);
+    SLayerEffectRenderRequest request;
+    request.levelImage = image;
+    request.rect = image->GetBounds();
+    for (auto _ : state) {
+        state.PauseTiming();
+        level->AddUpdateRect(0, 0, block, block);
+        if (state.range(0) == 2) level->AddUpdateRect(side - block, side - block, side, side);
+        state.ResumeTiming();
+        info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FarBlocks)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The watercolour edge of the line art's upper-left side x side, every block redrawn each iteration; range
 // 1 is the radius (5 the default with the default blur, else that radius with the largest blur).
 void BM_WaterEdge(benchmark::State& state) {
@@ -257,6 +310,8 @@ int main(int argc, char** argv) {
                                     {"BM_StoredEdgeWidth/1000000", "BM_StoredEdgeWidth/3"},
                                     {"BM_SolidEdge/20", "BM_SquareMaximum/20"},
                                     {"BM_SoftEdge/256", "BM_SoftEdge/64"},
+                                    {"BM_SoftRimEdge/100", "BM_SoftRimEdge/3"},
+                                    {"BM_FarBlocks/2", "BM_FarBlocks/1"},
                                     {"BM_WaterEdge/1024/5", "BM_WaterEdge/512/5"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/512/20"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/1024/5"},

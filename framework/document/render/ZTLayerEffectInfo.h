@@ -139,7 +139,8 @@ public:
     static std::shared_ptr<ZTMipmap> CloneEffectCache(const std::shared_ptr<ZTMipmap>& cache,
                                                       const std::shared_ptr<ZTElement>& owner);
     int32_t BuildLineImageTable(const std::shared_ptr<ZTVOffscreen>& image, int32_t force);
-    void RenderEdgeBlock(const SLayerEffectRenderRequest& copy);
+    // The stale blocks of one pass drawn together over one work area around them all.
+    void RenderEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks);
     // The stale blocks of one pass, their source filtered once over a work area around them all.
     void RenderWaterEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks,
                                const SRect& limit);
@@ -168,7 +169,7 @@ public:
     static constexpr double kMostWaterEdgeRadius = 20.0;
     static constexpr double kMostWaterEdgeBlur = 40.0;
     static constexpr int32_t kMostLineThickness = 8;
-    // The widest solid edge, in pixels: its kernel grows every block it is drawn for by the width.
+    // The widest solid edge, in pixels: its kernel and the work area around a pass's blocks grow with the width.
     static constexpr double kMostEdgeWidth = 100.0;
     static double BoundedEdgeWidth(double width);
     static double BoundedWaterEdgeRadius(double radius);

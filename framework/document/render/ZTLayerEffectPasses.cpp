@@ -56,6 +56,43 @@ SRect EffectGrow(SRect rect, int32_t by) {
     return rect;
 }
 
+// Side, in pixels, of the squares of the layer whose stale blocks share one work area: blocks far apart
+// are not drawn over all that lies between them, and a pass's planes stay bounded on a large layer.
+constexpr int32_t kSharedAreaSide = 1024;
+
+// The blocks in groups, one for each square of that side that holds any, in the order first met.
+std::vector<std::vector<SRect>> EffectNearBlocks(const std::vector<SRect>& blocks) {
+    std::vector<std::vector<SRect>> groups;
+    std::vector<SPoint> squares;
+    for (const SRect& block : blocks) {
+        const SPoint square{block.left / kSharedAreaSide, block.top / kSharedAreaSide};
+        size_t at = 0;
+        while (at < squares.size() && (squares[at].x != square.x || squares[at].y != square.y)) ++at;
+        if (at == squares.size()) {
+            squares.push_back(square);
+            groups.emplace_back();
+        }
+        groups[at].push_back(block);
+    }
+    return groups;
+}
+
+// The blocks whose rectangles grown by the margin reach `data` (every block without it), and the one
+// work area around them all that they share.
+SRect EffectSharedWorkArea(const std::vector<SRect>& blocks, int32_t margin, const SRect* data,
+                           std::vector<SRect>& drawn) {
+    SRect work{0, 0, 0, 0};
+    for (const SRect& block : blocks) {
+        const SRect grown = EffectGrow(block, margin);
+        SRect probe = grown;
+        if (data && !probe.Intersect(*data)) continue;
+        if (drawn.empty()) work = grown;
+        else work.Union(grown);
+        drawn.push_back(block);
+    }
+    return work;
+}
+
 // Level D pixels to level d (d <= D).
 SRect EffectToFinerLevel(SRect rect, int32_t shift) {
     if (shift > 0) rect = SRect{rect.left << shift, rect.top << shift, rect.right << shift, rect.bottom << shift};
@@ -161,7 +198,9 @@ bool EffectBeginPass(const std::shared_ptr<ZTMipmap>& cache, const SLayerEffectR
 }
 
 // Each block of the target under the pass rectangle that still has a pending part: that part cleared and
-// recomputed by the worker, then the block marked up to date (when mark is set).
+// recomputed by the worker, then the block marked up to date (when mark is set). A block to be marked is
+// drawn over all its pending part, also where the pass rectangle does not reach: else the rest would
+// stay undrawn under a clean mark.
 template <class Worker>
 void EffectRunBlocks(EffectPass& pass, bool mark, const SRect* only, Worker&& worker) {
     ZTVOffscreen& target = *pass.target;
@@ -173,7 +212,7 @@ void EffectRunBlocks(EffectPass& pass, bool mark, const SRect* only, Worker&& wo
         const int32_t index = target.BlockIndexAt(part.left, part.top);
         if (target.IsBlockClean(index)) continue;
         SRect stale = target.BlockUpdateRect(index);
-        if (!stale.Intersect(part)) continue;
+        if (!stale.Intersect(mark ? target.GetBounds() : part)) continue;
         ZTVOffscreen::ClearRect(&target, stale);
         SRect probe = stale;
         if (!only || probe.Intersect(*only)) {
@@ -443,97 +482,306 @@ void EffectSquaredDistance(const std::vector<SEffectPoint>& points, const SRect&
     }
 }
 
-// The marks of the half-transparent pixels. Each cell of the disc falls off with its distance alone and a
-// larger alpha marks no less, so within the first distance the disc's rows leave out, a level's marks are
-// its value at the distance to the level's nearest pixel; the few rim cells past that are stamped one by
-// one. A level of few pixels is stamped whole, which is cheaper than its distance map.
-void EffectStampSoftEdges(const std::vector<uint8_t>& alpha, const SRect& read, const SRect& inside,
-                          const SRect& block, int32_t u, int32_t n, const int32_t* extent,
-                          const std::vector<uint8_t>& outer, const std::vector<uint8_t>& innerBytes,
-                          std::vector<uint8_t>& out) {
-    std::vector<std::vector<SEffectPoint>> levels(256);
-    const int32_t readWide = read.right - read.left;
-    for (int32_t y = inside.top; y < inside.bottom; ++y) {
-        const uint8_t* row = alpha.data() + size_t(y - read.top) * size_t(readWide) - read.left;
-        for (int32_t x = inside.left; x < inside.right; ++x)
-            if (row[x] != 0 && row[x] != 255) levels[row[x]].push_back({x, y});
-    }
-    int64_t reach = int64_t(u + 1) * (u + 1), discCells = 0;
-    for (int32_t r = -u; r <= u; ++r) {
-        const int64_t w = extent[r + u];
-        discCells += 2 * w + 1;
-        if (w + 1 <= u) reach = std::min(reach, (w + 1) * (w + 1) + int64_t(r) * r);
-    }
-    std::vector<uint8_t> outerAt(size_t(reach), 0), innerAt(size_t(reach), 0);
+// The disc kernel as the marking reads it: the high bytes of each cell's outer and inner coverage, and
+// the squared distance below which every cell lies in the disc and marks by that distance alone (each
+// cell falls off with its distance, and a larger alpha marks no less). The rim is the few cells of the
+// disc past that distance, from the midpoint walk's rows. Nearer than `solid` a cell marks fully at every
+// alpha; the shell is the disc's cells from there out that mark at all.
+struct SEdgeDisc {
     struct SRim {
         int32_t dx, dy;
         size_t cell;
     };
-    std::vector<SRim> rim;
-    for (int32_t r = -u; r <= u; ++r)
-        for (int32_t c = 0; c <= extent[r + u]; ++c) {
-            const int64_t d2 = int64_t(c) * c + int64_t(r) * r;
-            const size_t cell = size_t(r + u) * size_t(n) + size_t(c + u);
-            if (d2 < reach) {
-                outerAt[size_t(d2)] = outer[cell];
-                innerAt[size_t(d2)] = innerBytes[cell];
+    int32_t u = 0, n = 0;
+    const int32_t* extent = nullptr;
+    std::vector<uint8_t> outer, inner, outerAt, innerAt;
+    int64_t discCells = 0, reach = 0, farthest = 0, solid = 0;
+    std::vector<SRim> rim, shell;
+
+    SEdgeDisc(const int32_t* cells, const int32_t* rowExtent, int32_t size)
+        : u((size - 1) / 2), n(size), extent(rowExtent) {
+        outer.resize(size_t(n) * size_t(n));
+        inner.resize(outer.size());
+        for (size_t i = 0; i < outer.size(); ++i) {
+            const uint32_t cell = uint32_t(cells[i]);
+            outer[i] = uint8_t((cell & 0xFFFF) >> 8);
+            inner[i] = uint8_t(cell >> 24);
+        }
+        reach = int64_t(u + 1) * (u + 1);
+        for (int32_t r = -u; r <= u; ++r) {
+            const int64_t w = extent[r + u];
+            discCells += 2 * w + 1;
+            if (w + 1 <= u) reach = std::min(reach, (w + 1) * (w + 1) + int64_t(r) * r);
+        }
+        outerAt.assign(size_t(reach), 0);
+        innerAt.assign(size_t(reach), 0);
+        farthest = reach;
+        solid = reach;
+        for (int32_t r = -u; r <= u; ++r)
+            for (int32_t c = 0; c <= extent[r + u]; ++c) {
+                const int64_t d2 = int64_t(c) * c + int64_t(r) * r;
+                const size_t at = size_t(r + u) * size_t(n) + size_t(c + u);
+                if (d2 < reach) {
+                    outerAt[size_t(d2)] = outer[at];
+                    innerAt[size_t(d2)] = inner[at];
+                    if (outer[at] != 255 || inner[at] != 255) solid = std::min(solid, d2);
+                    continue;
+                }
+                if (outer[at] == 0) continue;
+                farthest = std::max(farthest, d2 + 1);
+                rim.push_back({c, r, at});
+                if (c != 0) rim.push_back({-c, r, size_t(r + u) * size_t(n) + size_t(u - c)});
+            }
+        for (int32_t r = -u; r <= u; ++r)
+            for (int32_t c = -extent[r + u]; c <= extent[r + u]; ++c) {
+                const size_t at = size_t(r + u) * size_t(n) + size_t(c + u);
+                if (int64_t(c) * c + int64_t(r) * r >= solid && outer[at] != 0) shell.push_back({c, r, at});
+            }
+    }
+    static uint8_t Mark(uint32_t a, uint8_t in, uint8_t o) {
+        return uint8_t((uint32_t(in) * (255 - a) + uint32_t(o) * a) / 255);
+    }
+};
+
+// Rows of one distance map at a time, so that its columns' tables stay small over a large area.
+constexpr int32_t kDistanceRows = 256;
+// A distance map costs about as much per pixel it covers as this many disc cells stamped one by one, or
+// as this many cells of opaque runs.
+constexpr int64_t kStampCellsPerDistancePixel = 8;
+constexpr int64_t kRunCellsPerDistancePixel = 6;
+
+// Each pixel of `to` with its squared distance to the points (sorted by column then row; at `farthest`
+// when that far or farther) and its byte of `out` over `area`, the map made a band of rows at a time.
+template <class Visit>
+void EffectVisitDistances(const std::vector<SEffectPoint>& points, const SRect& to, int64_t farthest, const SRect& area,
+                          std::vector<uint8_t>& out, Visit&& visit) {
+    const int32_t aw = area.right - area.left;
+    std::vector<int64_t> distance;
+    for (int32_t top = to.top; top < to.bottom; top += kDistanceRows) {
+        const SRect band{to.left, top, to.right, std::min(to.bottom, top + kDistanceRows)};
+        EffectSquaredDistance(points, band, farthest, distance);
+        const int32_t bw = band.right - band.left;
+        for (int32_t y = band.top; y < band.bottom; ++y) {
+            const int64_t* d = distance.data() + size_t(y - band.top) * size_t(bw) - band.left;
+            uint8_t* o = out.data() + size_t(y - area.top) * size_t(aw) - area.left;
+            for (int32_t x = band.left; x < band.right; ++x) visit(x, y, d[x], o[x]);
+        }
+    }
+}
+
+// The marks of one level's points (sorted by column then row) over `to` inside `area`, through their
+// distance map: the disc's inner part by the distance, then its rim either from each point or, where
+// fewer, from each pixel the rim can reach back to the points it lies on.
+template <class IsPoint>
+void EffectMarkByDistance(const SEdgeDisc& disc, uint32_t a, const std::vector<SEffectPoint>& points, const SRect& to,
+                          const SRect& area, IsPoint&& isPoint, std::vector<uint8_t>& out) {
+    const int32_t aw = area.right - area.left;
+    std::vector<SEffectPoint> onRim;
+    EffectVisitDistances(points, to, disc.farthest, area, out, [&](int32_t x, int32_t y, int64_t d, uint8_t& o) {
+        if (d < disc.reach) o = std::max(o, SEdgeDisc::Mark(a, disc.innerAt[size_t(d)], disc.outerAt[size_t(d)]));
+        else if (d < disc.farthest && onRim.size() < points.size()) onRim.push_back({x, y});
+    });
+    // Within the disc's inner distance of a point no rim cell marks more, so only the pixels past it can
+    // take a rim's mark.
+    if (onRim.size() < points.size()) {
+        for (const SEffectPoint& p : onRim) {
+            uint8_t& d = out[size_t(p.y - area.top) * size_t(aw) + size_t(p.x - area.left)];
+            for (const SEdgeDisc::SRim& cell : disc.rim)
+                if (isPoint(p.x - cell.dx, p.y - cell.dy))
+                    d = std::max(d, SEdgeDisc::Mark(a, disc.inner[cell.cell], disc.outer[cell.cell]));
+        }
+        return;
+    }
+    for (const auto& p : points)
+        for (const SEdgeDisc::SRim& cell : disc.rim) {
+            const int32_t xx = p.x + cell.dx, yy = p.y + cell.dy;
+            if (xx < area.left || xx >= area.right || yy < area.top || yy >= area.bottom) continue;
+            uint8_t& d = out[size_t(yy - area.top) * size_t(aw) + size_t(xx - area.left)];
+            d = std::max(d, SEdgeDisc::Mark(a, disc.inner[cell.cell], disc.outer[cell.cell]));
+        }
+}
+
+// The part of `area` that the discs of the points can reach.
+SRect EffectReachOf(const std::vector<SEffectPoint>& points, const SRect& area, int32_t u) {
+    SRect box{points.front().x, points.front().y, points.front().x + 1, points.front().y + 1};
+    for (const auto& p : points) box.Union(SRect{p.x, p.y, p.x + 1, p.y + 1});
+    box = EffectGrow(box, u);
+    if (!box.Intersect(area)) return SRect{0, 0, 0, 0};
+    return box;
+}
+
+// Points gathered row by row, put in column order: one stable pass by column keeps each column's rows in order.
+void EffectSortByColumn(std::vector<SEffectPoint>& points) {
+    int32_t lo = points.front().x, hi = lo;
+    for (const auto& p : points) {
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x);
+    }
+    std::vector<size_t> start(size_t(hi - lo) + 2, 0);
+    for (const auto& p : points) ++start[size_t(p.x - lo) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<SEffectPoint> sorted(points.size());
+    for (const auto& p : points) sorted[start[size_t(p.x - lo)]++] = p;
+    points.swap(sorted);
+}
+
+// The solid edge of the alpha plane `alpha` (over `read`, whose pixels past `inside` read 0) into `out`
+// over `area`. A pixel inside a run of opaque ones marks only itself; the opaque border pixels and the
+// half-transparent ones mark their discs, stamped where that is cheap and else through a distance map.
+void EffectMarkEdges(const std::vector<uint8_t>& alpha, const SRect& read, const SRect& inside, const SRect& area,
+                     const SEdgeDisc& disc, std::vector<uint8_t>& out) {
+    const int32_t u = disc.u, n = disc.n, readWide = read.right - read.left, aw = area.right - area.left;
+    const int32_t* extent = disc.extent;
+    const auto at = [&](int32_t x, int32_t y) {
+        return alpha.data() + size_t(y - read.top) * size_t(readWide) + size_t(x - read.left);
+    };
+    const auto interior = [&](const uint8_t* p) {
+        return p[0] == 255 && p[-1] == 255 && p[1] == 255 && p[-readWide] == 255 && p[readWide] == 255;
+    };
+    const uint8_t centre = disc.outer[size_t(u) * size_t(n) + size_t(u)];
+    struct SRun {
+        int32_t y, x, last;
+    };
+    std::vector<SRun> runs;
+    std::vector<SEffectPoint> border;
+    std::vector<SEffectPoint> soft;
+    int64_t runCost = 0;
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+        const uint8_t* row = at(0, y);
+        for (int32_t x = inside.left; x < inside.right; ++x) {
+            const uint32_t a = row[x];
+            if (a == 0) continue;
+            if (a != 255) {
+                soft.push_back({x, y});
                 continue;
             }
-            if (outer[cell] == 0) continue;
-            rim.push_back({c, r, cell});
-            if (c != 0) rim.push_back({-c, r, size_t(r + u) * size_t(n) + size_t(u - c)});
+            if (interior(row + x)) {
+                if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) {
+                    uint8_t& d = out[size_t(y - area.top) * size_t(aw) + size_t(x - area.left)];
+                    d = std::max(d, centre);
+                }
+                continue;
+            }
+            int32_t last = x;
+            while (last + 1 < inside.right && row[last + 1] == 255 && !interior(row + last + 1)) ++last;
+            runs.push_back({y, x, last});
+            for (int32_t i = x; i <= last; ++i) border.push_back({i, y});
+            runCost += disc.discCells + int64_t(last - x) * n;
+            x = last;
         }
-    const int32_t bw = block.right - block.left;
-    const auto mark = [](uint32_t a, uint8_t in, uint8_t o) {
-        return uint8_t((uint32_t(in) * (255 - a) + uint32_t(o) * a) / 255);
+    }
+    const auto isBorder = [&](int32_t x, int32_t y) {
+        if (x < inside.left || x >= inside.right || y < inside.top || y >= inside.bottom) return false;
+        const uint8_t* p = at(x, y);
+        return *p == 255 && !interior(p);
     };
+    if (!border.empty()) {
+        const SRect to = EffectReachOf(border, area, u);
+        const int64_t toArea = int64_t(to.right - to.left) * (to.bottom - to.top);
+        if (runCost <= kRunCellsPerDistancePixel * toArea) {
+            // Each kernel row falls off with the distance from its centre, so the union of a run's discs is
+            // the row's value at the distance from the run.
+            for (const SRun& run : runs) {
+                const int32_t top = std::max(run.y - u, area.top), bottom = std::min(run.y + u + 1, area.bottom);
+                for (int32_t yy = top; yy < bottom; ++yy) {
+                    const int32_t r = yy - run.y + u;
+                    const int32_t w = extent[r];
+                    uint8_t* d = out.data() + size_t(yy - area.top) * size_t(aw) - area.left;
+                    const uint8_t* o = disc.outer.data() + size_t(r) * size_t(n) + size_t(u);
+                    // Rising side, the run itself at the row's centre value, falling side.
+                    for (int32_t xx = std::max(run.x - w, area.left), end = std::min(run.x, area.right); xx < end; ++xx)
+                        d[xx] = std::max(d[xx], o[run.x - xx]);
+                    const uint8_t mid = o[0];
+                    for (int32_t xx = std::max(run.x, area.left), end = std::min(run.last + 1, area.right); xx < end;
+                         ++xx)
+                        d[xx] = std::max(d[xx], mid);
+                    for (int32_t xx = std::max(run.last + 1, area.left), end = std::min(run.last + w + 1, area.right);
+                         xx < end; ++xx)
+                        d[xx] = std::max(d[xx], o[xx - run.last]);
+                }
+            }
+        } else if (to.IsNotEmpty()) {
+            EffectSortByColumn(border);
+            EffectMarkByDistance(disc, 255, border, to, area, isBorder, out);
+        }
+    }
     const auto stamp = [&](uint32_t a, const SEffectPoint& p) {
-        const int32_t top = std::max(p.y - u, block.top), bottom = std::min(p.y + u + 1, block.bottom);
+        const int32_t top = std::max(p.y - u, area.top), bottom = std::min(p.y + u + 1, area.bottom);
         for (int32_t yy = top; yy < bottom; ++yy) {
             const int32_t r = yy - p.y + u;
             const int32_t w = extent[r];
-            const int32_t left = std::max(p.x - w, block.left), right = std::min(p.x + w, block.right - 1);
-            uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
+            const int32_t left = std::max(p.x - w, area.left), right = std::min(p.x + w, area.right - 1);
+            uint8_t* d = out.data() + size_t(yy - area.top) * size_t(aw) - area.left;
             const ptrdiff_t cell = ptrdiff_t(r) * n + u - p.x;
             for (int32_t xx = left; xx <= right; ++xx) {
-                const size_t at = size_t(cell + xx);
-                d[xx] = std::max(d[xx], mark(a, innerBytes[at], outer[at]));
+                const size_t c = size_t(cell + xx);
+                d[xx] = std::max(d[xx], SEdgeDisc::Mark(a, disc.inner[c], disc.outer[c]));
             }
         }
     };
-    const int64_t blockArea = int64_t(bw) * (block.bottom - block.top);
-    std::vector<int64_t> distance;
-    for (uint32_t a = 1; a < 255; ++a) {
-        auto& points = levels[a];
-        if (points.empty()) continue;
-        if (int64_t(points.size()) * discCells <= 2 * blockArea) {
-            for (const auto& p : points) stamp(a, p);
-            continue;
-        }
-        std::sort(points.begin(), points.end(),
-                  [](const SEffectPoint& l, const SEffectPoint& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
-        EffectSquaredDistance(points, block, reach, distance);
-        for (size_t i = 0; i < distance.size(); ++i)
-            if (distance[i] < reach)
-                out[i] = std::max(out[i], mark(a, innerAt[size_t(distance[i])], outerAt[size_t(distance[i])]));
-        for (const auto& p : points)
-            for (const SRim& cell : rim) {
-                const int32_t xx = p.x + cell.dx, yy = p.y + cell.dy;
-                if (xx < block.left || xx >= block.right || yy < block.top || yy >= block.bottom) continue;
-                uint8_t& d = out[size_t(yy - block.top) * size_t(bw) + size_t(xx - block.left)];
-                d = std::max(d, mark(a, innerBytes[cell.cell], outer[cell.cell]));
-            }
+    if (soft.empty()) return;
+    const SRect to = EffectReachOf(soft, area, u);
+    if (!to.IsNotEmpty()) return;
+    const auto stampAll = [&] {
+        for (const auto& p : soft) stamp(*at(p.x, p.y), p);
+    };
+    // Few half-transparent pixels are stamped, which is cheaper than their distance map.
+    const int64_t toArea = int64_t(to.right - to.left) * (to.bottom - to.top);
+    const int64_t stampCost = int64_t(soft.size()) * disc.discCells;
+    if (stampCost <= kStampCellsPerDistancePixel * toArea) {
+        stampAll();
+        return;
     }
+    // One distance map to them all, whatever their alpha: a pixel nearer than the solid distance to any of
+    // them is fully marked, and one in the thin shell past it takes the most of the shell's cells that reach
+    // back to one; where those gathers would cost more than stamping, the pixels are stamped instead.
+    EffectSortByColumn(soft);
+    const int64_t shellCells = std::max<int64_t>(1, int64_t(disc.shell.size()));
+    std::vector<ptrdiff_t> back(disc.shell.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        back[i] = ptrdiff_t(disc.shell[i].dy) * readWide + disc.shell[i].dx;
+    int64_t gathered = 0;
+    bool stampInstead = false;
+    EffectVisitDistances(soft, to, disc.farthest, area, out, [&](int32_t x, int32_t y, int64_t d, uint8_t& o) {
+        if (d < disc.solid) {
+            o = 255;
+            return;
+        }
+        if (d >= disc.farthest || o == 255 || stampInstead) return;
+        if (++gathered * shellCells > stampCost) {
+            stampInstead = true;
+            return;
+        }
+        const uint8_t* from = at(x, y);
+        for (size_t i = 0; i < back.size() && o != 255; ++i) {
+            const uint32_t a = from[-back[i]];
+            const size_t cell = disc.shell[i].cell;
+            if (a != 0 && a != 255) o = std::max(o, SEdgeDisc::Mark(a, disc.inner[cell], disc.outer[cell]));
+        }
+    });
+    if (stampInstead) stampAll();
+}
+
+// plane (over planeRect) as the alpha of an alpha-only image over rect, which lies inside planeRect.
+void EffectWriteAlphaPart(ZTVOffscreen& image, const SRect& rect, const std::vector<uint8_t>& plane,
+                          const SRect& planeRect) {
+    const int32_t pw = planeRect.right - planeRect.left, w = rect.right - rect.left;
+    std::vector<uint8_t> part(size_t(w) * size_t(rect.bottom - rect.top));
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        std::copy_n(plane.data() + size_t(y - planeRect.top) * size_t(pw) + size_t(rect.left - planeRect.left),
+                    size_t(w), part.data() + size_t(y - rect.top) * size_t(w));
+    EffectWriteAlpha(image, rect, part);
 }
 
 } // namespace
 
-void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
+void ZTLayerEffectInfo::RenderEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks) {
     const double R = copy.scale * (edgeWidth + 0.5);
-    if (!PrepareEdgeKernel(R, copy.scale)) return;
-    const int32_t u = (edgeKernelSize - 1) / 2, n = edgeKernelSize;
-    const SRect block = copy.rect;
-    const SRect work = EffectGrow(block, u);
+    if (blocks.empty() || !PrepareEdgeKernel(R, copy.scale)) return;
+    const SEdgeDisc disc(edgeKernel.get(), edgeRowExtent.get(), edgeKernelSize);
+    std::vector<SRect> drawn;
+    const SRect work = EffectSharedWorkArea(blocks, disc.u, nullptr, drawn);
+    const SRect area = EffectGrow(work, -disc.u);
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source) source = copy.source;
     if (!source || !copy.destination) return;
@@ -542,70 +790,19 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
     const SRect read = EffectGrow(work, 1);
     std::vector<uint8_t> alpha;
     EffectReadAlpha(*source, read, alpha);
-    const int32_t readWide = read.right - read.left;
-    const int32_t bw = block.right - block.left;
     std::vector<uint8_t> out;
-    EffectReadAlpha(*copy.destination, block, out);
-    // The high bytes of the kernel's outer and inner coverage.
-    std::vector<uint8_t> outer(size_t(n) * size_t(n)), innerBytes(size_t(n) * size_t(n));
-    for (size_t i = 0; i < outer.size(); ++i) {
-        const uint32_t cell = uint32_t(edgeKernel[i]);
-        outer[i] = uint8_t((cell & 0xFFFF) >> 8);
-        innerBytes[i] = uint8_t(cell >> 24);
-    }
-    const uint8_t centre = outer[size_t(u) * size_t(n) + size_t(u)];
-    const int32_t* extent = edgeRowExtent.get();
+    EffectReadAlpha(*copy.destination, area, out);
     SRect inside = work;
     if (!inside.Intersect(source->GetBounds())) return;
-    const auto interior = [&](const uint8_t* row, int32_t x) {
-        return row[x] == 255 && row[x - 1] == 255 && row[x + 1] == 255 && row[x - readWide] == 255 &&
-               row[x + readWide] == 255;
-    };
-    for (int32_t y = inside.top; y < inside.bottom; ++y) {
-        const uint8_t* row = alpha.data() + size_t(y - read.top) * size_t(readWide) - read.left;
-        const int32_t top = std::max(y - u, block.top), bottom = std::min(y + u + 1, block.bottom);
-        for (int32_t x = inside.left; x < inside.right; ++x) {
-            const uint32_t a = row[x];
-            if (a == 0) continue;
-            if (interior(row, x)) {
-                if (x >= block.left && x < block.right && y >= block.top && y < block.bottom) {
-                    uint8_t& d = out[size_t(y - block.top) * size_t(bw) + size_t(x - block.left)];
-                    d = std::max(d, centre);
-                }
-                continue;
-            }
-            if (a == 255) {
-                // A run of opaque border pixels: each kernel row falls off with the distance from its centre,
-                // so the union of their discs is the row's value at the distance from the run.
-                int32_t last = x;
-                while (last + 1 < inside.right && row[last + 1] == 255 && !interior(row, last + 1)) ++last;
-                for (int32_t yy = top; yy < bottom; ++yy) {
-                    const int32_t r = yy - y + u;
-                    const int32_t w = extent[r];
-                    uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
-                    const uint8_t* o = outer.data() + size_t(r) * size_t(n) + size_t(u);
-                    // Rising side, the run itself at the row's centre value, falling side.
-                    for (int32_t xx = std::max(x - w, block.left), end = std::min(x, block.right); xx < end; ++xx)
-                        d[xx] = std::max(d[xx], o[x - xx]);
-                    const uint8_t mid = o[0];
-                    for (int32_t xx = std::max(x, block.left), end = std::min(last + 1, block.right); xx < end; ++xx)
-                        d[xx] = std::max(d[xx], mid);
-                    for (int32_t xx = std::max(last + 1, block.left), end = std::min(last + w + 1, block.right); xx < end;
-                         ++xx)
-                        d[xx] = std::max(d[xx], o[xx - last]);
-                }
-                x = last;
-                continue;
-            }
-        }
+    EffectMarkEdges(alpha, read, inside, area, disc, out);
+    const bool black = copy.passLevel == 0 && ((copy.previewColorTypeInForce && copy.previewColorType.index == 2) ||
+                                               EffectIsMonochrome(source.get()) || toneEnabled);
+    for (const SRect& block : drawn) {
+        EffectWriteAlphaPart(*copy.destination, block, out, area);
+        if (black)
+            CompositeOffscreenBlocks(copy.destination.get(), EffectBlackRecord(), block.left, block.top, block.right,
+                                     block.bottom, 256);
     }
-    EffectStampSoftEdges(alpha, read, inside, block, u, n, extent, outer, innerBytes, out);
-    EffectWriteAlpha(*copy.destination, block, out);
-    if (copy.passLevel == 0 &&
-        ((copy.previewColorTypeInForce && copy.previewColorType.index == 2) || EffectIsMonochrome(source.get()) ||
-         toneEnabled))
-        CompositeOffscreenBlocks(copy.destination.get(), EffectBlackRecord(), block.left, block.top, block.right,
-                                 block.bottom, 256);
 }
 
 namespace {
@@ -715,20 +912,12 @@ void ZTLayerEffectInfo::RenderWaterEdgeBlocks(const SLayerEffectRenderRequest& c
     const double radius = BoundedWaterEdgeRadius(waterEdgeRadius) * copy.scale;
     const double alphaPower = waterEdgeAlphaPower / 100.0, valuePower = waterEdgeValuePower / 100.0;
     const double blur = BoundedWaterEdgeBlur(waterEdgeBlur) * copy.scale;
-    const int32_t margin = int32_t(std::ceil(std::max(blur, 2.0 * radius))) + 1;
+    // The blur spreads the rim, which reads the layer within twice the radius: a block reads both reaches.
+    const int32_t margin = int32_t(std::ceil(blur) + std::ceil(2.0 * radius)) + 1;
     SRect data;
     if (!copy.source->GetDataBounds(data)) return;
-    // The blocks whose grown rectangles reach the layer's data share one work area around them all.
     std::vector<SRect> drawn;
-    SRect work{0, 0, 0, 0};
-    for (const SRect& block : blocks) {
-        const SRect grown = EffectGrow(block, margin);
-        SRect probe = grown;
-        if (!probe.Intersect(data)) continue;
-        if (drawn.empty()) work = grown;
-        else work.Union(grown);
-        drawn.push_back(block);
-    }
+    const SRect work = EffectSharedWorkArea(blocks, margin, &data, drawn);
     if (drawn.empty()) return;
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source && EffectIsMonochrome(copy.source.get())) {
@@ -779,12 +968,12 @@ int32_t ZTLayerEffectInfo::RenderEdgeEffect(const SLayerEffectRenderRequest& req
                                      request.previewOpacity);
         pass.copy.source = converted;
     }
-    if (waterEdge == 1) {
-        std::vector<SRect> stale;
-        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { stale.push_back(c.rect); });
-        RenderWaterEdgeBlocks(pass.copy, stale, limit);
-    } else
-        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderEdgeBlock(c); });
+    std::vector<SRect> stale;
+    EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { stale.push_back(c.rect); });
+    for (const auto& near : EffectNearBlocks(stale)) {
+        if (waterEdge == 1) RenderWaterEdgeBlocks(pass.copy, near, limit);
+        else RenderEdgeBlocks(pass.copy, near);
+    }
     EffectReduceIntoDisplay(pass, request.rect);
     if (g_edgePassHook) g_edgePassHook();
     if (timeEdgePass && GetMonotonicMilliseconds() - start >= 30) edgeDeferred = 1;

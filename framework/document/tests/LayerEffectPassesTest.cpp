@@ -11,6 +11,7 @@
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/tests/EdgeDilationTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -159,34 +160,7 @@ TEST_F(LayerEffectPassesTest, SolidEdgeMatchesDiscDilation) {
         line << name.str() << " " << width + 0.5;
         lines.push_back(line.str());
     }
-    const char* const script = R"PY(
-import sys
-from scipy import ndimage
-for line in sys.stdin:
-    name, R = line.split()
-    R = float(R)
-    a = load_plane(name + 'in')[:, :, 0].astype(np.int32)
-    out = load_plane(name + 'out')[:, :, 0].astype(np.int32)
-    u = int(np.ceil(R))
-    yy, xx = np.mgrid[-u:u + 1, -u:u + 1]
-    t = np.sqrt(xx * xx + yy * yy)
-    full = ndimage.grey_dilation(a, footprint=(t <= R)) == 255
-    reach = ndimage.grey_dilation(a, footprint=(t < R + 1)) == 255
-    wrong_full = int(np.sum(full != (out == 255)))
-    outside = int(np.sum((out > 0) & ~reach))
-    print(name, wrong_full, outside, int(np.sum(full)))
-)PY";
-    const auto answers = testkit::RunPythonWithPlanes(script, lines);
-    ASSERT_EQ(answers.size(), lines.size());
-    for (const auto& answer : answers) {
-        std::istringstream in(answer);
-        std::string name;
-        int64_t wrong = -1, outside = -1, covered = 0;
-        in >> name >> wrong >> outside >> covered;
-        EXPECT_EQ(wrong, 0) << answer;
-        EXPECT_EQ(outside, 0) << answer;
-        EXPECT_GT(covered, 1000) << answer;
-    }
+    edgetest::ExpectEdgesMatchDiscDilation(lines, 1000);
 }
 
 TEST_F(LayerEffectPassesTest, OversizedDiscDrawsNothing) {
