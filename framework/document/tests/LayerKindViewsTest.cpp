@@ -1,0 +1,206 @@
+// Every layer kind through the canvas renderer, the test kit's whole table of views for each: on an opaque base,
+// at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's, and the views at
+// 50 and 25 % within a reduction's rounding of the 100 % view reduced. The pixels vary in cells of four, so that
+// each reduction of them is exact but for rounding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTFilterLayerUtility.h"
+#include "framework/document/parameters/ZTGradationFillLayerUtility.h"
+#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
+#include "framework/document/parameters/ZTResizableLayerUtility.h"
+#include "framework/document/render/ZTFilterLayerInfo.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/document/tests/LayerKindTestKit.h"
+#include "framework/document/tests/RenderTestKit.h"
+#include "testkit/ImagePlanes.h"
+#include "testkit/LayerKindViews.h"
+
+using namespace projecttest;
+using testkit::LayerKind;
+
+namespace {
+
+constexpr int32_t kW = testkit::kViewCanvasWidth, kH = testkit::kViewCanvasHeight;
+// The side of the cells the pixels vary in: what the smallest zoom reduces to one pixel.
+constexpr int32_t kCell = 4;
+// Layers and masks whose far edges lie on the cells too: a reduced level keeps the whole pixels of its finer one.
+constexpr int32_t kLayerW = 200, kLayerH = 152;
+constexpr int32_t kMaskW = 160, kMaskH = 128;
+constexpr int32_t kMultiply = 2;
+
+uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool opaque) {
+    return rendertest::PatternValue(seed, x / kCell, y / kCell, channel, opaque);
+}
+
+int32_t Worst(const testkit::Plane& a, const testkit::Plane& b) {
+    if (a.width != b.width || a.height != b.height) return 256;
+    int32_t worst = 0;
+    for (size_t i = 0; i < a.bytes.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
+    return worst;
+}
+
+// The plane averaged over squares of the factor, rounded.
+testkit::Plane Reduced(const testkit::Plane& full, int32_t factor) {
+    testkit::Plane out = testkit::MakePlane(full.height / factor, full.width / factor, full.channels);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x)
+            for (int32_t c = 0; c < full.channels; ++c) {
+                int32_t sum = 0;
+                for (int32_t dy = 0; dy < factor; ++dy)
+                    for (int32_t dx = 0; dx < factor; ++dx) sum += full.At(y * factor + dy, x * factor + dx)[c];
+                out.At(y, x)[c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
+            }
+    return out;
+}
+
+// The top-left part of the plane of the given size.
+testkit::Plane Cropped(const testkit::Plane& plane, int32_t width, int32_t height) {
+    testkit::Plane out = testkit::MakePlane(std::min(height, plane.height), std::min(width, plane.width), plane.channels);
+    for (int32_t y = 0; y < out.height; ++y)
+        std::copy(plane.At(y, 0), plane.At(y, 0) + out.width * plane.channels, out.At(y, 0));
+    return out;
+}
+
+testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom) {
+    ZTRender render;
+    render.SetShowBackground(0);
+    render.SetCanvas(canvas);
+    render.SetViewTransform(zoom, 0, 0, 0);
+    bool drawn = false;
+    const testkit::Plane view = rendertest::DrawView(render, &drawn);
+    EXPECT_TRUE(drawn) << "at " << zoom << " %";
+    return Cropped(view, kW * zoom / 100, kH * zoom / 100);
+}
+
+class LayerKindViewsTest : public LayerKindFileTest {
+protected:
+    LayerKindViewsTest() : LayerKindFileTest("views.clip", kW, kH) {}
+    void RegisterKinds() override {
+        RegisterCommonParameterFactory(0);
+        RegisterFilterLayerUtility(0);
+        RegisterGradationFillLayerUtility();
+        RegisterMonochromeFillLayerUtility();
+        RegisterResizableLayerUtility();
+    }
+
+    // A layer of the canvas's depth whose pixels vary by cell, placed at the offset.
+    std::shared_ptr<ZTLayer> Painted(const std::shared_ptr<ZTCanvas>& into, const std::shared_ptr<ZTLayer>& parent,
+                                     uint32_t seed, bool opaque, int32_t width, int32_t height, SPoint offset) {
+        auto layer = ZTLayer::CreateWithColorType(into, width, height, SLayerColorType{}, into->GetChannelBytes(), kW, kH);
+        EXPECT_TRUE(parent->AppendChild(layer));
+        rendertest::Paint(*layer->GetRenderOffscreen(),
+                          [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
+        layer->SetOffset(offset.x, offset.y);
+        layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, true);
+        return layer;
+    }
+
+    // The kind's layers over an opaque base; the layer the row's opacity goes to.
+    std::shared_ptr<ZTLayer> BuildKind(const std::shared_ptr<ZTCanvas>& into, LayerKind kind, SPoint at) {
+        const int32_t bytes = into->GetChannelBytes();
+        auto top = into->GetLayerManager()->GetRoot();
+        Painted(into, top, 7, true, kW, kH, SPoint{0, 0});
+        const auto append = [&](const std::shared_ptr<ZTLayer>& layer) {
+            EXPECT_TRUE(layer && top->AppendChild(layer));
+            return layer;
+        };
+        switch (kind) {
+        case LayerKind::kRaster: return Painted(into, top, 3, false, kLayerW, kLayerH, at);
+        case LayerKind::kFill: return append(NewMonochromeFillLayer(into, kW, kH, kW, kH));
+        case LayerKind::kGradation: return append(NewGradationFillLayer(into, kW, kH, kW, kH));
+        case LayerKind::kImageMaterial: {
+            auto picture = rendertest::MakeImage(120, 80, 1, 33);
+            rendertest::Paint(*picture, [](int32_t x, int32_t y, int32_t c) { return CellValue(5, x, y, c, false); });
+            return append(CreateResizableImageLayer(into, kW, kH, picture, SRect{at.x, at.y, at.x + 120, at.y + 80}, 0,
+                                                    kW, kH));
+        }
+        case LayerKind::kPassThroughFolder:
+        case LayerKind::kFolderWithMode: {
+            auto folder = append(ZTLayer::CreateWithOffscreen(into, kW, kH, bytes, kW, kH));
+            const bool through = kind == LayerKind::kPassThroughFolder;
+            folder->SetComposite(through ? LayerBits::kCompositePassThrough : kMultiply);
+            folder->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            auto inside = Painted(into, folder, 3, false, kLayerW, kLayerH, at);
+            if (through) inside->SetComposite(kMultiply);
+            Painted(into, folder, 4, false, kLayerW / 2, kLayerH / 2, SPoint{at.x + 2 * kCell, at.y + 3 * kCell});
+            return folder;
+        }
+        case LayerKind::kAdjustment: {
+            auto adjustment = append(NewFilterLayer(into, 33, bytes, 1));
+            SetLayerAdjustmentSettings(adjustment, SAdjustmentBrightnessAndContrast{20, 30});
+            return adjustment;
+        }
+        case LayerKind::kMasked: {
+            auto layer = Painted(into, top, 3, false, kLayerW, kLayerH, at);
+            auto mask = ZTVOffscreen::CreateElement(layer);
+            mask->InitAlpha(kMaskW, kMaskH, bytes);
+            rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t) { return CellValue(9, x, y, 0, false); });
+            layer->SetMaskOffscreen(mask, true);
+            layer->SetMaskOffscreenOffset(at.x + 3 * kCell, at.y + 2 * kCell);
+            layer->SetMasking(true);
+            return layer;
+        }
+        case LayerKind::kClipped: {
+            Painted(into, top, 3, false, kLayerW, kLayerH, at);
+            auto clipped = Painted(into, top, 4, false, kLayerW, kLayerH, SPoint{at.x + 5 * kCell, at.y + 4 * kCell});
+            clipped->SetClipping(true);
+            return clipped;
+        }
+        case LayerKind::kText:
+        case LayerKind::kVector: break;
+        }
+        ADD_FAILURE() << "no builder for " << testkit::LayerKindName(kind);
+        return nullptr;
+    }
+
+    std::shared_ptr<ZTCanvas> Tree(const testkit::LayerViewRow& row, int32_t bytes) {
+        auto made = NewCanvas(*project, kW, kH, bytes);
+        auto layer = BuildKind(made, row.kind, SPoint{row.placement.x, row.placement.y});
+        if (layer) layer->SetOpacity(row.opacity);
+        auto top = made->GetLayerManager()->GetRoot();
+        top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        top->GetRenderMipmap()->InvalidateLevels(false);
+        return made;
+    }
+
+    // The kind's whole table.
+    void RunTable(LayerKind kind) {
+        for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
+            SCOPED_TRACE(std::string(testkit::LayerKindName(kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
+                         row.placement.name);
+            testkit::Plane views[2][std::size(testkit::kViewZooms)];
+            for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+                const auto tree = Tree(row, testkit::kViewDepths[d]);
+                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
+                    views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
+            }
+            for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
+                const int32_t zoom = testkit::kViewZooms[z];
+                EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
+                    << "two bytes against one at " << zoom << " %";
+                if (zoom == 100) continue;
+                for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
+                    EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
+                        << zoom << " % against 100 % reduced, " << testkit::kViewDepths[d] << " bytes";
+            }
+        }
+    }
+};
+
+TEST_F(LayerKindViewsTest, Raster) { RunTable(LayerKind::kRaster); }
+TEST_F(LayerKindViewsTest, Fill) { RunTable(LayerKind::kFill); }
+TEST_F(LayerKindViewsTest, Gradation) { RunTable(LayerKind::kGradation); }
+TEST_F(LayerKindViewsTest, ImageMaterial) { RunTable(LayerKind::kImageMaterial); }
+TEST_F(LayerKindViewsTest, PassThroughFolder) { RunTable(LayerKind::kPassThroughFolder); }
+TEST_F(LayerKindViewsTest, FolderWithItsOwnMode) { RunTable(LayerKind::kFolderWithMode); }
+TEST_F(LayerKindViewsTest, Adjustment) { RunTable(LayerKind::kAdjustment); }
+TEST_F(LayerKindViewsTest, Masked) { RunTable(LayerKind::kMasked); }
+TEST_F(LayerKindViewsTest, Clipped) { RunTable(LayerKind::kClipped); }
+
+} // namespace
