@@ -33,6 +33,8 @@ constexpr int32_t kCell = 4;
 constexpr int32_t kLayerW = 200, kLayerH = 152;
 constexpr int32_t kMaskW = 160, kMaskH = 128;
 constexpr int32_t kMultiply = 2;
+// What a kind at an opacity above 0 changes the view by at least somewhere.
+constexpr int32_t kShownAtLeast = 20;
 
 uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool opaque) {
     return rendertest::PatternValue(seed, x / kCell, y / kCell, channel, opaque);
@@ -179,6 +181,16 @@ protected:
                 const auto tree = Tree(row, testkit::kViewDepths[d]);
                 for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
                     views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
+            }
+            // The kind shows: at an opacity above 0 the view is not that of the base alone.
+            auto bare = NewCanvas(*project, kW, kH, 1);
+            Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, kW, kH, SPoint{0, 0});
+            const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
+            if (row.opacity > 0) {
+                EXPECT_GT(shown, kShownAtLeast) << "the kind changes the view";
+            }
+            else if (kind != LayerKind::kClipped) {
+                EXPECT_EQ(shown, 0) << "at opacity 0 the view is the base's";
             }
             for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
                 const int32_t zoom = testkit::kViewZooms[z];
