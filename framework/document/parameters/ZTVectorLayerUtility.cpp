@@ -76,6 +76,8 @@ std::shared_ptr<ZTLayer> CreateVectorLayer(const std::shared_ptr<ZTCanvas>& canv
     auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, VectorImageChannelBytes(channelBytes),
                                               thumbnailWidth, thumbnailHeight);
     if (!layer) return nullptr;
+    // Reduced views take the reduced levels; without them the level-0 picture would be drawn at full size.
+    layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
     SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, brushStyles, 0));
     SetLayerDrawToRenderOffscreen(layer, &DrawVectorObjectsOnThread, kVectorDrawType);
     return layer;

@@ -16,6 +16,9 @@
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/tests/BrushDrawTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "testkit/ImagePlanes.h"
@@ -83,6 +86,14 @@ testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom)
 class LayerKindViewsTest : public LayerKindFileTest {
 protected:
     LayerKindViewsTest() : LayerKindFileTest("views.clip", kW, kH) {}
+    void SetUp() override {
+        LayerKindFileTest::SetUp();
+        ZTTemporaryVector::CreateGlobal();
+    }
+    void TearDown() override {
+        ZTTemporaryVector::DestroyGlobal();
+        LayerKindFileTest::TearDown();
+    }
     void RegisterKinds() override {
         RegisterCommonParameterFactory(0);
         RegisterFilterLayerUtility(0);
@@ -154,8 +165,34 @@ protected:
             clipped->SetClipping(true);
             return clipped;
         }
-        case LayerKind::kText:
-        case LayerKind::kVector: break;
+        case LayerKind::kVector: {
+            EnsureCanvasBrushStyleManager(into);
+            auto layer = append(CreateVectorLayer(into, kW, kH, SLayerColorType{}, bytes, kW, kH,
+                                                  GetCanvasBrushStyleManager(into)));
+            auto style = ZTBrushStyle::Create(layer);
+            style->antiAlias = 2;
+            style->autoIntervalType = 0;
+            style->intervalBase = brushdrawtest::kHardInterval;
+            const double x = at.x, y = at.y;
+            brushdrawtest::MakeStroke(*GetLayerVectorManager(layer), style, 12.0,
+                                      {{x + 10, y + 20}, {x + 150, y + 120}, {x + 60, y + 140}},
+                                      ZTRGBColor(uint8_t(30), uint8_t(160), uint8_t(90)));
+            // As an edit does: the blocks under the new stroke hold data, stale at every level.
+            auto target = layer->GetRenderOffscreen();
+            {
+                ZTVOffscreenAccessor a(target.get());
+                EXPECT_TRUE(a.LockAll(1));
+                for (int32_t i = 0; i < target->GetBlockCount(); ++i) {
+                    const SRect block = target->BlockRect(i);
+                    EXPECT_TRUE(a.PixelAddress(block.left, block.top));
+                    *a.AlphaAddress() = 0;
+                }
+            }
+            target->MarkAllUpdated();
+            layer->GetRenderMipmap()->InvalidateLevels(false);
+            return layer;
+        }
+        case LayerKind::kText: break;
         }
         ADD_FAILURE() << "no builder for " << testkit::LayerKindName(kind);
         return nullptr;
@@ -208,6 +245,7 @@ protected:
 TEST_F(LayerKindViewsTest, Raster) { RunTable(LayerKind::kRaster); }
 TEST_F(LayerKindViewsTest, Fill) { RunTable(LayerKind::kFill); }
 TEST_F(LayerKindViewsTest, Gradation) { RunTable(LayerKind::kGradation); }
+TEST_F(LayerKindViewsTest, Vector) { RunTable(LayerKind::kVector); }
 TEST_F(LayerKindViewsTest, ImageMaterial) { RunTable(LayerKind::kImageMaterial); }
 TEST_F(LayerKindViewsTest, PassThroughFolder) { RunTable(LayerKind::kPassThroughFolder); }
 TEST_F(LayerKindViewsTest, FolderWithItsOwnMode) { RunTable(LayerKind::kFolderWithMode); }
