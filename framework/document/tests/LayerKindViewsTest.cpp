@@ -19,7 +19,11 @@
 #include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/tests/BrushDrawTestKit.h"
-#include "framework/document/tests/LayerKindTestKit.h"
+#include "framework/document/parameters/ZTTextLayerUtility.h"
+#include "framework/document/tests/ComposerTestKit.h"
+#include "framework/document/tests/ProjectTestKit.h"
+#include "framework/document/text/ZTTextLayerManager.h"
+#include "framework/document/text/ZTTextObject.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/LayerKindViews.h"
@@ -83,23 +87,27 @@ testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom)
     return Cropped(view, kW * zoom / 100, kH * zoom / 100);
 }
 
-class LayerKindViewsTest : public LayerKindFileTest {
+class LayerKindViewsTest : public composertest::ComposerTest {
 protected:
-    LayerKindViewsTest() : LayerKindFileTest("views.clip", kW, kH) {}
     void SetUp() override {
-        LayerKindFileTest::SetUp();
-        ZTTemporaryVector::CreateGlobal();
-    }
-    void TearDown() override {
-        ZTTemporaryVector::DestroyGlobal();
-        LayerKindFileTest::TearDown();
-    }
-    void RegisterKinds() override {
+        ComposerTest::SetUp();
+        dbtest::RegisterPlainSources();
+        ZTProjectParameterManager::CreateGlobal();
         RegisterCommonParameterFactory(0);
         RegisterFilterLayerUtility(0);
         RegisterGradationFillLayerUtility();
         RegisterMonochromeFillLayerUtility();
         RegisterResizableLayerUtility();
+        RegisterTextLayerUtility();
+        ZTTemporaryVector::CreateGlobal();
+        project = std::make_unique<Project>();
+    }
+    void TearDown() override {
+        project.reset();
+        ZTTemporaryVector::DestroyGlobal();
+        ZTProjectParameterManager::DestroyGlobal();
+        DestroyDBSourceRegistry();
+        ComposerTest::TearDown();
     }
 
     // A layer of the canvas's depth whose pixels vary by cell, placed at the offset.
@@ -192,7 +200,18 @@ protected:
             layer->GetRenderMipmap()->InvalidateLevels(false);
             return layer;
         }
-        case LayerKind::kText: break;
+        case LayerKind::kText: {
+            auto layer = append(BuildTextLayer(into, kW, kH, SLayerColorType{}, bytes));
+            auto object = GetTextLayerManager(layer)->GetTextObject(0);
+            object->SetFont(std::make_shared<ZTFont>(ZTString(u"QvSquare"), 40, 0));
+            object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(200), uint8_t(40), uint8_t(10)));
+            object->SetPlainText(ZTString(u"AgB"));
+            object->SetEngineMode(1000);
+            object->SetFrame(SRect{at.x + 8, at.y + 8, at.x + 180, at.y + 80});
+            layer->GetRenderOffscreen()->MarkAllUpdated();
+            layer->GetRenderMipmap()->InvalidateLevels(false);
+            return layer;
+        }
         }
         ADD_FAILURE() << "no builder for " << testkit::LayerKindName(kind);
         return nullptr;
@@ -240,11 +259,14 @@ protected:
             }
         }
     }
+
+    std::unique_ptr<Project> project;
 };
 
 TEST_F(LayerKindViewsTest, Raster) { RunTable(LayerKind::kRaster); }
 TEST_F(LayerKindViewsTest, Fill) { RunTable(LayerKind::kFill); }
 TEST_F(LayerKindViewsTest, Gradation) { RunTable(LayerKind::kGradation); }
+TEST_F(LayerKindViewsTest, Text) { RunTable(LayerKind::kText); }
 TEST_F(LayerKindViewsTest, Vector) { RunTable(LayerKind::kVector); }
 TEST_F(LayerKindViewsTest, ImageMaterial) { RunTable(LayerKind::kImageMaterial); }
 TEST_F(LayerKindViewsTest, PassThroughFolder) { RunTable(LayerKind::kPassThroughFolder); }
