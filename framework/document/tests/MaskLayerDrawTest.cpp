@@ -352,6 +352,59 @@ TEST_F(MaskLayerDrawTest, AFrameFolderShowsItsChildrenInsideTheFrameAndItsLineIn
     }
 }
 
+// A frame folder made as a user makes one, at the canvas's depth, drawn through the view: on a canvas of two
+// bytes a channel it shows its children inside its frame and its line, as on one of one byte.
+TEST_F(MaskLayerDrawTest, AFrameFolderOnATwoByteCanvasDrawsAsOnAOneByteCanvas) {
+    constexpr int32_t kW = 512, kH = 256;
+    testkit::Plane views[2][2];
+    for (const int32_t bytes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        Project deep;
+        auto at = NewCanvas(deep, kW, kH, bytes);
+        EnsureCanvasBrushStyleManager(at);
+        const auto styles = GetCanvasBrushStyleManager(at);
+        const SLayerColorType type{1, 1, 0};
+        std::shared_ptr<ZTLayer> frame;
+        CreateComicFrameFolder(frame, at, kW, kH, &type, at->GetChannelBytes(), kW, kH, styles);
+        ASSERT_TRUE(frame);
+        auto root = at->GetLayerManager()->GetRoot();
+        ASSERT_TRUE(root->AppendChild(frame));
+        auto child = ZTLayer::CreateWithColorType(at, kW, kH, SLayerColorType{}, bytes, kW, kH);
+        ASSERT_TRUE(frame->AppendChild(child));
+        rendertest::Paint(*child->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 || c == 3 ? 255 : 0; });
+        child->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, true);
+        ASSERT_TRUE(comicframetest::AddFrameShape(frame, styles, {{20, 10}, {120, 10}, {120, 70}, {20, 70}}));
+        frame->GetMaskOffscreen()->MarkAllUpdated();
+        frame->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        for (const int32_t zoom : {100, 50}) {
+            SCOPED_TRACE(std::to_string(zoom) + " %");
+            ZTRender render;
+            render.SetShowBackground(0);
+            render.SetCanvas(at);
+            render.SetViewTransform(zoom, 0, 0, 0);
+            bool drawn = false;
+            testkit::Plane& view = views[bytes - 1][zoom == 100 ? 0 : 1];
+            view = rendertest::DrawView(render, &drawn);
+            EXPECT_TRUE(drawn) << "the view was drawn whole";
+            const int32_t f = 100 / zoom;
+            ASSERT_GT(view.height, 200 / f);
+            EXPECT_EQ(view.At(40 / f, 60 / f)[3], 255) << "a child inside the frame";
+            EXPECT_EQ(view.At(200 / f, 300 / f)[3], 0) << "a child outside the frame";
+            if (zoom == 100) {
+                EXPECT_EQ(view.At(40, 20)[3], 255) << "the frame line";
+            }
+        }
+    }
+    for (int32_t z = 0; z < 2; ++z) {
+        ASSERT_EQ(views[0][z].bytes.size(), views[1][z].bytes.size());
+        int32_t worst = 0;
+        for (size_t i = 0; i < views[0][z].bytes.size(); ++i)
+            worst = std::max(worst, std::abs(int32_t(views[0][z].bytes[i]) - views[1][z].bytes[i]));
+        EXPECT_LE(worst, 2) << "two bytes against one, view " << z;
+    }
+}
+
 TEST_F(MaskLayerDrawTest, AFrameFolderMovesItsFrameLineWithItsMaskAndBoundsItsShapes) {
     auto frame = RectangleFrame(canvas, SLayerColorType{});
     ASSERT_TRUE(frame);
