@@ -103,7 +103,7 @@ void ZTBrushComposite::SetImages(const std::shared_ptr<ZTVOffscreen>& destinatio
 // the wrong strides. A refusal throws, so that a stroke never silently draws nothing.
 void ZTBrushComposite::CheckImages(bool strokeMaskNeeded) const {
     const int32_t order = m_destination->GetChannelOrder();
-    if (m_destination->GetChannelDepth() != 1 || (order != 1 && order != 17 && order != 33))
+    if (m_destination->GetChannelDepth() != kBrushKernelChannelBytes || (order != 1 && order != 17 && order != 33))
         throw ZTException(1, __FILE__, __LINE__, "brush destination is not one byte a channel of a brush layout");
     if (strokeMaskNeeded && (!m_strokeMask || m_strokeMask->GetChannelDepth() != 2))
         throw ZTException(1, __FILE__, __LINE__, "brush stroke mask missing or not two bytes");

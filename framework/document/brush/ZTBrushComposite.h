@@ -17,6 +17,9 @@ class ZTRGBColor;
 class ZTVOffscreen;
 class ZTVOffscreenAccessor;
 
+// The bytes a channel of the images the brush kernels draw into.
+constexpr int32_t kBrushKernelChannelBytes = 1;
+
 namespace BrushCompositeDetail {
 struct SPart;
 struct SKernelSetup;

@@ -24,6 +24,7 @@
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/document/text/ZTTextObject.h"
+#include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/LayerKindViews.h"
@@ -85,6 +86,22 @@ testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom)
     const testkit::Plane view = rendertest::DrawView(render, &drawn);
     EXPECT_TRUE(drawn) << "at " << zoom << " %";
     return Cropped(view, kW * zoom / 100, kH * zoom / 100);
+}
+
+// As an edit does: the blocks of the layer's picture hold data, stale at every level.
+void MarkDrawnStale(const std::shared_ptr<ZTLayer>& layer) {
+    auto target = layer->GetRenderOffscreen();
+    {
+        ZTVOffscreenAccessor a(target.get());
+        EXPECT_TRUE(a.LockAll(1));
+        for (int32_t i = 0; i < target->GetBlockCount(); ++i) {
+            const SRect block = target->BlockRect(i);
+            EXPECT_TRUE(a.PixelAddress(block.left, block.top));
+            *a.AlphaAddress() = 0;
+        }
+    }
+    target->MarkAllUpdated();
+    layer->GetRenderMipmap()->InvalidateLevels(false);
 }
 
 class LayerKindViewsTest : public composertest::ComposerTest {
@@ -185,19 +202,7 @@ protected:
             brushdrawtest::MakeStroke(*GetLayerVectorManager(layer), style, 12.0,
                                       {{x + 10, y + 20}, {x + 150, y + 120}, {x + 60, y + 140}},
                                       ZTRGBColor(uint8_t(30), uint8_t(160), uint8_t(90)));
-            // As an edit does: the blocks under the new stroke hold data, stale at every level.
-            auto target = layer->GetRenderOffscreen();
-            {
-                ZTVOffscreenAccessor a(target.get());
-                EXPECT_TRUE(a.LockAll(1));
-                for (int32_t i = 0; i < target->GetBlockCount(); ++i) {
-                    const SRect block = target->BlockRect(i);
-                    EXPECT_TRUE(a.PixelAddress(block.left, block.top));
-                    *a.AlphaAddress() = 0;
-                }
-            }
-            target->MarkAllUpdated();
-            layer->GetRenderMipmap()->InvalidateLevels(false);
+            MarkDrawnStale(layer);
             return layer;
         }
         case LayerKind::kText: {
@@ -264,6 +269,70 @@ protected:
 };
 
 TEST_F(LayerKindViewsTest, Raster) { RunTable(LayerKind::kRaster); }
+
+// A vector layer whose picture is held at two bytes a channel (as a file written on a two-byte canvas before
+// pictures were kept at one byte may hold it) draws its strokes as one made now, at every zoom.
+TEST_F(LayerKindViewsTest, AVectorLayerHeldAtTwoBytesDrawsAsOneMadeNow) {
+    const int32_t twoBytes = 2;
+    for (const testkit::ViewPlacement& placement : testkit::kViewPlacements) {
+        SCOPED_TRACE(placement.name);
+        const SPoint at{placement.x, placement.y};
+        auto made = NewCanvas(*project, kW, kH, twoBytes);
+        BuildKind(made, LayerKind::kVector, at);
+        auto held = NewCanvas(*project, kW, kH, twoBytes);
+        auto layer = BuildKind(held, LayerKind::kVector, at);
+        ASSERT_TRUE(layer);
+        auto deep = ZTVOffscreen::CreateElement(layer);
+        deep->InitKind(kW, kH, twoBytes, layer->GetRenderOffscreen()->GetChannelOrder());
+        layer->SetRenderOffscreen(deep, true);
+        layer->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        MarkDrawnStale(layer);
+        for (const auto& tree : {made, held}) {
+            auto top = tree->GetLayerManager()->GetRoot();
+            top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            top->GetRenderMipmap()->InvalidateLevels(false);
+        }
+        for (const int32_t zoom : testkit::kViewZooms)
+            EXPECT_LE(Worst(DrawAtZoom(made, zoom), DrawAtZoom(held, zoom)), testkit::kDepthViewTolerance) << zoom << " %";
+    }
+}
+// An image material layer with strokes drawn over its picture (a vector overlay, as a file may hold one) shows
+// a picture of two bytes a channel with its strokes as one of one byte.
+TEST_F(LayerKindViewsTest, AnImageMaterialsStrokesDrawOverAPictureOfEitherDepth) {
+    constexpr int32_t kOverlayKind = 2;
+    testkit::Plane views[std::size(testkit::kViewDepths)][std::size(testkit::kViewZooms)];
+    for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+        const int32_t bytes = testkit::kViewDepths[d];
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        auto tree = NewCanvas(*project, kW, kH, bytes);
+        Painted(tree, tree->GetLayerManager()->GetRoot(), 7, true, kW, kH, SPoint{0, 0});
+        auto picture = rendertest::MakeImage(120, 80, bytes, 33);
+        rendertest::Paint(*picture, [](int32_t x, int32_t y, int32_t c) { return CellValue(5, x, y, c, false); });
+        auto layer = CreateResizableImageLayer(tree, kW, kH, picture, SRect{8, 8, 128, 88}, 0, kW, kH);
+        ASSERT_TRUE(layer && tree->GetLayerManager()->GetRoot()->AppendChild(layer));
+        EnsureCanvasBrushStyleManager(tree);
+        const auto styles = GetCanvasBrushStyleManager(tree);
+        SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, styles, kOverlayKind));
+        auto style = ZTBrushStyle::Create(layer);
+        style->antiAlias = 2;
+        style->autoIntervalType = 0;
+        style->intervalBase = brushdrawtest::kHardInterval;
+        brushdrawtest::MakeStroke(*GetLayerVectorManager(layer), style, 10.0, {{10, 10}, {100, 70}},
+                                  ZTRGBColor(uint8_t(30), uint8_t(160), uint8_t(90)));
+        MarkDrawnStale(layer);
+        auto top = tree->GetLayerManager()->GetRoot();
+        top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        top->GetRenderMipmap()->InvalidateLevels(false);
+        for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
+        // The stroke's middle, where the picture lies at (8, 8).
+        const uint8_t* middle = views[d][0].At(8 + 40, 8 + 55);
+        const int32_t stroke[] = {30, 160, 90};
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], stroke[c], testkit::kDepthViewTolerance) << "the stroke's colour";
+    }
+    for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
+        EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance) << testkit::kViewZooms[z] << " %";
+}
+
 TEST_F(LayerKindViewsTest, Fill) { RunTable(LayerKind::kFill); }
 TEST_F(LayerKindViewsTest, Gradation) { RunTable(LayerKind::kGradation); }
 TEST_F(LayerKindViewsTest, Text) { RunTable(LayerKind::kText); }

@@ -352,24 +352,44 @@ TEST_F(MaskLayerDrawTest, AFrameFolderShowsItsChildrenInsideTheFrameAndItsLineIn
     }
 }
 
-// A frame folder made as a user makes one, at the canvas's depth, drawn through the view: on a canvas of two
-// bytes a channel it shows its children inside its frame and its line, as on one of one byte.
+// A frame folder made as a user makes one, at the canvas's depth, and one whose mask and frame line are held at
+// two bytes a channel (as a file written on a canvas of two bytes may hold them), drawn through the view: each
+// shows its children inside its frame and its line, as on a canvas of one byte.
 TEST_F(MaskLayerDrawTest, AFrameFolderOnATwoByteCanvasDrawsAsOnAOneByteCanvas) {
     constexpr int32_t kW = 512, kH = 256;
-    testkit::Plane views[2][2];
-    for (const int32_t bytes : {1, 2}) {
-        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    struct SRow {
+        const char* name;
+        int32_t canvasBytes;
+        bool imagesAtTwoBytes;
+    };
+    const SRow rows[] = {{"one byte", 1, false}, {"two bytes, as made", 2, false}, {"two bytes, as stored", 2, true}};
+    testkit::Plane views[std::size(rows)][2];
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        const SRow& row = rows[r];
+        SCOPED_TRACE(row.name);
         Project deep;
-        auto at = NewCanvas(deep, kW, kH, bytes);
+        auto at = NewCanvas(deep, kW, kH, row.canvasBytes);
         EnsureCanvasBrushStyleManager(at);
         const auto styles = GetCanvasBrushStyleManager(at);
         const SLayerColorType type{1, 1, 0};
         std::shared_ptr<ZTLayer> frame;
         CreateComicFrameFolder(frame, at, kW, kH, &type, at->GetChannelBytes(), kW, kH, styles);
         ASSERT_TRUE(frame);
+        if (row.imagesAtTwoBytes) {
+            const int32_t twoBytes = 2;
+            auto mask = ZTVOffscreen::CreateElement(frame);
+            mask->InitAlpha(kW, kH, twoBytes);
+            frame->SetMaskOffscreen(mask, false);
+            auto line = ZTMipmap::Create(frame);
+            auto base = ZTVOffscreen::CreateElement(line);
+            base->InitKind(kW, kH, twoBytes, GetComicFrameLineMipmap(frame)->GetBaseLevel()->GetChannelOrder());
+            line->ResetToBase(base);
+            line->BuildLevelsToQuarter(kW, kH, false);
+            frame->SetParameter(LayerParam::kMaskMipmap, line);
+        }
         auto root = at->GetLayerManager()->GetRoot();
         ASSERT_TRUE(root->AppendChild(frame));
-        auto child = ZTLayer::CreateWithColorType(at, kW, kH, SLayerColorType{}, bytes, kW, kH);
+        auto child = ZTLayer::CreateWithColorType(at, kW, kH, SLayerColorType{}, row.canvasBytes, kW, kH);
         ASSERT_TRUE(frame->AppendChild(child));
         rendertest::Paint(*child->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 || c == 3 ? 255 : 0; });
         child->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, true);
@@ -384,7 +404,7 @@ TEST_F(MaskLayerDrawTest, AFrameFolderOnATwoByteCanvasDrawsAsOnAOneByteCanvas) {
             render.SetCanvas(at);
             render.SetViewTransform(zoom, 0, 0, 0);
             bool drawn = false;
-            testkit::Plane& view = views[bytes - 1][zoom == 100 ? 0 : 1];
+            testkit::Plane& view = views[r][zoom == 100 ? 0 : 1];
             view = rendertest::DrawView(render, &drawn);
             EXPECT_TRUE(drawn) << "the view was drawn whole";
             const int32_t f = 100 / zoom;
@@ -396,13 +416,14 @@ TEST_F(MaskLayerDrawTest, AFrameFolderOnATwoByteCanvasDrawsAsOnAOneByteCanvas) {
             }
         }
     }
-    for (int32_t z = 0; z < 2; ++z) {
-        ASSERT_EQ(views[0][z].bytes.size(), views[1][z].bytes.size());
-        int32_t worst = 0;
-        for (size_t i = 0; i < views[0][z].bytes.size(); ++i)
-            worst = std::max(worst, std::abs(int32_t(views[0][z].bytes[i]) - views[1][z].bytes[i]));
-        EXPECT_LE(worst, 2) << "two bytes against one, view " << z;
-    }
+    for (size_t r = 1; r < std::size(rows); ++r)
+        for (int32_t z = 0; z < 2; ++z) {
+            ASSERT_EQ(views[0][z].bytes.size(), views[r][z].bytes.size());
+            int32_t worst = 0;
+            for (size_t i = 0; i < views[0][z].bytes.size(); ++i)
+                worst = std::max(worst, std::abs(int32_t(views[0][z].bytes[i]) - views[r][z].bytes[i]));
+            EXPECT_LE(worst, 2) << rows[r].name << " against one byte, view " << z;
+        }
 }
 
 TEST_F(MaskLayerDrawTest, AFrameFolderMovesItsFrameLineWithItsMaskAndBoundsItsShapes) {
