@@ -369,11 +369,7 @@ TEST_F(MaskLayerDrawTest, AFrameFolderOnATwoByteCanvasDrawsAsOnAOneByteCanvas) {
         SCOPED_TRACE(row.name);
         Project deep;
         auto at = NewCanvas(deep, kW, kH, row.canvasBytes);
-        EnsureCanvasBrushStyleManager(at);
-        const auto styles = GetCanvasBrushStyleManager(at);
-        const SLayerColorType type{1, 1, 0};
-        std::shared_ptr<ZTLayer> frame;
-        CreateComicFrameFolder(frame, at, kW, kH, &type, at->GetChannelBytes(), kW, kH, styles);
+        auto frame = comicframetest::FrameFolderOverAChild(at);
         ASSERT_TRUE(frame);
         if (row.imagesAtTwoBytes) {
             const int32_t twoBytes = 2;
@@ -386,17 +382,10 @@ TEST_F(MaskLayerDrawTest, AFrameFolderOnATwoByteCanvasDrawsAsOnAOneByteCanvas) {
             line->ResetToBase(base);
             line->BuildLevelsToQuarter(kW, kH, false);
             frame->SetParameter(LayerParam::kMaskMipmap, line);
+            mask->MarkAllUpdated();
+            frame->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            at->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
         }
-        auto root = at->GetLayerManager()->GetRoot();
-        ASSERT_TRUE(root->AppendChild(frame));
-        auto child = ZTLayer::CreateWithColorType(at, kW, kH, SLayerColorType{}, row.canvasBytes, kW, kH);
-        ASSERT_TRUE(frame->AppendChild(child));
-        rendertest::Paint(*child->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 || c == 3 ? 255 : 0; });
-        child->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, true);
-        ASSERT_TRUE(comicframetest::AddFrameShape(frame, styles, {{20, 10}, {120, 10}, {120, 70}, {20, 70}}));
-        frame->GetMaskOffscreen()->MarkAllUpdated();
-        frame->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
-        root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
         for (const int32_t zoom : {100, 50}) {
             SCOPED_TRACE(std::to_string(zoom) + " %");
             ZTRender render;
