@@ -6,6 +6,7 @@
 #include "framework/document/brush/ZTBrushCompositeKernels.h"
 #include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -92,7 +93,26 @@ void ZTBrushComposite::SetImages(const std::shared_ptr<ZTVOffscreen>& destinatio
     if (destination) {
         m_channelOrder = destination->GetChannelOrder();
         if (m_channelOrder & 0x10) m_red = m_green = m_blue = GrayOf(m_red, m_green, m_blue);
+        // The stroke mask's need is known only when compositing: the watercolour edge is switched on later.
+        const bool strokeMaskNeeded = false;
+        CheckImages(strokeMaskNeeded);
     }
+}
+
+// Only 8-bit destinations of the three brush layouts have kernels; images of another depth would be read with
+// the wrong strides. A refusal throws, so that a stroke never silently draws nothing.
+void ZTBrushComposite::CheckImages(bool strokeMaskNeeded) const {
+    const int32_t order = m_destination->GetChannelOrder();
+    if (m_destination->GetChannelDepth() != kBrushKernelChannelBytes || (order != 1 && order != 17 && order != 33))
+        throw ZTException(1, __FILE__, __LINE__, "brush destination is not one byte a channel of a brush layout");
+    if (strokeMaskNeeded && (!m_strokeMask || m_strokeMask->GetChannelDepth() != 2))
+        throw ZTException(1, __FILE__, __LINE__, "brush stroke mask missing or not two bytes");
+    if (m_base && (m_base->GetChannelDepth() != 1 || m_base->GetChannelOrder() != order))
+        throw ZTException(1, __FILE__, __LINE__, "brush base image differs from the destination's layout");
+    if (m_colorImage && m_colorImage->GetChannelDepth() != (m_deepColor ? 2 : 1))
+        throw ZTException(1, __FILE__, __LINE__, "brush colour image of the wrong depth");
+    if (m_maskImage && m_maskImage->GetChannelDepth() != 1)
+        throw ZTException(1, __FILE__, __LINE__, "brush mask image not one byte");
 }
 
 void ZTBrushComposite::ReleaseImages() {
@@ -123,16 +143,9 @@ SKernelSetup ZTBrushComposite::MakeSetup() const {
 void ZTBrushComposite::Composite(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left >= right || top >= bottom) return;
     if (!m_destination) return;
-    // Only 8-bit destinations of the three brush layouts have kernels; images of another depth would be
-    // read with the wrong strides.
-    const int32_t order = m_destination->GetChannelOrder();
-    if (m_destination->GetChannelDepth() != 1 || (order != 1 && order != 17 && order != 33)) return;
     const bool edgeActive = WaterEdgeActive();
     const bool needMask = !m_deepColor || edgeActive;
-    if (needMask && (!m_strokeMask || m_strokeMask->GetChannelDepth() != 2)) return;
-    if (m_base && (m_base->GetChannelDepth() != 1 || m_base->GetChannelOrder() != order)) return;
-    if (m_colorImage && m_colorImage->GetChannelDepth() != (m_deepColor ? 2 : 1)) return;
-    if (m_maskImage && m_maskImage->GetChannelDepth() != 1) return;
+    CheckImages(needMask);
 
     SRect rect{left, top, right, bottom};
     if (!rect.Intersect(m_destination->GetBounds())) return;

@@ -17,6 +17,9 @@ class ZTRGBColor;
 class ZTVOffscreen;
 class ZTVOffscreenAccessor;
 
+// The bytes a channel of the images the brush kernels draw into.
+constexpr int32_t kBrushKernelChannelBytes = 1;
+
 namespace BrushCompositeDetail {
 struct SPart;
 struct SKernelSetup;
@@ -39,7 +42,7 @@ public:
                    const std::shared_ptr<ZTVOffscreen>& colorImage, const std::shared_ptr<ZTVOffscreen>& maskImage,
                    int32_t maskOriginX, int32_t maskOriginY);
     void ReleaseImages();
-    // Right and bottom exclusive.
+    // Right and bottom exclusive. Throws, as SetImages does, for images the kernels do not draw.
     void Composite(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     int32_t GetChannelOrder() const { return m_channelOrder; }
@@ -61,6 +64,8 @@ private:
     void ConversionPass(const SRect& rect);
     // Points the part's planes at (x, y) of the block piece; false when the stroke mask has no data there.
     bool PositionBlock(BrushCompositeDetail::SPart& part, const SRect& piece, bool needStrokeMask);
+    // Throws when the images are of a depth or layout the kernels do not draw.
+    void CheckImages(bool strokeMaskNeeded) const;
     BrushCompositeDetail::SKernelSetup MakeSetup() const;
     bool WaterEdgeActive() const;
     bool HasInitialFill() const;

@@ -324,18 +324,20 @@ void ZTBrushDraw::DrawManager(ZTVectorManager& manager, const std::shared_ptr<ZT
         SRect bounds = o.GetBounds();
         return bounds.Intersect(area);
     };
-    if (auto strokes = manager.GetList(ZTVectorManager::kStroke))
-        for (ZTVectorObject* o = strokes->GetFirst(); o; o = o->GetNextLink())
-            if (meets(*o) && !(skip && IsSpecialMode(StrokeMode(*o)))) DrawStroke(o, param);
-    if (auto fills = manager.GetList(ZTVectorManager::kFill))
-        for (ZTVectorObject* o = fills->GetFirst(); o; o = o->GetNextLink())
-            if (meets(*o) && !(skip && IsSpecialMode(FillMode(*o)))) DrawFill(o, param);
-    if (auto balloons = manager.GetList(ZTVectorManager::kBalloon))
-        for (ZTVectorObject* o = balloons->GetFirst(); o; o = o->GetNextLink()) {
-            if (!meets(*o)) continue;
-            if (!(skip && IsSpecialMode(FillMode(*o)))) DrawFill(o, param);
-            if (!(skip && IsSpecialMode(StrokeMode(*o)))) DrawStroke(o, param);
-        }
+    DrawAtBrushDepth(param, [&](const SBrushDrawParam& at) {
+        if (auto strokes = manager.GetList(ZTVectorManager::kStroke))
+            for (ZTVectorObject* o = strokes->GetFirst(); o; o = o->GetNextLink())
+                if (meets(*o) && !(skip && IsSpecialMode(StrokeMode(*o)))) DrawStroke(o, at);
+        if (auto fills = manager.GetList(ZTVectorManager::kFill))
+            for (ZTVectorObject* o = fills->GetFirst(); o; o = o->GetNextLink())
+                if (meets(*o) && !(skip && IsSpecialMode(FillMode(*o)))) DrawFill(o, at);
+        if (auto balloons = manager.GetList(ZTVectorManager::kBalloon))
+            for (ZTVectorObject* o = balloons->GetFirst(); o; o = o->GetNextLink()) {
+                if (!meets(*o)) continue;
+                if (!(skip && IsSpecialMode(FillMode(*o)))) DrawFill(o, at);
+                if (!(skip && IsSpecialMode(StrokeMode(*o)))) DrawStroke(o, at);
+            }
+    });
 }
 
 } // namespace Zantor

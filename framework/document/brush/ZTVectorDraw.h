@@ -3,6 +3,7 @@
 // and hand it dabs, outline points and hairline segments, never rasterising themselves. The brush
 // engine's drawer implements it; the base class accepts every call and draws nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct SBrushDrawParam {
     // The target's two-level attribute: pixels fully on or off, no anti-aliasing, mixing or water edge.
     int32_t twoLevel = 0;
 };
+
+// Runs the pass with param; where the target is deeper than the brush kernels draw (as a file written on a
+// two-byte canvas may hold it), with a one-byte copy of the target's limit, widened back once the pass is done.
+void DrawAtBrushDepth(const SBrushDrawParam& param, const std::function<void(const SBrushDrawParam&)>& pass);
 
 // One walk of one stroke: every random number of its dabs comes from here, so the same seed gives the
 // same dabs. Tip selection reads and advances it too.

@@ -123,6 +123,9 @@ std::shared_ptr<ZTLayer> CreateBalloonLayer(const std::shared_ptr<ZTCanvas>& can
     if (!canvas) return nullptr;
     auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, VectorImageChannelBytes(channelBytes),
                                               thumbnailWidth, thumbnailHeight);
+    if (!layer) return nullptr;
+    // As a vector layer: made with the reduced levels the reduced views take.
+    layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
     layer->SetUpdateState(2);
     SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, brushStyles, kBalloonKind));
     layer->SetParameter(LayerParam::kTextLayerManager,

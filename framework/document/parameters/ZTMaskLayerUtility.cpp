@@ -325,8 +325,10 @@ void CreateComicFrameFolder(std::shared_ptr<ZTLayer>& out, const std::shared_ptr
     const SLayerColorType type = colorType ? *colorType : SLayerColorType{};
     auto layer = ZTLayer::CreateWithOffscreen(canvas, width, height, channelBytes, thumbnailWidth, thumbnailHeight);
     if (!layer) return;
+    // The frame's mask and line are drawn by the brush kernels, at their depth; the composite widens them.
+    const int32_t frameBytes = VectorImageChannelBytes(channelBytes);
     auto mask = ZTVOffscreen::CreateElement(layer);
-    mask->InitAlpha(width, height, channelBytes);
+    mask->InitAlpha(width, height, frameBytes);
     layer->SetMaskOffscreen(mask, false);
     layer->SetSelectBit8(true);
     layer->SetMaskingBit1(true);
@@ -335,7 +337,7 @@ void CreateComicFrameFolder(std::shared_ptr<ZTLayer>& out, const std::shared_ptr
     layer->SetMaskingBit6(true);
     layer->SetThumbnailRefresh(thumbnailWidth, thumbnailHeight);
     layer->SetParameter(LayerParam::kMaskMipmap,
-                        MakeFrameLineMipmap(layer, type, width, height, channelBytes, thumbnailWidth, thumbnailHeight));
+                        MakeFrameLineMipmap(layer, type, width, height, frameBytes, thumbnailWidth, thumbnailHeight));
     layer->SetParameter(LayerParam::kMaskColorType, type);
     layer->SetVisibilityBit2(false);
     layer->SetSelectBit9(true);

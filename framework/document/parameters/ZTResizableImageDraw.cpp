@@ -500,6 +500,8 @@ std::shared_ptr<ZTLayer> BuildResizableImageLayer(const std::shared_ptr<ZTCanvas
     if (colorType.index == 2) offscreen->InitBinary(width, height, PixelFlagsFromColorType(colorType));
     else offscreen->InitKind(width, height, channelBytes, PixelFlagsFromColorType(colorType));
     layer->SetRenderOffscreen(offscreen, true);
+    // Reduced views take the reduced levels; without them a level-0 picture would be drawn at full size.
+    layer->UpdateMipmapsToQuarter(offscreen->GetBounds(), false);
     layer->SetUpdateState(2);
     const double cx = (double(placement.left) + placement.right) * 0.5, cy = (double(placement.top) + placement.bottom) * 0.5;
     auto record = ZTResizableImageInfo::Create(0, imageWidth, imageHeight, cx, cy);

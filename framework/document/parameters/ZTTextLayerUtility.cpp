@@ -158,6 +158,9 @@ std::shared_ptr<ZTLayer> BuildTextLayer(const std::shared_ptr<ZTCanvas>& canvas,
                                         const SLayerColorType& colorType, int32_t channelBytes) {
     if (!canvas) return nullptr;
     auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, channelBytes, width, height);
+    if (!layer) return nullptr;
+    // Made with the reduced levels the reduced views take, as every drawn kind is.
+    layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
     layer->SetUpdateState(2);
     layer->SetParameter(LayerParam::kTextLayerManager, NewManager(0, colorType));
     InstallHooks(layer);

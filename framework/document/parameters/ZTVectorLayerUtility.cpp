@@ -5,6 +5,7 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementScheme.h"
+#include "framework/document/brush/ZTBrushComposite.h"
 #include "framework/document/brush/ZTBrushStyleManager.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
@@ -63,10 +64,7 @@ void EnsureCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas) {
         canvas->SetParameter(CanvasParam::kBrushStyleManager, ZTBrushStyleManager::Create(canvas));
 }
 
-int32_t VectorImageChannelBytes(int32_t channelBytes) {
-    constexpr int32_t kBrushKernelBytes = 1;
-    return std::min(channelBytes, kBrushKernelBytes);
-}
+int32_t VectorImageChannelBytes(int32_t channelBytes) { return std::min(channelBytes, kBrushKernelChannelBytes); }
 
 std::shared_ptr<ZTLayer> CreateVectorLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
                                            const SLayerColorType& colorType, int32_t channelBytes,
@@ -76,6 +74,8 @@ std::shared_ptr<ZTLayer> CreateVectorLayer(const std::shared_ptr<ZTCanvas>& canv
     auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, VectorImageChannelBytes(channelBytes),
                                               thumbnailWidth, thumbnailHeight);
     if (!layer) return nullptr;
+    // Reduced views take the reduced levels; without them the level-0 picture would be drawn at full size.
+    layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
     SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, brushStyles, 0));
     SetLayerDrawToRenderOffscreen(layer, &DrawVectorObjectsOnThread, kVectorDrawType);
     return layer;

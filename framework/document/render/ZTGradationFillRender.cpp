@@ -208,13 +208,16 @@ int32_t DrawRadialGradation(const std::shared_ptr<ZTVOffscreen>& target, double 
 void ZTGradationFillInfo::RenderFill(const std::shared_ptr<ZTVOffscreen>& target, int32_t originX, int32_t originY,
                                      const SRect& area, double scale) {
     const auto table = CachedTable(1.0);
-    const double sx = (startX - originX) * scale, sy = (startY - originY) * scale;
+    // Pixels are sampled at their corners; a reduced pixel stands for the mean of the full pixels it covers,
+    // whose corners lie (1 - scale) / 2 of its own pixel further on.
+    const double shift = (1.0 - scale) / 2;
+    const double sx = (startX - originX) * scale - shift, sy = (startY - originY) * scale - shift;
     if (shape == 1 || shape == 2) {
         const double radiusA = size * scale / 2, radiusB = (shape == 1 ? size : size2) * scale / 2;
         DrawRadialGradation(target, sx, sy, radiusA, radiusB, angle, *table, repeatMode, smooth, dither, area, nullptr);
         return;
     }
-    double ex = (endX - originX) * scale, ey = (endY - originY) * scale;
+    double ex = (endX - originX) * scale - shift, ey = (endY - originY) * scale - shift;
     if (IsNear(ex, sx) && IsNear(ey, sy)) ex = sx, ey = sy + 1;
     DrawLinearGradation(target, sx, sy, ex, ey, *table, repeatMode, smooth, dither, area, nullptr);
 }

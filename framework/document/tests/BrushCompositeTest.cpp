@@ -17,6 +17,7 @@
 #include "framework/document/tests/BrushCompositeTestKit.h"
 #include "framework/document/tests/BrushTestKit.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/foundation/ZTException.h"
 
 namespace {
 
@@ -108,6 +109,54 @@ TEST(BrushCompositeTest, EmptyRectangleOpensNothing) {
         Comp(c, SSimple{}, destination, 0, nullptr, mask, r);
         EXPECT_EQ(CountBlocks(*destination), 0);
         EXPECT_FALSE(destination->HasOpenRects());
+    }
+}
+
+std::shared_ptr<ZTVOffscreen> Image(int32_t depth, int32_t order) {
+    auto image = ZTVOffscreen::Create();
+    image->InitKind(16, 16, depth, order);
+    return image;
+}
+
+// Images the kernels cannot draw are refused with an error, and the destination keeps no block written.
+TEST(BrushCompositeTest, ImagesTheKernelsDoNotDrawAreRefusedWithAnError) {
+    struct SRefused {
+        const char* name;
+        std::shared_ptr<ZTVOffscreen> destination, base, strokeMask, colour, maskImage;
+        int32_t deepColor;
+    };
+    auto mask = [] {
+        auto m = StrokeMask(16, 16);
+        SetMask(*m, SRect{0, 0, 16, 16}, 0x8000);
+        return m;
+    };
+    const SRefused rows[] = {
+        {"two-byte colour destination", Image(2, 33), nullptr, mask(), nullptr, nullptr, 0},
+        {"two-byte gray destination", Image(2, 17), nullptr, mask(), nullptr, nullptr, 0},
+        {"two-byte alpha destination", Image(2, 1), nullptr, mask(), nullptr, nullptr, 0},
+        {"four-byte destination", Image(4, 33), nullptr, mask(), nullptr, nullptr, 0},
+        {"layout of no brush kernel", Image(1, 65), nullptr, mask(), nullptr, nullptr, 0},
+        {"base of another layout", Image(1, 33), Image(1, 17), mask(), nullptr, nullptr, 0},
+        {"two-byte base", Image(1, 33), Image(2, 33), mask(), nullptr, nullptr, 0},
+        {"no stroke mask", Image(1, 33), nullptr, nullptr, nullptr, nullptr, 0},
+        {"one-byte stroke mask", Image(1, 33), nullptr, Image(1, 1), nullptr, nullptr, 0},
+        {"one-byte work image for deep colour", Image(1, 33), nullptr, mask(), Image(1, 33), nullptr, 1},
+        {"two-byte colour image", Image(1, 33), nullptr, mask(), Image(2, 33), nullptr, 0},
+        {"two-byte mask image", Image(1, 33), nullptr, mask(), nullptr, Image(2, 1), 0},
+    };
+    for (const SRefused& row : rows) {
+        ZTBrushComposite c(nullptr, nullptr);
+        c.SetParameters(Rgb(200, 90, 30), row.deepColor, 0, 0, 1.0, 0, 0.0, 0, 0, 0, 0);
+        EXPECT_THROW(
+            {
+                c.SetImages(row.destination, 0, row.base, row.strokeMask, row.colour, row.maskImage, 0, 0);
+                c.Composite(0, 0, 16, 16);
+            },
+            ZTException)
+            << row.name;
+        EXPECT_EQ(CountBlocks(*row.destination), 0) << row.name;
+        EXPECT_FALSE(row.destination->HasOpenRects()) << row.name;
+        c.ReleaseImages();
     }
 }
 

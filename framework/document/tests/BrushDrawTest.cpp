@@ -15,6 +15,7 @@
 #include "framework/document/brush/ZTBrushPatternImage.h"
 #include "framework/document/brush/ZTBrushPatternStyle.h"
 #include "framework/document/tests/BrushDrawTestKit.h"
+#include "framework/foundation/ZTException.h"
 
 using namespace brushdrawtest;
 
@@ -647,6 +648,26 @@ TEST(BrushDrawTest, TheDrawUnitsWorkSlotKeepsToItsRectangle) {
     // A worker whose stop is already set returns at once.
     unit->RequestStop();
     EXPECT_TRUE(RunsWithin([unit] { RunDrawUnit(unit); })) << "the worker waited though its stop was set";
+}
+
+// A stroke bound to a target the kernels do not draw fails where it is bound, instead of drawing nothing.
+TEST(BrushDrawTest, BindingAStrokeToATwoByteTargetThrows) {
+    VectorFile file;
+    const int32_t twoBytes = 2;
+    auto target = ColorImage(64, 64, twoBytes);
+    auto unit = std::make_shared<ZTBrushDrawUnit>();
+    unit->CreateKernels();
+    unit->Configure(SBrushStrokeSettings{}, 1);
+    ZTBrushOffscreenSet set;
+    set.SetTarget(target);
+    set.SetRect(target->GetBounds());
+    EXPECT_THROW(
+        {
+            set.PrepareImages(0, 0, 0);
+            unit->BindStroke(set, 1);
+        },
+        ZTException);
+    unit->EndStroke();
 }
 
 TEST(BrushDrawTest, AWorkerTakesQueuedDabsAndTheWaiterSeesThemDone) {

@@ -34,7 +34,9 @@ std::shared_ptr<ZTGradationFillInfo> StopsFill() {
 }
 
 // The oracle: cairo's gradients with the same stops, sampled at pixel centres, so the geometry handed to
-// it is moved by half a pixel. Each line: kind extend numbers...; each answer the BGRA bytes in hex.
+// it is moved by half a pixel, less the shift by which a reduced drawing samples past its pixels' corners (the
+// mean of the full pixels' corners it stands for). Each line: kind extend numbers... shift; each answer the
+// BGRA bytes in hex.
 const char* const kCairoOracle = R"(
 import cairo, math, sys
 W, H = 96, 80
@@ -43,13 +45,15 @@ EXTEND = {'pad': cairo.EXTEND_PAD, 'repeat': cairo.EXTEND_REPEAT, 'reflect': cai
 for line in sys.stdin:
     f = line.split()
     kind, extend, v = f[0], f[1], [float(x) for x in f[2:]]
+    *v, shift = v
+    m = 0.5 - shift
     if kind == 'linear':
         x0, y0, x1, y1 = v
-        p = cairo.LinearGradient(x0 + 0.5, y0 + 0.5, x1 + 0.5, y1 + 0.5)
+        p = cairo.LinearGradient(x0 + m, y0 + m, x1 + m, y1 + m)
     else:
         cx, cy, ra, rb, angle = v
         a = math.radians(angle)
-        cx, cy = cx + 0.5, cy + 0.5
+        cx, cy = cx + m, cy + m
         p = cairo.RadialGradient(0, 0, 0, 0, 0, 1)
         c, s = math.cos(a), math.sin(a)
         p.set_matrix(cairo.Matrix(c / ra, -s / rb, s / ra, c / rb, -(cx * c + cy * s) / ra, (cx * s - cy * c) / rb))
@@ -84,7 +88,8 @@ TEST(GradationFillTest, FillsMatchCairoGradients) {
         cases.push_back({"radial " + e + " 40 35 30 20 30", 2, mode});
     }
     std::vector<std::string> lines;
-    for (const auto& c : cases) lines.push_back(c.line);
+    const std::string shift = std::to_string((1 - scale) / 2);
+    for (const auto& c : cases) lines.push_back(c.line + " " + shift);
     const auto answers = testkit::RunPython(kCairoOracle, lines);
     ASSERT_EQ(cases.size(), answers.size());
     for (size_t k = 0; k < cases.size(); ++k) {

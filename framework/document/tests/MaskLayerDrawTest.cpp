@@ -352,6 +352,69 @@ TEST_F(MaskLayerDrawTest, AFrameFolderShowsItsChildrenInsideTheFrameAndItsLineIn
     }
 }
 
+// A frame folder made as a user makes one, at the canvas's depth, and one whose mask and frame line are held at
+// two bytes a channel (as a file written on a canvas of two bytes may hold them), drawn through the view: each
+// shows its children inside its frame and its line, as on a canvas of one byte.
+TEST_F(MaskLayerDrawTest, AFrameFolderOnATwoByteCanvasDrawsAsOnAOneByteCanvas) {
+    constexpr int32_t kW = 512, kH = 256;
+    struct SRow {
+        const char* name;
+        int32_t canvasBytes;
+        bool imagesAtTwoBytes;
+    };
+    const SRow rows[] = {{"one byte", 1, false}, {"two bytes, as made", 2, false}, {"two bytes, as stored", 2, true}};
+    testkit::Plane views[std::size(rows)][2];
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        const SRow& row = rows[r];
+        SCOPED_TRACE(row.name);
+        Project deep;
+        auto at = NewCanvas(deep, kW, kH, row.canvasBytes);
+        auto frame = comicframetest::FrameFolderOverAChild(at);
+        ASSERT_TRUE(frame);
+        if (row.imagesAtTwoBytes) {
+            const int32_t twoBytes = 2;
+            auto mask = ZTVOffscreen::CreateElement(frame);
+            mask->InitAlpha(kW, kH, twoBytes);
+            frame->SetMaskOffscreen(mask, false);
+            auto line = ZTMipmap::Create(frame);
+            auto base = ZTVOffscreen::CreateElement(line);
+            base->InitKind(kW, kH, twoBytes, GetComicFrameLineMipmap(frame)->GetBaseLevel()->GetChannelOrder());
+            line->ResetToBase(base);
+            line->BuildLevelsToQuarter(kW, kH, false);
+            frame->SetParameter(LayerParam::kMaskMipmap, line);
+            mask->MarkAllUpdated();
+            frame->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            at->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        }
+        for (const int32_t zoom : {100, 50}) {
+            SCOPED_TRACE(std::to_string(zoom) + " %");
+            ZTRender render;
+            render.SetShowBackground(0);
+            render.SetCanvas(at);
+            render.SetViewTransform(zoom, 0, 0, 0);
+            bool drawn = false;
+            testkit::Plane& view = views[r][zoom == 100 ? 0 : 1];
+            view = rendertest::DrawView(render, &drawn);
+            EXPECT_TRUE(drawn) << "the view was drawn whole";
+            const int32_t f = 100 / zoom;
+            ASSERT_GT(view.height, 200 / f);
+            EXPECT_EQ(view.At(40 / f, 60 / f)[3], 255) << "a child inside the frame";
+            EXPECT_EQ(view.At(200 / f, 300 / f)[3], 0) << "a child outside the frame";
+            if (zoom == 100) {
+                EXPECT_EQ(view.At(40, 20)[3], 255) << "the frame line";
+            }
+        }
+    }
+    for (size_t r = 1; r < std::size(rows); ++r)
+        for (int32_t z = 0; z < 2; ++z) {
+            ASSERT_EQ(views[0][z].bytes.size(), views[r][z].bytes.size());
+            int32_t worst = 0;
+            for (size_t i = 0; i < views[0][z].bytes.size(); ++i)
+                worst = std::max(worst, std::abs(int32_t(views[0][z].bytes[i]) - views[r][z].bytes[i]));
+            EXPECT_LE(worst, 2) << rows[r].name << " against one byte, view " << z;
+        }
+}
+
 TEST_F(MaskLayerDrawTest, AFrameFolderMovesItsFrameLineWithItsMaskAndBoundsItsShapes) {
     auto frame = RectangleFrame(canvas, SLayerColorType{});
     ASSERT_TRUE(frame);

@@ -12,7 +12,9 @@
 #include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/tests/ComicFrameTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/document/tests/VectorTestKit.h"
@@ -454,4 +456,33 @@ TEST_F(RulerLayerTest, CanvasColumnsFollowTheLoadLevelAndTheValueArgument) {
     }
     EXPECT_EQ(Ask(".mode quote\nSELECT RulerRotateCenterX, RulerRotateCenterY FROM Canvas;\n"), "NULL,NULL\n")
         << "a removed centre is written as NULL";
+}
+
+// A frame folder on a canvas of two bytes a channel, with a child and a frame shape, is drawn, saved and opened
+// again, and then draws as before: its children inside the frame, its line, nothing outside.
+TEST_F(RulerLayerTest, AFrameFolderOnATwoByteCanvasIsSavedAndOpenedAndDrawsAsBefore) {
+    constexpr int32_t kW = 200, kH = 100, kTwoBytes = 2;
+    // The frame's drawers come from the temporary vector pool.
+    struct SPoolHeld {
+        SPoolHeld() { ZTTemporaryVector::CreateGlobal(); }
+        ~SPoolHeld() { ZTTemporaryVector::DestroyGlobal(); }
+    } pool;
+    {
+        Project deep;
+        auto at = NewCanvas(deep, kW, kH, kTwoBytes);
+        ASSERT_TRUE(comicframetest::FrameFolderOverAChild(at));
+        bool drawn = false;
+        const testkit::Plane before = rendertest::DrawCanvas(at, &drawn);
+        EXPECT_TRUE(drawn);
+        SaveCanvas(file, deep, at);
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        EXPECT_EQ(opened.canvas->GetChannelBytes(), kTwoBytes);
+        const testkit::Plane after = rendertest::DrawCanvas(opened.canvas, &drawn);
+        EXPECT_TRUE(drawn) << "opened";
+        EXPECT_EQ(before.bytes, after.bytes);
+        EXPECT_EQ(after.At(40, 60)[3], 255) << "a child inside the frame";
+        EXPECT_EQ(after.At(40, 20)[3], 255) << "the frame line";
+        EXPECT_EQ(after.At(90, 150)[3], 0) << "a child outside the frame";
+    }
 }

@@ -41,16 +41,17 @@ struct STransformedCopy {
 
 void ZTVectorManager::DrawObjects(ZTVectorDraw& drawer, const std::shared_ptr<ZTVOffscreen>& target, const SRect& area,
                                   int32_t originX, int32_t originY) const {
-    const SBrushDrawParam param = MakeParam(target, area, originX, originY);
-    if (m_kind != kBalloonKind) {
-        if (m_lists[kFill]) m_lists[kFill]->PrepareObjects(drawer, param);
-        if (m_lists[kStroke]) m_lists[kStroke]->DrawObjects(drawer, param);
-        return;
-    }
-    if (m_lists[kBalloon]) {
-        m_lists[kBalloon]->PrepareObjects(drawer, param);
-        m_lists[kBalloon]->DrawObjects(drawer, param);
-    }
+    DrawAtBrushDepth(MakeParam(target, area, originX, originY), [&](const SBrushDrawParam& param) {
+        if (m_kind != kBalloonKind) {
+            if (m_lists[kFill]) m_lists[kFill]->PrepareObjects(drawer, param);
+            if (m_lists[kStroke]) m_lists[kStroke]->DrawObjects(drawer, param);
+            return;
+        }
+        if (m_lists[kBalloon]) {
+            m_lists[kBalloon]->PrepareObjects(drawer, param);
+            m_lists[kBalloon]->DrawObjects(drawer, param);
+        }
+    });
 }
 
 bool ZTVectorManager::ProbeStrokes(ZTVectorDraw& drawer, const std::shared_ptr<ZTVOffscreen>& target,
@@ -69,39 +70,42 @@ bool ZTVectorManager::ProbeStrokes(ZTVectorDraw& drawer, const std::shared_ptr<Z
 void ZTVectorManager::DrawTransformedObjects(ZTVectorDraw& drawer, const std::shared_ptr<ZTVOffscreen>& target,
                                              ZTVectorTransformInfo& transformer, double scale, int32_t dx, int32_t dy,
                                              const SRect& area, int32_t originX, int32_t originY) {
-    const SBrushDrawParam param = MakeParam(target, area, originX, originY);
     const auto styles = m_brushStyles.lock();
-    if (m_kind != kBalloonKind) {
-        if (m_lists[kFill])
-            for (ZTVectorObject* o = m_lists[kFill]->GetFirst(); o; o = o->GetNextLink()) {
-                STransformedCopy held{*this, MakeTransformedCopy(*o, transformer, scale, dx, dy)};
-                drawer.DrawFill(held.copy, param);
-            }
-        if (m_lists[kStroke])
-            for (ZTVectorObject* o = m_lists[kStroke]->GetFirst(); o; o = o->GetNextLink()) {
-                STransformedCopy held{*this, MakeTransformedCopy(*o, transformer, scale, dx, dy)};
-                const auto style = held.copy->GetBrushStyle();
-                drawer.DrawStroke(held.copy, param);
-            }
-        return;
-    }
-    if (!m_lists[kBalloon]) return;
-    GetMemoryManager();
-    auto copy = ZTVectorObjectList::CreateCopy(nullptr, *m_lists[kBalloon], this, m_memory->GetBalloonPool(), m_memory);
-    if (!copy) return;
-    SRect changed{0, 0, 0, 0};
-    for (ZTVectorObject* o = copy->GetFirst(); o; o = o->GetNextLink()) {
-        transformer.TransformObject(o, scale, dx, dy, styles);
-        o->UpdateBounds(changed);
-    }
-    copy->PrepareObjects(drawer, param);
-    copy->DrawObjects(drawer, param);
+    DrawAtBrushDepth(MakeParam(target, area, originX, originY), [&](const SBrushDrawParam& param) {
+        if (m_kind != kBalloonKind) {
+            if (m_lists[kFill])
+                for (ZTVectorObject* o = m_lists[kFill]->GetFirst(); o; o = o->GetNextLink()) {
+                    STransformedCopy held{*this, MakeTransformedCopy(*o, transformer, scale, dx, dy)};
+                    drawer.DrawFill(held.copy, param);
+                }
+            if (m_lists[kStroke])
+                for (ZTVectorObject* o = m_lists[kStroke]->GetFirst(); o; o = o->GetNextLink()) {
+                    STransformedCopy held{*this, MakeTransformedCopy(*o, transformer, scale, dx, dy)};
+                    const auto style = held.copy->GetBrushStyle();
+                    drawer.DrawStroke(held.copy, param);
+                }
+            return;
+        }
+        if (!m_lists[kBalloon]) return;
+        GetMemoryManager();
+        auto copy = ZTVectorObjectList::CreateCopy(nullptr, *m_lists[kBalloon], this, m_memory->GetBalloonPool(), m_memory);
+        if (!copy) return;
+        SRect changed{0, 0, 0, 0};
+        for (ZTVectorObject* o = copy->GetFirst(); o; o = o->GetNextLink()) {
+            transformer.TransformObject(o, scale, dx, dy, styles);
+            o->UpdateBounds(changed);
+        }
+        copy->PrepareObjects(drawer, param);
+        copy->DrawObjects(drawer, param);
+    });
 }
 
 void ZTVectorManager::DrawBalloonPass(ZTVectorDraw& drawer, const SBrushDrawParam& param, bool prepare) const {
     if (m_kind != kMaskKind || !m_lists[kBalloon] || !m_lists[kBalloon]->GetFirst()) return;
-    if (prepare) m_lists[kBalloon]->PrepareObjects(drawer, param);
-    else m_lists[kBalloon]->DrawObjects(drawer, param);
+    DrawAtBrushDepth(param, [&](const SBrushDrawParam& at) {
+        if (prepare) m_lists[kBalloon]->PrepareObjects(drawer, at);
+        else m_lists[kBalloon]->DrawObjects(drawer, at);
+    });
 }
 
 void ZTVectorManager::DrawTransformedBalloonPass(ZTVectorDraw& drawer, const SBrushDrawParam& param,
@@ -109,12 +113,14 @@ void ZTVectorManager::DrawTransformedBalloonPass(ZTVectorDraw& drawer, const SBr
                                                  bool prepare) {
     if (m_kind != kMaskKind || !m_lists[kBalloon] || !m_lists[kBalloon]->GetFirst()) return;
     const double scale = 1.0;
-    for (ZTVectorObject* o = m_lists[kBalloon]->GetFirst(); o; o = o->GetNextLink()) {
-        STransformedCopy held{*this, MakeTransformedCopy(*o, transformer, scale, dx, dy)};
-        const auto style = held.copy->GetBrushStyle();
-        if (prepare) drawer.DrawFill(held.copy, param);
-        else drawer.DrawStroke(held.copy, param);
-    }
+    DrawAtBrushDepth(param, [&](const SBrushDrawParam& at) {
+        for (ZTVectorObject* o = m_lists[kBalloon]->GetFirst(); o; o = o->GetNextLink()) {
+            STransformedCopy held{*this, MakeTransformedCopy(*o, transformer, scale, dx, dy)};
+            const auto style = held.copy->GetBrushStyle();
+            if (prepare) drawer.DrawFill(held.copy, at);
+            else drawer.DrawStroke(held.copy, at);
+        }
+    });
 }
 
 } // namespace Zantor

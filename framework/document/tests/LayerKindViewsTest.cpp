@@ -1,0 +1,347 @@
+// Every layer kind through the canvas renderer, the test kit's whole table of views for each: on an opaque base,
+// at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's, and the views at
+// 50 and 25 % within a reduction's rounding of the 100 % view reduced. The pixels vary in cells of four, so that
+// each reduction of them is exact but for rounding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTFilterLayerUtility.h"
+#include "framework/document/parameters/ZTGradationFillLayerUtility.h"
+#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
+#include "framework/document/parameters/ZTResizableLayerUtility.h"
+#include "framework/document/render/ZTFilterLayerInfo.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/tests/BrushDrawTestKit.h"
+#include "framework/document/parameters/ZTTextLayerUtility.h"
+#include "framework/document/tests/ComposerTestKit.h"
+#include "framework/document/tests/ProjectTestKit.h"
+#include "framework/document/text/ZTTextLayerManager.h"
+#include "framework/document/text/ZTTextObject.h"
+#include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/tests/RenderTestKit.h"
+#include "testkit/ImagePlanes.h"
+#include "testkit/LayerKindViews.h"
+
+using namespace projecttest;
+using testkit::LayerKind;
+
+namespace {
+
+constexpr int32_t kW = testkit::kViewCanvasWidth, kH = testkit::kViewCanvasHeight;
+// The side of the cells the pixels vary in: what the smallest zoom reduces to one pixel.
+constexpr int32_t kCell = 4;
+// Layers and masks whose far edges lie on the cells too: a reduced level keeps the whole pixels of its finer one.
+constexpr int32_t kLayerW = 200, kLayerH = 152;
+constexpr int32_t kMaskW = 160, kMaskH = 128;
+constexpr int32_t kMultiply = 2;
+// What a kind at an opacity above 0 changes the view by at least somewhere.
+constexpr int32_t kShownAtLeast = 20;
+
+uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool opaque) {
+    return rendertest::PatternValue(seed, x / kCell, y / kCell, channel, opaque);
+}
+
+int32_t Worst(const testkit::Plane& a, const testkit::Plane& b) {
+    if (a.width != b.width || a.height != b.height) return 256;
+    int32_t worst = 0;
+    for (size_t i = 0; i < a.bytes.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
+    return worst;
+}
+
+// The plane averaged over squares of the factor, rounded.
+testkit::Plane Reduced(const testkit::Plane& full, int32_t factor) {
+    testkit::Plane out = testkit::MakePlane(full.height / factor, full.width / factor, full.channels);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x)
+            for (int32_t c = 0; c < full.channels; ++c) {
+                int32_t sum = 0;
+                for (int32_t dy = 0; dy < factor; ++dy)
+                    for (int32_t dx = 0; dx < factor; ++dx) sum += full.At(y * factor + dy, x * factor + dx)[c];
+                out.At(y, x)[c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
+            }
+    return out;
+}
+
+// The top-left part of the plane of the given size.
+testkit::Plane Cropped(const testkit::Plane& plane, int32_t width, int32_t height) {
+    testkit::Plane out = testkit::MakePlane(std::min(height, plane.height), std::min(width, plane.width), plane.channels);
+    for (int32_t y = 0; y < out.height; ++y)
+        std::copy(plane.At(y, 0), plane.At(y, 0) + out.width * plane.channels, out.At(y, 0));
+    return out;
+}
+
+testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom) {
+    ZTRender render;
+    render.SetShowBackground(0);
+    render.SetCanvas(canvas);
+    render.SetViewTransform(zoom, 0, 0, 0);
+    bool drawn = false;
+    const testkit::Plane view = rendertest::DrawView(render, &drawn);
+    EXPECT_TRUE(drawn) << "at " << zoom << " %";
+    return Cropped(view, kW * zoom / 100, kH * zoom / 100);
+}
+
+// As an edit does: the blocks of the layer's picture hold data, stale at every level.
+void MarkDrawnStale(const std::shared_ptr<ZTLayer>& layer) {
+    auto target = layer->GetRenderOffscreen();
+    {
+        ZTVOffscreenAccessor a(target.get());
+        EXPECT_TRUE(a.LockAll(1));
+        for (int32_t i = 0; i < target->GetBlockCount(); ++i) {
+            const SRect block = target->BlockRect(i);
+            EXPECT_TRUE(a.PixelAddress(block.left, block.top));
+            *a.AlphaAddress() = 0;
+        }
+    }
+    target->MarkAllUpdated();
+    layer->GetRenderMipmap()->InvalidateLevels(false);
+}
+
+class LayerKindViewsTest : public composertest::ComposerTest {
+protected:
+    void SetUp() override {
+        ComposerTest::SetUp();
+        dbtest::RegisterPlainSources();
+        ZTProjectParameterManager::CreateGlobal();
+        RegisterCommonParameterFactory(0);
+        RegisterFilterLayerUtility(0);
+        RegisterGradationFillLayerUtility();
+        RegisterMonochromeFillLayerUtility();
+        RegisterResizableLayerUtility();
+        RegisterTextLayerUtility();
+        ZTTemporaryVector::CreateGlobal();
+        project = std::make_unique<Project>();
+    }
+    void TearDown() override {
+        project.reset();
+        ZTTemporaryVector::DestroyGlobal();
+        ZTProjectParameterManager::DestroyGlobal();
+        DestroyDBSourceRegistry();
+        ComposerTest::TearDown();
+    }
+
+    // A layer of the canvas's depth whose pixels vary by cell, placed at the offset.
+    std::shared_ptr<ZTLayer> Painted(const std::shared_ptr<ZTCanvas>& into, const std::shared_ptr<ZTLayer>& parent,
+                                     uint32_t seed, bool opaque, int32_t width, int32_t height, SPoint offset) {
+        auto layer = ZTLayer::CreateWithColorType(into, width, height, SLayerColorType{}, into->GetChannelBytes(), kW, kH);
+        EXPECT_TRUE(parent->AppendChild(layer));
+        rendertest::Paint(*layer->GetRenderOffscreen(),
+                          [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
+        layer->SetOffset(offset.x, offset.y);
+        layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, true);
+        return layer;
+    }
+
+    // The kind's layers over an opaque base; the layer the row's opacity goes to.
+    std::shared_ptr<ZTLayer> BuildKind(const std::shared_ptr<ZTCanvas>& into, LayerKind kind, SPoint at) {
+        const int32_t bytes = into->GetChannelBytes();
+        auto top = into->GetLayerManager()->GetRoot();
+        Painted(into, top, 7, true, kW, kH, SPoint{0, 0});
+        const auto append = [&](const std::shared_ptr<ZTLayer>& layer) {
+            EXPECT_TRUE(layer && top->AppendChild(layer));
+            return layer;
+        };
+        switch (kind) {
+        case LayerKind::kRaster: return Painted(into, top, 3, false, kLayerW, kLayerH, at);
+        case LayerKind::kFill: return append(NewMonochromeFillLayer(into, kW, kH, kW, kH));
+        case LayerKind::kGradation: return append(NewGradationFillLayer(into, kW, kH, kW, kH));
+        case LayerKind::kImageMaterial: {
+            auto picture = rendertest::MakeImage(120, 80, 1, 33);
+            rendertest::Paint(*picture, [](int32_t x, int32_t y, int32_t c) { return CellValue(5, x, y, c, false); });
+            return append(CreateResizableImageLayer(into, kW, kH, picture, SRect{at.x, at.y, at.x + 120, at.y + 80}, 0,
+                                                    kW, kH));
+        }
+        case LayerKind::kPassThroughFolder:
+        case LayerKind::kFolderWithMode: {
+            auto folder = append(ZTLayer::CreateWithOffscreen(into, kW, kH, bytes, kW, kH));
+            const bool through = kind == LayerKind::kPassThroughFolder;
+            folder->SetComposite(through ? LayerBits::kCompositePassThrough : kMultiply);
+            folder->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            auto inside = Painted(into, folder, 3, false, kLayerW, kLayerH, at);
+            if (through) inside->SetComposite(kMultiply);
+            Painted(into, folder, 4, false, kLayerW / 2, kLayerH / 2, SPoint{at.x + 2 * kCell, at.y + 3 * kCell});
+            return folder;
+        }
+        case LayerKind::kAdjustment: {
+            auto adjustment = append(NewFilterLayer(into, 33, bytes, 1));
+            SetLayerAdjustmentSettings(adjustment, SAdjustmentBrightnessAndContrast{20, 30});
+            return adjustment;
+        }
+        case LayerKind::kMasked: {
+            auto layer = Painted(into, top, 3, false, kLayerW, kLayerH, at);
+            auto mask = ZTVOffscreen::CreateElement(layer);
+            mask->InitAlpha(kMaskW, kMaskH, bytes);
+            rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t) { return CellValue(9, x, y, 0, false); });
+            layer->SetMaskOffscreen(mask, true);
+            layer->SetMaskOffscreenOffset(at.x + 3 * kCell, at.y + 2 * kCell);
+            layer->SetMasking(true);
+            return layer;
+        }
+        case LayerKind::kClipped: {
+            Painted(into, top, 3, false, kLayerW, kLayerH, at);
+            auto clipped = Painted(into, top, 4, false, kLayerW, kLayerH, SPoint{at.x + 5 * kCell, at.y + 4 * kCell});
+            clipped->SetClipping(true);
+            return clipped;
+        }
+        case LayerKind::kVector: {
+            EnsureCanvasBrushStyleManager(into);
+            auto layer = append(CreateVectorLayer(into, kW, kH, SLayerColorType{}, bytes, kW, kH,
+                                                  GetCanvasBrushStyleManager(into)));
+            auto style = ZTBrushStyle::Create(layer);
+            style->antiAlias = 2;
+            style->autoIntervalType = 0;
+            style->intervalBase = brushdrawtest::kHardInterval;
+            const double x = at.x, y = at.y;
+            brushdrawtest::MakeStroke(*GetLayerVectorManager(layer), style, 12.0,
+                                      {{x + 10, y + 20}, {x + 150, y + 120}, {x + 60, y + 140}},
+                                      ZTRGBColor(uint8_t(30), uint8_t(160), uint8_t(90)));
+            MarkDrawnStale(layer);
+            return layer;
+        }
+        case LayerKind::kText: {
+            auto layer = append(BuildTextLayer(into, kW, kH, SLayerColorType{}, bytes));
+            auto object = GetTextLayerManager(layer)->GetTextObject(0);
+            object->SetFont(std::make_shared<ZTFont>(ZTString(u"QvSquare"), 40, 0));
+            object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(200), uint8_t(40), uint8_t(10)));
+            object->SetPlainText(ZTString(u"AgB"));
+            object->SetEngineMode(1000);
+            object->SetFrame(SRect{at.x + 8, at.y + 8, at.x + 180, at.y + 80});
+            layer->GetRenderOffscreen()->MarkAllUpdated();
+            layer->GetRenderMipmap()->InvalidateLevels(false);
+            return layer;
+        }
+        }
+        ADD_FAILURE() << "no builder for " << testkit::LayerKindName(kind);
+        return nullptr;
+    }
+
+    std::shared_ptr<ZTCanvas> Tree(const testkit::LayerViewRow& row, int32_t bytes) {
+        auto made = NewCanvas(*project, kW, kH, bytes);
+        auto layer = BuildKind(made, row.kind, SPoint{row.placement.x, row.placement.y});
+        if (layer) layer->SetOpacity(row.opacity);
+        auto top = made->GetLayerManager()->GetRoot();
+        top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        top->GetRenderMipmap()->InvalidateLevels(false);
+        return made;
+    }
+
+    // The kind's whole table.
+    void RunTable(LayerKind kind) {
+        for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
+            SCOPED_TRACE(std::string(testkit::LayerKindName(kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
+                         row.placement.name);
+            testkit::Plane views[2][std::size(testkit::kViewZooms)];
+            for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+                const auto tree = Tree(row, testkit::kViewDepths[d]);
+                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
+                    views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
+            }
+            // The kind shows: at an opacity above 0 the view is not that of the base alone.
+            auto bare = NewCanvas(*project, kW, kH, 1);
+            Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, kW, kH, SPoint{0, 0});
+            const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
+            if (row.opacity > 0) {
+                EXPECT_GT(shown, kShownAtLeast) << "the kind changes the view";
+            }
+            else if (kind != LayerKind::kClipped) {
+                EXPECT_EQ(shown, 0) << "at opacity 0 the view is the base's";
+            }
+            for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
+                const int32_t zoom = testkit::kViewZooms[z];
+                EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
+                    << "two bytes against one at " << zoom << " %";
+                if (zoom == 100) continue;
+                for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
+                    EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
+                        << zoom << " % against 100 % reduced, " << testkit::kViewDepths[d] << " bytes";
+            }
+        }
+    }
+
+    std::unique_ptr<Project> project;
+};
+
+TEST_F(LayerKindViewsTest, Raster) { RunTable(LayerKind::kRaster); }
+
+// A vector layer whose picture is held at two bytes a channel (as a file written on a two-byte canvas before
+// pictures were kept at one byte may hold it) draws its strokes as one made now, at every zoom.
+TEST_F(LayerKindViewsTest, AVectorLayerHeldAtTwoBytesDrawsAsOneMadeNow) {
+    const int32_t twoBytes = 2;
+    for (const testkit::ViewPlacement& placement : testkit::kViewPlacements) {
+        SCOPED_TRACE(placement.name);
+        const SPoint at{placement.x, placement.y};
+        auto made = NewCanvas(*project, kW, kH, twoBytes);
+        BuildKind(made, LayerKind::kVector, at);
+        auto held = NewCanvas(*project, kW, kH, twoBytes);
+        auto layer = BuildKind(held, LayerKind::kVector, at);
+        ASSERT_TRUE(layer);
+        auto deep = ZTVOffscreen::CreateElement(layer);
+        deep->InitKind(kW, kH, twoBytes, layer->GetRenderOffscreen()->GetChannelOrder());
+        layer->SetRenderOffscreen(deep, true);
+        layer->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        MarkDrawnStale(layer);
+        for (const auto& tree : {made, held}) {
+            auto top = tree->GetLayerManager()->GetRoot();
+            top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            top->GetRenderMipmap()->InvalidateLevels(false);
+        }
+        for (const int32_t zoom : testkit::kViewZooms)
+            EXPECT_LE(Worst(DrawAtZoom(made, zoom), DrawAtZoom(held, zoom)), testkit::kDepthViewTolerance) << zoom << " %";
+    }
+}
+// An image material layer with strokes drawn over its picture (a vector overlay, as a file may hold one) shows
+// a picture of two bytes a channel with its strokes as one of one byte.
+TEST_F(LayerKindViewsTest, AnImageMaterialsStrokesDrawOverAPictureOfEitherDepth) {
+    constexpr int32_t kOverlayKind = 2;
+    testkit::Plane views[std::size(testkit::kViewDepths)][std::size(testkit::kViewZooms)];
+    for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+        const int32_t bytes = testkit::kViewDepths[d];
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        auto tree = NewCanvas(*project, kW, kH, bytes);
+        Painted(tree, tree->GetLayerManager()->GetRoot(), 7, true, kW, kH, SPoint{0, 0});
+        auto picture = rendertest::MakeImage(120, 80, bytes, 33);
+        rendertest::Paint(*picture, [](int32_t x, int32_t y, int32_t c) { return CellValue(5, x, y, c, false); });
+        auto layer = CreateResizableImageLayer(tree, kW, kH, picture, SRect{8, 8, 128, 88}, 0, kW, kH);
+        ASSERT_TRUE(layer && tree->GetLayerManager()->GetRoot()->AppendChild(layer));
+        EnsureCanvasBrushStyleManager(tree);
+        const auto styles = GetCanvasBrushStyleManager(tree);
+        SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, styles, kOverlayKind));
+        auto style = ZTBrushStyle::Create(layer);
+        style->antiAlias = 2;
+        style->autoIntervalType = 0;
+        style->intervalBase = brushdrawtest::kHardInterval;
+        brushdrawtest::MakeStroke(*GetLayerVectorManager(layer), style, 10.0, {{10, 10}, {100, 70}},
+                                  ZTRGBColor(uint8_t(30), uint8_t(160), uint8_t(90)));
+        MarkDrawnStale(layer);
+        auto top = tree->GetLayerManager()->GetRoot();
+        top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        top->GetRenderMipmap()->InvalidateLevels(false);
+        for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
+        // The stroke's middle, where the picture lies at (8, 8).
+        const uint8_t* middle = views[d][0].At(8 + 40, 8 + 55);
+        const int32_t stroke[] = {30, 160, 90};
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], stroke[c], testkit::kDepthViewTolerance) << "the stroke's colour";
+    }
+    for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
+        EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance) << testkit::kViewZooms[z] << " %";
+}
+
+TEST_F(LayerKindViewsTest, Fill) { RunTable(LayerKind::kFill); }
+TEST_F(LayerKindViewsTest, Gradation) { RunTable(LayerKind::kGradation); }
+TEST_F(LayerKindViewsTest, Text) { RunTable(LayerKind::kText); }
+TEST_F(LayerKindViewsTest, Vector) { RunTable(LayerKind::kVector); }
+TEST_F(LayerKindViewsTest, ImageMaterial) { RunTable(LayerKind::kImageMaterial); }
+TEST_F(LayerKindViewsTest, PassThroughFolder) { RunTable(LayerKind::kPassThroughFolder); }
+TEST_F(LayerKindViewsTest, FolderWithItsOwnMode) { RunTable(LayerKind::kFolderWithMode); }
+TEST_F(LayerKindViewsTest, Adjustment) { RunTable(LayerKind::kAdjustment); }
+TEST_F(LayerKindViewsTest, Masked) { RunTable(LayerKind::kMasked); }
+TEST_F(LayerKindViewsTest, Clipped) { RunTable(LayerKind::kClipped); }
+
+} // namespace

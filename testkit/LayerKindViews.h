@@ -1,0 +1,91 @@
+#pragma once
+// The layer-kind views table: every kind of layer the renderer draws, each at opacity 0, partial and full and
+// placed at the origin and across block edges; every row drawn on canvases of one and two bytes a channel at
+// 100, 50 and 25 %. What the views must agree within: the two depths, and each reduced zoom with the 100 %
+// view reduced.
+#include <cstdint>
+#include <vector>
+
+namespace testkit {
+
+enum class LayerKind {
+    kRaster,
+    kFill,
+    kGradation,
+    kText,
+    kVector,
+    kImageMaterial,
+    kPassThroughFolder,
+    kFolderWithMode,
+    kAdjustment,
+    kMasked,
+    kClipped,
+};
+
+inline const char* LayerKindName(LayerKind kind) {
+    switch (kind) {
+    case LayerKind::kRaster: return "raster";
+    case LayerKind::kFill: return "fill";
+    case LayerKind::kGradation: return "gradation";
+    case LayerKind::kText: return "text";
+    case LayerKind::kVector: return "vector";
+    case LayerKind::kImageMaterial: return "image material";
+    case LayerKind::kPassThroughFolder: return "pass-through folder";
+    case LayerKind::kFolderWithMode: return "folder with its own mode";
+    case LayerKind::kAdjustment: return "adjustment";
+    case LayerKind::kMasked: return "masked";
+    case LayerKind::kClipped: return "clipped";
+    }
+    return "?";
+}
+
+inline const std::vector<LayerKind>& LayerKinds() {
+    static const std::vector<LayerKind> kKinds = {
+        LayerKind::kRaster,        LayerKind::kFill,           LayerKind::kGradation,
+        LayerKind::kText,          LayerKind::kVector,         LayerKind::kImageMaterial,
+        LayerKind::kPassThroughFolder, LayerKind::kFolderWithMode, LayerKind::kAdjustment,
+        LayerKind::kMasked,        LayerKind::kClipped,
+    };
+    return kKinds;
+}
+
+// The canvas: small, wider than one block of 256 and taller than one of 128 so that placements cross both.
+constexpr int32_t kViewCanvasWidth = 300, kViewCanvasHeight = 200;
+constexpr int32_t kViewDepths[] = {1, 2};
+constexpr int32_t kViewZooms[] = {100, 50, 25};
+// The layer opacities, of 256.
+constexpr int32_t kViewOpacities[] = {0, 150, 256};
+
+// Where the kind's layers lie: offsets in whole cells of the smallest zoom's reduction, so that a reduced view
+// and the full view reduced see the same pixels.
+struct ViewPlacement {
+    const char* name;
+    int32_t x, y;
+};
+constexpr ViewPlacement kViewPlacements[] = {{"at the origin", 0, 0}, {"across block edges", 204, 96}};
+
+// The two-byte view within this of the one-byte view, read at one byte.
+constexpr int32_t kDepthViewTolerance = 2;
+// A reduced view within this of the 100 % view averaged over the cells the zoom reduces: one for each halving
+// level's rounding and one for the view's own.
+inline int32_t ZoomViewTolerance(int32_t zoom) {
+    int32_t halvings = 0;
+    for (int32_t z = 100; z > zoom; z /= 2) ++halvings;
+    return halvings + 1;
+}
+
+struct LayerViewRow {
+    LayerKind kind;
+    int32_t opacity;
+    ViewPlacement placement;
+};
+
+// Every row of one kind.
+inline std::vector<LayerViewRow> LayerViewRows(LayerKind kind) {
+    std::vector<LayerViewRow> rows;
+    for (int32_t opacity : kViewOpacities)
+        for (const ViewPlacement& placement : kViewPlacements) rows.push_back(LayerViewRow{kind, opacity, placement});
+    return rows;
+}
+
+} // namespace testkit
