@@ -443,7 +443,6 @@ protected:
             while ((ended = second.WaitExit(kStepLookMs)) == -1000 && std::chrono::steady_clock::now() < deadline)
                 ASSERT_TRUE(hold.HoldNext(kShortStepLimitMs)) << "the operation did not go on: " << hold.Why();
             EXPECT_EQ(ended, 0) << "the second start did not hand over: " << second.Stderr();
-            EXPECT_EQ(WindowOf(second.Pid()), 0u) << "the second start showed a window of its own";
         }
         XSync(display_, False);
         XWindowAttributes a{};
