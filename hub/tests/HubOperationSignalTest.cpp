@@ -69,6 +69,10 @@ constexpr int kCloseButton = 0, kServerEnds = -1, kProgressClose = -2, kSecondSt
 // How long a look for a window, or for the second start's end, waits before the held operation takes its
 // next step.
 constexpr int kStepLookMs = 200;
+// The steps the held operation takes after the desktop's close of its progress window, each past the
+// progress's refresh gate (50 ms): more than the opens of one of its steps.
+constexpr int kStepsAfterTheClose = 20;
+constexpr int kPastTheRefreshGateMs = 60;
 // The shared packages an installer left for the first start to bring in, of which the first are watched.
 constexpr int kSharedPackages = 200;
 constexpr int kWatchedSharedPackages = 20;
@@ -429,12 +433,19 @@ protected:
         const unsigned long progress = StepUntilProgressShows(window, hold, seen);
         ASSERT_NE(progress, 0u) << "the operation's progress window did not show: " << hold.Why() << " "
                                 << hub.DescribeWindows();
+        const auto viewable = [&] {
+            XSync(display_, False);
+            XWindowAttributes a{};
+            return XGetWindowAttributes(display_, progress, &a) && a.map_state == IsViewable;
+        };
         if (way == kProgressClose) {
             SendDelete(progress);
-            // Held past the progress's refresh gate (50 ms), the operation takes the close at its next step,
-            // before its next open, where it is held again.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ASSERT_TRUE(hold.HoldNext(kShortStepLimitMs)) << "the operation did not go on: " << hold.Why();
+            // Each open held past the progress's refresh gate, the operation takes the close at the first of
+            // its next steps that moves the progress on.
+            for (int step = 0; step < kStepsAfterTheClose && viewable(); ++step) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPastTheRefreshGateMs));
+                ASSERT_TRUE(hold.HoldNext(kShortStepLimitMs)) << "the operation did not go on: " << hold.Why();
+            }
         } else {
             HubProcess second({}, HubEnvironment());
             // The hub takes the hand-over between two steps of the operation.
@@ -444,10 +455,7 @@ protected:
                 ASSERT_TRUE(hold.HoldNext(kShortStepLimitMs)) << "the operation did not go on: " << hold.Why();
             EXPECT_EQ(ended, 0) << "the second start did not hand over: " << second.Stderr();
         }
-        XSync(display_, False);
-        XWindowAttributes a{};
-        EXPECT_TRUE(XGetWindowAttributes(display_, progress, &a) && a.map_state == IsViewable)
-            << "the progress window went while its operation goes on";
+        EXPECT_TRUE(viewable()) << "the progress window went while its operation goes on";
         EXPECT_TRUE(StandsOver(progress, window)) << "the main window covers the progress window of its operation";
         EXPECT_EQ(hub.WaitExit(0), -1000) << "the hub ended: " << hub.Stderr();
     }
