@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialRestoreRun.h"
@@ -72,10 +74,15 @@ constexpr int kStepLookMs = 200;
 // The steps the held operation takes after the desktop's close of its progress window, each past the
 // progress's refresh gate (50 ms): more than the opens of one of its steps.
 constexpr int kStepsAfterTheClose = 20;
+// Where the operation's steps make more opens than that (the install's copies), the steps themselves are
+// counted instead: the close is taken by the first or the second after it.
+constexpr int kCountedStepsAfterTheClose = 3;
 constexpr int kPastTheRefreshGateMs = 60;
 // The shared packages an installer left for the first start to bring in, of which the first are watched.
-constexpr int kSharedPackages = 200;
+constexpr int kSharedPackages = 40;
 constexpr int kWatchedSharedPackages = 20;
+// The test's own scratch space for the packing of the shared packages, apart from the hub's.
+constexpr const char* kPackingIdentity = "{8D41C2A7-3E95-4B6F-A0D8-17C5E9B2F365}";
 // The archive's owner name, as the hub's backup writes it.
 constexpr const char* kArchiveUser = "compress";
 
@@ -154,7 +161,8 @@ void MakeLibrary(int packages) {
 }
 
 // A library of one package, and a group of shared packages waiting in the common folder an installer's
-// record names: the library's package copied there.
+// record names: copies of a sample, each with a catalog of its own, so that each is copied in (copies of
+// one catalog would come in once, the others found in the catalog already).
 void MakeLibraryAndSharedInstall() {
     MakeLibrary(1);
     // A sample the build packed as an installer leaves its packages, the first start's to install.
@@ -163,6 +171,18 @@ void MakeLibraryAndSharedInstall() {
     std::vector<std::string> shared;
     for (int i = 0; i < kSharedPackages; ++i) shared.push_back(SharedPackage(i));
     CopyPackage(sample, shared);
+    // The packed documents are written through scratch folders.
+    Zantor::SetUpTemporaryRoot(Zantor::ZTString(kPackingIdentity));
+    const auto release = std::shared_ptr<void>(nullptr, [](void*) { Zantor::ReleaseTemporaryRoot(); });
+    for (int i = 0; i < kSharedPackages; ++i) {
+        Zantor::ZTCatalogData d;
+        const Zantor::ZTString path = browsertest::WinPath(SharedPackage(i));
+        ASSERT_EQ(d.Open(&path, 1, Zantor::ZTString()), 1) << SharedPackage(i);
+        char uuid[40];
+        std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-2%011d", i);
+        d.GetCatalogElement()->uuid = Zantor::ZTString(uuid);
+        ASSERT_TRUE(d.SavePacked()) << SharedPackage(i);
+    }
     RecordSharedCommon();
 }
 
@@ -393,11 +413,11 @@ protected:
     }
     // The row's ask while the operation is held in an open: one that ends the hub, or one the hub does not
     // end for, after which the operation goes on and the next row's ask, a SIGTERM, ends the hub. seen: the
-    // windows up before the operation's.
+    // windows up before the operation's. stepsDone: the steps the operation has taken, where it counts them.
     void EndWhileHeld(HubProcess& hub, int way, unsigned long window, OpenHold& hold,
-                      const std::vector<unsigned long>& seen = {}) {
+                      const std::vector<unsigned long>& seen = {}, const std::function<int()>& stepsDone = {}) {
         if (way == kProgressClose || way == kSecondStart) {
-            AskNotEnding(hub, way, window, hold, seen);
+            AskNotEnding(hub, way, window, hold, seen, stepsDone);
             way = SIGTERM;
         }
         EndBySignal(hub, way, window, ReleaseOnceTaken(hub, way, hold));
@@ -429,7 +449,7 @@ protected:
     // The desktop's close of the operation's progress window, or a second start, while the operation runs:
     // the close is refused and the second start hands over; the operation goes on with its window up.
     void AskNotEnding(HubProcess& hub, int way, unsigned long window, OpenHold& hold,
-                      const std::vector<unsigned long>& seen) {
+                      const std::vector<unsigned long>& seen, const std::function<int()>& stepsDone) {
         const unsigned long progress = StepUntilProgressShows(window, hold, seen);
         ASSERT_NE(progress, 0u) << "the operation's progress window did not show: " << hold.Why() << " "
                                 << hub.DescribeWindows();
@@ -442,7 +462,11 @@ protected:
             SendDelete(progress);
             // Each open held past the progress's refresh gate, the operation takes the close at the first of
             // its next steps that moves the progress on.
-            for (int step = 0; step < kStepsAfterTheClose && viewable(); ++step) {
+            const int atTheClose = stepsDone ? stepsDone() : 0;
+            const auto past = [&](int opens) {
+                return stepsDone ? stepsDone() >= atTheClose + kCountedStepsAfterTheClose : opens >= kStepsAfterTheClose;
+            };
+            for (int opens = 0; !past(opens) && viewable(); ++opens) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPastTheRefreshGateMs));
                 ASSERT_TRUE(hold.HoldNext(kShortStepLimitMs)) << "the operation did not go on: " << hold.Why();
             }
@@ -508,10 +532,38 @@ protected:
         const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(hold.HoldAfter({}, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
         HoldPastTheWindowDelay(asked);
-        EndWhileHeld(hub, signal, window, hold, {notice});
-        EXPECT_TRUE(fs::exists(MaterialFolder() + "/Install/Shared/GroupInstall.pending"))
+        // A package copied in is one step.
+        EndWhileHeld(hub, signal, window, hold, {notice}, [] { return PackagesIn(UserSharedGroup()); });
+        EXPECT_TRUE(fs::exists(UserSharedGroup() + "/GroupInstall.pending"))
             << "the group begun is not left for the next start";
-        NextStartOpensItsWindow();
+        EXPECT_LT(PackagesIn(UserSharedGroup()), kSharedPackages) << "the install was not stopped";
+        NextStartFinishesTheInstall();
+    }
+    // The user's group the shared packages are installed in.
+    static std::string UserSharedGroup() { return MaterialFolder() + "/Install/Shared"; }
+    static int PackagesIn(const std::string& group) {
+        int count = 0;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(group, ignored)) count += entry.is_directory() ? 1 : 0;
+        return count;
+    }
+    // A next start on the same data root, its notice answered, installs the rest of the group a stopped
+    // install left, and opens its window.
+    void NextStartFinishesTheInstall() {
+        if (!display_) {
+            ASSERT_TRUE(StartServer("1600x1000x24"));
+        }
+        HubProcess next({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(next);
+        ASSERT_NE(window, 0u) << "the next start did not open its window: " << next.Stderr();
+        ASSERT_NE(WaitForNewWindow(window, {}), 0u) << "no notice of the install left: " << next.DescribeWindows();
+        Key(XK_Return);
+        // The marker goes once the group's last package came in.
+        EXPECT_TRUE(WaitUntil([] { return !fs::exists(UserSharedGroup() + "/GroupInstall.pending"); }, kStepLimitMs))
+            << "the next start did not finish the group: " << next.DescribeWindows();
+        EXPECT_EQ(PackagesIn(UserSharedGroup()), kSharedPackages) << "the next start did not install every package";
+        ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
+        EXPECT_EQ(next.WaitExit(kShortStepLimitMs), 0) << next.Stderr();
     }
     // The backup stopped midway leaves neither the backup nor its side file in the chosen folder.
     void EndTheBackup(int signal) {
