@@ -1,7 +1,9 @@
 // A signal, the title bar's close or the end of the X server (a logout) while a long material operation
 // runs on the hub's UI thread (a rebuild of the material database, a backup of the materials, the restore
-// of a backup, the data folder's move): the hub ends within seconds, leaves undone what the operation had
-// not finished, and the next start on the same data root opens its window.
+// of a backup, the data folder's move, the first start's install of the shared materials): the hub ends
+// within seconds, leaves undone what the operation had not finished, and the next start on the same data
+// root opens its window. The desktop's close of the operation's progress window and a second start leave
+// the operation going on with its window up.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialRestoreRun.h"
@@ -61,8 +65,24 @@ constexpr int kDeepFolders = 80;
 constexpr int kDeepFiles = 20000;
 constexpr int kDeepFilesPerFolder = 1000;
 // The ways of ending the hub besides a signal: the title bar's close of the main window, and the end of the
-// X server under it (a logout).
-constexpr int kCloseButton = 0, kServerEnds = -1;
+// X server under it (a logout). And two asks the hub does not end for: the desktop's close of the running
+// operation's progress window, and a second start of the program, which hands over to the running hub.
+constexpr int kCloseButton = 0, kServerEnds = -1, kProgressClose = -2, kSecondStart = -3;
+// How long a look for a window, or for the second start's end, waits before the held operation takes its
+// next step.
+constexpr int kStepLookMs = 200;
+// The steps the held operation takes after the desktop's close of its progress window, each past the
+// progress's refresh gate (50 ms): more than the opens of one of its steps.
+constexpr int kStepsAfterTheClose = 20;
+// Where the operation's steps make more opens than that (the install's copies), the steps themselves are
+// counted instead: the close is taken by the first or the second after it.
+constexpr int kCountedStepsAfterTheClose = 3;
+constexpr int kPastTheRefreshGateMs = 60;
+// The shared packages an installer left for the first start to bring in, of which the first are watched.
+constexpr int kSharedPackages = 40;
+constexpr int kWatchedSharedPackages = 20;
+// The test's own scratch space for the packing of the shared packages, apart from the hub's.
+constexpr const char* kPackingIdentity = "{8D41C2A7-3E95-4B6F-A0D8-17C5E9B2F365}";
 // The archive's owner name, as the hub's backup writes it.
 constexpr const char* kArchiveUser = "compress";
 
@@ -80,6 +100,21 @@ std::string TodaysBackupSide() {
     return Documents() + "/" + name;
 }
 
+// The group of packages in the family's common install folder, and one of its packages.
+std::string SharedCommon() { return testkit::CurrentPrefix() + "/drive_c/SharedCommon"; }
+std::string SharedGroup() { return SharedCommon() + "/Material/Install/Shared"; }
+std::string SharedPackage(int i) { return SharedGroup() + "/m" + std::to_string(i); }
+
+// The record of the family's common folder an installer leaves, naming SharedCommon().
+void RecordSharedCommon() {
+    const std::string registry = testkit::CurrentPrefix() + "/drive_c/ProgramData/VANDREL/Quilvane/InstallPath";
+    fs::create_directories(registry);
+    const std::u16string path = w32c::ToWindowsPath(SharedCommon());
+    // The test's paths are ASCII.
+    std::ofstream(registry + "/common.txt", std::ios::binary)
+        << "\"CommonPath\"=\"" << std::string(path.begin(), path.end()) << "\";\r\n";
+}
+
 // The record a restore killed in its unpacking leaves beside the library.
 void LeaveRestoreRecord() {
     Zantor::ZTOperationRecord(browsertest::WinPath(HubDocuments() + "/MaterialRestore.record"),
@@ -93,11 +128,8 @@ void SkipTheAliasUpdate() {
     std::ofstream(HubDocuments() + "/MaterialDB/runCopyFileUserAlias.dat").close();
 }
 
-// One package written by the catalog code, copied under numbered folders.
-void MakeLibrary(int packages) {
-    SkipTheAliasUpdate();
-    const std::string root = MaterialFolder();
-    const std::string first = root + "/p0/m0";
+// One package written by the catalog code in first.
+void MakePackage(const std::string& first) {
     fs::create_directories(first);
     {
         Zantor::ZTCatalogData d;
@@ -107,12 +139,51 @@ void MakeLibrary(int packages) {
         d.AddItem(group, Zantor::ZTString("Tone"), Zantor::ZTString("image"), true);
         ASSERT_TRUE(d.Save());
     }
-    for (int i = 1; i < packages; ++i) {
-        const std::string dir = root + "/p" + std::to_string(i / kPackagesPerFolder) + "/m" + std::to_string(i);
+}
+
+// Copies of the package in first at each of the other folders.
+void CopyPackage(const std::string& first, const std::vector<std::string>& others) {
+    for (const auto& dir : others) {
         fs::create_directories(dir);
-        for (const auto& entry : fs::directory_iterator(first))
-            fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+        fs::copy(first, dir, fs::copy_options::recursive);
     }
+}
+
+// One package copied under numbered folders.
+void MakeLibrary(int packages) {
+    SkipTheAliasUpdate();
+    const std::string first = MaterialFolder() + "/p0/m0";
+    MakePackage(first);
+    std::vector<std::string> others;
+    for (int i = 1; i < packages; ++i)
+        others.push_back(MaterialFolder() + "/p" + std::to_string(i / kPackagesPerFolder) + "/m" + std::to_string(i));
+    CopyPackage(first, others);
+}
+
+// A library of one package, and a group of shared packages waiting in the common folder an installer's
+// record names: copies of a sample, each with a catalog of its own, so that each is copied in (copies of
+// one catalog would come in once, the others found in the catalog already).
+void MakeLibraryAndSharedInstall() {
+    MakeLibrary(1);
+    // A sample the build packed as an installer leaves its packages, the first start's to install.
+    const std::string sample = fs::path(hubtest::ProgramPath()).parent_path().string() + "/Common/Material/Install/Samples/tone-lines";
+    ASSERT_TRUE(fs::is_directory(sample)) << sample;
+    std::vector<std::string> shared;
+    for (int i = 0; i < kSharedPackages; ++i) shared.push_back(SharedPackage(i));
+    CopyPackage(sample, shared);
+    // The packed documents are written through scratch folders.
+    Zantor::SetUpTemporaryRoot(Zantor::ZTString(kPackingIdentity));
+    const auto release = std::shared_ptr<void>(nullptr, [](void*) { Zantor::ReleaseTemporaryRoot(); });
+    for (int i = 0; i < kSharedPackages; ++i) {
+        Zantor::ZTCatalogData d;
+        const Zantor::ZTString path = browsertest::WinPath(SharedPackage(i));
+        ASSERT_EQ(d.Open(&path, 1, Zantor::ZTString()), 1) << SharedPackage(i);
+        char uuid[40];
+        std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-2%011d", i);
+        d.GetCatalogElement()->uuid = Zantor::ZTString(uuid);
+        ASSERT_TRUE(d.SavePacked()) << SharedPackage(i);
+    }
+    RecordSharedCommon();
 }
 
 // The folder, inside the material folder, of the deep library's file i (of the shallow one's, whose restore
@@ -192,8 +263,10 @@ public:
 
     // Opens in folder (of folder itself and the folders in it too, with itself) wait on the answers, once
     // the folder is there; false past the limit or when the system does not let this process watch opens.
+    // Called again, it adds the folder to those watched.
     bool Watch(const std::string& folder, int limitMs, bool itself = false) {
-        watch_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+        if (watch_ < 0)
+            watch_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE | O_CLOEXEC);
         if (watch_ < 0) {
             why_ = std::string("opens cannot be watched: ") + std::strerror(errno);
             return false;
@@ -209,12 +282,19 @@ public:
         }
         return true;
     }
-    // Answers the opens until last is there, and holds the next one; false past the limit.
+    // Lets the held open go on and holds the next one; false past the limit.
+    bool HoldNext(int limitMs) {
+        if (held_ >= 0) Answer(held_);
+        held_ = -1;
+        return HoldAfter({}, limitMs);
+    }
+    // Answers the opens until last is there (at once when empty), and holds the next one; false past the
+    // limit.
     bool HoldAfter(const std::string& last, int limitMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (held_ < 0) {
             if (std::chrono::steady_clock::now() >= deadline) {
-                why_ = "no open once " + last + " was there";
+                why_ = last.empty() ? "no further open" : "no open once " + last + " was there";
                 return false;
             }
             pollfd p{watch_, POLLIN, 0};
@@ -224,7 +304,7 @@ public:
             if (got <= 0) continue;
             std::error_code ignored;
             // Read after the event: an open seen before the last file exists is an earlier step's.
-            const bool unpacked = fs::exists(last, ignored);
+            const bool unpacked = last.empty() || fs::exists(last, ignored);
             auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
             for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
                 if (event->fd < 0) continue;
@@ -331,6 +411,78 @@ protected:
             hub.WaitExit(kEndLimitMs);
         }
     }
+    // The row's ask while the operation is held in an open: one that ends the hub, or one the hub does not
+    // end for, after which the operation goes on and the next row's ask, a SIGTERM, ends the hub. seen: the
+    // windows up before the operation's. stepsDone: the steps the operation has taken, where it counts them.
+    void EndWhileHeld(HubProcess& hub, int way, unsigned long window, OpenHold& hold,
+                      const std::vector<unsigned long>& seen = {}, const std::function<int()>& stepsDone = {}) {
+        if (way == kProgressClose || way == kSecondStart) {
+            AskNotEnding(hub, way, window, hold, seen, stepsDone);
+            way = SIGTERM;
+        }
+        EndBySignal(hub, way, window, ReleaseOnceTaken(hub, way, hold));
+    }
+    // Whether the top-level window upper stands above lower.
+    bool StandsOver(unsigned long upper, unsigned long lower) {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return false;
+        // The server lists the root's children from the bottom of the stack up.
+        int upperAt = -1, lowerAt = -1;
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == upper) upperAt = int(i);
+            if (children[i] == lower) lowerAt = int(i);
+        }
+        if (children) XFree(children);
+        return upperAt > lowerAt && lowerAt >= 0;
+    }
+    // The progress window of the held operation, which goes on an open at a time until it shows; 0 past the
+    // limit.
+    unsigned long StepUntilProgressShows(unsigned long window, OpenHold& hold, const std::vector<unsigned long>& seen) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShortStepLimitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (const unsigned long progress = WaitForNewWindow(window, seen, kStepLookMs)) return progress;
+            if (!hold.HoldNext(kShortStepLimitMs)) return 0;
+        }
+        return 0;
+    }
+    // The desktop's close of the operation's progress window, or a second start, while the operation runs:
+    // the close is refused and the second start hands over; the operation goes on with its window up.
+    void AskNotEnding(HubProcess& hub, int way, unsigned long window, OpenHold& hold,
+                      const std::vector<unsigned long>& seen, const std::function<int()>& stepsDone) {
+        const unsigned long progress = StepUntilProgressShows(window, hold, seen);
+        ASSERT_NE(progress, 0u) << "the operation's progress window did not show: " << hold.Why() << " "
+                                << hub.DescribeWindows();
+        const auto viewable = [&] {
+            XSync(display_, False);
+            XWindowAttributes a{};
+            return XGetWindowAttributes(display_, progress, &a) && a.map_state == IsViewable;
+        };
+        if (way == kProgressClose) {
+            SendDelete(progress);
+            // Each open held past the progress's refresh gate, the operation takes the close at the first of
+            // its next steps that moves the progress on.
+            const int atTheClose = stepsDone ? stepsDone() : 0;
+            const auto past = [&](int opens) {
+                return stepsDone ? stepsDone() >= atTheClose + kCountedStepsAfterTheClose : opens >= kStepsAfterTheClose;
+            };
+            for (int opens = 0; !past(opens) && viewable(); ++opens) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPastTheRefreshGateMs));
+                ASSERT_TRUE(hold.HoldNext(kShortStepLimitMs)) << "the operation did not go on: " << hold.Why();
+            }
+        } else {
+            HubProcess second({}, HubEnvironment());
+            // The hub takes the hand-over between two steps of the operation.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShortStepLimitMs);
+            int ended = -1000;
+            while ((ended = second.WaitExit(kStepLookMs)) == -1000 && std::chrono::steady_clock::now() < deadline)
+                ASSERT_TRUE(hold.HoldNext(kShortStepLimitMs)) << "the operation did not go on: " << hold.Why();
+            EXPECT_EQ(ended, 0) << "the second start did not hand over: " << second.Stderr();
+        }
+        EXPECT_TRUE(viewable()) << "the progress window went while its operation goes on";
+        EXPECT_TRUE(StandsOver(progress, window)) << "the main window covers the progress window of its operation";
+        EXPECT_EQ(hub.WaitExit(0), -1000) << "the hub ended: " << hub.Stderr();
+    }
     // A next start on the same data root opens its window.
     void NextStartOpensItsWindow() {
         if (!display_) {
@@ -350,16 +502,68 @@ protected:
         ASSERT_NE(window, 0u) << hub.Stderr();
         const std::vector<unsigned long> seen = ChooseToolEntry(window, kRebuildEntry);
         ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the rebuild's question did not show: " << hub.DescribeWindows();
-        // Held in its first look at a package.
+        // Held in its first look at a package; the looks at the packages of the first folder are watched.
         const std::string package = MaterialFolder() + "/p0/m0";
         OpenHold hold;
-        ASSERT_TRUE(hold.Watch(package, 1000)) << hold.Why();
+        for (int i = 0; i < kPackagesPerFolder; ++i)
+            ASSERT_TRUE(hold.Watch(MaterialFolder() + "/p0/m" + std::to_string(i), 1000)) << hold.Why();
         Key(XK_Return);
         const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(hold.HoldAfter(package, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
         HoldPastTheWindowDelay(asked);
-        EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
+        EndWhileHeld(hub, signal, window, hold);
         NextStartOpensItsWindow();
+    }
+    // The install at the first start of the packages an installer left in the family's common folder,
+    // stopped between two packages: the group it had begun keeps its marker for the next start, which opens
+    // its window.
+    void EndTheInstall(int signal) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_NO_FATAL_FAILURE(MakeLibraryAndSharedInstall());
+        // Held in its first look at a shared package, once its notice was answered.
+        OpenHold hold;
+        for (int i = 0; i < kWatchedSharedPackages; ++i) ASSERT_TRUE(hold.Watch(SharedPackage(i), 1000)) << hold.Why();
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        const unsigned long notice = WaitForNewWindow(window, {});
+        ASSERT_NE(notice, 0u) << "no notice before the install: " << hub.DescribeWindows();
+        Key(XK_Return);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(hold.HoldAfter({}, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        HoldPastTheWindowDelay(asked);
+        // A package copied in is one step.
+        EndWhileHeld(hub, signal, window, hold, {notice}, [] { return PackagesIn(UserSharedGroup()); });
+        EXPECT_TRUE(fs::exists(UserSharedGroup() + "/GroupInstall.pending"))
+            << "the group begun is not left for the next start";
+        EXPECT_LT(PackagesIn(UserSharedGroup()), kSharedPackages) << "the install was not stopped";
+        NextStartFinishesTheInstall();
+    }
+    // The user's group the shared packages are installed in.
+    static std::string UserSharedGroup() { return MaterialFolder() + "/Install/Shared"; }
+    static int PackagesIn(const std::string& group) {
+        int count = 0;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(group, ignored)) count += entry.is_directory() ? 1 : 0;
+        return count;
+    }
+    // A next start on the same data root, its notice answered, installs the rest of the group a stopped
+    // install left, and opens its window.
+    void NextStartFinishesTheInstall() {
+        if (!display_) {
+            ASSERT_TRUE(StartServer("1600x1000x24"));
+        }
+        HubProcess next({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(next);
+        ASSERT_NE(window, 0u) << "the next start did not open its window: " << next.Stderr();
+        ASSERT_NE(WaitForNewWindow(window, {}), 0u) << "no notice of the install left: " << next.DescribeWindows();
+        Key(XK_Return);
+        // The marker goes once the group's last package came in.
+        EXPECT_TRUE(WaitUntil([] { return !fs::exists(UserSharedGroup() + "/GroupInstall.pending"); }, kStepLimitMs))
+            << "the next start did not finish the group: " << next.DescribeWindows();
+        EXPECT_EQ(PackagesIn(UserSharedGroup()), kSharedPackages) << "the next start did not install every package";
+        ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
+        EXPECT_EQ(next.WaitExit(kShortStepLimitMs), 0) << next.Stderr();
     }
     // The backup stopped midway leaves neither the backup nor its side file in the chosen folder.
     void EndTheBackup(int signal) {
@@ -379,7 +583,7 @@ protected:
         const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(hold.HoldAfter(TodaysBackupSide(), kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
         HoldPastTheWindowDelay(asked);
-        EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
+        EndWhileHeld(hub, signal, window, hold, {chooser});
         EXPECT_EQ(Contents(Documents(), false), documents)
             << "a backup or its side file was left";
         NextStartOpensItsWindow();
@@ -408,7 +612,7 @@ protected:
         ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(inTheFlush ? kDeepFiles - 1 : 0, depth), kStepLimitMs))
             << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
         HoldPastTheWindowDelay(asked);
-        EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
+        EndWhileHeld(hub, signal, window, hold);
         EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
         auto left = Contents(HubDocuments(), false);
         left.erase("Material.restoring");
@@ -476,12 +680,21 @@ protected:
 // The ways of ending the hub while a long operation runs, each of which every such operation's test runs:
 // the title bar's close of the main window, the signals a terminal, a session or a user sends, and the end
 // of the X server (a logout). Each ends the hub within kEndLimitMs of the ask (EndBySignal measures it).
+// The desktop's close of the progress window and a second start do not end it: the operation goes on with
+// its window up (the move's window, whose cancel button is enabled, takes the close as a cancel), and the
+// next row's ask ends the hub.
 struct SEnding {
     const char* name;
     int way;
 };
-const SEnding kEndings[] = {{"TheCloseButton", kCloseButton}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},
-                            {"SIGHUP", SIGHUP},               {"SIGQUIT", SIGQUIT}, {"ALogout", kServerEnds}};
+const SEnding kEndings[] = {{"TheCloseButton", kCloseButton},
+                            {"SIGTERM", SIGTERM},
+                            {"SIGINT", SIGINT},
+                            {"SIGHUP", SIGHUP},
+                            {"SIGQUIT", SIGQUIT},
+                            {"ALogout", kServerEnds},
+                            {"TheDesktopsCloseOfTheProgressWindow", kProgressClose},
+                            {"ASecondStart", kSecondStart}};
 std::string EndingName(const ::testing::TestParamInfo<SEnding>& info) { return info.param.name; }
 
 class HubOperationEnding : public HubOperationSignal, public ::testing::WithParamInterface<SEnding> {};
@@ -490,55 +703,9 @@ TEST_P(HubOperationEnding, DuringTheRebuildEndsTheHub) { EndTheRebuild(GetParam(
 TEST_P(HubOperationEnding, DuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(GetParam().way); }
 TEST_P(HubOperationEnding, WhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, false); }
 TEST_P(HubOperationEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, true); }
+TEST_P(HubOperationEnding, DuringTheInstallAtTheFirstStartEndsTheHub) { EndTheInstall(GetParam().way); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HubOperationEnding, ::testing::ValuesIn(kEndings), EndingName);
-
-// The desktop's close of the progress window of an operation that cannot be stopped (the rebuild's, the
-// restore's: their cancel buttons are disabled) is refused: the window stays while the operation goes on,
-// and the operation ends as it would have, with its word or its page.
-TEST_F(HubOperationSignal, TheDesktopsCloseOfAProgressWindowThatCannotStopItsOperationIsRefused) {
-    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    const std::string backup = MakeLibraryAndBackup();
-    HubProcess hub({}, HubEnvironment());
-    const unsigned long window = WaitForMainWindow(hub);
-    ASSERT_NE(window, 0u) << hub.Stderr();
-    const auto viewable = [&](unsigned long w) {
-        XWindowAttributes a{};
-        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
-    };
-    // Held in the first file the restore unpacks, past the progress window's delay.
-    ASSERT_TRUE(AskTheRestore(hub, window, backup));
-    Key(XK_Return);
-    const auto asked = std::chrono::steady_clock::now();
-    OpenHold hold;
-    ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), kStepLimitMs)) << hold.Why();
-    ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(0, 0), kStepLimitMs)) << hold.Why();
-    HoldPastTheWindowDelay(asked);
-    // Let go past the delay, the restore shows its window as it goes on; it is held again in its flush.
-    OpenHold flush;
-    ASSERT_TRUE(flush.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 1000)) << flush.Why();
-    hold.Release();
-    ASSERT_TRUE(flush.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), kStepLimitMs)) << flush.Why();
-    const unsigned long progress = WaitForNewWindow(window, {});
-    ASSERT_NE(progress, 0u) << "the restore's progress window did not show: " << hub.DescribeWindows();
-    SendDelete(progress);
-    // Held past the progress's refresh gate (50 ms), the flush takes the close at its next step, before its
-    // next open, where it is held once more: the window is looked at while the restore goes on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    OpenHold next;
-    ASSERT_TRUE(next.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 1000)) << next.Why();
-    flush.Release();
-    ASSERT_TRUE(next.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), kStepLimitMs)) << next.Why();
-    XSync(display_, False);
-    EXPECT_TRUE(viewable(progress)) << "the progress window went while the restore goes on";
-    next.Release();
-    // The restore goes through: the library is the archive's, and no word of a failure comes.
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(MaterialFolder() + "/" + DeepName(kDeepFiles - 1, 0)); }, kStepLimitMs));
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(MaterialFolder() + ".restoring"); }, kStepLimitMs));
-    EXPECT_EQ(hub.WaitExit(0), -1000) << "the hub ended";
-    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
-    EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0) << hub.Stderr();
-}
 
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
@@ -804,11 +971,33 @@ protected:
     }
     // The hub asked to end while the move copies ends; nothing moved.
     void EndTheMove(int signal) {
+        if (signal == kProgressClose) return CancelTheMoveByItsWindow();
         OpenHold hold;
         ASSERT_TRUE(StartTheMove(hold));
-        EndBySignal(*hub_, signal, window_, ReleaseOnceTaken(*hub_, signal, hold));
+        EndWhileHeld(*hub_, signal, window_, hold, {before_});
         ExpectNothingMoved();
         NextStartOpensItsWindow();
+    }
+
+    // The window manager's close of the move's progress window cancels the move, as its cancel button does:
+    // the hub stays and says so, and nothing moved.
+    void CancelTheMoveByItsWindow() {
+        OpenHold first, last;
+        ASSERT_TRUE(StartTheMove(first));
+        // The copy goes on to its read of the library's last folder, and is held there with its window up.
+        const std::string end = MaterialFolder() + "/" + DeepFolder(kDeepFiles - 1);
+        ASSERT_TRUE(last.Watch(end, 1000)) << last.Why();
+        first.Release();
+        ASSERT_TRUE(last.HoldAfter(end, kStepLimitMs)) << last.Why();
+        const unsigned long progress = WaitForNewWindow(window_, {before_});
+        ASSERT_NE(progress, 0u) << "the move's window did not show: " << hub_->DescribeWindows();
+        SendDelete(progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        last.Release();
+        EXPECT_NE(WaitForNewWindow(window_, {before_, progress}), 0u) << "no word of the cancelled move: " << hub_->DescribeWindows();
+        EXPECT_EQ(hub_->WaitExit(0), -1000) << "the hub ended";
+        ExpectNothingMoved();
+        EndBySignal(*hub_, SIGTERM, window_);
     }
 
     std::unique_ptr<HubProcess> hub_;
@@ -837,27 +1026,5 @@ class HubMoveEnding : public HubMoveEnd, public ::testing::WithParamInterface<SE
 TEST_P(HubMoveEnding, DuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(GetParam().way); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HubMoveEnding, ::testing::ValuesIn(kEndings), EndingName);
-
-// The window manager's close of the move's progress window cancels the move, as its cancel button does:
-// the hub stays and says so, and nothing moved.
-TEST_F(HubMoveEnd, TheCloseOfItsProgressWindowCancelsTheMove) {
-    OpenHold first, last;
-    ASSERT_TRUE(StartTheMove(first));
-    // The copy goes on to its read of the library's last folder, and is held there with its window up.
-    const std::string end = MaterialFolder() + "/" + DeepFolder(kDeepFiles - 1);
-    ASSERT_TRUE(last.Watch(end, 1000)) << last.Why();
-    first.Release();
-    ASSERT_TRUE(last.HoldAfter(end, kStepLimitMs)) << last.Why();
-    const unsigned long progress = WaitForNewWindow(window_, {before_});
-    ASSERT_NE(progress, 0u) << "the move's window did not show: " << hub_->DescribeWindows();
-    SendDelete(progress);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    last.Release();
-    EXPECT_NE(WaitForNewWindow(window_, {before_, progress}), 0u) << "no word of the cancelled move: " << hub_->DescribeWindows();
-    EXPECT_EQ(hub_->WaitExit(0), -1000) << "the hub ended";
-    ExpectNothingMoved();
-    ASSERT_EQ(kill(hub_->Pid(), SIGTERM), 0);
-    EXPECT_EQ(hub_->WaitExit(kEndLimitMs), 0) << hub_->Stderr();
-}
 
 } // namespace
