@@ -623,7 +623,7 @@ protected:
         if (!display_) {
             ASSERT_TRUE(StartServer("1600x1000x24"));
         }
-        NextStartTells("the restore undone", [&] {
+        NextStartTells("the restore undone", {MaterialFolder() + ".restoring", HubDocuments() + "/MaterialRestore.record"}, [&] {
             EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder was not swept";
             const auto after = Contents(MaterialFolder(), true);
             for (const auto& [name, size] : library) EXPECT_EQ(after.count(name), 1u) << name;
@@ -651,10 +651,17 @@ protected:
     }
     // A next start on the same data root opens its window and tells, over it, of what it put right; check
     // runs once it has.
-    void NextStartTells(const char* what, const std::function<void()>& check) {
+    // The next start's word of what it put right, once the entries it sweeps are gone: a slow sweep shows its
+    // own progress window first, which is not that word.
+    void NextStartTells(const char* what, const std::vector<std::string>& swept, const std::function<void()>& check) {
         HubProcess next({}, HubEnvironment());
         const unsigned long again = WaitForMainWindow(next);
         ASSERT_NE(again, 0u) << next.Stderr();
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const std::string& p : swept)
+                if (fs::exists(fs::symlink_status(p))) return false;
+            return true;
+        }, kStepLimitMs)) << "the next start did not sweep what was left: " << next.DescribeWindows();
         EXPECT_NE(WaitForNewWindow(again, {}), 0u) << "no word of " << what << ": " << next.DescribeWindows();
         check();
         Key(XK_Return);
@@ -731,7 +738,7 @@ TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart
     ASSERT_TRUE(hold.HoldAfter(side, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows();
     KillWhileHeld(hub, hold);
     ASSERT_TRUE(fs::exists(side)) << "the kill left no side file";
-    NextStartTells("the side file removed", [&] {
+    NextStartTells("the side file removed", {side}, [&] {
         EXPECT_EQ(Contents(Documents(), false), documents) << "the side file is left, or another file went";
     });
 }
@@ -753,7 +760,7 @@ TEST_F(HubOperationSignal, AKillWhileTheRestoreUnpacksLeavesTheLibraryAsItWasAft
     ASSERT_TRUE(hold.HoldAfter(unpacked + "/" + DeepName(0, 0), kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows();
     KillWhileHeld(hub, hold);
     ASSERT_TRUE(fs::exists(unpacked)) << "the kill left no unpacked folder";
-    NextStartTells("the restore undone", [&] {
+    NextStartTells("the restore undone", {unpacked, HubDocuments() + "/MaterialRestore.record"}, [&] {
         EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
         EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder was left";
     });
@@ -1018,7 +1025,7 @@ TEST_F(HubMoveEnd, AKillDuringTheCopyLeavesNoPartialCopyAfterTheNextStart) {
     ASSERT_TRUE(copying.HoldAfter(copy, kStepLimitMs)) << copying.Why() << ": " << hub_->DescribeWindows();
     KillWhileHeld(*hub_, copying);
     ASSERT_TRUE(fs::exists(copy)) << "the kill left no partial copy";
-    NextStartTells("the partial copy removed", [&] { ExpectNothingMoved(); });
+    NextStartTells("the partial copy removed", {copy}, [&] { ExpectNothingMoved(); });
 }
 
 class HubMoveEnding : public HubMoveEnd, public ::testing::WithParamInterface<SEnding> {};
