@@ -689,6 +689,45 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsKeepsWhatTheUserAddedAndTh
     EXPECT_NE(d.FindElement(nullptr, ZTString(p.items.at(0).c_str())), nullptr);
 }
 
+// An update of a catalog of catalogs finds the members registered before, inside the write of its step:
+// each keeps the folder the user filed it in, and none is registered a second time.
+TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsFindsItsRegisteredMembers) {
+    const SStorePackage p = PublishStorePackage(15, 1, 2);
+    ASSERT_TRUE(DownloadCompletes("pack-15"));
+    const std::string folder = NewFolder("pack-15");
+    const ZTString f = W(folder);
+    const auto members = std::make_shared<ZTStringList>();
+    {
+        ZTCatalogData d;
+        ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
+        ASSERT_TRUE(d.ListItemFolders(members, 0));
+        ASSERT_EQ(members->size(), 2u);
+        for (const auto& member : *members) {
+            SCatalogInfo info;
+            ASSERT_EQ(InitCatalogInfo(info), 1);
+            ASSERT_EQ(d.ReadCatalogInfo(info, *member), 1);
+            info.folderTags = std::make_shared<ZTStringList>();
+            info.folderTags->push_back(std::make_shared<ZTString>(u"Mine"));
+            ASSERT_EQ(d.WriteCatalogInfo(info, *member), 1);
+        }
+        ASSERT_TRUE(d.SavePacked());
+    }
+    const std::string rows = "SELECT COUNT(*), COUNT(DISTINCT MaterialUuid) FROM MaterialModifier WHERE CatalogUuid = '" +
+                             p.uuid + "';";
+    ASSERT_EQ(Sql(rows), "3|3\n");
+    ASSERT_TRUE(DownloadCompletes("pack-15", folder, 1));
+    EXPECT_EQ(Sql(rows), "3|3\n");
+    ZTCatalogData d;
+    ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
+    for (const auto& member : *members) {
+        SCatalogInfo info;
+        ASSERT_EQ(InitCatalogInfo(info), 1);
+        ASSERT_EQ(d.ReadCatalogInfo(info, *member), 1);
+        ASSERT_TRUE(info.folderTags && info.folderTags->size() == 1u) << U8(*member);
+        EXPECT_EQ(U8(*info.folderTags->front()), "Mine") << U8(*member);
+    }
+}
+
 TEST_F(MaterialStoreJobs, ASelectionFetchesTheFilesOfItsItemsOnce) {
     const SStorePackage p = PublishStorePackage(3, 0, 3);
     const std::string selection = "{" + p.items[0] + "},{" + p.items[2] + "},{" + p.items[0] + "}";
