@@ -35,6 +35,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempPrefix.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
@@ -690,7 +691,9 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsKeepsWhatTheUserAddedAndTh
 }
 
 // An update of a catalog of catalogs finds the members registered before, inside the write of its step:
-// each keeps the folder the user filed it in, and none is registered a second time.
+// each keeps the folder the user filed it in and none is registered a second time. Under every state of the
+// catalog the package keeps the user's file and its rows; an update that could not write fails, and the
+// next one completes.
 TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsFindsItsRegisteredMembers) {
     const SStorePackage p = PublishStorePackage(15, 1, 2);
     ASSERT_TRUE(DownloadCompletes("pack-15"));
@@ -701,30 +704,50 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsFindsItsRegisteredMembers)
         ZTCatalogData d;
         ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
         ASSERT_TRUE(d.ListItemFolders(members, 0));
-        ASSERT_EQ(members->size(), 2u);
+    }
+    ASSERT_EQ(members->size(), 2u);
+    // The members' folder tags: "Mine" files them, an empty text asks what they are.
+    const auto memberTags = [&](const char16_t* set) {
+        ZTCatalogData d;
+        std::string out;
+        if (d.Open(&f, 1, ZTString()) != 1) return std::string("not opened");
         for (const auto& member : *members) {
             SCatalogInfo info;
-            ASSERT_EQ(InitCatalogInfo(info), 1);
-            ASSERT_EQ(d.ReadCatalogInfo(info, *member), 1);
-            info.folderTags = std::make_shared<ZTStringList>();
-            info.folderTags->push_back(std::make_shared<ZTString>(u"Mine"));
-            ASSERT_EQ(d.WriteCatalogInfo(info, *member), 1);
+            if (InitCatalogInfo(info) != 1 || d.ReadCatalogInfo(info, *member) != 1) return std::string("not read");
+            if (*set) {
+                info.folderTags = std::make_shared<ZTStringList>();
+                info.folderTags->push_back(std::make_shared<ZTString>(set));
+                if (d.WriteCatalogInfo(info, *member) != 1) return std::string("not written");
+            }
+            for (const auto& tag : info.folderTags ? *info.folderTags : ZTStringList()) out += U8(*tag) + ";";
         }
-        ASSERT_TRUE(d.SavePacked());
-    }
+        return *set && !d.SavePacked() ? std::string("not saved") : out;
+    };
+    std::ofstream(folder + "/mine.txt", std::ios::binary) << "the user's own";
     const std::string rows = "SELECT COUNT(*), COUNT(DISTINCT MaterialUuid) FROM MaterialModifier WHERE CatalogUuid = '" +
                              p.uuid + "';";
     ASSERT_EQ(Sql(rows), "3|3\n");
-    ASSERT_TRUE(DownloadCompletes("pack-15", folder, 1));
-    EXPECT_EQ(Sql(rows), "3|3\n");
-    ZTCatalogData d;
-    ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
-    for (const auto& member : *members) {
-        SCatalogInfo info;
-        ASSERT_EQ(InitCatalogInfo(info), 1);
-        ASSERT_EQ(d.ReadCatalogInfo(info, *member), 1);
-        ASSERT_TRUE(info.folderTags && info.folderTags->size() == 1u) << U8(*member);
-        EXPECT_EQ(U8(*info.folderTags->front()), "Mine") << U8(*member);
+    testkit::SCatalogPlace place = testkit::MaterialCatalogPlace("VANDREL", root + "/mdb/CatalogMaterial.cmdb");
+    // Downloads alone make no alias table.
+    place.wipeStatements = "DELETE FROM MaterialModifier";
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(memberTags(u"Mine"), "Mine;Mine;");
+        ::testing::AssertionResult completed = ::testing::AssertionFailure();
+        {
+            testkit::CatalogStateHold state(row, place);
+            completed = DownloadCompletes("pack-15", folder, 1);
+        }
+        EXPECT_EQ(ReadBytes(folder + "/mine.txt"), "the user's own");
+        EXPECT_EQ(Sql(rows), "3|3\n");
+        if (row.state == testkit::CatalogState::kHeldByWrite) {
+            EXPECT_FALSE(completed);
+            ASSERT_TRUE(DownloadCompletes("pack-15", folder, 1));
+            EXPECT_EQ(Sql(rows), "3|3\n");
+        } else {
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(memberTags(u""), "Mine;Mine;");
+        }
     }
 }
 
