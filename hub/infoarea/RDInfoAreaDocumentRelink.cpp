@@ -19,6 +19,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -36,14 +37,14 @@ bool IsExtension(const ZTString& path, const char* extension) {
     return ZTString::IsEqual(found, ZTString(extension), kStringFoldCase);
 }
 
-// The catalog's row of a data file; false when none.
-bool FindRowByDataPath(ZTDocumentModifier& out, const std::shared_ptr<ZTDocumentManager>& manager,
-                       const ZTString& dataPath) {
+// The catalog's row of a data file: found, none, or not read.
+ZTDocumentEnumerator::Lookup FindRowByDataPath(ZTDocumentModifier& out, const std::shared_ptr<ZTDocumentManager>& manager,
+                                               const ZTString& dataPath) {
     ZTDocumentSetAttribute attribute;
     attribute.SetDocumentPath(dataPath);
     ZTDocumentEnumerator enumerator(manager);
     enumerator.SetAttribute(attribute);
-    return enumerator.Next(out, true) == 1;
+    return enumerator.NextOrUnread(out, true);
 }
 
 int32_t ExternalItemsFlag(const ZTString& path) {
@@ -82,7 +83,16 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
 
         ZTString ownFolder;
         document->GetPath(ownFolder);
-        if (ZTDocumentModifier other; FindRowByDataPath(other, manager, chosen)) {
+        // Both rows are looked for before the package changes: a catalog that was not read may hold the
+        // chosen file as another document's.
+        ZTDocumentModifier other, previous;
+        const ZTDocumentEnumerator::Lookup otherRow = FindRowByDataPath(other, manager, chosen);
+        const ZTDocumentEnumerator::Lookup previousRow = FindRowByDataPath(previous, manager, oldPath);
+        if (otherRow == ZTDocumentEnumerator::Lookup::kUnread || previousRow == ZTDocumentEnumerator::Lookup::kUnread) {
+            TellCatalogInUse();
+            return 0;
+        }
+        if (otherRow == ZTDocumentEnumerator::Lookup::kFound) {
             ZTString otherFolder;
             other.GetPath(otherFolder);
             ZTString ownRelative;
@@ -130,8 +140,7 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
         catalog->WriteDocumentFolder(newFolder);
         if (!catalog->Save()) return 0;
 
-        ZTDocumentModifier previous;
-        const bool hasPrevious = FindRowByDataPath(previous, manager, oldPath);
+        const bool hasPrevious = previousRow == ZTDocumentEnumerator::Lookup::kFound;
         document->SetDocumentPath(chosen);
         const int32_t updated = hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, true, 0)
                                             : manager->UpdateDocument(*document, *catalog, info, true, 0);

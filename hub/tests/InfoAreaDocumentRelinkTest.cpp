@@ -25,6 +25,7 @@
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/testing/TestDialogs.h"
@@ -38,7 +39,7 @@ class InfoAreaDocumentRelink : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
-        InstallStrings(true, {{0x1600B0, "a-in-use"}, {0x1600AF, "q-other-name"}});
+        InstallStrings(true, {{0x1600B0, "a-in-use"}, {0x1600AF, "q-other-name"}, {0x1600D0, "a-catalog-in-use"}});
         w32c::testdialogs::Reset();
         data_ = testkit::CurrentPrefix() + "/drive_c/Data";
     }
@@ -173,6 +174,38 @@ TEST_F(InfoAreaDocumentRelink, TheFileOfAnotherDocumentIsRefused) {
     EXPECT_EQ(texts_, "a-in-use");
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+}
+
+// Under every state of the catalog the file of another document is never taken: a catalog that could not
+// be read is said to be in use, and the package and the rows stay as they were.
+TEST_F(InfoAreaDocumentRelink, TheFileOfAnotherDocumentIsNeverTakenUnseen) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("comic", data_ + "/one");
+    AddDocument("other", data_ + "/two");
+    const std::string rows = Rows();
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    const auto place = testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true));
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        texts_.clear();
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        w32c::testdialogs::Choose({W(data_ + "/two/page.qvd").GetView().data()});
+        const auto model = Model(dir);
+        ASSERT_TRUE(model);
+        const auto package = Catalog(dir);
+        {
+            testkit::CatalogStateHold state(row, place);
+            EXPECT_EQ(c->RelinkDocumentFile(model, package), 0);
+        }
+        EXPECT_EQ(texts_, row.state == testkit::CatalogState::kHeldByWrite ? "a-catalog-in-use" : "a-in-use");
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+        ZTString folder;
+        ASSERT_TRUE(ReadDocumentFolderFile(W(dir), folder));
+        EXPECT_EQ(U(folder), U(W(data_ + "/one")));
+    }
 }
 
 TEST_F(InfoAreaDocumentRelink, ADrawingWorkReferencesEveryProjectFileOfItsFolder) {
