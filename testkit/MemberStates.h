@@ -5,6 +5,7 @@
 // every row the call may skip, wait or refuse; it never takes a program that is there for gone, and never
 // deletes, recycles or marks free what it could not see.
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -86,7 +87,7 @@ private:
     bool blocked_ = false;
 };
 
-enum class MemberState { kIdle, kBusy, kStopped, kKilled, kPidReused, kDeafListener };
+enum class MemberState { kIdle, kBusy, kStopped, kKilled, kZombie, kPidReused, kDeafListener, kSocketGone };
 
 struct SMemberStateRow {
     const char* name;
@@ -100,8 +101,10 @@ inline constexpr SMemberStateRow kMemberStates[] = {
     {"its UI thread busy past the time-out", MemberState::kBusy, true},
     {"stopped", MemberState::kStopped, true},
     {"killed", MemberState::kKilled, false},
+    {"killed and not yet reaped", MemberState::kZombie, false},
     {"a pid reused", MemberState::kPidReused, false},
     {"a listener that accepts and never reads", MemberState::kDeafListener, true},
+    {"running with its socket file gone", MemberState::kSocketGone, true},
 };
 
 // A member state started on a family program that is a child process of the test, whose busy state is a
@@ -121,6 +124,13 @@ public:
             member.Kill();
             member.Wait();
             break;
+        case MemberState::kZombie: {
+            // Its parent has not waited for it yet: the process table still holds its pid.
+            member.Kill();
+            siginfo_t ended{};
+            EXPECT_EQ(waitid(P_PID, id_t(member.Pid()), &ended, WEXITED | WNOWAIT), 0) << row.name;
+            break;
+        }
         case MemberState::kPidReused: {
             // The member's entry, left as a killed program leaves it, names a process that is no member.
             unrelated_ = std::make_unique<ChildProcess>("member_state_unrelated");
@@ -144,6 +154,12 @@ public:
             deaf_ = std::make_unique<ChildProcess>("member_state_deaf_listener", std::vector<std::string>{socket_});
             EXPECT_EQ(deaf_->Expect(), "listening") << row.name;
             break;
+        case MemberState::kSocketGone:
+            // Taken away by hand while it runs: the connections callers keep still reach it, new ones do not.
+            socket_ = w32c::ProcessSocketPath(pid);
+            aside_ = socket_ + ".aside";
+            EXPECT_EQ(std::rename(socket_.c_str(), aside_.c_str()), 0) << row.name;
+            break;
         }
     }
     ~MemberStateHold() { End(); }
@@ -155,6 +171,10 @@ public:
         ended_ = true;
         if (row_.state == MemberState::kBusy) member_.Send("unblock");
         if (row_.state == MemberState::kStopped) kill(member_.Pid(), SIGCONT);
+        if (row_.state == MemberState::kZombie) member_.Wait();
+        if (row_.state == MemberState::kSocketGone) {
+            EXPECT_EQ(std::rename(aside_.c_str(), socket_.c_str()), 0) << row_.name;
+        }
         if (unrelated_) {
             unrelated_->Send("");
             unrelated_->Wait();
