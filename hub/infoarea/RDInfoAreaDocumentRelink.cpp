@@ -137,13 +137,27 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
         // The references go where the main data path is read from: the package's first item.
         Q4TCatalogElement* target = catalog->GetItemAt(nullptr, 0, 0);
         if (catalog->SetFileRefs(target ? target : element, kDataReferences, references, 0) != 1) return 0;
-        catalog->WriteDocumentFolder(newFolder);
-        if (!catalog->Save()) return 0;
-
+        // The package and its row change inside one writable open: a catalog another program took since the
+        // lookups (while the new name was asked) leaves both as they were.
+        if (manager->OpenWritable() != 1) {
+            TellCatalogInUse();
+            return 0;
+        }
         const bool hasPrevious = previousRow == ZTDocumentEnumerator::Lookup::kFound;
-        document->SetDocumentPath(chosen);
-        const int32_t updated = hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, true, 0)
-                                            : manager->UpdateDocument(*document, *catalog, info, true, 0);
+        int32_t updated = 0;
+        try {
+            catalog->WriteDocumentFolder(newFolder);
+            if (catalog->Save()) {
+                document->SetDocumentPath(chosen);
+                updated = hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, false, 0)
+                                      : manager->UpdateDocument(*document, *catalog, info, false, 0);
+            }
+        } catch (const ZTException&) {
+            manager->CloseWritable();
+            document->SetDocumentPath(oldPath);
+            throw;
+        }
+        if (manager->CloseWritable() != 1) updated = 0;
         if (updated != 1) {
             document->SetDocumentPath(oldPath);
             return 0;

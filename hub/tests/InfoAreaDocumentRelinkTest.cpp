@@ -208,6 +208,53 @@ TEST_F(InfoAreaDocumentRelink, TheFileOfAnotherDocumentIsNeverTakenUnseen) {
     }
 }
 
+// A catalog another program takes while the new name is asked: the package and its row change together
+// or not at all, under every state of the catalog.
+TEST_F(InfoAreaDocumentRelink, APackageAndItsRowNeverPartWhileTheNameIsAsked) {
+    auto c = ControllerWithModel();
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    const auto place = testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true));
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "comic" + std::to_string(&row - testkit::kCatalogStates);
+        const std::string old = data_ + "/" + name + "/old", fresh = data_ + "/" + name + "/new";
+        const std::string dir = AddDocument(name, old);
+        Write(fresh + "/renamed.qvd", "pages");
+        const auto model = Model(dir);
+        ASSERT_TRUE(model);
+        const auto package = Catalog(dir);
+        const std::string before = Rows();
+        texts_.clear();
+        std::unique_ptr<testkit::CatalogStateHold> state;
+        testkit::ScriptedModal script;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            texts_ += hubwebviewtest::AlertBoxes::Text(record);
+            state = std::make_unique<testkit::CatalogStateHold>(row, place);
+            Legacy::EndModalLoop(record, intptr_t(OkCommand.Get()));
+        });
+        const bool held = row.state == testkit::CatalogState::kHeldByWrite;
+        if (held) Answer(script, 1);
+        w32c::testdialogs::Choose({W(fresh + "/renamed.qvd").GetView().data()});
+        const int32_t relinked = c->RelinkDocumentFile(model, package);
+        state.reset();
+        ZTString folder;
+        ASSERT_TRUE(ReadDocumentFolderFile(W(dir), folder));
+        const std::string rows = Rows();
+        if (relinked == 1) {
+            EXPECT_EQ(References(dir), std::vector<std::string>{".\\renamed.qvd"});
+            EXPECT_EQ(U(folder), U(W(fresh)));
+            EXPECT_NE(rows.find(Kept(fresh + "/renamed.qvd")), std::string::npos) << rows;
+        } else {
+            EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+            EXPECT_EQ(U(folder), U(W(old)));
+            EXPECT_EQ(rows, before);
+        }
+        EXPECT_EQ(relinked, held ? 0 : 1);
+        EXPECT_EQ(texts_, held ? "q-other-name,a-catalog-in-use" : "q-other-name");
+    }
+}
+
 TEST_F(InfoAreaDocumentRelink, ADrawingWorkReferencesEveryProjectFileOfItsFolder) {
     auto c = ControllerWithModel();
     const std::string dir = AddDocument("work", data_ + "/old", "velmorawork");
