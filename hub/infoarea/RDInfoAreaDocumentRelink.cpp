@@ -137,27 +137,30 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
         // The references go where the main data path is read from: the package's first item.
         Q4TCatalogElement* target = catalog->GetItemAt(nullptr, 0, 0);
         if (catalog->SetFileRefs(target ? target : element, kDataReferences, references, 0) != 1) return 0;
-        // The package and its row change inside one writable open: a catalog another program took since the
-        // lookups (while the new name was asked) leaves both as they were.
+        // The package and its row change in one unit of a writable open: a catalog another program took since
+        // the lookups (while the new name was asked) leaves both as they were, and a package that was not
+        // saved takes the row's change back.
         if (manager->OpenWritable() != 1) {
             TellCatalogInUse();
             return 0;
         }
         const bool hasPrevious = previousRow == ZTDocumentEnumerator::Lookup::kFound;
-        int32_t updated = 0;
+        document->SetDocumentPath(chosen);
         try {
-            catalog->WriteDocumentFolder(newFolder);
-            if (catalog->Save()) {
-                document->SetDocumentPath(chosen);
-                updated = hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, false, 0)
-                                      : manager->UpdateDocument(*document, *catalog, info, false, 0);
-            }
+            manager->GetConnections().WriteNested([&](ZTDB&) {
+                const int32_t written =
+                    hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, false, 0)
+                                : manager->UpdateDocument(*document, *catalog, info, false, 0);
+                if (written != 1) throw ZTException(0, __FILE__, __LINE__, "the document's row was not written");
+                if (!catalog->Save()) throw ZTException(0, __FILE__, __LINE__, "the package was not saved");
+                catalog->WriteDocumentFolder(newFolder);
+            });
         } catch (const ZTException&) {
             manager->CloseWritable();
             document->SetDocumentPath(oldPath);
             throw;
         }
-        if (manager->CloseWritable() != 1) updated = 0;
+        const int32_t updated = manager->CloseWritable();
         if (updated != 1) {
             document->SetDocumentPath(oldPath);
             return 0;

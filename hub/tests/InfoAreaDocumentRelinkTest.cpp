@@ -14,6 +14,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
@@ -253,6 +254,29 @@ TEST_F(InfoAreaDocumentRelink, APackageAndItsRowNeverPartWhileTheNameIsAsked) {
         EXPECT_EQ(relinked, held ? 0 : 1);
         EXPECT_EQ(texts_, held ? "q-other-name,a-catalog-in-use" : "q-other-name");
     }
+}
+
+// A package that could not be saved (a full disk) keeps its folder, and its row stays as it was.
+TEST_F(InfoAreaDocumentRelink, APackageThatWasNotSavedKeepsItsRowAndFolder) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("comic", data_ + "/old");
+    Write(data_ + "/new/page.qvd", "pages");
+    const std::string rows = Rows();
+    bool failed = false;
+    SetCatalogSaveStepHook([&](const char* step) {
+        if (std::string(step) != "write catalog.xml") return;
+        failed = true;
+        throw std::runtime_error("no space left");
+    });
+    w32c::testdialogs::Choose({W(data_ + "/new/page.qvd").GetView().data()});
+    const int32_t relinked = c->RelinkDocumentFile(Model(dir), Catalog(dir));
+    SetCatalogSaveStepHook(nullptr);
+    EXPECT_TRUE(failed) << "the package's save was never tried";
+    EXPECT_EQ(relinked, 0);
+    EXPECT_EQ(Rows(), rows);
+    ZTString folder;
+    ASSERT_TRUE(ReadDocumentFolderFile(W(dir), folder));
+    EXPECT_EQ(U(folder), U(W(data_ + "/old")));
 }
 
 TEST_F(InfoAreaDocumentRelink, ADrawingWorkReferencesEveryProjectFileOfItsFolder) {
