@@ -30,6 +30,8 @@ constexpr uint32_t kFileInUseAlert = 0x1600B0;
 constexpr uint32_t kOtherNameQuestion = 0x1600AF;
 constexpr int32_t kBusyMode = 3;
 constexpr int32_t kDataReferences = 0;
+// The change mask a document update tells its lists when it notifies itself.
+constexpr uint32_t kDocumentStatusChanged = 0x23;
 
 bool IsExtension(const ZTString& path, const char* extension) {
     ZTString found;
@@ -149,8 +151,8 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
         try {
             manager->GetConnections().WriteNested([&](ZTDB&) {
                 const int32_t written =
-                    hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, false, 0)
-                                : manager->UpdateDocument(*document, *catalog, info, false, 0);
+                    hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, false, -1)
+                                : manager->UpdateDocument(*document, *catalog, info, false, -1);
                 if (written != 1) throw ZTException(0, __FILE__, __LINE__, "the document's row was not written");
                 if (!catalog->Save()) throw ZTException(0, __FILE__, __LINE__, "the package was not saved");
                 catalog->WriteDocumentFolder(newFolder);
@@ -160,11 +162,12 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
             document->SetDocumentPath(oldPath);
             throw;
         }
-        const int32_t updated = manager->CloseWritable();
-        if (updated != 1) {
+        if (manager->CloseWritable() != 1) {
             document->SetDocumentPath(oldPath);
             return 0;
         }
+        // Told once the unit is stored, outside the catalog's lock.
+        manager->NotifyStatusChanged(*document, kDocumentStatusChanged);
         if (IsExtension(chosen, "quil")) {
             if (const int32_t flag = ExternalItemsFlag(chosen); flag >= 0) WriteExternalLinkId(ownFolder, flag ? 1 : 0);
         } else {
