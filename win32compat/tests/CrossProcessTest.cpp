@@ -849,3 +849,28 @@ TEST(CrossProcessMemberStates, AConnectionDroppedUnreadByALiveProgramIsNoMissing
     member.Send("");
     EXPECT_EQ(member.Wait(), 0);
 }
+
+// A handle kept of a program that ended names no window of a program of ours that took its process id
+// later: what was meant for the first (a close, a handed-over file) never reaches the second.
+TEST(CrossProcessMemberStates, AHandleOfAnEndedProgramNamesNoWindowOfOneThatTookItsId) {
+    testkit::ChildProcess ended("RemoteMemberChild");
+    ASSERT_EQ(ended.Expect(), "ready");
+    ended.Send("handle");
+    const uint64_t local = std::stoull(ended.Expect());
+    ended.Send("");
+    ASSERT_EQ(ended.Wait(), 0);
+    testkit::ChildProcess later("RemoteMemberChild");
+    ASSERT_EQ(later.Expect(), "ready");
+    later.Send("handle");
+    const HWND own = reinterpret_cast<HWND>((uint64_t(later.Pid()) << 32) | std::stoull(later.Expect()));
+    // The ended program's handle, as it reads once its id is the later program's.
+    const HWND kept = reinterpret_cast<HWND>((uint64_t(later.Pid()) << 32) | local);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(PostMessageW(kept, w32c::kOpenArgumentMessage, 0, 1));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    // Posts from one sender arrive in order: the later program's next line is the message for its own window.
+    ASSERT_TRUE(PostMessageW(own, w32c::kOpenArgumentMessage, 0, 2));
+    EXPECT_EQ(later.Expect(), kMemberCalls[0].handled(2));
+    later.Send("");
+    EXPECT_EQ(later.Wait(), 0);
+}
