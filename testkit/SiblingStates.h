@@ -1,11 +1,8 @@
 #pragma once
-// The states another program of the family can be in when a call asks it, or asks the catalog they share:
-// one table of catalog states and one of member states. Each row starts its state and ends it again, so
-// that a test of a call that asks another program or the catalog runs the whole table, and a new state
-// joins every such test at once. Under every row the call may skip, wait or refuse; it never deletes,
-// recycles or marks free what it could not see.
-#include <signal.h>
-
+// The states of the catalog the family's programs share when a call asks it; the states of the programs
+// themselves are in MemberStates.h. Each row starts its state and ends it again, so that a test of a call
+// that asks the catalog runs the whole table, and a new state joins every such test at once. Under every
+// row the call may skip, wait or refuse; it never deletes, recycles or marks free what it could not see.
 #include <memory>
 #include <string>
 
@@ -16,6 +13,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/MemberStates.h"
 #include "testkit/SqliteTool.h"
 
 namespace testkit {
@@ -90,59 +88,6 @@ public:
 
 private:
     std::unique_ptr<ChildProcess> writer_;
-};
-
-// ---- Member states ----
-
-enum class MemberState { kIdle, kBusy, kStopped, kKilled };
-
-struct SMemberStateRow {
-    const char* name;
-    MemberState state;
-    // Whether the member can still hear what it was sent once the state ends.
-    bool comesBack;
-};
-
-inline constexpr SMemberStateRow kMemberStates[] = {
-    {"running and idle", MemberState::kIdle, true},
-    {"its UI thread busy past the time-out", MemberState::kBusy, true},
-    {"stopped", MemberState::kStopped, true},
-    {"killed", MemberState::kKilled, false},
-};
-
-// A member state started on a family program that is a child process of the test. The program answers
-// "block" with "blocked" and then holds its UI thread until "unblock" comes on its input.
-class MemberStateHold {
-public:
-    MemberStateHold(const SMemberStateRow& row, ChildProcess& member) : row_(row), member_(member) {
-        switch (row.state) {
-        case MemberState::kIdle: break;
-        case MemberState::kBusy:
-            member.Send("block");
-            EXPECT_EQ(member.Expect(), "blocked") << row.name;
-            break;
-        case MemberState::kStopped: EXPECT_TRUE(StopProcess(member.Pid())) << row.name; break;
-        case MemberState::kKilled:
-            member.Kill();
-            member.Wait();
-            break;
-        }
-    }
-    ~MemberStateHold() { End(); }
-    MemberStateHold(const MemberStateHold&) = delete;
-    MemberStateHold& operator=(const MemberStateHold&) = delete;
-
-    void End() {
-        if (ended_) return;
-        ended_ = true;
-        if (row_.state == MemberState::kBusy) member_.Send("unblock");
-        if (row_.state == MemberState::kStopped) kill(member_.Pid(), SIGCONT);
-    }
-
-private:
-    const SMemberStateRow& row_;
-    ChildProcess& member_;
-    bool ended_ = false;
 };
 
 } // namespace testkit

@@ -30,7 +30,7 @@ constexpr uint32_t kAdminFolderTagText = 0x180085, kDownloadFailedAlert = 0x1600
 constexpr int32_t kUserMaterialPathType = 1;
 
 // A row of the material catalog for the catalog uuid: ordinary rows, or alias rows outside any catalog.
-bool HasCatalogRow(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& catalogUuid, bool alias) {
+CatalogLookup FindCatalogRow(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& catalogUuid, bool alias) {
     ZTMaterialSetAttribute attribute;
     attribute.SetCatalogUuid(&catalogUuid);
     attribute.SetMaterialAlias(alias ? 1 : 0);
@@ -38,7 +38,7 @@ bool HasCatalogRow(const std::shared_ptr<ZTMaterialManager>& manager, const ZTSt
     ZTMaterialEnumerator rows(manager);
     rows.SetAttribute(attribute);
     ZTMaterialModifier record(1);
-    return rows.Next(record, true);
+    return rows.NextOrUnread(record, true);
 }
 
 ZTSharedTextList OneTag(const ZTString& tag) {
@@ -98,7 +98,12 @@ int32_t RDInfoAreaController::AdminDownload(const ZTString& catalogUuid, const Z
         const auto materials = GetMaterialManageModel();
         const auto manager = materials ? materials->GetManager() : nullptr;
         if (!manager || !IsPlainPackageFolderName(catalogUuid)) return 0;
-        if (HasCatalogRow(manager, catalogUuid, false) || HasCatalogRow(manager, catalogUuid, true)) return 2;
+        // A catalog that could not be read may hold the package: installing it again would file a second copy.
+        for (const bool alias : {false, true}) {
+            const CatalogLookup row = FindCatalogRow(manager, catalogUuid, alias);
+            if (row == CatalogLookup::kUnread) return 0;
+            if (row == CatalogLookup::kFound) return 2;
+        }
 
         // A file left by an earlier run does not block this one: the path stands for a free name beside it.
         ZTString temporary;

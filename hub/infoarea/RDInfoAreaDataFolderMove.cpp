@@ -381,7 +381,8 @@ struct SRelink {
 };
 
 // The catalog's record of the package by its catalog uuid, looked for as an ordinary entry, then as the
-// two kinds of placeholder.
+// two kinds of placeholder. A catalog that could not be read throws: a package whose record was not seen
+// would keep pointing into the old place.
 bool FindPackageRecord(ZTDocumentModifier& out, const std::shared_ptr<ZTDocumentManager>& manager,
                        const ZTString& catalogUuid) {
     for (const int32_t alias : {1, 101, 201}) {
@@ -390,12 +391,15 @@ bool FindPackageRecord(ZTDocumentModifier& out, const std::shared_ptr<ZTDocument
         attribute.SetAlias(alias);
         ZTDocumentEnumerator enumerator(manager);
         enumerator.SetAttribute(attribute);
-        if (enumerator.Next(out, true) == 1) return true;
+        const ZTDocumentEnumerator::Lookup found = enumerator.NextOrUnread(out, true);
+        if (found == ZTDocumentEnumerator::Lookup::kUnread)
+            throw ZTException(0, __FILE__, __LINE__, "the document catalog could not be read");
+        if (found == ZTDocumentEnumerator::Lookup::kFound) return true;
     }
     return false;
 }
 
-// What a package needs, or false when it is left as it is.
+// What a package needs, or false when it is left as it is; throws when its record could not be looked for.
 bool PlanRelink(SRelink& out, const std::shared_ptr<ZTDocumentManager>& manager, const ZTString& folder,
                 const ZTString& newRoot, const ZTString& oldRoot, const ZTString& oldDownload) {
     ZTString text;

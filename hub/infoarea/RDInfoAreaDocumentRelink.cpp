@@ -19,6 +19,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -29,6 +30,8 @@ constexpr uint32_t kFileInUseAlert = 0x1600B0;
 constexpr uint32_t kOtherNameQuestion = 0x1600AF;
 constexpr int32_t kBusyMode = 3;
 constexpr int32_t kDataReferences = 0;
+// The change mask a document update tells its lists when it notifies itself.
+constexpr uint32_t kDocumentStatusChanged = 0x23;
 
 bool IsExtension(const ZTString& path, const char* extension) {
     ZTString found;
@@ -36,14 +39,14 @@ bool IsExtension(const ZTString& path, const char* extension) {
     return ZTString::IsEqual(found, ZTString(extension), kStringFoldCase);
 }
 
-// The catalog's row of a data file; false when none.
-bool FindRowByDataPath(ZTDocumentModifier& out, const std::shared_ptr<ZTDocumentManager>& manager,
-                       const ZTString& dataPath) {
+// The catalog's row of a data file: found, none, or not read.
+ZTDocumentEnumerator::Lookup FindRowByDataPath(ZTDocumentModifier& out, const std::shared_ptr<ZTDocumentManager>& manager,
+                                               const ZTString& dataPath) {
     ZTDocumentSetAttribute attribute;
     attribute.SetDocumentPath(dataPath);
     ZTDocumentEnumerator enumerator(manager);
     enumerator.SetAttribute(attribute);
-    return enumerator.Next(out, true) == 1;
+    return enumerator.NextOrUnread(out, true);
 }
 
 int32_t ExternalItemsFlag(const ZTString& path) {
@@ -82,7 +85,16 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
 
         ZTString ownFolder;
         document->GetPath(ownFolder);
-        if (ZTDocumentModifier other; FindRowByDataPath(other, manager, chosen)) {
+        // Both rows are looked for before the package changes: a catalog that was not read may hold the
+        // chosen file as another document's.
+        ZTDocumentModifier other, previous;
+        const ZTDocumentEnumerator::Lookup otherRow = FindRowByDataPath(other, manager, chosen);
+        const ZTDocumentEnumerator::Lookup previousRow = FindRowByDataPath(previous, manager, oldPath);
+        if (otherRow == ZTDocumentEnumerator::Lookup::kUnread || previousRow == ZTDocumentEnumerator::Lookup::kUnread) {
+            TellCatalogInUse();
+            return 0;
+        }
+        if (otherRow == ZTDocumentEnumerator::Lookup::kFound) {
             ZTString otherFolder;
             other.GetPath(otherFolder);
             ZTString ownRelative;
@@ -127,18 +139,35 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
         // The references go where the main data path is read from: the package's first item.
         Q4TCatalogElement* target = catalog->GetItemAt(nullptr, 0, 0);
         if (catalog->SetFileRefs(target ? target : element, kDataReferences, references, 0) != 1) return 0;
-        catalog->WriteDocumentFolder(newFolder);
-        if (!catalog->Save()) return 0;
-
-        ZTDocumentModifier previous;
-        const bool hasPrevious = FindRowByDataPath(previous, manager, oldPath);
+        // The package and its row change in one unit of a writable open: a catalog another program took since
+        // the lookups (while the new name was asked) leaves both as they were, and a package that was not
+        // saved takes the row's change back.
+        if (manager->OpenWritable() != 1) {
+            TellCatalogInUse();
+            return 0;
+        }
+        const bool hasPrevious = previousRow == ZTDocumentEnumerator::Lookup::kFound;
         document->SetDocumentPath(chosen);
-        const int32_t updated = hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, true, 0)
-                                            : manager->UpdateDocument(*document, *catalog, info, true, 0);
-        if (updated != 1) {
+        try {
+            manager->GetConnections().WriteNested([&](ZTDB&) {
+                const int32_t written =
+                    hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, false, -1)
+                                : manager->UpdateDocument(*document, *catalog, info, false, -1);
+                if (written != 1) throw ZTException(0, __FILE__, __LINE__, "the document's row was not written");
+                if (!catalog->Save()) throw ZTException(0, __FILE__, __LINE__, "the package was not saved");
+                catalog->WriteDocumentFolder(newFolder);
+            });
+        } catch (const ZTException&) {
+            manager->CloseWritable();
+            document->SetDocumentPath(oldPath);
+            throw;
+        }
+        if (manager->CloseWritable() != 1) {
             document->SetDocumentPath(oldPath);
             return 0;
         }
+        // Told once the unit is stored, outside the catalog's lock.
+        manager->NotifyStatusChanged(*document, kDocumentStatusChanged);
         if (IsExtension(chosen, "quil")) {
             if (const int32_t flag = ExternalItemsFlag(chosen); flag >= 0) WriteExternalLinkId(ownFolder, flag ? 1 : 0);
         } else {

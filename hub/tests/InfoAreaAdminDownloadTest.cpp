@@ -19,6 +19,7 @@
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/tests/FamilyAppsKit.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -152,6 +153,28 @@ TEST_F(InfoAreaAdminDownload, APackageIsFiledAndRegistered) {
     EXPECT_EQ(U(*info.folderTags->front()), "Admin");
     EXPECT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), 2);
     EXPECT_EQ(Requests(), 1u) << "an installed catalog is not downloaded again";
+}
+
+// An installed catalog under every state of the catalog: one that could not be read is not taken for
+// one that holds no row, so nothing is downloaded and no second copy is filed or registered.
+TEST_F(InfoAreaAdminDownload, AnInstalledCatalogIsNeverTakenForAbsent) {
+    testkit::ScriptedModal noAlerts;
+    ServePackage();
+    ASSERT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), 1);
+    for (const auto& row : testkit::kCatalogStates) {
+        int32_t result = -1;
+        {
+            testkit::CatalogStateHold state(row, testkit::MaterialCatalogPlace("VANDREL", CatalogPath()));
+            result = c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar"));
+        }
+        EXPECT_NE(result, 1) << row.name;
+        EXPECT_EQ(Requests(), 1u) << row.name << ": nothing is downloaded";
+        size_t copies = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(ConfiguredDataRoot::Folder(MaterialFolder)))
+            copies += e.is_directory() && e.path().filename() == "cat-coll";
+        EXPECT_EQ(copies, 1u) << row.name;
+        EXPECT_EQ(Rows(), 1) << row.name;
+    }
 }
 
 // A failed download answers 0 and leaves no package folder; a uuid that is no plain name is refused

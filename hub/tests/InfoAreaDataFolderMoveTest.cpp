@@ -34,6 +34,7 @@
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaDataFolderMove.h"
@@ -275,6 +276,45 @@ TEST_F(InfoAreaDataFolderMove, TheDataFolderMovesWithItsCatalogsConsistent) {
     EXPECT_EQ(Named(MaterialFolder), newRoot + "\\Material");
     EXPECT_EQ(Named(DocumentFolder), newRoot + "\\Document");
 }
+
+// Under every state of the document catalog the move either ends with the downloaded document relinked
+// into the new place, or fails and keeps the location: it never ends with a document that still points into
+// the old place, which the quit recycles.
+class InfoAreaDataFolderMoveUnderCatalogState : public InfoAreaDataFolderMove,
+                                                public ::testing::WithParamInterface<testkit::SCatalogStateRow> {};
+
+TEST_P(InfoAreaDataFolderMoveUnderCatalogState, NoMoveEndsWithADocumentLeftPointingIntoTheOldPlace) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    const std::string before = Rows();
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    {
+        testkit::CatalogStateHold state(GetParam(),
+                                        testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true)));
+        c->ChangeDataFolderPath(W(chosen_));
+    }
+    const std::string newRoot = U(W(moved_));
+    if (c->dataFolderMoveCount == 0) {
+        EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_)) << texts_;
+        EXPECT_EQ(Rows(), before);
+        return;
+    }
+    EXPECT_EQ(texts_, "a-moved");
+    EXPECT_EQ(U(Stored().dataFolderPath), newRoot);
+    ZTString text;
+    ASSERT_TRUE(ReadDocumentFolderFile(W(moved_ + "/Document/down"), text));
+    EXPECT_EQ(U(text), newRoot + "\\Document\\DocumentDownload\\d1");
+    EXPECT_NE(Rows().find(Kept(newRoot + "\\Document\\DocumentDownload\\d1")), std::string::npos) << Rows();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, InfoAreaDataFolderMoveUnderCatalogState, ::testing::ValuesIn(testkit::kCatalogStates),
+                         [](const ::testing::TestParamInfo<testkit::SCatalogStateRow>& info) {
+                             return "Row" + std::to_string(info.index);
+                         });
 
 TEST_F(InfoAreaDataFolderMove, ACancelLeavesTheLocationAndTheCatalogAsTheyWere) {
     // 0: during the material copy, 1: during the document copy, 2: during the relink.

@@ -14,6 +14,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
@@ -25,6 +26,7 @@
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/testing/TestDialogs.h"
@@ -38,7 +40,7 @@ class InfoAreaDocumentRelink : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
-        InstallStrings(true, {{0x1600B0, "a-in-use"}, {0x1600AF, "q-other-name"}});
+        InstallStrings(true, {{0x1600B0, "a-in-use"}, {0x1600AF, "q-other-name"}, {0x1600D0, "a-catalog-in-use"}});
         w32c::testdialogs::Reset();
         data_ = testkit::CurrentPrefix() + "/drive_c/Data";
     }
@@ -173,6 +175,108 @@ TEST_F(InfoAreaDocumentRelink, TheFileOfAnotherDocumentIsRefused) {
     EXPECT_EQ(texts_, "a-in-use");
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+}
+
+// Under every state of the catalog the file of another document is never taken: a catalog that could not
+// be read is said to be in use, and the package and the rows stay as they were.
+TEST_F(InfoAreaDocumentRelink, TheFileOfAnotherDocumentIsNeverTakenUnseen) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("comic", data_ + "/one");
+    AddDocument("other", data_ + "/two");
+    const std::string rows = Rows();
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    const auto place = testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true));
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        texts_.clear();
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        w32c::testdialogs::Choose({W(data_ + "/two/page.qvd").GetView().data()});
+        const auto model = Model(dir);
+        ASSERT_TRUE(model);
+        const auto package = Catalog(dir);
+        {
+            testkit::CatalogStateHold state(row, place);
+            EXPECT_EQ(c->RelinkDocumentFile(model, package), 0);
+        }
+        EXPECT_EQ(texts_, row.state == testkit::CatalogState::kHeldByWrite ? "a-catalog-in-use" : "a-in-use");
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+        ZTString folder;
+        ASSERT_TRUE(ReadDocumentFolderFile(W(dir), folder));
+        EXPECT_EQ(U(folder), U(W(data_ + "/one")));
+    }
+}
+
+// A catalog another program takes while the new name is asked: the package and its row change together
+// or not at all, under every state of the catalog.
+TEST_F(InfoAreaDocumentRelink, APackageAndItsRowNeverPartWhileTheNameIsAsked) {
+    auto c = ControllerWithModel();
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    const auto place = testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true));
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "comic" + std::to_string(&row - testkit::kCatalogStates);
+        const std::string old = data_ + "/" + name + "/old", fresh = data_ + "/" + name + "/new";
+        const std::string dir = AddDocument(name, old);
+        Write(fresh + "/renamed.qvd", "pages");
+        const auto model = Model(dir);
+        ASSERT_TRUE(model);
+        const auto package = Catalog(dir);
+        const std::string before = Rows();
+        texts_.clear();
+        std::unique_ptr<testkit::CatalogStateHold> state;
+        testkit::ScriptedModal script;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            texts_ += hubwebviewtest::AlertBoxes::Text(record);
+            state = std::make_unique<testkit::CatalogStateHold>(row, place);
+            Legacy::EndModalLoop(record, intptr_t(OkCommand.Get()));
+        });
+        const bool held = row.state == testkit::CatalogState::kHeldByWrite;
+        if (held) Answer(script, 1);
+        w32c::testdialogs::Choose({W(fresh + "/renamed.qvd").GetView().data()});
+        const int32_t relinked = c->RelinkDocumentFile(model, package);
+        state.reset();
+        ZTString folder;
+        ASSERT_TRUE(ReadDocumentFolderFile(W(dir), folder));
+        const std::string rows = Rows();
+        if (relinked == 1) {
+            EXPECT_EQ(References(dir), std::vector<std::string>{".\\renamed.qvd"});
+            EXPECT_EQ(U(folder), U(W(fresh)));
+            EXPECT_NE(rows.find(Kept(fresh + "/renamed.qvd")), std::string::npos) << rows;
+        } else {
+            EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+            EXPECT_EQ(U(folder), U(W(old)));
+            EXPECT_EQ(rows, before);
+        }
+        EXPECT_EQ(relinked, held ? 0 : 1);
+        EXPECT_EQ(texts_, held ? "q-other-name,a-catalog-in-use" : "q-other-name");
+    }
+}
+
+// A package that could not be saved (a full disk) keeps its folder, and its row stays as it was.
+TEST_F(InfoAreaDocumentRelink, APackageThatWasNotSavedKeepsItsRowAndFolder) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("comic", data_ + "/old");
+    Write(data_ + "/new/page.qvd", "pages");
+    const std::string rows = Rows();
+    bool failed = false;
+    SetCatalogSaveStepHook([&](const char* step) {
+        if (std::string(step) != "write catalog.xml") return;
+        failed = true;
+        throw std::runtime_error("no space left");
+    });
+    w32c::testdialogs::Choose({W(data_ + "/new/page.qvd").GetView().data()});
+    const int32_t relinked = c->RelinkDocumentFile(Model(dir), Catalog(dir));
+    SetCatalogSaveStepHook(nullptr);
+    EXPECT_TRUE(failed) << "the package's save was never tried";
+    EXPECT_EQ(relinked, 0);
+    EXPECT_EQ(Rows(), rows);
+    ZTString folder;
+    ASSERT_TRUE(ReadDocumentFolderFile(W(dir), folder));
+    EXPECT_EQ(U(folder), U(W(data_ + "/old")));
 }
 
 TEST_F(InfoAreaDocumentRelink, ADrawingWorkReferencesEveryProjectFileOfItsFolder) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/MemberStates.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/user/RemoteWindows.h"
@@ -698,4 +699,194 @@ TEST(CrossProcessServing, EveryServingThreadEndsAfterManyConnectionsCloseInOddOr
     EXPECT_EQ(child.Expect(), "serving " + std::to_string(held.size()));
     EXPECT_EQ(child.Wait(), 0);
     for (const int fd : held) close(fd);
+}
+
+namespace {
+
+const WCHAR kMemberClass[] = u"QvRemoteMember";
+constexpr UINT kMemberQuit = WM_APP + 2;
+// How long a call of the test waits for a member that does not answer.
+constexpr uint32_t kMemberCallLimitMs = 1000;
+testkit::MemberBusySwitch g_memberBusy;
+
+LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_COPYDATA:
+        testkit::ChildSend("copydata " + std::to_string(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData));
+        return 1;
+    case w32c::kOpenArgumentMessage:
+    case w32c::kHandOverFileMessage:
+        testkit::ChildSend("private " + std::to_string(msg) + " " + std::to_string(lParam));
+        return 0;
+    case testkit::MemberBusySwitch::kBlockMessage: g_memberBusy.Hold(); return 0;
+    case kMemberQuit: DestroyWindow(hwnd); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A program of the family in the states of the member table: reports what reaches its window; "block"
+// holds its window's thread until "unblock".
+QV_CHILD_MAIN(RemoteMemberChild) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = MemberProc;
+    wc.lpszClassName = kMemberClass;
+    if (!RegisterClassExW(&wc)) return 2;
+    HWND hwnd = CreateWindowExW(0, kMemberClass, u"Member", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    if (!hwnd) return 3;
+    testkit::ChildSend("ready");
+    std::thread reader([hwnd] {
+        for (;;) {
+            const std::string line = testkit::ChildReceive();
+            if (g_memberBusy.Take(hwnd, line)) continue;
+            if (line == "handle") {
+                testkit::ChildSend(std::to_string(reinterpret_cast<uintptr_t>(hwnd)));
+                continue;
+            }
+            if (line.empty()) {
+                PostMessageW(hwnd, kMemberQuit, 0, 0);
+                return;
+            }
+        }
+    });
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    reader.join();
+    return 0;
+}
+
+// One call to another program's window, and the line the member reports once it handled it.
+struct SMemberCall {
+    const char* name;
+    BOOL (*call)(HWND hwnd, LPARAM n);
+    std::string (*handled)(LPARAM n);
+};
+
+const SMemberCall kMemberCalls[] = {
+    {"post", [](HWND h, LPARAM n) { return PostMessageW(h, w32c::kOpenArgumentMessage, 0, n); },
+     [](LPARAM n) { return "private 32771 " + std::to_string(n); }},
+    {"notification", [](HWND h, LPARAM n) { return SendNotifyMessageW(h, w32c::kHandOverFileMessage, 0, n); },
+     [](LPARAM n) { return "private 32779 " + std::to_string(n); }},
+    {"copy-data",
+     [](HWND h, LPARAM n) {
+         COPYDATASTRUCT cds{ULONG_PTR(n), 0, nullptr};
+         DWORD_PTR answer = 0;
+         return BOOL(SendMessageTimeoutW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL,
+                                         kMemberCallLimitMs, &answer) != 0);
+     },
+     [](LPARAM n) { return "copydata " + std::to_string(n); }},
+};
+
+} // namespace
+
+// Lookups, posts, notifications and sends to a program in each state of the member table: one that is still
+// there is never taken for gone (not found, or not taken, answers ERROR_TIMEOUT), and what it took reaches
+// it once it runs again; only one that is gone answers that it has no window.
+TEST(CrossProcessMemberStates, AProgramThatIsThereIsNeverTakenForGone) {
+    for (const auto& row : testkit::kMemberStates) {
+        testkit::ChildProcess member("RemoteMemberChild");
+        ASSERT_EQ(member.Expect(), "ready") << row.name;
+        const HWND window = FindWindowW(kMemberClass, nullptr);
+        ASSERT_NE(window, nullptr) << row.name;
+        std::vector<std::string> taken;
+        LPARAM n = 0;
+        {
+            testkit::MemberStateHold state(row, member);
+            SetLastError(0xdeadbeef);
+            HWND found = nullptr;
+            {
+                w32c::ScopedRemoteDeadline limit(kMemberCallLimitMs);
+                found = FindWindowW(kMemberClass, nullptr);
+            }
+            const DWORD lookupError = GetLastError();
+            if (!row.comesBack) {
+                EXPECT_EQ(found, nullptr) << row.name;
+            }
+            if (found) {
+                EXPECT_EQ(found, window) << row.name;
+            } else {
+                EXPECT_EQ(lookupError, DWORD(row.comesBack ? ERROR_TIMEOUT : ERROR_FILE_NOT_FOUND)) << row.name;
+            }
+            for (const auto& c : kMemberCalls) {
+                ++n;
+                SetLastError(0xdeadbeef);
+                BOOL ok = FALSE;
+                {
+                    w32c::ScopedRemoteDeadline limit(kMemberCallLimitMs);
+                    ok = c.call(window, n);
+                }
+                const DWORD error = GetLastError();
+                if (ok) {
+                    taken.push_back(c.handled(n));
+                } else {
+                    EXPECT_EQ(error, DWORD(row.comesBack ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE))
+                        << row.name << ", " << c.name;
+                }
+                if (!row.comesBack) {
+                    EXPECT_FALSE(ok) << row.name << ", " << c.name;
+                }
+            }
+        }
+        if (!row.comesBack) continue;
+        // Once it runs again it takes a new message, and has handled every one it took before.
+        ASSERT_TRUE(PostMessageW(window, w32c::kOpenArgumentMessage, 0, ++n)) << row.name;
+        const std::string last = kMemberCalls[0].handled(n);
+        std::vector<std::string> handled;
+        for (std::string line; (line = member.Expect()) != last;) handled.push_back(line);
+        for (const std::string& line : taken)
+            EXPECT_NE(std::find(handled.begin(), handled.end(), line), handled.end()) << row.name << ", " << line;
+        member.Send("");
+        EXPECT_EQ(member.Wait(), 0) << row.name;
+    }
+}
+
+// A program whose listener has no place for one more connection of the caller drops it unread: it did not
+// answer, and is not gone.
+TEST(CrossProcessMemberStates, AConnectionDroppedUnreadByALiveProgramIsNoMissingWindow) {
+    testkit::ChildProcess member("RemoteMemberChild");
+    ASSERT_EQ(member.Expect(), "ready");
+    member.Send("handle");
+    // Named without a lookup, so that no connection of ours is kept before the listener's places are full.
+    const HWND window = reinterpret_cast<HWND>((uint64_t(member.Pid()) << 32) | std::stoull(member.Expect()));
+    const std::vector<int> held = OpenConnections(w32c::ProcessSocketPath(DWORD(member.Pid())), 16);
+    for (const auto& c : kMemberCalls) {
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(c.call(window, 1)) << c.name;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT)) << c.name;
+    }
+    for (const int fd : held) close(fd);
+    // Its serving threads give the places back as they see the connections end.
+    BOOL posted = FALSE;
+    for (int i = 0; i < 1000 && !(posted = PostMessageW(window, w32c::kOpenArgumentMessage, 0, 2)); ++i) usleep(10000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(member.Expect(), kMemberCalls[0].handled(2));
+    member.Send("");
+    EXPECT_EQ(member.Wait(), 0);
+}
+
+// A handle kept of a program that ended names no window of a program of ours that took its process id
+// later: what was meant for the first (a close, a handed-over file) never reaches the second.
+TEST(CrossProcessMemberStates, AHandleOfAnEndedProgramNamesNoWindowOfOneThatTookItsId) {
+    testkit::ChildProcess ended("RemoteMemberChild");
+    ASSERT_EQ(ended.Expect(), "ready");
+    ended.Send("handle");
+    const uint64_t local = std::stoull(ended.Expect());
+    ended.Send("");
+    ASSERT_EQ(ended.Wait(), 0);
+    testkit::ChildProcess later("RemoteMemberChild");
+    ASSERT_EQ(later.Expect(), "ready");
+    later.Send("handle");
+    const HWND own = reinterpret_cast<HWND>((uint64_t(later.Pid()) << 32) | std::stoull(later.Expect()));
+    // The ended program's handle, as it reads once its id is the later program's.
+    const HWND kept = reinterpret_cast<HWND>((uint64_t(later.Pid()) << 32) | local);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(PostMessageW(kept, w32c::kOpenArgumentMessage, 0, 1));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    // Posts from one sender arrive in order: the later program's next line is the message for its own window.
+    ASSERT_TRUE(PostMessageW(own, w32c::kOpenArgumentMessage, 0, 2));
+    EXPECT_EQ(later.Expect(), kMemberCalls[0].handled(2));
+    later.Send("");
+    EXPECT_EQ(later.Wait(), 0);
 }

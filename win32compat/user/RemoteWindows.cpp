@@ -336,6 +336,9 @@ void GiveBackConnection(DWORD pid, int fd) {
     close(fd);
 }
 
+// The error of a call that got no answer: the process did not answer, or is gone and has no window.
+DWORD UnansweredError(DWORD pid) { return RemoteProcessAlive(pid) ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE; }
+
 // The deadline a caller set for the calls of its thread (0: none), on the stand-in clock.
 thread_local uint64_t t_callerDeadlineMs = 0;
 
@@ -356,7 +359,7 @@ bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::ve
         if (fd < 0) {
             // A live process that takes no connection now (its backlog full while it is stopped) did not
             // answer; it has its windows all the same.
-            SetLastError(RemoteProcessAlive(pid) ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+            SetLastError(UnansweredError(pid));
             return false;
         }
         size_t got = 0;
@@ -390,7 +393,8 @@ bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::ve
     else if (fd >= 0)
         close(fd);
     if (!ok) {
-        SetLastError(lapsed ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+        // Also a connection a live process dropped unread (its listener had no place for it) was not answered.
+        SetLastError(lapsed ? DWORD(ERROR_TIMEOUT) : UnansweredError(pid));
         return false;
     }
     if (reply.error) {
@@ -838,6 +842,11 @@ DWORD RemoteProcessOf(HWND hwnd) { return DWORD(reinterpret_cast<uintptr_t>(hwnd
 std::string ProcessSocketPath(DWORD pid) {
     std::string dir = WindowsFolder();
     return dir.empty() ? std::string() : SocketPath(dir, pid);
+}
+
+std::string ProcessLockPath(DWORD pid) {
+    std::string dir = WindowsFolder();
+    return dir.empty() ? std::string() : LockPath(dir, pid);
 }
 
 void StartProcessListener() {

@@ -65,8 +65,10 @@ constexpr DWORD kMaxCopyData = 1u << 20;
 constexpr UINT kOpenArgumentMessage = 0x8003;
 constexpr UINT kHandOverFileMessage = 0x800B;
 
-// The socket path of a process (tests use it to speak to a receiver directly).
+// The socket and the lock file path of a process (tests use them to speak to a receiver directly, or to
+// leave its entry as a program that was killed leaves it).
 std::string ProcessSocketPath(DWORD pid);
+std::string ProcessLockPath(DWORD pid);
 
 // Connections this process's listener serves now. Callers keep their connections between messages; the
 // listener drops one that stays idle past its time-out.

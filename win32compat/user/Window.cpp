@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <unordered_map>
 
@@ -16,11 +17,22 @@
 namespace w32c {
 namespace {
 
+// Each process draws where its handles begin: another program that kept a handle of one that ended never
+// reaches the windows of a program that took the ended one's process id. The draws stay clear of the
+// small values and of the high ones that stand for no window.
+constexpr uintptr_t kFirstWindowHandle = 0x1000020;
+constexpr uint32_t kFirstHandleDraws = 1u << 26;
+
+uintptr_t DrawFirstHandle() {
+    std::random_device device;
+    return kFirstWindowHandle + 2 * uintptr_t(device() % kFirstHandleDraws);
+}
+
 struct WindowTable {
     std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
     std::vector<Window*> topLevel;
     std::vector<Window*> messageOnly;
-    uintptr_t next = 0x10020;
+    uintptr_t next = DrawFirstHandle();
     std::vector<std::shared_ptr<WindowClass>> classes;
     std::vector<std::u16string> atoms;  // atom 0xC000 + i
     int cascade = 0;

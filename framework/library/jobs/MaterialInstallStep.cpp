@@ -59,18 +59,19 @@ int32_t OwnId(const ZTJobInfo& job) {
     return ParseDecimal(job.GetArgumentText(), id) ? int32_t(id) : -1;
 }
 
-// The registered material of a catalog uuid and item uuid, when there is one.
-bool FindRegistered(ZTMaterialManager& manager, const std::shared_ptr<ZTMaterialManager>& shared,
-                    const SCatalogInfo& facts) {
-    (void)manager;
+// Whether a material of the catalog uuid and item uuid is registered, read inside the step's writable
+// open. A catalog that could not be read fails the step: the item is never registered a second time.
+bool FindRegistered(const std::shared_ptr<ZTMaterialManager>& manager, const SCatalogInfo& facts) {
     ZTMaterialSetAttribute attribute;
     const ZTString catalogUuid = Text(facts.catalogUuid), itemUuid = Text(facts.uuid);
     attribute.SetCatalogUuid(&catalogUuid);
     attribute.SetMaterialUuid(&itemUuid);
-    ZTMaterialEnumerator enumerator(shared);
+    ZTMaterialEnumerator enumerator(manager);
     enumerator.SetAttribute(attribute);
     ZTMaterialModifier record(1);
-    return enumerator.Next(record, false);
+    const ZTMaterialEnumerator::Lookup found = enumerator.NextOrUnread(record, true);
+    Require(found != ZTMaterialEnumerator::Lookup::kUnread);
+    return found == ZTMaterialEnumerator::Lookup::kFound;
 }
 
 void SetSingleFolderTag(SCatalogInfo& facts, const ZTString& path) {
@@ -126,7 +127,7 @@ void SendCatalogEvent(ZTJobManagementController& c, const ZTIdentifier& kind, co
 void RegisterMember(ZTJobInfo& job, ZTMaterialJobInfo& m, const std::shared_ptr<ZTMaterialManager>& manager) {
     SCatalogInfo& facts = m.folderFacts;
     const ZTString itemUuid = Text(facts.uuid);
-    if (FindRegistered(*manager, manager, facts)) {
+    if (FindRegistered(manager, facts)) {
         RestoreFolderTags(*m.catalog, facts, m.savedFolderTags);
         auto model = manager->FindOrCreateModel(m.packageFolder, itemUuid, 0, 0);
         Require(model != nullptr);
@@ -223,7 +224,7 @@ void RegisterStep(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
             if (!path) continue;
             SCatalogInfo facts;
             Require(InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, *path) == 1);
-            if (FindRegistered(*manager, manager, facts)) continue;
+            if (FindRegistered(manager, facts)) continue;
             SetDownloadFolderTags(m, manager, facts, Text(facts.uuid));
             Require(m.catalog->WriteCatalogInfo(facts, *path) == 1);
             Require(m.catalog->SavePacked());
@@ -234,7 +235,7 @@ void RegisterStep(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
         if (m.changedItems.empty() && !IsEmpty(m.updateTarget)) {
             SCatalogInfo facts;
             const bool found = InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, m.updateTarget) == 1 &&
-                               FindRegistered(*manager, manager, facts);
+                               FindRegistered(manager, facts);
             if (!found) job.SetNoticeText(GetFrameworkModuleText(kUpdateConflictText));
             Require(found);
         }

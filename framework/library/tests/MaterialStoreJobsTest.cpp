@@ -35,6 +35,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempPrefix.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
@@ -687,6 +688,67 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsKeepsWhatTheUserAddedAndTh
     ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
     EXPECT_NE(d.FindElement(nullptr, ZTString("77770000-aaaa-4bbb-8ccc-000000000014")), nullptr);
     EXPECT_NE(d.FindElement(nullptr, ZTString(p.items.at(0).c_str())), nullptr);
+}
+
+// An update of a catalog of catalogs finds the members registered before, inside the write of its step:
+// each keeps the folder the user filed it in and none is registered a second time. Under every state of the
+// catalog the package keeps the user's file and its rows; an update that could not write fails, and the
+// next one completes.
+TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsFindsItsRegisteredMembers) {
+    const SStorePackage p = PublishStorePackage(15, 1, 2);
+    ASSERT_TRUE(DownloadCompletes("pack-15"));
+    const std::string folder = NewFolder("pack-15");
+    const ZTString f = W(folder);
+    const auto members = std::make_shared<ZTStringList>();
+    {
+        ZTCatalogData d;
+        ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
+        ASSERT_TRUE(d.ListItemFolders(members, 0));
+    }
+    ASSERT_EQ(members->size(), 2u);
+    // The members' folder tags: "Mine" files them, an empty text asks what they are.
+    const auto memberTags = [&](const char16_t* set) {
+        ZTCatalogData d;
+        std::string out;
+        if (d.Open(&f, 1, ZTString()) != 1) return std::string("not opened");
+        for (const auto& member : *members) {
+            SCatalogInfo info;
+            if (InitCatalogInfo(info) != 1 || d.ReadCatalogInfo(info, *member) != 1) return std::string("not read");
+            if (*set) {
+                info.folderTags = std::make_shared<ZTStringList>();
+                info.folderTags->push_back(std::make_shared<ZTString>(set));
+                if (d.WriteCatalogInfo(info, *member) != 1) return std::string("not written");
+            }
+            for (const auto& tag : info.folderTags ? *info.folderTags : ZTStringList()) out += U8(*tag) + ";";
+        }
+        return *set && !d.SavePacked() ? std::string("not saved") : out;
+    };
+    std::ofstream(folder + "/mine.txt", std::ios::binary) << "the user's own";
+    const std::string rows = "SELECT COUNT(*), COUNT(DISTINCT MaterialUuid) FROM MaterialModifier WHERE CatalogUuid = '" +
+                             p.uuid + "';";
+    ASSERT_EQ(Sql(rows), "3|3\n");
+    testkit::SCatalogPlace place = testkit::MaterialCatalogPlace("VANDREL", root + "/mdb/CatalogMaterial.cmdb");
+    // Downloads alone make no alias table.
+    place.wipeStatements = "DELETE FROM MaterialModifier";
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(memberTags(u"Mine"), "Mine;Mine;");
+        ::testing::AssertionResult completed = ::testing::AssertionFailure();
+        {
+            testkit::CatalogStateHold state(row, place);
+            completed = DownloadCompletes("pack-15", folder, 1);
+        }
+        EXPECT_EQ(ReadBytes(folder + "/mine.txt"), "the user's own");
+        EXPECT_EQ(Sql(rows), "3|3\n");
+        if (row.state == testkit::CatalogState::kHeldByWrite) {
+            EXPECT_FALSE(completed);
+            ASSERT_TRUE(DownloadCompletes("pack-15", folder, 1));
+            EXPECT_EQ(Sql(rows), "3|3\n");
+        } else {
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(memberTags(u""), "Mine;Mine;");
+        }
+    }
 }
 
 TEST_F(MaterialStoreJobs, ASelectionFetchesTheFilesOfItsItemsOnce) {

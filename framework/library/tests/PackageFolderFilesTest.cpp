@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -33,18 +30,13 @@ namespace {
 const ZTString kFamily("QuilPackageFamily");
 constexpr UINT kQuitMessage = WM_APP + 3;
 
-constexpr UINT kBlockMessage = WM_APP + 4;
 // "block" holds the UI thread, as a long save does, until "unblock" comes.
-std::mutex g_savingLock;
-std::condition_variable g_savingEnded;
-bool g_saving = false;
+testkit::MemberBusySwitch g_saving;
 
 LRESULT CALLBACK FamilyWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COPYDATA) return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
-    if (msg == kBlockMessage) {
-        std::unique_lock<std::mutex> hold(g_savingLock);
-        testkit::ChildSend("blocked");
-        g_savingEnded.wait(hold, [] { return !g_saving; });
+    if (msg == testkit::MemberBusySwitch::kBlockMessage) {
+        g_saving.Hold();
         return 0;
     }
     if (msg == kQuitMessage) {
@@ -74,15 +66,7 @@ QV_CHILD_MAIN(PackageFamilyMember) {
     std::thread reader([main] {
         for (;;) {
             const std::string line = testkit::ChildReceive();
-            if (line == "block" || line == "unblock") {
-                {
-                    std::lock_guard<std::mutex> hold(g_savingLock);
-                    g_saving = line == "block";
-                }
-                if (g_saving) PostMessageW(main, kBlockMessage, 0, 0);
-                else g_savingEnded.notify_all();
-                continue;
-            }
+            if (g_saving.Take(main, line)) continue;
             if (line.empty() || line == "quit") {
                 PostMessageW(main, kQuitMessage, 0, 0);
                 return;

@@ -32,6 +32,7 @@
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/KillPoints.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SideNames.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
@@ -499,6 +500,47 @@ TEST_F(SharedInstallTest, ASiblingOnTheCatalogAtAStartRecyclesNoCopy) {
         EXPECT_EQ(Read(userInstall + "/Tones/pg01" + side + "/mine.txt"), "the user's own");
         EXPECT_TRUE(fs::exists(userInstall + "/Tones/pg04" + side + "/data.bin")) << "the next start goes on";
         EXPECT_EQ(Recycled(), "");
+    }
+}
+
+// Under every state of the catalog: while another program writes it, a start changes no installed copy, no
+// file the user put into one and no row, and recycles nothing; a killed writer's journal is rolled back
+// and the start does its work. The next start finishes in every case.
+TEST_F(SharedInstallTest, UnderEveryCatalogStateAStartChangesNothingItCouldNotSee) {
+    int n = 0;
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        const std::string tag = std::to_string(++n), kept = "Kept" + tag, added = "New" + tag, gone = "ks" + tag + "g";
+        const std::string old = "ks" + tag + "a", fresh = "ks" + tag + "b";
+        Shared(kept, old);
+        Install();
+        Installed("Gone" + tag, gone);
+        Shared(added, fresh);
+        Write(userInstall + "/" + kept + "/" + old + "/mine.txt", "the user's own");
+        const std::string rows = Rows(), recycled = Recycled();
+        const auto files = Files();
+        const bool seen = row.state != testkit::CatalogState::kHeldByWrite;
+        {
+            testkit::CatalogStateHold state(row, testkit::MaterialCatalogPlace("VANDREL", catalog));
+            Install();
+        }
+        if (!seen) {
+            // The new group waits, marked pending, without a copy.
+            auto now = Files();
+            EXPECT_EQ(now.erase(added + "/GroupInstall.pending"), 1u);
+            now.erase(added);
+            EXPECT_EQ(now, files);
+            EXPECT_EQ(Rows(), rows);
+            EXPECT_EQ(Recycled(), recycled);
+            Install();
+        }
+        EXPECT_EQ(Read(userInstall + "/" + kept + "/" + old + "/mine.txt"), "the user's own");
+        EXPECT_TRUE(fs::exists(userInstall + "/" + added + "/" + fresh + "/data.bin"));
+        EXPECT_FALSE(fs::exists(userInstall + "/Gone" + tag));
+        const std::string after = Rows();
+        for (const std::string& line : {old + "|2\n", fresh + "|2\n", gone + "|302\n"})
+            EXPECT_NE(after.find(line), std::string::npos) << line << " in " << after;
+        EXPECT_NE(Recycled().find(gone), std::string::npos) << "the withdrawn copy went to the recycle bin";
     }
 }
 
@@ -1116,6 +1158,40 @@ TEST_F(SharedReinstallTest, ACopyWhoseRowsAreRefusedKeepsTheOldCopy) {
     EXPECT_EQ(Names(userInstall + "/Tones"), (std::vector<std::string>{"rr01", "rr02", "rr03", "rr04", "rr05", "rr06"}));
     EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
     EXPECT_EQ(Read(userInstall + "/Tones/rr06/data.bin"), "new payload");
+}
+
+// Under every state of the catalog: while another program writes it, a reinstallation changes no copy, no
+// file the user put into one and no row, and recycles nothing; a killed writer's journal is rolled back
+// and the run copies again. The next run finishes in every case.
+TEST_F(SharedReinstallTest, UnderEveryCatalogStateAReinstallChangesNothingItCouldNotSee) {
+    int n = 0;
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        const std::string group = "Again" + std::to_string(++n), uuid = "kr" + std::to_string(n);
+        Shared(group, uuid);
+        Install();
+        Write(userInstall + "/" + group + "/" + uuid + "/mine.txt", "the user's own");
+        Write(commonInstall + "/" + group + "/" + uuid + "/data.bin", "new payload");
+        const std::string rows = Rows(), recycled = Recycled();
+        const auto files = Files();
+        const bool seen = row.state != testkit::CatalogState::kHeldByWrite;
+        int32_t result = -1;
+        {
+            testkit::CatalogStateHold state(row, testkit::MaterialCatalogPlace("VANDREL", catalog));
+            result = ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+        }
+        if (!seen) {
+            EXPECT_EQ(result, 2) << "the catalog could not be written";
+            EXPECT_EQ(Files(), files);
+            EXPECT_EQ(Rows(), rows);
+            EXPECT_EQ(Recycled(), recycled);
+            result = ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Read(userInstall + "/" + group + "/" + uuid + "/data.bin"), "new payload");
+        EXPECT_EQ(Rows(), rows) << "the rows are updated, none added";
+        EXPECT_NE(Recycled().find(uuid), std::string::npos) << "the replaced copy went to the recycle bin";
+    }
 }
 
 // Killed at random moments, then run whole: every row has its copy and the package walk finds no copy

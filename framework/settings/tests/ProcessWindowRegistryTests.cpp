@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
 
@@ -81,13 +79,12 @@ std::string Entries(const std::string& bytes) {
 
 std::thread::id g_uiThread;
 // "block" holds the UI thread, serving nothing, until "unblock" arrives on the input.
-std::mutex g_blockLock;
-std::condition_variable g_unblocked;
-bool g_blocked = false;
+testkit::MemberBusySwitch g_busy;
 
 LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COPYDATA: return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
+    case testkit::MemberBusySwitch::kBlockMessage: g_busy.Hold(); return 0;
     case WM_ZTAPPLICATIONEVENT:
         if (std::shared_ptr<ZTEvent> event = TakeEvent(uint32_t(wParam))) return InvokePostedHandler(*event);
         return 0;
@@ -106,11 +103,6 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         } else if (*line == "ping") {
             testkit::ChildSend(SendCopyData(ZTString(u"QvMemberB"), ZTString(), ZTTimeSecond(10.0)) ? "answered"
                                                                                                    : "unanswered");
-        } else if (*line == "block") {
-            std::unique_lock<std::mutex> hold(g_blockLock);
-            g_blocked = true;
-            testkit::ChildSend("blocked");
-            g_unblocked.wait(hold, [] { return !g_blocked; });
         } else if (*line == "quit" || line->empty()) {
             DestroyProcessWindowRegistry();
             PostQuitMessage(0);
@@ -174,12 +166,7 @@ QV_CHILD_MAIN(RegistryMember) {
     std::thread reader([main] {
         for (;;) {
             std::string line = testkit::ChildReceive();
-            if (line == "unblock") {
-                std::lock_guard<std::mutex> hold(g_blockLock);
-                g_blocked = false;
-                g_unblocked.notify_all();
-                continue;
-            }
+            if (g_busy.Take(main, line)) continue;
             PostMessageW(main, kCommandMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
             if (line.empty() || line == "quit") return;
         }
