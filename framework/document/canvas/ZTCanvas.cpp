@@ -229,7 +229,8 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     uint32_t channelBytes = 1;
     SCanvasColorType type;
     uint32_t doSimulate = 0, doublePage = 0;
-    row.GetValue(kUnit, &width.unit);
+    uint32_t unit = 0;
+    row.GetValue(kUnit, ZTDBRecvVariant::Whole(&unit));
     row.GetValue(kWidth, &width.value);
     row.GetValue(kHeight, &height.value);
     row.GetValue(kResolution, &resolution);
@@ -264,11 +265,12 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     row.GetValue(kToneLine, &type.toneLine);
     row.GetValue(kDoublePage, &doublePage);
     ReadUnknownParameters(db, table, row, false);
-    height.unit = width.unit;
+    width.unit = height.unit = int32_t(unit);
     // Values from the file size images and divide by the resolution: refuse what no canvas can hold, and a
-    // size or depth the row does not hold as a number (a default depth would read every block wrong). A table
-    // without the depth column is an older writer's, of one byte a channel.
-    for (const ZTString* held : {&kWidth, &kHeight})
+    // size, unit, resolution or depth the row does not hold as a number (a default would give the canvas
+    // another size than its layers', a default depth would read every block wrong). A table without the depth
+    // column is an older writer's, of one byte a channel.
+    for (const ZTString* held : {&kWidth, &kHeight, &kUnit, &kResolution})
         if (row.GetReadResult(*held) != 1) return false;
     if (const int32_t depth = row.GetReadResult(kChannelBytes); depth != 1 && depth != kDBReadColumnUnknown) return false;
     if (!IsReadableSetup(width, height, resolution, int32_t(channelBytes))) return false;
