@@ -24,6 +24,9 @@ constexpr int32_t kDBLargeValueLimit = 0x100000;
 // The read result of a cell its integer receiver cannot hold: text or bytes, a real past the receiver's
 // range or not whole, an integer past its range. The receiver is left as it was (a link is told).
 constexpr int32_t kDBReadNotHeld = -12;
+// The read result of a column the table does not have (a file of an older writer): the receiver keeps its
+// default.
+constexpr int32_t kDBReadColumnUnknown = -10;
 
 // Type codes: 0 none, 1 INTEGER, 2 REAL, 3 TEXT, 4 BLOB.
 enum : int32_t { kDBTypeNone = 0, kDBTypeInteger = 1, kDBTypeReal = 2, kDBTypeText = 3, kDBTypeBlob = 4 };
@@ -41,7 +44,7 @@ using ZTDBReadCallback = void (*)(const ZTString& table, const ZTString& column,
                                   void* data);
 
 struct ZTDBReadEntry {
-    int32_t result = 0;  // 1 delivered, -11 NULL, -12 not held (kDBReadNotHeld), -1 failed, -10 column not known
+    int32_t result = 0;  // 1 delivered, -11 NULL, -12 not held (kDBReadNotHeld), -1 failed, -10 column not known (kDBReadColumnUnknown)
     const ZTString* table = nullptr;
     const ZTString* column = nullptr;
     int64_t rowId = kDBNoRow;

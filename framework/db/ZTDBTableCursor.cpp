@@ -411,7 +411,7 @@ void ZTDBTableCursor::RunReads() {
     for (size_t i = 0; i < m_requests.size(); ++i) {
         ZTDBRequest& r = m_requests[i];
         if (!known[i]) {
-            r.result = -10;
+            r.result = kDBReadColumnUnknown;
             continue;
         }
         reads.push_back(ReadEntryOf(r, m_rowId));
@@ -475,7 +475,7 @@ void ZTDBTableCursor::ReadEachRow(ZTDBTableCursor& row, const std::function<bool
         ZTDBRequest& r = row.m_requests[i];
         if (r.kind != 1) Fail();
         if (!m_source->IsKnownColumn(r.table, r.column)) {
-            r.result = -10;
+            r.result = kDBReadColumnUnknown;
             continue;
         }
         reads.push_back(ReadEntryOf(r, kDBNoRow));

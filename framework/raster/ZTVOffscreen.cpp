@@ -103,13 +103,23 @@ ZTVBlockDataLayout ZTVOffscreen::ByteLayout(int32_t order, int32_t c, int32_t im
     return l;
 }
 
-void ZTVOffscreen::CheckSize(int64_t width, int64_t height, const ZTVBlockDataLayout& layout) {
+int64_t ZTVOffscreen::SizeOverBound(int64_t width, int64_t height, const ZTVBlockDataLayout& layout) {
     const int64_t across = (std::max<int64_t>(width, 0) + kBlock - 1) / kBlock;
     const int64_t down = (std::max<int64_t>(height, 0) + kBlock - 1) / kBlock;
     const int64_t blocks = across * down;
-    if (blocks > kMaxBlockCount) throw ZTAllocException(400, "", 0, "", blocks);
+    if (blocks > kMaxBlockCount) return blocks;
     const int64_t bytes = blocks * std::max<int64_t>(ZTVBlockDataLayout::BlockBytes(layout), 0);
-    if (bytes > kMaxPixelBytes) throw ZTAllocException(400, "", 0, "", bytes);
+    return bytes > kMaxPixelBytes ? bytes : 0;
+}
+
+void ZTVOffscreen::CheckSize(int64_t width, int64_t height, const ZTVBlockDataLayout& layout) {
+    if (const int64_t over = SizeOverBound(width, height, layout); over != 0)
+        throw ZTAllocException(400, "", 0, "", over);
+}
+
+bool ZTVOffscreen::CanHoldSize(int64_t width, int64_t height, int32_t channelOrder, int32_t channelBytes) {
+    const int32_t imageCount = channelOrder == 1 ? 0 : channelOrder == 17 ? 1 : 4;
+    return SizeOverBound(width, height, ByteLayout(channelOrder, channelBytes, imageCount)) == 0;
 }
 
 void ZTVOffscreen::Adopt(const ZTVBlockDataLayout& layout, int32_t width, int32_t height) {

@@ -98,6 +98,8 @@ public:
     // allocated, by every call that sets a size; the image is then left as it was.
     static constexpr int64_t kMaxBlockCount = int64_t(1) << 22;
     static constexpr int64_t kMaxPixelBytes = int64_t(1) << 40;
+    // Whether an image of this size, of channel order 1, 17, 33 or 65, is within those bounds.
+    static bool CanHoldSize(int64_t width, int64_t height, int32_t channelOrder, int32_t channelBytes);
     // Every block absent afterwards. Takes no lock and ignores open rectangles.
     void SetSize(int32_t width, int32_t height);
     // Keeps the blocks of the common part, anchored at the top-left; false while a rectangle is open.
@@ -358,6 +360,8 @@ private:
     bool ApplyStoredLayout(int32_t width, int32_t height, int32_t channelOrder, int32_t channelBytes, bool oneBit);
 
     static ZTVBlockDataLayout ByteLayout(int32_t order, int32_t channelBytes, int32_t imageCount);
+    // 0 for a size the bounds hold, else the count (blocks or bytes) that passes its bound.
+    static int64_t SizeOverBound(int64_t width, int64_t height, const ZTVBlockDataLayout& layout);
     // Throws ZTAllocException 400 for a size the image refuses.
     static void CheckSize(int64_t width, int64_t height, const ZTVBlockDataLayout& layout);
     // The layout and the size, checked before either is taken.

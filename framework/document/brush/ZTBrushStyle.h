@@ -112,6 +112,7 @@ public:
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
     // A pattern, texture or fixed-spray link that found no element when the style was read.
     bool HasUnreadLinks() const { return m_unreadLinks[0] || m_unreadLinks[1] || m_unreadLinks[2]; }
+    bool HasUnreadPatternStyle() const { return m_unreadLinks[0] != 0; }
 
     uint32_t styleFlag = kNewStyleFlags;
     ZTBrushParameterEffector sizeEffector;

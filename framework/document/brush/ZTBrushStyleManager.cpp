@@ -292,6 +292,8 @@ bool ZTBrushStyleManager::HasPatternStyles() const {
     if (m_patternStyles.unread != 0) return true;
     for (const auto& slot : m_patternStyles.list)
         if (!slot.expired()) return true;
+    for (const auto& slot : m_brushStyles.list)
+        if (auto style = slot.lock(); style && style->HasUnreadPatternStyle()) return true;
     return false;
 }
 
@@ -323,12 +325,16 @@ void ZTBrushStyleManager::MarkGraphDataReleased() {
 }
 
 void ZTBrushStyleManager::ReleaseLoadedElements() {
-    m_graphData.loaded.clear();
-    m_brushStyles.loaded.clear();
-    m_patternImages.loaded.clear();
-    m_patternStyles.loaded.clear();
-    m_fixedSprays.loaded.clear();
-    m_fillStyles.loaded.clear();
+    // Only what something read holds besides: the rest has no other owner.
+    const auto release = [](auto& list) {
+        std::erase_if(list.loaded, [](const auto& element) { return element.use_count() > 1; });
+    };
+    release(m_brushStyles);
+    release(m_fillStyles);
+    release(m_patternStyles);
+    release(m_fixedSprays);
+    release(m_patternImages);
+    release(m_graphData);
 }
 
 } // namespace Zantor

@@ -95,13 +95,15 @@ public:
     std::shared_ptr<ZTBrushFixedSpray> FindOrAddFixedSpray(const ZTBrushFixedSpray& source);
     std::shared_ptr<ZTFillStyle> FindOrAddFillStyle(const ZTFillStyle& source);
 
-    // Listed pattern styles, or a chain of them left unread.
+    // Listed pattern styles, a chain of them left unread, or a brush style's pattern link that found no row.
     bool HasPatternStyles() const;
     // A chain, or a loaded brush style's or pattern style's link, that the open could not follow to its row.
     bool HasUnreadElements() const;
     void PurgeExpired();
     void ClearModified();
     void MarkGraphDataReleased();
+    // Lets go of the records the open held while it read; a record nothing read names (a writer's leftover,
+    // or what a damaged link no longer names) stays listed, and so saved as stored, until the canvas closes.
     void ReleaseLoadedElements();
 
     int32_t GetChangeCount() const { return m_changes; }

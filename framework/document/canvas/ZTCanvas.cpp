@@ -137,8 +137,13 @@ bool IsPlausibleLength(const SLength& length, double resolution) {
 } // namespace
 
 bool ZTCanvas::IsReadableSetup(const SLength& width, const SLength& height, double resolution, int32_t channelBytes) {
-    return std::isfinite(resolution) && resolution > 0 && IsPlausibleLength(width, resolution) &&
-           IsPlausibleLength(height, resolution) && (channelBytes == 1 || channelBytes == 2);
+    if (!std::isfinite(resolution) || resolution <= 0 || !IsPlausibleLength(width, resolution) ||
+        !IsPlausibleLength(height, resolution) || (channelBytes != 1 && channelBytes != 2))
+        return false;
+    // The root's composite is a colour image of the canvas's size: one it cannot hold is no canvas to open.
+    constexpr int32_t kColourOrder = 33;
+    return ZTVOffscreen::CanHoldSize(ToPixels(width, resolution), ToPixels(height, resolution), kColourOrder,
+                                     channelBytes);
 }
 
 int32_t CanvasPixelFlags(const SCanvasColorType& type) {
@@ -220,10 +225,12 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     SLength width, height;
     double resolution = 72.0;
     int32_t channelOrder = 0;
-    uint32_t channelBytes = 0;
+    // A file whose table has no depth column holds one byte a channel.
+    uint32_t channelBytes = 1;
     SCanvasColorType type;
     uint32_t doSimulate = 0, doublePage = 0;
-    row.GetValue(kUnit, &width.unit);
+    uint32_t unit = 0;
+    row.GetValue(kUnit, ZTDBRecvVariant::Whole(&unit));
     row.GetValue(kWidth, &width.value);
     row.GetValue(kHeight, &height.value);
     row.GetValue(kResolution, &resolution);
@@ -258,11 +265,14 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     row.GetValue(kToneLine, &type.toneLine);
     row.GetValue(kDoublePage, &doublePage);
     ReadUnknownParameters(db, table, row, false);
-    height.unit = width.unit;
+    width.unit = height.unit = int32_t(unit);
     // Values from the file size images and divide by the resolution: refuse what no canvas can hold, and a
-    // size or depth the row does not hold as a number (a default depth would read every block wrong).
-    for (const ZTString* held : {&kWidth, &kHeight, &kChannelBytes})
+    // size, unit, resolution or depth the row does not hold as a number (a default would give the canvas
+    // another size than its layers', a default depth would read every block wrong). A table without the depth
+    // column is an older writer's, of one byte a channel.
+    for (const ZTString* held : {&kWidth, &kHeight, &kUnit, &kResolution})
         if (row.GetReadResult(*held) != 1) return false;
+    if (const int32_t depth = row.GetReadResult(kChannelBytes); depth != 1 && depth != kDBReadColumnUnknown) return false;
     if (!IsReadableSetup(width, height, resolution, int32_t(channelBytes))) return false;
     m_width = width;
     m_height = height;

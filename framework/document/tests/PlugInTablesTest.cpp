@@ -97,12 +97,19 @@ TEST_F(PlugInTablesTest, SetupRefusesWhatAStoredCanvasCouldNeverHold) {
     auto canvas = ZTCanvas::Create(project.root);
     ZTWrapCanvas handle(canvas);
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    // Square sizes of whole blocks: the larger one's colour image passes the byte bound at two bytes a channel
+    // only, the smaller one's at neither depth.
+    constexpr double kPastTwoBytes = 256.0 * 1296, kWithinTwoBytes = 256.0 * 1295;
+    const SLength past{kPastTwoBytes, 0}, within{kWithinTwoBytes, 0};
+    EXPECT_TRUE(ZTCanvas::IsReadableSetup(past, past, 72, 1));
+    EXPECT_FALSE(ZTCanvas::IsReadableSetup(past, past, 72, 2));
+    EXPECT_TRUE(ZTCanvas::IsReadableSetup(within, within, 72, 2));
     const struct {
         double width, height, resolution;
         int32_t channelBytes;
     } refused[] = {{100, 100, 0.0, 1},  {100, 100, -72, 1}, {100, 100, nan, 1}, {100, 100, inf, 1},
                    {nan, 100, 72, 1},   {100, -1, 72, 1},   {100, 100, 72, 0},  {100, 100, 72, 4},
-                   {1e12, 100, 72, 1}};
+                   {1e12, 100, 72, 1}, {kPastTwoBytes, kPastTwoBytes, 72, 2}};
     for (const auto& r : refused) {
         EXPECT_EQ(canvasTable.Setup(&handle, r.width, r.height, 0, r.resolution, r.channelBytes), 0)
             << r.width << " " << r.height << " " << r.resolution << " " << r.channelBytes;

@@ -123,6 +123,7 @@ TEST_F(ImageTest, SizesWhoseTableOrBytesDoNotFitAreRefused) {
         auto image = imagetest::Make(33, 1, 300, 300);
         imagetest::WritePixel(*image, 10, 10, {255, 1, 2, 3, 0});
         const ZTVBlockDataLayout before = image->GetLayout();
+        if (c.bytes != 0) EXPECT_FALSE(ZTVOffscreen::CanHoldSize(c.width, c.height, c.order, c.bytes));
         try {
             if (c.bytes == 0)
                 image->InitBinary(c.width, c.height, 1);
@@ -148,7 +149,9 @@ TEST_F(ImageTest, SizesWhoseTableOrBytesDoNotFitAreRefused) {
         EXPECT_EQ(image->GetWidth(), 300);
     }
     auto image = imagetest::Make(1, 1, 1, 1);
+    EXPECT_FALSE(ZTVOffscreen::CanHoldSize(256 * 2048 + 1, 256 * 2048, 1, 1));
     EXPECT_THROW(image->SetSize(256 * 2048 + 1, 256 * 2048), ZTAllocException);
+    EXPECT_TRUE(ZTVOffscreen::CanHoldSize(256 * 64, 256 * 64, 1, 1));
     image->SetSize(256 * 64, 256 * 64);
     EXPECT_EQ(image->GetBlockCount(), 64 * 64);
 }
