@@ -268,11 +268,12 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     width.unit = height.unit = int32_t(unit);
     // Values from the file size images and divide by the resolution: refuse what no canvas can hold, and a
     // size, unit, resolution or depth the row does not hold as a number (a default would give the canvas
-    // another size than its layers', a default depth would read every block wrong). A table without the depth
-    // column is an older writer's, of one byte a channel.
-    for (const ZTString* held : {&kWidth, &kHeight, &kUnit, &kResolution})
+    // another size than its layers', a default depth would read every block wrong). A column the table lacks
+    // is an older writer's and takes its default: one byte a channel, pixels, the default resolution.
+    for (const ZTString* held : {&kWidth, &kHeight})
         if (row.GetReadResult(*held) != 1) return false;
-    if (const int32_t depth = row.GetReadResult(kChannelBytes); depth != 1 && depth != kDBReadColumnUnknown) return false;
+    for (const ZTString* held : {&kUnit, &kResolution, &kChannelBytes})
+        if (const int32_t read = row.GetReadResult(*held); read != 1 && read != kDBReadColumnUnknown) return false;
     if (!IsReadableSetup(width, height, resolution, int32_t(channelBytes))) return false;
     m_width = width;
     m_height = height;
