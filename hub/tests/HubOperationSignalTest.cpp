@@ -704,15 +704,25 @@ const SEnding kEndings[] = {{"TheCloseButton", kCloseButton},
                             {"ASecondStart", kSecondStart}};
 std::string EndingName(const ::testing::TestParamInfo<SEnding>& info) { return info.param.name; }
 
-class HubOperationEnding : public HubOperationSignal, public ::testing::WithParamInterface<SEnding> {};
+// One suite an operation: each runs every ending in a process of its own, beside the others.
+class HubEnding : public HubOperationSignal, public ::testing::WithParamInterface<SEnding> {};
+class HubRebuildEnding : public HubEnding {};
+class HubBackupEnding : public HubEnding {};
+class HubRestoreUnpackingEnding : public HubEnding {};
+class HubRestoreFlushEnding : public HubEnding {};
+class HubInstallEnding : public HubEnding {};
 
-TEST_P(HubOperationEnding, DuringTheRebuildEndsTheHub) { EndTheRebuild(GetParam().way); }
-TEST_P(HubOperationEnding, DuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(GetParam().way); }
-TEST_P(HubOperationEnding, WhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, false); }
-TEST_P(HubOperationEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, true); }
-TEST_P(HubOperationEnding, DuringTheInstallAtTheFirstStartEndsTheHub) { EndTheInstall(GetParam().way); }
+TEST_P(HubRebuildEnding, DuringTheRebuildEndsTheHub) { EndTheRebuild(GetParam().way); }
+TEST_P(HubBackupEnding, DuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(GetParam().way); }
+TEST_P(HubRestoreUnpackingEnding, WhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, false); }
+TEST_P(HubRestoreFlushEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, true); }
+TEST_P(HubInstallEnding, DuringTheInstallAtTheFirstStartEndsTheHub) { EndTheInstall(GetParam().way); }
 
-INSTANTIATE_TEST_SUITE_P(Endings, HubOperationEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubBackupEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreUnpackingEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreFlushEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubInstallEnding, ::testing::ValuesIn(kEndings), EndingName);
 
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
