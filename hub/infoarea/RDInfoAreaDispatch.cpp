@@ -183,10 +183,8 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         AppendPath(path, text);
         if (!PathExists(path) || IsFolder(path)) return true;
         BackslashesToSlashes(slashed, path);
-        ReplacePageView(GetView());
-        if (!pageView) return true;
-        OpenLocalFileInWebView(pageView, slashed);
-        ShowOnlyView(pageView, true);
+        // A local page takes the material page's place as a service page does, and ends its work too.
+        if (!ShowAddressInPageView(MakeFileUrl(slashed)) || !pageView) return true;
         // As any local page shown, so that leaving it asks about the changes it holds.
         shownPagePath = path;
         return true;

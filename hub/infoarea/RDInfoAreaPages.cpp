@@ -194,7 +194,8 @@ int32_t RDInfoAreaController::ShowPageKind(int32_t kind) {
 }
 
 void RDInfoAreaController::OnOpenAddress(const ZTString& address) {
-    if (ConfirmLeavePage(0)) ShowPage(-1, address);
+    // The address takes the material page's place as any service page does, and ends all of its work.
+    if (ConfirmLeavePage(0) && EndPageWorkForAddress()) ShowPage(-1, address);
 }
 
 int32_t RDInfoAreaController::OnShowServicePage15() {

@@ -3,6 +3,8 @@
 // controller's page kinds and work context are read back after every row.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +15,7 @@
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/browser/RDPageCommandParameters.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
@@ -673,8 +676,9 @@ TEST_F(InfoAreaMaterialPageCommands, AServicePageReachedFromADetailPageActsOnThe
 }
 
 // Every way the area shows a service page ends the work of the material page it replaces: the plug-in
-// store, a plug-in's page, a plug-in's error, the sign-in's page; the leave question first, staying keeps
-// the page and its work, and the service page's sign-in to the upload page then opens that page.
+// store, a plug-in's page, a plug-in's error, a sign-in's next page as the sign-in sends it, a local page,
+// an address the main window opens; the leave question first, staying keeps the page and its work, and the
+// service page's sign-in to the upload page then opens that page.
 TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWork) {
     auto strings = AlertStrings();
     strings[0x220005] = "https://ask.quilvane.invalid/upload";
@@ -683,12 +687,28 @@ TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWo
     strings[0x220019] = "https://ask.quilvane.invalid/plugin/";
     InstallStrings(true, strings);
     SetContentId(collection_, "17");
+    const std::string pages = ConfiguredDataRoot::Folder(MaterialFolder) + "/../local-pages";
+    std::filesystem::create_directories(pages);
+    std::ofstream(pages + "/local_page.html") << "<html></html>";
+    SetNamedString(InstallHtmlFolderId, browsertest::WinPath(pages));
+    // The page that asked for the sign-in is another than the material's own.
+    const auto otherPage = ZTView::Create();
     const struct {
         const char* name;
         std::function<void()> show;
     } ways[] = {{"the plug-in store", [&] { c_->OpenPlugInStore(); }},
                 {"a plug-in's page", [&] { c_->ShowPlugInPage(Z("p.q")); }},
-                {"a plug-in's error", [&] { c_->HandlePlugInError(Z("-101"), Z("p.q"), ZTString()); }}};
+                {"a plug-in's error", [&] { c_->HandlePlugInError(Z("-101"), Z("p.q"), ZTString()); }},
+                {"a sign-in's next page",
+                 [&] {
+                     ZTEvent event = MakeJumpAfterLoginEvent(Z("https://ask.quilvane.invalid/next"));
+                     event.SetKind(ControlNotificationEvent);
+                     SetSenderId(event, kCmdJumpToUrl.Get());
+                     SetSenderView(event, otherPage);
+                     c_->HandleCommand(event);
+                 }},
+                {"a local page", [&] { Send(kCmdGoLocalHtml, {{&ParamLocalHtml, "local_page.html"}}); }},
+                {"an address the main window opens", [&] { c_->OpenAddress(Z("https://ask.quilvane.invalid/news")); }}};
     const auto detailPage = [&] {
         WorkOn(*c_, collection_, "");
         c_->pageMode = 1;
