@@ -33,6 +33,13 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"token empty", R"({"json": "{\"auth_token\": \"\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a number", R"({"json": "{\"auth_token\": 7, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token null", R"({"json": "{\"auth_token\": null, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token zero", R"({"json": "{\"auth_token\": 0, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token false", R"({"json": "{\"auth_token\": false, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token an object", R"({"json": "{\"auth_token\": {}, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token an array", R"({"json": "{\"auth_token\": [], \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        // The requests' own word for no token: sent as it is, it reads as no one signed in.
+        {"token the word none",
+         R"({"json": "{\"auth_token\": \"none\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         // Tokens no request could carry as they are.
         {"token blank", R"({"json": "{\"auth_token\": \" \", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a tab", R"({"json": "{\"auth_token\": \"\\t\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
@@ -45,6 +52,13 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
                                R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
     };
     return replies;
+}
+
+// Tokens spelt like an absence to some reader ("null", "0", "false", the placeholder in other letters): the
+// service issued them, so they sign in and every request carries them as they are.
+inline const std::vector<const char*>& AbsenceLikeTokens() {
+    static const std::vector<const char*> tokens = {"null", "0", "false", "None", "NONE", "none-1", "{}", "[]"};
+    return tokens;
 }
 
 // The answers to a password sign-in: the hostile ones, and a token for no account named (a renewal may

@@ -302,6 +302,8 @@ bool IsSendableAuthToken(const ZTString& token) {
     const std::u16string_view text = token.GetView();
     // A header value loses its outer spaces on the way: the service would get another token.
     if (text.empty() || text.size() > kLongestAuthToken || text.front() == u' ' || text.back() == u' ') return false;
+    // The placeholder of no token: every request would go out as if no one were signed in.
+    if (token.GetView() == ZTString(kNoAuthTokenValue).GetView()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c < 0x20 || c == 0x7F) return false;
@@ -381,7 +383,7 @@ void ResetSignInState() {
 }
 
 void AddAuthTokenHeader(ZTHTTPHeaderList& headers, const ZTString& token) {
-    headers.push_back({ZTString(kAuthTokenHeaderName), IsEmpty(token) ? ZTString("none") : token});
+    headers.push_back({ZTString(kAuthTokenHeaderName), IsEmpty(token) ? ZTString(kNoAuthTokenValue) : token});
 }
 
 void AddLanguageHeader(ZTHTTPHeaderList& headers) {
