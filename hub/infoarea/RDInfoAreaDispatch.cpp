@@ -136,12 +136,14 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
     if (id == kCmdJumpToUrl) {
         if (!GetJumpUrlParameter(text, event)) return true;
         // From the current material's own page, the upload service's address (not its second page) gives
-        // way to that material's upload-setting page; any other page's sign-in goes where it names.
+        // way to that material's upload-setting page; any other page's sign-in goes where it names. A page
+        // shown with no material page's mode is none of the material's, even while its work is held.
         ZTString upload, second;
         BuildServiceUrl(upload, kUploadServiceString);
         BuildServiceUrl(second, kUploadServiceSecondString);
         const auto sender = GetSenderView(event);
-        if (workCatalog && pageView && sender == pageView && upload.GetLength() != 0 && Contains(text, upload) &&
+        if (workCatalog && pageMode != 0 && pageView && sender == pageView && upload.GetLength() != 0 &&
+            Contains(text, upload) &&
             (second.GetLength() == 0 || !Contains(text, second))) {
             OpenMaterialUploadSettingPage();
             return true;

@@ -685,6 +685,7 @@ TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWo
     strings[0x220006] = "https://ask.quilvane.invalid/upload/second";
     strings[0x220018] = "https://ask.quilvane.invalid/plugin-store";
     strings[0x220019] = "https://ask.quilvane.invalid/plugin/";
+    strings[0x22001B] = "https://ask.quilvane.invalid/services";
     InstallStrings(true, strings);
     SetContentId(collection_, "17");
     const std::string pages = ConfiguredDataRoot::Folder(MaterialFolder) + "/../local-pages";
@@ -734,6 +735,15 @@ TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWo
                   0u);
         EXPECT_EQ(Log(), "") << "the left material's upload form";
     }
+    // A material page that gave way to the material window keeps its work for the growth's upload; a
+    // service page shown then is none of the material's, and its sign-in goes where it names.
+    WorkOn(*c_, collection_, "");
+    c_->pageMode = 0;
+    c_->log.clear();
+    ASSERT_TRUE(c_->ShowPage(kPageServiceList));
+    ASSERT_TRUE(c_->GetPageView());
+    EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=5"}}, c_->GetPageView()), 0u);
+    EXPECT_EQ(Log(), "") << "the left material's upload form";
 }
 
 // The held catalog maps a catalog download's rows only for its own content; for another content the
