@@ -735,6 +735,37 @@ TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWo
                   0u);
         EXPECT_EQ(Log(), "") << "the left material's upload form";
     }
+    // The material page's own steps to a service page end its work themselves: publishing it (the page shown
+    // is the service's page of the published material) and leaving a detail page a service page opened.
+    const struct {
+        const char* name;
+        int32_t mode;
+        std::vector<intptr_t> answers;
+        const char* alerts;
+        std::function<void()> step;
+    } ownSteps[] = {
+        {"publishing", 4, {}, "", [&] { Send(kCmdUploadMaterial); }},
+        {"publishing an update", 4, {}, "", [&] { Send(kCmdUpdateMaterial); }},
+        {"leaving a detail page a service page opened", 1, {Yes()}, "a16004f",
+         [&] {
+             c_->detailEntryFlag = 1;
+             Send(kCmdMaterialDetailDetailMaterial);
+         }},
+    };
+    for (const auto& own : ownSteps) {
+        SCOPED_TRACE(own.name);
+        WorkOn(*c_, collection_, "");
+        c_->pageMode = own.mode;
+        EXPECT_EQ(Alerts(own.answers, own.step), own.alerts);
+        EXPECT_EQ(c_->pageMode, 0);
+        EXPECT_FALSE(c_->workCatalog);
+        EXPECT_TRUE(IsEmpty(c_->workPath));
+        ASSERT_TRUE(c_->GetPageView());
+        c_->log.clear();
+        EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=5"}}, c_->GetPageView()),
+                  0u);
+        EXPECT_EQ(Log(), "") << "the left material's upload form";
+    }
     // A material page that gave way to the material window keeps its work for the growth's upload; a
     // service page shown then is none of the material's, and its sign-in goes where it names.
     WorkOn(*c_, collection_, "");
