@@ -42,6 +42,8 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
          R"({"json": "{\"auth_token\": \"none\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         // Tokens no request could carry as they are.
         {"token blank", R"({"json": "{\"auth_token\": \" \", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token with a space inside",
+         R"({"json": "{\"auth_token\": \"tok en\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a tab", R"({"json": "{\"auth_token\": \"\\t\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token with a line break",
          R"({"json": "{\"auth_token\": \"a\\r\\nX-Evil: 1\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
