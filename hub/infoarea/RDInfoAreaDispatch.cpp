@@ -90,10 +90,7 @@ bool RDInfoAreaController::ShowAddressInPageView(const ZTString& address) {
 bool RDInfoAreaController::EndPageWorkForAddress() {
     if (pageMode == 0 && !workCatalog && !workItem && IsEmpty(workPath)) return true;
     if (ConfirmLeavePage(0) == 0) return false;
-    pageMode = 0;
-    detailEntryFlag = 0;
-    ResetWorkContext();
-    ClearPageWorkFolder();
+    LeaveWork();
     return true;
 }
 

@@ -677,8 +677,9 @@ TEST_F(InfoAreaMaterialPageCommands, AServicePageReachedFromADetailPageActsOnThe
 
 // Every way the area shows a service page ends the work of the material page it replaces: the plug-in
 // store, a plug-in's page, a plug-in's error, a sign-in's next page as the sign-in sends it, a local page,
-// an address the main window opens; the leave question first, staying keeps the page and its work, and the
-// service page's sign-in to the upload page then opens that page.
+// an address the main window opens, a page its menu selects, the service list, the start page a local page
+// names; the leave question first, staying keeps the page and its work, and the service page's sign-in to
+// the upload page then opens that page.
 TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWork) {
     auto strings = AlertStrings();
     strings[0x220005] = "https://ask.quilvane.invalid/upload";
@@ -709,7 +710,11 @@ TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWo
                      c_->HandleCommand(event);
                  }},
                 {"a local page", [&] { Send(kCmdGoLocalHtml, {{&ParamLocalHtml, "local_page.html"}}); }},
-                {"an address the main window opens", [&] { c_->OpenAddress(Z("https://ask.quilvane.invalid/news")); }}};
+                {"an address the main window opens", [&] { c_->OpenAddress(Z("https://ask.quilvane.invalid/news")); }},
+                {"a service page the main window's menu selects", [&] { c_->ShowPage(kPageServiceList); }},
+                {"the service list the hub asks for", [&] { c_->OnShowServicePage15(); }},
+                {"the start page a local page names",
+                 [&] { Send(kCmdGoLocalHtml, {{&ParamLocalHtml, "start_index.html"}}); }}};
     const auto detailPage = [&] {
         WorkOn(*c_, collection_, "");
         c_->pageMode = 1;
