@@ -28,6 +28,11 @@ constexpr const char16_t* kStartPageFileName = u"start_index.html";
 // The service addresses a sign-in's page address is compared with.
 constexpr uint32_t kUploadServiceString = 0x220005;
 constexpr uint32_t kUploadServiceSecondString = 0x220006;
+// The kinds of a material's own pages, from its detail page to its growth's: the document and project
+// pages come after them.
+constexpr int32_t kFirstMaterialPageKind = 1, kLastMaterialPageKind = 5;
+
+bool IsMaterialPageKind(int32_t kind) { return kind >= kFirstMaterialPageKind && kind <= kLastMaterialPageKind; }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -134,14 +139,13 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         if (!GetJumpUrlParameter(text, event)) return true;
         // From the current material's own page, the upload service's address (not its second page) gives
         // way to that material's upload-setting page; any other page's sign-in goes where it names. A page
-        // shown with no material page's mode is none of the material's, even while its work is held.
+        // shown with no material page's kind is none of the material's, even while a work is held.
         ZTString upload, second;
         BuildServiceUrl(upload, kUploadServiceString);
         BuildServiceUrl(second, kUploadServiceSecondString);
         const auto sender = GetSenderView(event);
-        if (workCatalog && pageMode != 0 && pageView && sender == pageView && upload.GetLength() != 0 &&
-            Contains(text, upload) &&
-            (second.GetLength() == 0 || !Contains(text, second))) {
+        if (workCatalog && IsMaterialPageKind(pageMode) && pageView && sender == pageView &&
+            upload.GetLength() != 0 && Contains(text, upload) && (second.GetLength() == 0 || !Contains(text, second))) {
             OpenMaterialUploadSettingPage();
             return true;
         }

@@ -673,6 +673,20 @@ TEST_F(InfoAreaMaterialPageCommands, AServicePageReachedFromADetailPageActsOnThe
     detailPage();
     EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}, c_->GetPageView()), 0u);
     EXPECT_EQ(Log(), "upload-setting");
+    // A document's or a project's own page holds its work too, but is no material's page: its sign-in goes
+    // where it names, as a service page shown, and ends that work.
+    for (const int32_t mode : {6, 7, 8, 11, 16}) {
+        SCOPED_TRACE("page kind " + std::to_string(mode));
+        detailPage();
+        c_->pageMode = mode;
+        const auto page = c_->GetPageView();
+        Alerts(mode == 6 ? std::vector<intptr_t>{Yes()} : std::vector<intptr_t>{}, [&] {
+            Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}, page);
+        });
+        EXPECT_EQ(Log(), "");
+        EXPECT_TRUE(c_->GetPageView() != page) << "the address is shown";
+        EXPECT_FALSE(c_->workCatalog);
+    }
 }
 
 // Every way the area shows a service page ends the work of the material page it replaces: the plug-in
