@@ -24,8 +24,9 @@ public:
     // Entity references expanded per document at most (a second guard: no document that declares an
     // entity is read).
     static constexpr size_t kEntityExpansionLimit = 10000;
-    // Elements open at once at most: no format the system reads comes near it.
-    static constexpr size_t kDeepestNesting = 512;
+    // Elements open at once at most: twice the deepest document the system writes, a pose of 1024 nodes
+    // one inside the other.
+    static constexpr size_t kDeepestNesting = 2048;
 
     ZTXmlParser();
     ~ZTXmlParser();

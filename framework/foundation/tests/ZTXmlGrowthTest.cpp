@@ -180,6 +180,8 @@ TEST_F(XmlGrowth, ADocumentNestedPastTheDeepestNestingIsRefusedByEveryReading) {
     const char* const script = R"PY(
 import sys
 import xml.dom.minidom as minidom
+# The writer calls itself once per level.
+sys.setrecursionlimit(20000)
 impl = minidom.getDOMImplementation()
 for line in sys.stdin:
     doc = impl.createDocument(None, 'r', None)
