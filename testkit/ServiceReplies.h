@@ -3,6 +3,7 @@
 // server's routes (and of the fake web service's scripted faults). None of them is the step done: a client
 // that takes one for success has lost or wrongly stamped the user's data. The answers that hold a request
 // for its whole time-out or longer are a table of their own.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,17 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"token empty", R"({"json": "{\"auth_token\": \"\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a number", R"({"json": "{\"auth_token\": 7, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token null", R"({"json": "{\"auth_token\": null, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token zero", R"({"json": "{\"auth_token\": 0, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token false", R"({"json": "{\"auth_token\": false, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token an object", R"({"json": "{\"auth_token\": {}, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token an array", R"({"json": "{\"auth_token\": [], \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        // The requests' own word for no token: sent as it is, it reads as no one signed in.
+        {"token the word none",
+         R"({"json": "{\"auth_token\": \"none\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         // Tokens no request could carry as they are.
         {"token blank", R"({"json": "{\"auth_token\": \" \", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token with a space inside",
+         R"({"json": "{\"auth_token\": \"tok en\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a tab", R"({"json": "{\"auth_token\": \"\\t\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token with a line break",
          R"({"json": "{\"auth_token\": \"a\\r\\nX-Evil: 1\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
@@ -45,6 +55,13 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
                                R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
     };
     return replies;
+}
+
+// Tokens spelt like an absence to some reader ("null", "0", "false", the placeholder in other letters): the
+// service issued them, so they sign in and every request carries them as they are.
+inline const std::vector<const char*>& AbsenceLikeTokens() {
+    static const std::vector<const char*> tokens = {"null", "0", "false", "None", "NONE", "none-1", "{}", "[]"};
+    return tokens;
 }
 
 // The answers to a password sign-in: the hostile ones, and a token for no account named (a renewal may
@@ -74,8 +91,9 @@ inline const std::vector<SServiceReply>& CommitReplies() {
 }
 
 // Replies as a parser of service replies meets them: well formed and long (8 and 31 MiB, under the 32 MiB
-// reply limit, of small elements as a listing's file list), and cut short. None is an answer of a few fields
-// that a document tree may hold at its usual cost of some fifty times its text.
+// reply limit, of small elements as a listing's file list), nested ever deeper just under the 1 MiB a tree
+// is read from, and cut short. None is an answer of a few fields that a document tree may hold at its usual
+// cost of some fifty times its text.
 struct SReplyText {
     const char* name;
     std::string text;
@@ -102,10 +120,25 @@ inline std::string LongJsonReplyText(size_t bytes) {
                       R"("a/b.png", )", R"("end"]})", bytes);
 }
 
-// The long replies of LongText's making at 8 and 31 MiB, and two cut ones.
+// head, as many opening and closing pairs around each other as fit, tail: at most bytes long.
+inline std::string NestedText(const std::string& head, const std::string& open, const std::string& close,
+                              const std::string& tail, size_t bytes) {
+    const size_t pairs = (bytes - std::min(bytes, head.size() + tail.size())) / (open.size() + close.size());
+    std::string out = head;
+    out.reserve(bytes);
+    for (size_t i = 0; i < pairs; ++i) out += open;
+    for (size_t i = 0; i < pairs; ++i) out += close;
+    return out + tail;
+}
+
+// Under the 1 MiB a reply is read as a tree from.
+inline constexpr size_t kNestedReplyBytes = (size_t(1) << 20) - 1024;
+
+// The long replies of LongText's making at 8 and 31 MiB, the nested one, and two cut ones.
 template <class LongText>
-std::vector<SReplyText> LongAndCut(LongText longText, const std::string& cutEarly) {
-    std::vector<SReplyText> all = {{"8 MiB", longText(size_t(8) << 20)}, {"31 MiB", longText(size_t(31) << 20)}};
+std::vector<SReplyText> LongAndCut(LongText longText, const std::string& nested, const std::string& cutEarly) {
+    std::vector<SReplyText> all = {{"8 MiB", longText(size_t(8) << 20)}, {"31 MiB", longText(size_t(31) << 20)},
+                                   {"nested deep", nested}};
     const std::string whole = longText(4096);
     all.push_back({"cut", whole.substr(0, whole.size() / 2)});
     all.push_back({"cut early", cutEarly});
@@ -113,12 +146,21 @@ std::vector<SReplyText> LongAndCut(LongText longText, const std::string& cutEarl
 }
 
 inline const std::vector<SReplyText>& LongAndCutReplies() {
-    static const std::vector<SReplyText> replies = LongAndCut(LongReplyText, "<?xml version=\"1.0\"?><response errno=\"0\"");
+    static const std::vector<SReplyText> replies =
+        LongAndCut(LongReplyText,
+                   NestedText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><message>m</message>",
+                              "<a>", "</a>", "</response>", kNestedReplyBytes),
+                   "<?xml version=\"1.0\"?><response errno=\"0\"");
     return replies;
 }
 
 inline const std::vector<SReplyText>& LongAndCutJsonReplies() {
-    static const std::vector<SReplyText> replies = LongAndCut(LongJsonReplyText, R"({"auth_token": "t)");
+    static const std::vector<SReplyText> replies =
+        LongAndCut(LongJsonReplyText,
+                   NestedText(R"({"auth_token": "t", "expires_in": 3600, "account_info": {"quil_user_id": 5}, )"
+                              R"("has_notification": true, "items": )",
+                              "[", "]", "}", kNestedReplyBytes),
+                   R"({"auth_token": "t)");
     return replies;
 }
 

@@ -80,9 +80,42 @@ struct SGrowthWatch {
     bool declared = false;
 };
 
+// Elements open at once: past the limit a document is refused at its next element. Each open element
+// costs the library a level of its own (a tree of a few hundred bytes each, a reading of events a walk
+// down every level), so that a document of nothing but nesting would cost far more than its size.
+struct SNestingWatch {
+    // Whether one more element may open.
+    bool Open() {
+        if (depth >= ZTXmlParser::kDeepestNesting) {
+            tooDeep = true;
+            return false;
+        }
+        ++depth;
+        return true;
+    }
+    void Close() {
+        if (depth > 0) --depth;
+    }
+    size_t depth = 0;
+    bool tooDeep = false;
+};
+
 class WatchedDomParser : public XercesDOMParser {
 public:
-    explicit WatchedDomParser(SGrowthWatch& watch) : m_watch(watch) {}
+    WatchedDomParser(SGrowthWatch& watch, SNestingWatch& nesting) : m_watch(watch), m_nesting(nesting) {}
+    void startElement(const XMLElementDecl& element, const unsigned int uri, const XMLCh* const prefix,
+                      const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count, const bool isEmpty,
+                      const bool isRoot) override {
+        if (!m_nesting.Open()) return;
+        // An empty element closes at once: the library tells of no end.
+        if (isEmpty) m_nesting.Close();
+        XercesDOMParser::startElement(element, uri, prefix, attributes, count, isEmpty, isRoot);
+    }
+    void endElement(const XMLElementDecl& element, const unsigned int uri, const bool isRoot,
+                    const XMLCh* const prefix) override {
+        m_nesting.Close();
+        XercesDOMParser::endElement(element, uri, isRoot, prefix);
+    }
     // An ignored declaration (a predefined entity or an attribute declared again) defines nothing; the
     // event reading does not tell of it either.
     void entityDecl(const DTDEntityDecl& entity, bool isParameter, bool isIgnored) override {
@@ -96,6 +129,40 @@ public:
 
 private:
     SGrowthWatch& m_watch;
+    SNestingWatch& m_nesting;
+};
+
+// The caller's handler behind a watch of the nesting: an element too deep reaches it no more.
+class NestingWatchedHandler : public ContentHandler {
+public:
+    NestingWatchedHandler(ContentHandler& handler, SNestingWatch& nesting) : m_handler(handler), m_nesting(nesting) {}
+    void characters(const XMLCh* const chars, const XMLSize_t length) override { m_handler.characters(chars, length); }
+    void endDocument() override { m_handler.endDocument(); }
+    void endElement(const XMLCh* const uri, const XMLCh* const local, const XMLCh* const qname) override {
+        m_nesting.Close();
+        m_handler.endElement(uri, local, qname);
+    }
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
+        m_handler.ignorableWhitespace(chars, length);
+    }
+    void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
+        m_handler.processingInstruction(target, data);
+    }
+    void setDocumentLocator(const Locator* const locator) override { m_handler.setDocumentLocator(locator); }
+    void startDocument() override { m_handler.startDocument(); }
+    void startElement(const XMLCh* const uri, const XMLCh* const local, const XMLCh* const qname,
+                      const Attributes& attributes) override {
+        if (m_nesting.Open()) m_handler.startElement(uri, local, qname, attributes);
+    }
+    void startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) override {
+        m_handler.startPrefixMapping(prefix, uri);
+    }
+    void endPrefixMapping(const XMLCh* const prefix) override { m_handler.endPrefixMapping(prefix); }
+    void skippedEntity(const XMLCh* const name) override { m_handler.skippedEntity(name); }
+
+private:
+    ContentHandler& m_handler;
+    SNestingWatch& m_nesting;
 };
 
 class WatchedDeclarations : public DeclHandler, public DTDHandler {
@@ -188,7 +255,7 @@ private:
 
 class ZTXmlParser::Private {
 public:
-    Private() : dom(watch), declarations(watch) {
+    Private() : dom(watch, nesting), declarations(watch) {
         security.setEntityExpansionLimit(kEntityExpansionLimit);
         dom.setValidationScheme(XercesDOMParser::Val_Never);
         dom.setDoSchema(false);
@@ -225,8 +292,9 @@ public:
         errors.resetErrors();
         resolver.requests = 0;
         watch.declared = false;
+        nesting = SNestingWatch();
     }
-    bool Refused() const { return errors.fatal > 0 || resolver.requests > 0 || watch.declared; }
+    bool Refused() const { return errors.fatal > 0 || resolver.requests > 0 || watch.declared || nesting.tooDeep; }
 
     // Token by token, so that a refusal ends the reading at once: the document type is the first token.
     void ParseDom(const InputSource& source) {
@@ -275,8 +343,9 @@ public:
         Begin();
         bool thrown = false;
         bool stopped = false;
+        NestingWatchedHandler watched(handler, nesting);
         try {
-            reader.setContentHandler(&handler);
+            reader.setContentHandler(&watched);
             if (lexical) reader.setLexicalHandler(dynamic_cast<LexicalHandler*>(&handler));
             stopped = ParseSax(source, stop);
         } catch (...) {
@@ -289,6 +358,7 @@ public:
     }
 
     SGrowthWatch watch;
+    SNestingWatch nesting;
     SecurityManager security;
     RefusingResolver resolver;
     RecordingErrors errors;

@@ -2,8 +2,9 @@
 // The one parser set-up of the system; every XML parse goes through it. Nothing outside the document is
 // loaded (no external DTD, no external entities, no schemas); a document type that declares an entity or
 // an attribute default, by which a document grows past its own size as it is read, is refused before any
-// content is read; and a document that breaks these rules or is not well-formed fails with ZTException
-// code 1. The library is started once for the process (Zantor::InitializeXml).
+// content is read; a document nested deeper than kDeepestNesting is refused at its first element too deep;
+// and a document that breaks these rules or is not well-formed fails with ZTException code 1. The library
+// is started once for the process (Zantor::InitializeXml).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     // Entity references expanded per document at most (a second guard: no document that declares an
     // entity is read).
     static constexpr size_t kEntityExpansionLimit = 10000;
+    // Elements open at once at most: twice the deepest document the system writes, a pose of 1024 nodes
+    // one inside the other.
+    static constexpr size_t kDeepestNesting = 2048;
 
     ZTXmlParser();
     ~ZTXmlParser();

@@ -300,11 +300,14 @@ int32_t SendSignOutNotice() {
 
 bool IsSendableAuthToken(const ZTString& token) {
     const std::u16string_view text = token.GetView();
-    // A header value loses its outer spaces on the way: the service would get another token.
-    if (text.empty() || text.size() > kLongestAuthToken || text.front() == u' ' || text.back() == u' ') return false;
+    if (text.empty() || text.size() > kLongestAuthToken) return false;
+    // The placeholder of no token: every request would go out as if no one were signed in.
+    if (text == ZTString(kNoAuthTokenValue).GetView()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c < 0x20 || c == 0x7F) return false;
+        // A header value loses its outer spaces on the way, and the pages' navigation command carries the
+        // token as one word that a space would cut: either way the service would get another token.
+        if (c < 0x20 || c == 0x7F || c == u' ') return false;
         // Half a surrogate pair has no UTF-8 form: the header could not be written.
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
@@ -381,7 +384,7 @@ void ResetSignInState() {
 }
 
 void AddAuthTokenHeader(ZTHTTPHeaderList& headers, const ZTString& token) {
-    headers.push_back({ZTString(kAuthTokenHeaderName), IsEmpty(token) ? ZTString("none") : token});
+    headers.push_back({ZTString(kAuthTokenHeaderName), IsEmpty(token) ? ZTString(kNoAuthTokenValue) : token});
 }
 
 void AddLanguageHeader(ZTHTTPHeaderList& headers) {

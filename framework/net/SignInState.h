@@ -57,8 +57,8 @@ int32_t SignOut(const ZTString& token);
 int32_t SendSignOutNotice();
 // The longest token the requests carry: a real one is a few hundred units.
 inline constexpr size_t kLongestAuthToken = 4096;
-// Whether the requests can carry the token as it is: not empty, no control character, no outer space, no
-// half of a surrogate pair, within kLongestAuthToken.
+// Whether the requests and the pages' navigation can carry the token as it is: not empty, not the placeholder
+// of no token, no control character, no space, no half of a surrogate pair, within kLongestAuthToken.
 bool IsSendableAuthToken(const ZTString& token);
 // What a sign-in reply answers: a password sign-in must name the account's user id, a renewal need not.
 enum class ELoginReply { kRenewal, kPasswordSignIn };

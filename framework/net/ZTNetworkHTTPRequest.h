@@ -19,6 +19,8 @@ class ZTStream;
 
 // Name of the header that carries the sign-in token; never sent on to another host by a redirect.
 inline constexpr const char* kAuthTokenHeaderName = "X-QUIL-AUTH-TOKEN";
+// The header's value when no one is signed in: the transport and the pages' engine take it for no token.
+inline constexpr const char* kNoAuthTokenValue = "none";
 
 struct SHTTPHeader {
     ZTString name;

@@ -497,9 +497,9 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
         }
         headers.push_back(std::move(h));
     }
-    // The token travels only over verified https, whoever added it (the "none" placeholder is no token).
+    // The token travels only over verified https, whoever added it (the placeholder is no token).
     if (where.scheme != "https" && std::any_of(headers.begin(), headers.end(), [](const SHeader& h) {
-            return EqualNoCase(h.name, kAuthTokenHeaderName) && h.value != "none";
+            return EqualNoCase(h.name, kAuthTokenHeaderName) && h.value != kNoAuthTokenValue;
         })) {
         resultCode = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
         return false;

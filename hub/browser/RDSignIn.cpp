@@ -89,6 +89,13 @@ std::shared_ptr<ZTVOffscreen> Decode(const ZTData& body, const char* type) {
 
 void SetLoginDialogRunnerForTesting(LoginDialogRunner runner) { Runner() = std::move(runner); }
 
+ZTEvent MakeJumpAfterLoginEvent(const ZTString& page) {
+    ZTEvent event;
+    event.GetParameters().SetStringValue(ParamLoginUrl, page);
+    SetJumpUrlParameter(event, page);
+    return event;
+}
+
 int32_t RunLogin(int32_t& jump, ZTString& pageUrlOut, ZTString& token, const ZTString& pageUrl, const ZTString& cancelUrl) {
     jump = 0;
     if (IsOffline()) return 1;
@@ -180,8 +187,7 @@ uint32_t OnShowLoginDialog(const std::shared_ptr<ZTView>& container, const PageC
     const int32_t result = RunLogin(jump, next, token, url, cancelUrl);
     if (!container) return 1;
     if (jump != 0 && next.GetLength() != 0) {
-        ZTEvent event;
-        event.GetParameters().SetStringValue(ParamLoginUrl, next);
+        ZTEvent event = MakeJumpAfterLoginEvent(next);
         container->NotifyWith(NotifyJumpAfterLogin.Get(), event);
     } else {
         ZTEvent event;

@@ -11,6 +11,7 @@
 #include "hub/browser/RDPageBridge.h"
 
 namespace Zantor {
+class ZTEvent;
 class ZTView;
 }
 
@@ -36,6 +37,9 @@ int32_t EnsureAuthToken(int32_t& jump, ZTString& pageUrlOut, ZTString& token, in
 // Before a cloud command asks or starts anything: offline, tells the user that the service cannot be
 // reached and answers true; else false.
 bool TellWhenServiceUnreachable();
+// The notification that a sign-in named the page to show next: the modal page window reads the sign-in's
+// address parameter, the information area the jump address; both carry the page.
+ZTEvent MakeJumpAfterLoginEvent(const ZTString& page);
 // Page command "showLoginDialog".
 uint32_t OnShowLoginDialog(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 // The session's user picture written to the path: as downloaded when its type is the path's extension,

@@ -344,7 +344,7 @@ void NavigateWebView(const std::shared_ptr<ZTView>& board, const ZTString& url) 
     command.Append(ZTString(" "));
     command.Append(ZTString(kAuthTokenHeaderName));
     command.Append(ZTString(":"));
-    command.Append(token.GetLength() != 0 ? token : ZTString("none"));
+    command.Append(token.GetLength() != 0 ? token : ZTString(kNoAuthTokenValue));
     command.Append(ZTString(" "));
     command.Append(zoom);
     board->SendBoardCommand(ignored, command);

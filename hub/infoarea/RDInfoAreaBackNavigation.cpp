@@ -38,6 +38,7 @@ void RDInfoAreaController::OpenProjectPageOrAlert(int32_t kind) {
 
 void RDInfoAreaController::LeaveWork() {
     pageMode = 0;
+    detailEntryFlag = 0;
     ResetWorkContext();
     ClearPageWorkFolder();
 }

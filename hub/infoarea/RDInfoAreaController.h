@@ -770,6 +770,7 @@ private:
 
     // The steps of the back navigation.
     void OpenProjectPageOrAlert(int32_t kind);
+    // No page kind and no work context left, unasked.
     void LeaveWork();
     void BackToDocumentPage();
     void BackToDocumentList(int32_t kind);

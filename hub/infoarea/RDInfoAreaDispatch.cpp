@@ -28,6 +28,11 @@ constexpr const char16_t* kStartPageFileName = u"start_index.html";
 // The service addresses a sign-in's page address is compared with.
 constexpr uint32_t kUploadServiceString = 0x220005;
 constexpr uint32_t kUploadServiceSecondString = 0x220006;
+// The kinds of a material's own pages, from its detail page to its growth's: the document and project
+// pages come after them.
+constexpr int32_t kFirstMaterialPageKind = 1, kLastMaterialPageKind = 5;
+
+bool IsMaterialPageKind(int32_t kind) { return kind >= kFirstMaterialPageKind && kind <= kLastMaterialPageKind; }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -90,10 +95,7 @@ bool RDInfoAreaController::ShowAddressInPageView(const ZTString& address) {
 bool RDInfoAreaController::EndPageWorkForAddress() {
     if (pageMode == 0 && !workCatalog && !workItem && IsEmpty(workPath)) return true;
     if (ConfirmLeavePage(0) == 0) return false;
-    pageMode = 0;
-    detailEntryFlag = 0;
-    ResetWorkContext();
-    ClearPageWorkFolder();
+    LeaveWork();
     return true;
 }
 
@@ -136,13 +138,14 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
     if (id == kCmdJumpToUrl) {
         if (!GetJumpUrlParameter(text, event)) return true;
         // From the current material's own page, the upload service's address (not its second page) gives
-        // way to that material's upload-setting page; any other page's sign-in goes where it names.
+        // way to that material's upload-setting page; any other page's sign-in goes where it names. A page
+        // shown with no material page's kind is none of the material's, even while a work is held.
         ZTString upload, second;
         BuildServiceUrl(upload, kUploadServiceString);
         BuildServiceUrl(second, kUploadServiceSecondString);
         const auto sender = GetSenderView(event);
-        if (workCatalog && pageView && sender == pageView && upload.GetLength() != 0 && Contains(text, upload) &&
-            (second.GetLength() == 0 || !Contains(text, second))) {
+        if (workCatalog && IsMaterialPageKind(pageMode) && pageView && sender == pageView &&
+            upload.GetLength() != 0 && Contains(text, upload) && (second.GetLength() == 0 || !Contains(text, second))) {
             OpenMaterialUploadSettingPage();
             return true;
         }
@@ -183,10 +186,8 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         AppendPath(path, text);
         if (!PathExists(path) || IsFolder(path)) return true;
         BackslashesToSlashes(slashed, path);
-        ReplacePageView(GetView());
-        if (!pageView) return true;
-        OpenLocalFileInWebView(pageView, slashed);
-        ShowOnlyView(pageView, true);
+        // A local page takes the material page's place as a service page does, and ends its work too.
+        if (!ShowAddressInPageView(MakeFileUrl(slashed)) || !pageView) return true;
         // As any local page shown, so that leaving it asks about the changes it holds.
         shownPagePath = path;
         return true;

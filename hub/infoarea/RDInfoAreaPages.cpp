@@ -188,18 +188,22 @@ void RDInfoAreaController::ShowLocalPage(int32_t kind, const ZTString& name) {
 
 int32_t RDInfoAreaController::ShowPageKind(int32_t kind) {
     if (!ConfirmLeavePage(0)) return 0;
+    const auto left = pageView;
     ShowPage(kind, ZTString());
+    // A page shown in a fresh page view takes the left page's place and ends all of its work, as an address
+    // does; a window shown beside it, or a page that cannot be shown, leaves the work as it is.
+    if (pageView != left) LeaveWork();
     ClearPageWorkFolder();
     return 1;
 }
 
 void RDInfoAreaController::OnOpenAddress(const ZTString& address) {
-    if (ConfirmLeavePage(0)) ShowPage(-1, address);
+    // The address takes the material page's place as any service page does, and ends all of its work.
+    if (ConfirmLeavePage(0) && EndPageWorkForAddress()) ShowPage(-1, address);
 }
 
 int32_t RDInfoAreaController::OnShowServicePage15() {
-    if (!ConfirmLeavePage(0)) return 0;
-    ShowPage(kPageServiceList, ZTString());
+    if (!ShowPageKind(kPageServiceList)) return 0;
     PostCodeEvent(kPageServiceList);
     return 1;
 }

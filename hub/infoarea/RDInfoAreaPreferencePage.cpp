@@ -96,6 +96,10 @@ void RDInfoAreaController::OpenPreferenceSettingPage() {
         // Without the page folders there is no page to show.
         return;
     }
+    // The page takes the shown one's place as any page does: that page's leave question first, and its
+    // work ends with it.
+    if (!ConfirmLeavePage(0)) return;
+    LeaveWork();
     ReplacePageView(GetView());
     if (!pageView) return;
     OpenLocalPageFile(path);
@@ -107,7 +111,6 @@ void RDInfoAreaController::OpenPreferenceSettingPage() {
     SetMaterialLocationPath(pageView, folder, ZTString(), old ? 1 : 0);
     SetMaterialLocationFlag(pageView, old ? 1 : 0);
     ShowOnlyView(pageView, true);
-    pageMode = 0;
     PostCodeEvent(kPageOpenedCode);
 }
 

@@ -3,6 +3,8 @@
 // controller's page kinds and work context are read back after every row.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +15,7 @@
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/browser/RDPageCommandParameters.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
@@ -670,25 +673,62 @@ TEST_F(InfoAreaMaterialPageCommands, AServicePageReachedFromADetailPageActsOnThe
     detailPage();
     EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}, c_->GetPageView()), 0u);
     EXPECT_EQ(Log(), "upload-setting");
+    // A document's or a project's own page holds its work too, but is no material's page: its sign-in goes
+    // where it names, as a service page shown, and ends that work.
+    for (const int32_t mode : {6, 7, 8, 11, 16}) {
+        SCOPED_TRACE("page kind " + std::to_string(mode));
+        detailPage();
+        c_->pageMode = mode;
+        const auto page = c_->GetPageView();
+        Alerts(mode == 6 ? std::vector<intptr_t>{Yes()} : std::vector<intptr_t>{}, [&] {
+            Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}, page);
+        });
+        EXPECT_EQ(Log(), "");
+        EXPECT_TRUE(c_->GetPageView() != page) << "the address is shown";
+        EXPECT_FALSE(c_->workCatalog);
+    }
 }
 
 // Every way the area shows a service page ends the work of the material page it replaces: the plug-in
-// store, a plug-in's page, a plug-in's error, the sign-in's page; the leave question first, staying keeps
-// the page and its work, and the service page's sign-in to the upload page then opens that page.
+// store, a plug-in's page, a plug-in's error, a sign-in's next page as the sign-in sends it, a local page,
+// an address the main window opens, a page its menu selects, the service list, the start page a local page
+// names; the leave question first, staying keeps the page and its work, and the service page's sign-in to
+// the upload page then opens that page.
 TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWork) {
     auto strings = AlertStrings();
     strings[0x220005] = "https://ask.quilvane.invalid/upload";
     strings[0x220006] = "https://ask.quilvane.invalid/upload/second";
     strings[0x220018] = "https://ask.quilvane.invalid/plugin-store";
     strings[0x220019] = "https://ask.quilvane.invalid/plugin/";
+    strings[0x22001B] = "https://ask.quilvane.invalid/services";
     InstallStrings(true, strings);
     SetContentId(collection_, "17");
+    const std::string pages = ConfiguredDataRoot::Folder(MaterialFolder) + "/../local-pages";
+    std::filesystem::create_directories(pages);
+    std::ofstream(pages + "/local_page.html") << "<html></html>";
+    SetNamedString(InstallHtmlFolderId, browsertest::WinPath(pages));
+    // The page that asked for the sign-in is another than the material's own.
+    const auto otherPage = ZTView::Create();
     const struct {
         const char* name;
         std::function<void()> show;
     } ways[] = {{"the plug-in store", [&] { c_->OpenPlugInStore(); }},
                 {"a plug-in's page", [&] { c_->ShowPlugInPage(Z("p.q")); }},
-                {"a plug-in's error", [&] { c_->HandlePlugInError(Z("-101"), Z("p.q"), ZTString()); }}};
+                {"a plug-in's error", [&] { c_->HandlePlugInError(Z("-101"), Z("p.q"), ZTString()); }},
+                {"a sign-in's next page",
+                 [&] {
+                     ZTEvent event = MakeJumpAfterLoginEvent(Z("https://ask.quilvane.invalid/next"));
+                     event.SetKind(ControlNotificationEvent);
+                     SetSenderId(event, kCmdJumpToUrl.Get());
+                     SetSenderView(event, otherPage);
+                     c_->HandleCommand(event);
+                 }},
+                {"a local page", [&] { Send(kCmdGoLocalHtml, {{&ParamLocalHtml, "local_page.html"}}); }},
+                {"an address the main window opens", [&] { c_->OpenAddress(Z("https://ask.quilvane.invalid/news")); }},
+                {"a service page the main window's menu selects", [&] { c_->ShowPage(kPageServiceList); }},
+                {"the service list the hub asks for", [&] { c_->OnShowServicePage15(); }},
+                {"the start page a local page names",
+                 [&] { Send(kCmdGoLocalHtml, {{&ParamLocalHtml, "start_index.html"}}); }}};
     const auto detailPage = [&] {
         WorkOn(*c_, collection_, "");
         c_->pageMode = 1;
@@ -714,6 +754,46 @@ TEST_F(InfoAreaMaterialPageCommands, EveryServicePageShownEndsTheMaterialPagesWo
                   0u);
         EXPECT_EQ(Log(), "") << "the left material's upload form";
     }
+    // The material page's own steps to a service page end its work themselves: publishing it (the page shown
+    // is the service's page of the published material) and leaving a detail page a service page opened.
+    const struct {
+        const char* name;
+        int32_t mode;
+        std::vector<intptr_t> answers;
+        const char* alerts;
+        std::function<void()> step;
+    } ownSteps[] = {
+        {"publishing", 4, {}, "", [&] { Send(kCmdUploadMaterial); }},
+        {"publishing an update", 4, {}, "", [&] { Send(kCmdUpdateMaterial); }},
+        {"leaving a detail page a service page opened", 1, {Yes()}, "a16004f",
+         [&] {
+             c_->detailEntryFlag = 1;
+             Send(kCmdMaterialDetailDetailMaterial);
+         }},
+    };
+    for (const auto& own : ownSteps) {
+        SCOPED_TRACE(own.name);
+        WorkOn(*c_, collection_, "");
+        c_->pageMode = own.mode;
+        EXPECT_EQ(Alerts(own.answers, own.step), own.alerts);
+        EXPECT_EQ(c_->pageMode, 0);
+        EXPECT_FALSE(c_->workCatalog);
+        EXPECT_TRUE(IsEmpty(c_->workPath));
+        ASSERT_TRUE(c_->GetPageView());
+        c_->log.clear();
+        EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=5"}}, c_->GetPageView()),
+                  0u);
+        EXPECT_EQ(Log(), "") << "the left material's upload form";
+    }
+    // A material page that gave way to the material window keeps its work for the growth's upload; a
+    // service page shown then is none of the material's, and its sign-in goes where it names.
+    WorkOn(*c_, collection_, "");
+    c_->pageMode = 0;
+    c_->log.clear();
+    ASSERT_TRUE(c_->ShowPage(kPageServiceList));
+    ASSERT_TRUE(c_->GetPageView());
+    EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=5"}}, c_->GetPageView()), 0u);
+    EXPECT_EQ(Log(), "") << "the left material's upload form";
 }
 
 // The held catalog maps a catalog download's rows only for its own content; for another content the

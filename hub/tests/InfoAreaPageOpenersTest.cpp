@@ -559,7 +559,9 @@ TEST_F(InfoAreaPageOpenersTest, ASignInsUploadServiceAddressGivesWayToTheCurrent
     const std::string named = server.Url(testkit::LoopbackServer::kHttps, "/app/uploadsetting?from=login");
     // Without a current material the address the sign-in named is shown.
     EXPECT_EQ(jump(named), std::vector<std::string>{named});
+    // The material's own page, its detail page, asks for the sign-in.
     WorkOn(*c, dir, "");
+    c->pageMode = 1;
     ASSERT_TRUE(c->workCatalog);
     EXPECT_EQ(jump(named), std::vector<std::string>{page}) << "the material's upload-setting page takes its place";
     EXPECT_EQ(c->pageMode, 4);

@@ -13,8 +13,10 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/ZTPreference.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "hub/services/RDSiblingApplications.h"
@@ -48,7 +50,8 @@ class InfoAreaPreferencePage : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
-        InstallStrings(true, {{0x1600BA, "a-moved"}, {0x1600C1, "a-sibling"}, {0x1600C0, "a-job"}, {0x1600A9, "q-all"}});
+        InstallStrings(true, {{0x1600BA, "a-moved"}, {0x1600C1, "a-sibling"}, {0x1600C0, "a-job"}, {0x1600A9, "q-all"},
+                              {0x16004F, "q-leave"}});
         // The family's shared folder and window registry, as the hub's start makes them.
         ForgetInterProcessFolderForTests();
         PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
@@ -62,11 +65,11 @@ protected:
     static void Register(const std::vector<std::pair<std::string, std::string>>& apps) {
         hubtest::RegisterFamilyApps(apps);
     }
-    void Answer(testkit::ScriptedModal& script, size_t count) {
+    void Answer(testkit::ScriptedModal& script, size_t count, intptr_t answer = 1) {
         for (size_t i = 0; i < count; ++i)
-            script.Then([this](Legacy::SPlatformWindow* record) {
+            script.Then([this, answer](Legacy::SPlatformWindow* record) {
                 texts_ += (texts_.empty() ? "" : ",") + hubwebviewtest::AlertBoxes::Text(record);
-                Legacy::EndModalLoop(record, 1);
+                Legacy::EndModalLoop(record, answer);
             });
     }
     // The page functions called since the last look, each with its quoted arguments.
@@ -204,6 +207,42 @@ TEST_F(InfoAreaPreferencePage, TheThreeRefusalsLeaveThePageClosedAndTheRecordsLo
     ASSERT_TRUE(c->GetJobManagementController()->AddLocalUploadRecord());
     c->OpenPreferenceSettingPage();
     EXPECT_TRUE(PageOpened());
+}
+
+// Opened over a material page that holds its work, as any page that takes another's place: the leave
+// question first, staying keeps that page and its work, leaving ends the work and the page opens.
+TEST_F(InfoAreaPreferencePage, OpenedOverAMaterialPageItAsksFirstAndEndsThatPagesWork) {
+    Register({});
+    // Where the user's "ask again" choices live: the question is asked.
+    SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
+    auto c = ControllerWithModel();
+    const auto materialPage = [&] {
+        c->pageMode = 1;
+        c->detailEntryFlag = 1;
+        c->workPath = Z("C:\\materials\\held");
+        c->workUuid = Z("held");
+        bridge_.ClearRecord();
+    };
+    testkit::ScriptedModal script;
+    materialPage();
+    Answer(script, 1, intptr_t(NoCommand.Get()));
+    c->OpenPreferenceSettingPage();
+    EXPECT_EQ(texts_, "q-leave");
+    texts_.clear();
+    EXPECT_FALSE(PageOpened());
+    EXPECT_EQ(c->pageMode, 1);
+    EXPECT_EQ(U(c->workPath), "C:\\materials\\held");
+
+    materialPage();
+    Answer(script, 1, intptr_t(YesCommand.Get()));
+    c->OpenPreferenceSettingPage();
+    EXPECT_EQ(texts_, "q-leave");
+    EXPECT_TRUE(PageOpened());
+    EXPECT_EQ(c->pageMode, 0);
+    EXPECT_EQ(c->detailEntryFlag, 0);
+    EXPECT_TRUE(IsEmpty(c->workPath));
+    EXPECT_TRUE(IsEmpty(c->workUuid));
+    ClearAppPreferenceLocation();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/ServiceTest.h"
+#include "framework/net/tests/WholeReaderKit.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDHubModule.h"
@@ -447,6 +449,44 @@ TEST_F(ServiceRequests, DeletingAWebFanzineSucceedsOnlyOnErrnoZero) {
     const auto sent = Sent("deleteFanzine.xml");
     EXPECT_EQ(sent[0].query, "uuid=ab/c%3fd");
     EXPECT_EQ(sent[0].Header("X-QUIL-AUTH-TOKEN"), "tok-3");
+}
+
+// Each request whole, given the test kit's long and cut replies and the hostile answers (tokens no request
+// could carry, a token for no user): none takes a long or cut reply for its values, none signs anyone in or
+// out, and none costs more than a small multiple of the reply and the tree cap.
+TEST_F(ServiceRequests, EveryReaderRefusesLongAndCutRepliesAndTouchesNoSignInWithinItsMemory) {
+    const auto siblings = Siblings({{"velmora", "4.0.1"}});
+    const std::string target = testkit::CurrentPrefix() + "/PrintCoInfo.tmp";
+    const struct {
+        const char* name;
+        const char* route;
+        // True when the request took the reply for its values.
+        std::function<bool()> takes;
+    } readers[] = {
+        {"the siblings' updates", "siblingUpdates.xml",
+         [&] {
+             int32_t updates = 0, velmora = 0, brisel = 0, ostrane = 0, gulvane = 0;
+             return RequestSiblingUpdates(updates, velmora, brisel, ostrane, gulvane, siblings) == 1 || updates != 0 ||
+                    velmora != 0;
+         }},
+        {"the software risks", "risks.xml",
+         [] {
+             ZTString last(Z("kept"));
+             SSoftwareRiskList risks;
+             RequestSoftwareRisks(last, risks, ZTString());
+             // Only the first call may mark the service offline; every row is a first call here.
+             ResetSoftwareRiskFirstCallForTesting();
+             SetOffline(0);
+             return !risks.empty() || U(last) != "kept";
+         }},
+        {"the print-company file", "PrintCoInfo.xml",
+         [&] { return RequestPrintCompanyInfo(Z("3"), nettest::WinPath(target)) != 0; }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        nettest::RunReaderThroughServiceReplies(
+            false, [&](const std::string& response) { Route(reader.route, response); }, reader.takes);
+    }
 }
 
 TEST_F(ServiceRequests, PlainDownloadsWriteTheFile) {

@@ -15,6 +15,7 @@
 #include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
+#include "framework/net/tests/WholeReaderKit.h"
 #include "hub/browser/RDPageBridge.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/tests/BrowserTestKit.h"
@@ -279,6 +280,17 @@ TEST_F(WhiteListDownload, CurrentListsStayFailuresKeepTheFileAndANewListIsPacked
     asked = 0;
     for (const auto& c : server_->Captures()) asked += c.path == "/svc/en-us/serverWhiteList2.xml";
     EXPECT_EQ(asked, 5u);
+}
+
+// The download whole, given the test kit's long and cut replies and the hostile answers: none is taken for
+// the list nor written over the held file, and none costs more than a small multiple of the reply and the
+// tree cap (a real list of a few hundred patterns is far below it).
+TEST_F(WhiteListDownload, LongAndCutListsAreRefusedWithinTheirMemoryAndKeepTheFile) {
+    WriteText(file_, "old");
+    const ZTString path = WinPath(file_);
+    nettest::RunReaderThroughServiceReplies(
+        false, [&](const std::string& response) { Routes(response); },
+        [&] { return DownloadWebWhiteList(path, Z("7")) || ReadText(file_) != "old"; });
 }
 
 } // namespace urlfiltertest

@@ -80,13 +80,14 @@ SSeen FromDocument(DOMDocument* document) {
     return seen;
 }
 
-// Every reading the parser offers, each answering what it saw; a refusal throws.
+// Every reading the parser offers, each answering what it saw; a refusal throws, before any content unless
+// the content itself is refused.
 struct SReading {
     const char* name;
     std::function<SSeen(ZTXmlParser&, const std::string& bytes)> read;
 };
 
-std::vector<SReading> Readings() {
+std::vector<SReading> Readings(bool refusedBeforeContent = true) {
     return {
         {"memory", [](ZTXmlParser& p, const std::string& b) { return FromDocument(p.ParseMemory(b.data(), b.size())); }},
         {"file",
@@ -102,37 +103,43 @@ std::vector<SReading> Readings() {
              return FromDocument(p.ParseSource(source, reporter));
          }},
         {"events",
-         [](ZTXmlParser& p, const std::string& b) {
+         [=](ZTXmlParser& p, const std::string& b) {
              SeeingHandler h;
              try {
                  p.ParseMemoryWithHandler(b.data(), b.size(), h);
              } catch (const ZTException&) {
-                 EXPECT_EQ(h.seen.elements, 0) << "content was read before the refusal";
+                 if (refusedBeforeContent) {
+                     EXPECT_EQ(h.seen.elements, 0) << "content was read before the refusal";
+                 }
                  throw;
              }
              return h.seen;
          }},
         {"events of a file",
-         [](ZTXmlParser& p, const std::string& b) {
+         [=](ZTXmlParser& p, const std::string& b) {
              const std::string path = Folder() + "/events.xml";
              std::ofstream(path, std::ios::binary | std::ios::trunc) << b;
              SeeingHandler h;
              try {
                  p.ParseFileWithHandler(Win(path), h);
              } catch (const ZTException&) {
-                 EXPECT_EQ(h.seen.elements, 0) << "content was read before the refusal";
+                 if (refusedBeforeContent) {
+                     EXPECT_EQ(h.seen.elements, 0) << "content was read before the refusal";
+                 }
                  throw;
              }
              return h.seen;
          }},
         {"events until stopped",
-         [](ZTXmlParser& p, const std::string& b) {
+         [=](ZTXmlParser& p, const std::string& b) {
              SeeingHandler h;
              const bool stop = false;
              try {
                  EXPECT_TRUE(p.ParseMemoryUntilStopped(b.data(), b.size(), h, stop));
              } catch (const ZTException&) {
-                 EXPECT_EQ(h.seen.elements, 0) << "content was read before the refusal";
+                 if (refusedBeforeContent) {
+                     EXPECT_EQ(h.seen.elements, 0) << "content was read before the refusal";
+                 }
                  throw;
              }
              return h.seen;
@@ -164,6 +171,47 @@ TEST_F(XmlGrowth, EveryHostileDocumentTypeIsRefusedByEveryReading) {
     }
     // The parser reads on after its refusals.
     for (const SReading& r : Readings()) EXPECT_EQ(r.read(parser, "<r v='1'>t<c/></r>").elements, 2) << r.name;
+}
+
+// Documents that python3's DOM writer wrote, each element inside the one before with an attribute: one
+// nested as deep as the parser reads is read whole by every reading, one a level deeper is refused by each,
+// and the parser reads on after that.
+TEST_F(XmlGrowth, ADocumentNestedPastTheDeepestNestingIsRefusedByEveryReading) {
+    const char* const script = R"PY(
+import sys
+import xml.dom.minidom as minidom
+# The writer calls itself once per level.
+sys.setrecursionlimit(20000)
+impl = minidom.getDOMImplementation()
+for line in sys.stdin:
+    doc = impl.createDocument(None, 'r', None)
+    node = doc.documentElement
+    node.setAttribute('v', 'deep')
+    for i in range(int(line) - 1):
+        child = doc.createElement('c')
+        child.setAttribute('n', str(i))
+        node = node.appendChild(child)
+    print(doc.toxml())
+)PY";
+    const size_t deepest = ZTXmlParser::kDeepestNesting;
+    const std::vector<std::string> documents =
+        testkit::RunPython(script, {std::to_string(deepest), std::to_string(deepest + 1)});
+    ASSERT_EQ(documents.size(), 2u);
+    ZTXmlParser parser;
+    for (const SReading& r : Readings(false)) {
+        SCOPED_TRACE(r.name);
+        SSeen seen;
+        ASSERT_NO_THROW(seen = r.read(parser, documents[0]));
+        EXPECT_EQ(seen.elements, int(deepest));
+        EXPECT_EQ(seen.value, "deep");
+        try {
+            r.read(parser, documents[1]);
+            ADD_FAILURE() << "read";
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 1);
+        }
+        EXPECT_EQ(r.read(parser, "<r v='1'>t<c/></r>").elements, 2) << "after the refusal";
+    }
 }
 
 // Declarations that XML lets a document make again, and that then define nothing (a predefined entity, an

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/net/CloudContentInfo.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/net/tests/ServiceTest.h"
+#include "framework/net/tests/WholeReaderKit.h"
 
 using namespace Zantor;
 using namespace nettest;
@@ -159,4 +164,47 @@ TEST_F(ServerConfiguration, SettingsOutsideTheirRangeKeepTheOldValue) {
     EXPECT_EQ(GetUpdatesPollInterval(), 3600);
     EXPECT_EQ(GetUpdatesTimeout(), 6);
     EXPECT_EQ(GetHuskSizeLimit(), 256000);
+}
+
+// Each fetch whole, given the test kit's long and cut replies and the hostile answers (tokens no request
+// could carry, a token for no user): none takes a long or cut reply for its values, none signs anyone in or
+// out, and none costs more than a small multiple of the reply and the tree cap.
+TEST_F(ServerConfiguration, EveryFetchRefusesLongAndCutRepliesAndTouchesNoSignInWithinItsMemory) {
+    const struct {
+        const char* name;
+        const char* path;
+        bool json;
+        // True when the fetch took the reply for its values.
+        std::function<bool()> takes;
+    } fetches[] = {
+        {"the configuration", "/config/jpn.xml", false, [] { return FetchServerConfiguration() == 1; }},
+        {"an address document", "/address.xml", false,
+         [&] {
+             ZTString out;
+             return FetchURLFromXML(out, ZUrl("/address.xml"), "response", 0) == 1;
+         }},
+        {"the settings", "/svc/ja/getInterval.xml", false, [] { return FetchServiceSettings() == 1; }},
+        {"the notice state", "/notify", true,
+         [] {
+             int32_t notice = 0, direct = 0;
+             return FetchNotificationState(notice, direct, Z("held")) == 1 || notice != 0 || direct != 0;
+         }},
+        {"the storage usage", "/api/storage", false,
+         [] {
+             ZTString most, used;
+             return FetchStorageUsage(most, used, Z("held")) == 1 || !IsEmpty(most) || !IsEmpty(used);
+         }},
+    };
+    // The settings' address comes from the service base's document.
+    const std::string base = "{\"/base/ja.xml\": {\"responses\": [{\"xml\": " +
+                             Xml("<base><url>" + Url("/svc") + "</url></base>") + "}]}";
+    for (const auto& fetch : fetches) {
+        SCOPED_TRACE(fetch.name);
+        RunReaderThroughServiceReplies(
+            fetch.json,
+            [&](const std::string& response) {
+                server_->SetRoutes(base + ", \"" + fetch.path + "\": {\"responses\": [" + response + "]}}");
+            },
+            fetch.takes);
+    }
 }

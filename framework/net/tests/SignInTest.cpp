@@ -432,6 +432,33 @@ TEST_F(SignIn, NoHostileReplySignsInAndAFailedSignInKeepsTheTokenHeldBefore) {
     }
 }
 
+// A token spelt like an absence is the service's token all the same: the sign-in stands, and the next request
+// carries it as it is, not as the placeholder of no token nor without one.
+TEST_F(SignIn, ATokenSpeltLikeAnAbsenceSignsInAndTravelsAsItIs) {
+    for (const char* word : testkit::AbsenceLikeTokens()) {
+        SCOPED_TRACE(word);
+        ResetSignInState();
+        SetUILocale(Z("ja"));
+        server_->SetRoutes("{\"/login\": {\"responses\": [{\"json\": " +
+                           Json(std::string(R"({"auth_token": )") + Json(word) +
+                                R"(, "expires_in": 3600, "account_info": {"quil_user_id": 5}})") +
+                           "}]}, \"/api/storage\": {\"responses\": [{\"status\": 500}]}}");
+        SetAuthToken(Z("earlier"));
+        ZTString token;
+        ASSERT_EQ(LoginWithPassword(token, Z("hana"), Z("pw")), 1);
+        EXPECT_EQ(U(token), word);
+        EXPECT_EQ(Stored(GetAuthToken), word);
+        EXPECT_EQ(Stored(GetUserId), "5");
+        EXPECT_TRUE(IsSendableAuthToken(token)) << "a saved copy would read as signed out at the next start";
+        ZTString most, used;
+        FetchStorageUsage(most, used, token);
+        const auto captures = server_->Captures();
+        ASSERT_FALSE(captures.empty());
+        EXPECT_EQ(captures.back().path, "/api/storage");
+        EXPECT_EQ(captures.back().Header("X-QUIL-AUTH-TOKEN"), word);
+    }
+}
+
 // A server that trickles its reply (1 KiB every 4 s of 5 KiB) holds none of the six-second requests past
 // its time-out; they run side by side, so the whole test waits about one time-out.
 TEST_F(SignIn, ATricklingServerHoldsNoSixSecondRequestPastItsTimeOut) {
