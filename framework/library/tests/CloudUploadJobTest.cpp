@@ -486,6 +486,35 @@ TEST_F(CloudUploadJob, AWholeUploadThatCouldNotSendAPackageFails) {
     EXPECT_EQ(ServiceFile(Service(Key(81))[0], "data/a.png"), "edited");
 }
 
+TEST_F(CloudUploadJob, ACatalogThatCouldNotBeReadLeavesItsPackagesToTheNextRun) {
+    constexpr uint64_t kHeldRunLimitMs = 3600000;
+    const std::string folder = Package(82, {{"data/a.png", "one"}});
+    ASSERT_EQ(Run("")->GetState(), kJobCompleted);
+    Edit(folder, "data/a.png", "edited", 2);
+    std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+    // The one package's job and the whole job.
+    for (const std::string& key : {Key(82), std::string()}) {
+        SCOPED_TRACE(key);
+        std::shared_ptr<ZTJobInfo> job;
+        {
+            // Another program's write holds the catalog for the whole run. Each of the run's opens waits out
+            // its lock limit on the test clock, which the limit of the wait for the run's end counts too.
+            ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+            ASSERT_TRUE(other.TimedLock(false, ZTTimeSecond(0.0)));
+            w32c::clock::EnableTestClock();
+            job = Run(key, true, kHeldRunLimitMs);
+            w32c::clock::DisableTestClock();
+            other.Unlock(false);
+        }
+        ASSERT_TRUE(job);
+        EXPECT_NE(job->GetState(), kJobCompleted) << "a run that could not see its packages claims success";
+        EXPECT_EQ(ServiceFile(Service(Key(82))[0], "data/a.png"), "one");
+    }
+    const auto job = Run("");
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(ServiceFile(Service(Key(82))[0], "data/a.png"), "edited") << "the next run takes the package";
+}
+
 TEST_F(CloudUploadJob, FilesOutsideThePackageAreNeverSent) {
     std::ofstream(root + "/secret.txt", std::ios::binary) << "outside";
     fs::create_directories(root + "/Material/12/34");
