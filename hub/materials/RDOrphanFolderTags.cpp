@@ -90,13 +90,16 @@ void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& man
     ZTMaterialEnumerator enumerator(manager);
     enumerator.SetAttribute(attribute);
     std::vector<std::shared_ptr<ZTMaterialModel>> models;
+    // A material whose unit was not taken, or that a failed read left unseen, still maps an orphan: its tags
+    // stay for the next purge.
+    bool moved = true;
     for (;;) {
         auto record = std::make_shared<ZTMaterialModifier>(1);
-        if (!enumerator.Next(*record, true)) break;
+        const auto found = enumerator.NextOrUnread(*record, true);
+        if (found == ZTMaterialEnumerator::Lookup::kUnread) moved = false;
+        if (found != ZTMaterialEnumerator::Lookup::kFound) break;
         if (auto model = manager->MakeModel(record, 0)) models.push_back(model);
     }
-    // A material whose unit was not taken still maps an orphan: its tags stay for the next purge.
-    bool moved = true;
     if (!models.empty()) {
         // The orphans by folded title, each text once: a material's tag matches them as the catalog folds.
         std::unordered_map<std::u16string, std::vector<const ZTString*>> byFolded;

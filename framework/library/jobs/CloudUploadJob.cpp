@@ -444,7 +444,10 @@ void BringCatalogsInLine(ZTJobManagementController& controller, ZTCloudUploadJob
             ZTDocumentEnumerator enumerator(documents);
             enumerator.SetAttribute(attribute);
             ZTDocumentModifier entry;
-            if (enumerator.Next(entry, true) == 1)
+            const auto found = enumerator.NextOrUnread(entry, true);
+            // An entry the read could not see stays, and the job does not end completed.
+            Require(found != CatalogLookup::kUnread, "the removed document's entry cannot be read");
+            if (found == CatalogLookup::kFound)
                 Require(documents->RemoveDocumentRows(entry, true), "the removed document's entry cannot be deleted");
         }
         return;

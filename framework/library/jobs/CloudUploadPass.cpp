@@ -244,26 +244,29 @@ bool SUploadPass::TakePackage() {
         if (rec.enumerationDone[i]) continue;
         const SCloudUploadEnumeration& e = GetCloudUploadEnumeration(i);
         ZTString relative, root;
-        bool taken = false;
+        CatalogLookup found = CatalogLookup::kNone;
         if (!e.document) {
             ZTMaterialModifier row(1);
             auto& enumerator = rec.materialEnumerators[i];
-            if (enumerator && enumerator->Next(row, true)) {
+            if (enumerator) found = enumerator->NextOrUnread(row, true);
+            if (found == CatalogLookup::kFound) {
                 row.GetPath(relative);
                 GetNamedString(MaterialFolder.Get(), root);
-                taken = true;
             }
         } else {
             ZTDocumentModifier row;
             auto& enumerator = rec.documentEnumerators[i - kCloudUploadMaterialEnumerations];
-            if (enumerator && enumerator->Next(row, true) == 1) {
+            if (enumerator) found = enumerator->NextOrUnread(row, true);
+            if (found == CatalogLookup::kFound) {
                 row.GetPath(relative);
                 GetNamedString(DocumentFolder.Get(), root);
-                taken = true;
             }
         }
-        if (!taken) {
+        if (found != CatalogLookup::kFound) {
             rec.enumerationDone[i] = 1;
+            // The packages a catalog read could not see were not sent: the job does not end completed and the
+            // next run lists them again.
+            if (found == CatalogLookup::kUnread) FailOne();
             continue;
         }
         folder = relative;

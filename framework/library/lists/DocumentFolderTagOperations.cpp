@@ -321,7 +321,13 @@ bool ZTDocumentFeatureController::CollectFolderTagDocuments(ZTDocumentModelList&
     try {
         for (;;) {
             ZTDocumentModifier record;
-            if (!enumerator.Next(record, !openCatalog)) break;
+            const auto found = enumerator.NextOrUnread(record, !openCatalog);
+            if (found == ZTDocumentEnumerator::Lookup::kNone) break;
+            // A read that failed part-way leaves the rest unseen: callers decide on the whole list.
+            if (found == ZTDocumentEnumerator::Lookup::kUnread) {
+                ok = false;
+                break;
+            }
             auto document = manager->MakeModel(record, false);
             if (!document) {
                 ok = false;

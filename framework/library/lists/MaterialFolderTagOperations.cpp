@@ -148,7 +148,13 @@ int32_t ZTMaterialFeatureController::CollectFolderMaterials(ZTMaterialModelList&
     try {
         for (;;) {
             auto record = std::make_shared<ZTMaterialModifier>(1);
-            if (!enumerator.Next(*record, false)) break;
+            const auto found = enumerator.NextOrUnread(*record, false);
+            if (found == ZTMaterialEnumerator::Lookup::kNone) break;
+            // A read that failed part-way leaves the rest unseen: callers decide on the whole list.
+            if (found == ZTMaterialEnumerator::Lookup::kUnread) {
+                result = 0;
+                break;
+            }
             auto material = manager->MakeModel(record, 0);
             if (!material) {
                 result = 0;

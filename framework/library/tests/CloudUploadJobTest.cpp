@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
@@ -44,6 +49,7 @@
 #include "testkit/CloudFileKeys.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
@@ -263,6 +269,27 @@ protected:
                 all[i].query.find("offset=") != std::string::npos)
                 ++pages;
         return pages;
+    }
+    // A document of the user's removed locally (entry kind 201), registered with cloud sync on, its folder gone.
+    void RemovedDocument(int n) {
+        const std::string doc = root + "/Document/55/66/" + Key(n);
+        fs::create_directories(doc);
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(W(doc), ZTString(Key(n).c_str()), 2, ZTString("Doc"), ZTString("2.0.2")));
+        Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("document"), false);
+        Q4TCatalogItem* item = d.AddItem(group, ZTString("Item"), ZTString("page"), false);
+        item->uuid = ZTString(("it-" + Key(n)).c_str());
+        std::ofstream(doc + "/page.qvd") << "pages";
+        ASSERT_EQ(d.AddFileRefs(item, 0, List({".\\page.qvd"}), 0), 1);
+        ASSERT_TRUE(d.Save());
+        SCatalogInfo info;
+        InitCatalogInfo(info);
+        ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        auto documents = controller->GetDocumentManageModel()->GetManager();
+        auto removed = documents->AddDocument(W(doc), W(doc + "/page.qvd"), info, true, 201, false, true, false, false, false);
+        ASSERT_TRUE(removed);
+        documents->SetCloudSync(*removed, 1, true, false);
+        fs::remove_all(doc);
     }
     size_t CountCaptures(const std::string& prefix, size_t from = 0) const {
         size_t n = 0;
@@ -484,6 +511,35 @@ TEST_F(CloudUploadJob, AWholeUploadThatCouldNotSendAPackageFails) {
     EXPECT_EQ(job->GetState(), kJobFailed);
     EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.");
     EXPECT_EQ(ServiceFile(Service(Key(81))[0], "data/a.png"), "edited");
+}
+
+TEST_F(CloudUploadJob, ACatalogThatCouldNotBeReadLeavesItsPackagesToTheNextRun) {
+    constexpr uint64_t kHeldRunLimitMs = 3600000;
+    const std::string folder = Package(82, {{"data/a.png", "one"}});
+    ASSERT_EQ(Run("")->GetState(), kJobCompleted);
+    Edit(folder, "data/a.png", "edited", 2);
+    std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+    // The one package's job and the whole job.
+    for (const std::string& key : {Key(82), std::string()}) {
+        SCOPED_TRACE(key);
+        std::shared_ptr<ZTJobInfo> job;
+        {
+            // Another program's write holds the catalog for the whole run. Each of the run's opens waits out
+            // its lock limit on the test clock, which the limit of the wait for the run's end counts too.
+            ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+            ASSERT_TRUE(other.TimedLock(false, ZTTimeSecond(0.0)));
+            w32c::clock::EnableTestClock();
+            job = Run(key, true, kHeldRunLimitMs);
+            w32c::clock::DisableTestClock();
+            other.Unlock(false);
+        }
+        ASSERT_TRUE(job);
+        EXPECT_NE(job->GetState(), kJobCompleted) << "a run that could not see its packages claims success";
+        EXPECT_EQ(ServiceFile(Service(Key(82))[0], "data/a.png"), "one");
+    }
+    const auto job = Run("");
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(ServiceFile(Service(Key(82))[0], "data/a.png"), "edited") << "the next run takes the package";
 }
 
 TEST_F(CloudUploadJob, FilesOutsideThePackageAreNeverSent) {
@@ -925,31 +981,84 @@ TEST_F(CloudUploadJob, TheServiceCopyOfARemovedPackageIsDeleted) {
     ASSERT_EQ(Run(Key(9))->GetState(), kJobCompleted);
     EXPECT_TRUE(Service(Key(9)).empty()) << "deleted on the service";
     // A document of entry kind 201 whose folder is gone: its entry goes.
-    const std::string doc = root + "/Document/55/66/" + Key(10);
-    fs::create_directories(doc);
-    {
-        ZTCatalogData d;
-        ASSERT_TRUE(d.CreateCatalog(W(doc), ZTString(Key(10).c_str()), 2, ZTString("Doc"), ZTString("2.0.2")));
-        Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("document"), false);
-        Q4TCatalogItem* item = d.AddItem(group, ZTString("Item"), ZTString("page"), false);
-        item->uuid = ZTString(("it-" + Key(10)).c_str());
-        std::ofstream(doc + "/page.qvd") << "pages";
-        ASSERT_EQ(d.AddFileRefs(item, 0, List({".\\page.qvd"}), 0), 1);
-        ASSERT_TRUE(d.Save());
-        SCatalogInfo info;
-        InitCatalogInfo(info);
-        ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
-        auto documents = controller->GetDocumentManageModel()->GetManager();
-        auto model201 = documents->AddDocument(W(doc), W(doc + "/page.qvd"), info, true, 201, false, true, false, false, false);
-        ASSERT_TRUE(model201);
-        documents->SetCloudSync(*model201, 1, true, false);
-    }
-    fs::remove_all(doc);
+    RemovedDocument(10);
     ASSERT_EQ(testkit::Sqlite3(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;\n", true), "1\n");
     auto job = Run(Key(10));
     EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
     EXPECT_EQ(testkit::Sqlite3(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;\n", true), "0\n")
         << "the entry of the removed document";
+}
+
+TEST_F(CloudUploadJob, ARemovedDocumentWhoseEntryCouldNotBeReadKeepsItAndFails) {
+    constexpr uint64_t kHeldRunLimitMs = 600000;
+    constexpr int kAskedPollMs = 5;
+    const std::string rows = "SELECT COUNT(*) FROM DocumentModifier;\n";
+    struct SState {
+        std::string name;
+        bool seen;  // whether a read under it sees the entry
+        std::function<std::shared_ptr<void>()> begin;
+    };
+    std::vector<SState> states;
+    for (const auto& row : testkit::kCatalogStates)
+        states.push_back({row.name, row.state != testkit::CatalogState::kHeldByWrite, [&, row] {
+                              // A killed writer's journal is rolled back by the read, which then sees the entry.
+                              return std::make_shared<testkit::CatalogStateHold>(
+                                  row, testkit::DocumentCatalogPlace("VANDREL", documentCatalog));
+                          }});
+    // A catalog file another program writes outside the family's lock: the open succeeds, its reads fail.
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    states.push_back({"written outside the family's lock", false, [&] {
+                          ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+                          auto writer = std::make_shared<testkit::Sqlite3Holder>(documentCatalog);
+                          EXPECT_TRUE(writer->IsHeld());
+                          return std::shared_ptr<void>(writer);
+                      }});
+    int n = 11;
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.name);
+        const std::string key = Key(n);
+        RemovedDocument(n++);
+        ASSERT_EQ(testkit::Sqlite3(documentCatalog, rows, true), "1\n");
+        // The service's answers are held back, so that the catalog state begins while the pass waits for
+        // the removal's look-up; the completion comes after that answer.
+        Routes(R"("/api/content": {"responses": [{"service": true, "delay_ms": 1500}]})");
+        const size_t mark = server->Captures().size();
+        ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(key.c_str()), 0));
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        ASSERT_TRUE(job);
+        const auto asked = [&] {
+            const auto all = server->Captures();
+            for (size_t i = mark; i < all.size(); ++i)
+                if (all[i].path == "/api/content" && all[i].query.find(key) != std::string::npos) return true;
+            return false;
+        };
+        std::shared_ptr<void> state;
+        std::atomic<bool> stop{false};
+        std::atomic<int32_t> endedWhenHeld{-1};
+        std::thread holder([&] {
+            while (!stop.load() && !asked()) std::this_thread::sleep_for(std::chrono::milliseconds(kAskedPollMs));
+            if (stop.load()) return;
+            state = s.begin();
+            endedWhenHeld = int32_t(job->ended.load());
+        });
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the upload's end", kHeldRunLimitMs);
+        stop = true;
+        holder.join();
+        state.reset();
+        ZTDBSQLite::SetBusyTimeout(busyWait);
+        Routes("");
+        ASSERT_EQ(endedWhenHeld.load(), 0) << "the catalog state did not begin before the pass's end";
+        if (s.seen) {
+            EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+            EXPECT_EQ(testkit::Sqlite3(documentCatalog, rows, true), "0\n");
+            continue;
+        }
+        EXPECT_NE(job->GetState(), kJobCompleted) << "a removal whose entry was not seen claims success";
+        EXPECT_EQ(testkit::Sqlite3(documentCatalog, rows, true), "1\n") << "the entry stays for the next run";
+        const auto next = Run(key);
+        EXPECT_EQ(next->GetState(), kJobCompleted) << U8(next->GetErrorText());
+        EXPECT_EQ(testkit::Sqlite3(documentCatalog, rows, true), "0\n") << "the next run takes the entry";
+    }
 }
 
 TEST_F(CloudUploadJob, AWholeSyncSkipsAMarkedPackageAndHonoursPauseAndCancel) {

@@ -51,6 +51,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/FullRecordingContext.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
@@ -770,6 +771,42 @@ TEST_F(DocumentFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     EXPECT_EQ(order, "Moved,After,");
     EXPECT_EQ(FiledNames("A:Moved"), "one\n");
     EXPECT_EQ(FiledNames("C:Moved"), "\n");
+}
+
+TEST_F(DocumentFeatureControllerTest, AFolderTagWhoseDocumentsCouldNotBeReadIsNotDeleted) {
+    Make("one", {"Kept"});
+    Make("two", {"Kept"});
+    Register();
+    MakeFeature();
+    const std::string names = AllNames();
+    ASSERT_EQ(names, "one,two\n");
+    const int32_t row = RowOf("Kept");
+    ASSERT_GE(row, 0);
+    for (const auto& state : testkit::kCatalogStates) {
+        SCOPED_TRACE(state.name);
+        ZTDocumentModelList listed;
+        bool ok = false;
+        {
+            testkit::CatalogStateHold hold(state, testkit::DocumentCatalogPlace("VANDREL", documentCatalog));
+            ok = feature->CollectFolderTagDocuments(listed, Folder("Kept"), true);
+        }
+        // The folder deletion's guard decides on this list: a part of it would let it check only that part.
+        EXPECT_TRUE(!ok || listed.size() == 2u) << "a list read part-way: " << listed.size();
+        EXPECT_EQ(AllNames(), names);
+    }
+    // A catalog file another program writes outside the family's lock: the open succeeds, its reads fail.
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    {
+        testkit::Sqlite3Holder writer(documentCatalog);
+        EXPECT_TRUE(writer.IsHeld());
+        Answer(YesCommand.Get());
+        feature->DeleteFolderTag(row);
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    EXPECT_TRUE(Folder("Kept")) << "a folder whose documents were not seen";
+    EXPECT_EQ(AllNames(), names);
+    EXPECT_EQ(FiledNames("Kept"), "one,two\n");
 }
 
 TEST_F(DocumentFeatureControllerTest, TheTreeCommandsFollowTheSelection) {

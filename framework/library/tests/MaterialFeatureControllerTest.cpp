@@ -41,6 +41,7 @@
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/tests/ViewTestKit.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
@@ -288,6 +289,39 @@ TEST_F(MaterialFeatureControllerTest, DeletingAFolderOfExcludedKindsRemovesOnlyT
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), before) << "the materials stay";
     EXPECT_EQ(RowOf(folder), -1);
     EXPECT_EQ(Children(Top()).find("Tones"), std::string::npos) << "the folder went";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+TEST_F(MaterialFeatureControllerTest, AFolderReadUnderEveryCatalogStateGivesItsWholeListOrNone) {
+    AddMaterials(3);
+    MakeFeature();
+    const auto folder = AddFolder(Top(), "Kept");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(folder), 1, 0);
+    ShowTree();
+    const std::string rows = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    ASSERT_EQ(rows, "3\n");
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<ZTMaterialModelList> listed;
+        {
+            testkit::CatalogStateHold state(row, testkit::MaterialCatalogPlace("VANDREL", catalog));
+            listed = feature->GetFolderMaterials(RowOf(folder));
+        }
+        // The folder deletion's guard decides on this list: a part of it would let it check only that part.
+        EXPECT_TRUE(!listed || listed->size() == 3u) << "a list read part-way: " << listed->size();
+        EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), rows);
+    }
+    // A catalog file another program writes outside the family's lock: the open succeeds, its reads fail.
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    std::shared_ptr<ZTMaterialModelList> listed;
+    {
+        testkit::Sqlite3Holder writer(catalog);
+        EXPECT_TRUE(writer.IsHeld());
+        listed = feature->GetFolderMaterials(RowOf(folder));
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    EXPECT_FALSE(listed) << "a read that failed answered " << listed->size() << " materials";
     EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 

@@ -724,6 +724,21 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsFindsItsRegisteredMembers)
         return *set && !d.SavePacked() ? std::string("not saved") : out;
     };
     std::ofstream(folder + "/mine.txt", std::ios::binary) << "the user's own";
+    // A group the user added to the installed copy and never sent.
+    const ZTString unsent = packagetest::U16("5555000f-aaaa-4bbb-8ccc-00000000000f");
+    const auto hasUnsent = [&] {
+        ZTCatalogData d;
+        return d.Open(&f, 1, ZTString()) == 1 && d.FindElement(nullptr, unsent) != nullptr;
+    };
+    {
+        ZTCatalogData d;
+        ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
+        Q4TCatalogGroup* added = d.AddGroup(nullptr, packagetest::U16("Mine added"), packagetest::U16("group"), false);
+        ASSERT_TRUE(added);
+        added->uuid = unsent;
+        ASSERT_TRUE(d.SavePacked());
+    }
+    ASSERT_TRUE(hasUnsent());
     const std::string rows = "SELECT COUNT(*), COUNT(DISTINCT MaterialUuid) FROM MaterialModifier WHERE CatalogUuid = '" +
                              p.uuid + "';";
     ASSERT_EQ(Sql(rows), "3|3\n");
@@ -740,10 +755,14 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsFindsItsRegisteredMembers)
         }
         EXPECT_EQ(ReadBytes(folder + "/mine.txt"), "the user's own");
         EXPECT_EQ(Sql(rows), "3|3\n");
+        EXPECT_TRUE(hasUnsent()) << "the group the user added and never sent";
         if (row.state == testkit::CatalogState::kHeldByWrite) {
             EXPECT_FALSE(completed);
+            EXPECT_EQ(memberTags(u""), "Mine;Mine;") << "the failed update keeps the user's folders";
             ASSERT_TRUE(DownloadCompletes("pack-15", folder, 1));
             EXPECT_EQ(Sql(rows), "3|3\n");
+            EXPECT_EQ(memberTags(u""), "Mine;Mine;") << "the next update keeps them";
+            EXPECT_TRUE(hasUnsent());
         } else {
             EXPECT_TRUE(completed);
             EXPECT_EQ(memberTags(u""), "Mine;Mine;");
