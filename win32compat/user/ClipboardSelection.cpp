@@ -164,7 +164,7 @@ void Reply(Link& l, XSelectionRequestEvent& req) {
             XSelectInput(l.dpy, req.requestor, PropertyChangeMask);
             long size = long(text->size());
             if (!displayowner::Lost(l.dpy)) XChangeProperty(l.dpy, req.requestor, property, l.incr, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&size), 1);
+                                                            reinterpret_cast<unsigned char*>(&size), 1);
             l.outgoing.push_back({req.requestor, property, text, 0, clock::MonotonicMs()});
             reply.property = property;
         } else if (req.target == l.utf8 && text) {
@@ -317,7 +317,8 @@ void Ask(Link& l, int serial, Atom target, const Claim& claim, uint64_t limit) {
     l.incoming.property = l.properties[l.turn++ % 2];
     l.incoming.limit = limit;
     if (!displayowner::Lost(l.dpy)) XDeleteProperty(l.dpy, l.window, l.incoming.property);
-    if (!displayowner::Lost(l.dpy)) XConvertSelection(l.dpy, l.clipboard, target, l.incoming.property, l.window, CurrentTime);
+    if (!displayowner::Lost(l.dpy))
+        XConvertSelection(l.dpy, l.clipboard, target, l.incoming.property, l.window, CurrentTime);
     if (!displayowner::Lost(l.dpy)) XFlush(l.dpy);
 }
 
@@ -341,6 +342,7 @@ void Dispatch(Link& l, XEvent& ev) {
 }
 
 void Serve(Link& l) {
+    if (displayowner::Lost(l.dpy)) return;
     for (;;) {
         {
             std::unique_lock<std::mutex> g(l.lock);
@@ -400,29 +402,33 @@ int OnLinkError(Display* dpy, XErrorEvent* error) {
 // Our window on the new connection. Link's thread, lock not held.
 void Prepare(Link& l, Display* dpy) {
     g_previousErrorHandler = XSetErrorHandler(OnLinkError);
+    // The server may go while we open: what is left stays unset, and the link ends at its first turn.
+    const auto live = [dpy] { return !displayowner::Lost(dpy); };
+    const auto intern = [&](const char* atom) { return live() ? XInternAtom(dpy, atom, False) : Atom(None); };
     l.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(dpy, l.window, PropertyChangeMask);
-    l.clipboard = XInternAtom(dpy, "CLIPBOARD", False);
-    l.utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    l.targets = XInternAtom(dpy, "TARGETS", False);
-    l.incr = XInternAtom(dpy, "INCR", False);
-    l.properties[0] = XInternAtom(dpy, "QUILVANE_CLIPBOARD", False);
-    l.properties[1] = XInternAtom(dpy, "QUILVANE_CLIPBOARD_2", False);
+    if (live()) XSelectInput(dpy, l.window, PropertyChangeMask);
+    l.clipboard = intern("CLIPBOARD");
+    l.utf8 = intern("UTF8_STRING");
+    l.targets = intern("TARGETS");
+    l.incr = intern("INCR");
+    l.properties[0] = intern("QUILVANE_CLIPBOARD");
+    l.properties[1] = intern("QUILVANE_CLIPBOARD_2");
     // A quarter of the largest request, as bytes.
     const long units = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
     l.piece = size_t(units);
     int fixesEvent = 0, fixesError = 0, major = 5, minor = 0;
-    if (XFixesQueryExtension(dpy, &fixesEvent, &fixesError) && XFixesQueryVersion(dpy, &major, &minor)) {
+    if (live() && XFixesQueryExtension(dpy, &fixesEvent, &fixesError) && live() &&
+        XFixesQueryVersion(dpy, &major, &minor) && live()) {
         l.fixesEvent = fixesEvent;
         XFixesSelectSelectionInput(dpy, l.window, l.clipboard,
                                    XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
     }
-    l.root = XInternAtom(dpy, "QUILVANE_DATA_ROOT", False);
+    l.root = intern("QUILVANE_DATA_ROOT");
     l.rootName = RunFolder();
-    XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(l.rootName.data()), int(l.rootName.size()));
-    XFlush(dpy);
+    if (live()) XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(l.rootName.data()), int(l.rootName.size()));
+    if (live()) XFlush(dpy);
 }
 
 // The link's thread: it opens the connection and makes every call on it.

@@ -269,16 +269,20 @@ void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
     if (Usable(s)) XFlush(s.dpy);
 }
 
+// On a lost server only our own memory goes; what the server held went with it. The library's records of
+// contexts and input methods stay with the lost connection, kept reachable for the life of the process
+// rather than freed by calls on it.
+void LeaveWithTheConnection(const void* record) {
+    static auto* left = new std::vector<const void*>;
+    if (record) left->push_back(record);
+}
+
 // gone: another program destroyed the X window already; only what is ours is freed.
 void DestroyXWin(State& s, XWin& w, bool gone = false) {
     FreeImage(s, w);
-    // On a lost server only our own memory goes; what the server held went with it. The library's records
-    // of the context and the graphics context stay with the lost connection, kept reachable for the life of
-    // the process rather than freed by calls on it.
     if (!Usable(s)) {
-        static auto* leftWithTheConnection = new std::vector<const void*>;
-        if (w.ic) leftWithTheConnection->push_back(w.ic);
-        if (w.gc) leftWithTheConnection->push_back(w.gc);
+        LeaveWithTheConnection(w.ic);
+        LeaveWithTheConnection(w.gc);
     }
     if (w.ic && Usable(s)) XDestroyIC(w.ic);
     if (w.gc && Usable(s)) XFreeGC(s.dpy, w.gc);
@@ -313,7 +317,7 @@ void DescribeProgram(State& s, HWND hwnd, XWin& w) {
     }
     const unsigned long pid = static_cast<unsigned long>(getpid());
     if (Usable(s)) XChangeProperty(s.dpy, w.id, s.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+                                   reinterpret_cast<const unsigned char*>(&pid), 1);
     icons::IconImage icon;
     const auto handle = reinterpret_cast<HICON>(GetClassLongPtrW(hwnd, GCLP_HICON));
     if (!handle || !icons::ImageOf(handle, icon) || icon.width <= 0 || icon.height <= 0) return;
@@ -326,7 +330,7 @@ void DescribeProgram(State& s, HWND hwnd, XWin& w) {
         data.push_back(alpha << 24 | static_cast<unsigned long>(p[2]) << 16 | static_cast<unsigned long>(p[1]) << 8 | p[0]);
     }
     if (Usable(s)) XChangeProperty(s.dpy, w.id, s.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+                                   reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
 }
 
 // The window's text as its name: WM_NAME (Latin-1, other characters as "?") and _NET_WM_NAME (UTF-8).
@@ -351,9 +355,9 @@ void NameWindow(State& s, XWin& w, const std::u16string& title) {
         }
     }
     if (Usable(s)) XChangeProperty(s.dpy, w.id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(latin.data()), int(latin.size()));
+                                   reinterpret_cast<const unsigned char*>(latin.data()), int(latin.size()));
     if (Usable(s)) XChangeProperty(s.dpy, w.id, s.netWmName, s.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+                                   reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
     w.title = title;
     w.titled = true;
 }
@@ -398,14 +402,15 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
             w.visual = DefaultVisual(s.dpy, s.screen);
             w.depth = DefaultDepth(s.dpy, s.screen);
         }
-        if (Usable(s)) w.id = XCreateWindow(s.dpy, RootWindow(s.dpy, s.screen), t.rect.left, t.rect.top, unsigned(width),
-                             unsigned(height), 0, w.depth, InputOutput, w.visual, mask, &a);
+        if (Usable(s))
+            w.id = XCreateWindow(s.dpy, RootWindow(s.dpy, s.screen), t.rect.left, t.rect.top, unsigned(width),
+                                 unsigned(height), 0, w.depth, InputOutput, w.visual, mask, &a);
         if (Usable(s)) w.gc = XCreateGC(s.dpy, w.id, 0, nullptr);
         if (Usable(s)) XSetWMProtocols(s.dpy, w.id, &s.wmDelete, 1);
         // The framework draws its own frames: no decorations from a window manager.
         const long hints[5] = {2, 0, 0, 0, 0};
         if (Usable(s)) XChangeProperty(s.dpy, w.id, s.motifHints, s.motifHints, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(hints), 5);
+                                       reinterpret_cast<const unsigned char*>(hints), 5);
         XSizeHints size{};
         size.flags = USPosition | USSize;
         size.x = t.rect.left;
@@ -435,7 +440,7 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
     if (t.layered && !surface.perPixelAlpha) {
         const unsigned long value = (unsigned long)(0xFFFFFFFFu / 255u) * t.attributeAlpha;
         if (Usable(s)) XChangeProperty(s.dpy, w.id, s.opacity, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&value), 1);
+                                       reinterpret_cast<const unsigned char*>(&value), 1);
     }
     if (!w.mapped) {
         w.placedSerial = NextRequest(s.dpy);
@@ -788,6 +793,7 @@ void WatchInputMethod(State& s, bool watch) {
 }
 
 void OpenInputMethod(State& s) {
+    if (!Usable(s)) return;
     InUtf8Locale([&] { s.im = XOpenIM(s.dpy, nullptr, nullptr, nullptr); });
     if (!s.im) return;
     XIMCallback destroyed{nullptr, reinterpret_cast<XIMProc>(OnInputMethodDestroyed)};
@@ -824,7 +830,8 @@ void AttachInputContext(State& s, HWND hwnd, XWin& w) {
     if (!w.ic || !Usable(s)) return;
     long filter = 0;
     XGetICValues(w.ic, XNFilterEvents, &filter, nullptr);
-    if (Usable(s)) XSelectInput(s.dpy, w.id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+    if (!Usable(s)) return;
+    XSelectInput(s.dpy, w.id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask | filter);
     if (Usable(s)) XSetICFocus(w.ic);
 }
@@ -986,7 +993,8 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
             // one names it on the screen.
             int x = c.x, y = c.y;
             ::Window child = 0;
-            if (!c.send_event && Usable(s)) XTranslateCoordinates(s.dpy, c.window, RootWindow(s.dpy, s.screen), 0, 0, &x, &y, &child);
+            if (!c.send_event && Usable(s))
+                XTranslateCoordinates(s.dpy, c.window, RootWindow(s.dpy, s.screen), 0, 0, &x, &y, &child);
             const RECT r{x, y, x + c.width, y + c.height};
             if (EqualRect(&r, &w.rect)) break;
             const bool resized = c.width != w.rect.right - w.rect.left || c.height != w.rect.bottom - w.rect.top;
@@ -1114,18 +1122,20 @@ bool Open(const char* name, unsigned generation) {
     int major, minor;
     Bool pixmaps;
     s.shm = XShmQueryVersion(dpy, &major, &minor, &pixmaps) && !std::getenv("QUILVANE_NO_XSHM");
-    s.wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    s.wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    s.motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
-    s.opacity = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+    // The server may go while we open: what is left stays unset, and the display thread ends at its next turn.
+    const auto intern = [&](const char* atom) { return Usable(s) ? XInternAtom(dpy, atom, False) : Atom(None); };
+    s.wmProtocols = intern("WM_PROTOCOLS");
+    s.wmDelete = intern("WM_DELETE_WINDOW");
+    s.motifHints = intern("_MOTIF_WM_HINTS");
+    s.opacity = intern("_NET_WM_WINDOW_OPACITY");
     // A held key comes as presses alone, so that the repeat reaches the views as a repeat.
-    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+    if (Usable(s)) XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     OpenInputMethod(s);
     WatchInputMethod(s, true);
-    s.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    s.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
-    s.netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
-    s.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+    s.netWmName = intern("_NET_WM_NAME");
+    s.utf8String = intern("UTF8_STRING");
+    s.netWmPid = intern("_NET_WM_PID");
+    s.netWmIcon = intern("_NET_WM_ICON");
     s.drops.Open(dpy, [](unsigned long id) { return OwnerOf(S(), id); });
     return true;
 }
@@ -1139,7 +1149,8 @@ void Close() {
         if (!s.dpy) return;
         WatchInputMethod(s, false);
         for (auto& [h, w] : s.windows) DestroyXWin(s, w);
-        if (s.im) XCloseIM(s.im);
+        if (s.im && Usable(s)) XCloseIM(s.im);
+        else LeaveWithTheConnection(s.im);
         s.drops.Close();
         displayowner::Release(s.dpy);
         XCloseDisplay(s.dpy);

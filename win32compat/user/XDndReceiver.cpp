@@ -125,7 +125,9 @@ void Receiver::Open(_XDisplay* dpy, OwnerOf ownerOf) {
     dpy_ = dpy;
     ownerOf_ = std::move(ownerOf);
     active_ = false;
-    const auto intern = [&](const char* name) { return XInternAtom(dpy_, name, False); };
+    const auto intern = [&](const char* name) {
+        return displayowner::Lost(dpy_) ? Atom(None) : XInternAtom(dpy_, name, False);
+    };
     aware_ = intern("XdndAware");
     enter_ = intern("XdndEnter");
     position_ = intern("XdndPosition");
