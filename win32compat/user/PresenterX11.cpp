@@ -1322,8 +1322,10 @@ bool ReadDisplayDesktop(const char* name, DesktopLayout& out) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, RootWindow(dpy, screen), XInternAtom(dpy, "_NET_WORKAREA", False), 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data) {
+    const Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+    if (displayowner::Lost(dpy)) return false;
+    if (XGetWindowProperty(dpy, RootWindow(dpy, screen), workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success && data) {
         // The values are read only once the property is known to hold four of them (format 32: longs).
         if (format == 32 && count >= 4) {
             const auto* v = reinterpret_cast<const long*>(data);
