@@ -29,6 +29,8 @@ namespace owner = w32c::displayowner;
 namespace ts = w32c::testsurface;
 
 constexpr int kLimitMs = 20000;
+constexpr uint32_t kWorkAfterLoss = 50;
+constexpr int kLossRounds = 12;
 
 TEST(DisplayOwnerTest, OnlyCallsOffTheOwningThreadAreCounted) {
     const std::string program = xvfb::FindProgram();
@@ -179,8 +181,8 @@ TEST(DisplayOwnerTest, AProgramThatDrawsAndUsesTheClipboardCallsXlibOnlyOnEachCo
     }
 }
 
-// Draws and holds the clipboard, then goes on drawing, moving and putting text on it after its server went
-// away; ends as a program does, closing its connections.
+// Draws and holds the clipboard, and goes on drawing, moving and putting text on it while its server goes
+// away and after; ends as a program does, closing its connections.
 QV_CHILD_MAIN(LostServerChild) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -214,8 +216,14 @@ QV_CHILD_MAIN(LostServerChild) {
     };
     for (uint32_t i = 0; i < 5; ++i) work(i);  // ends shown
     testkit::ChildSend(ts::DisplayWindowOf(h) != 0 ? "shown" : "hidden");
-    if (testkit::ChildReceive() != "gone") return 4;
-    for (uint32_t i = 0; i < 200; ++i) work(i);
+    // The server goes while we draw: the loss is met at whichever call is under way, often in the middle
+    // of a run of calls. Then on for a while without a server.
+    uint32_t i = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+         ts::DisplayConnected() && std::chrono::steady_clock::now() < until;)
+        work(i++);
+    if (ts::DisplayConnected()) return 4;
+    for (uint32_t after = 0; after < kWorkAfterLoss; ++after) work(i++);
     testkit::ChildSend("still here stray " + std::to_string(owner::StrayCalls()) + " after loss " +
                        std::to_string(owner::CallsAfterLoss()));
     DestroyWindow(h);
@@ -227,15 +235,18 @@ QV_CHILD_MAIN(LostServerChild) {
 TEST(DisplayOwnerTest, AProgramWhoseServerWentAwayKeepsRunningAndEndsCleanly) {
     const std::string program = xvfb::FindProgram();
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    xvfb::Server server;
-    ASSERT_TRUE(server.Start(program));
-    w32c::testsettings::ScopedSetting display("DISPLAY", server.Name().c_str());
-    testkit::ChildProcess child("LostServerChild");
-    EXPECT_EQ(child.Expect(kLimitMs), "shown");
-    server.Stop();
-    child.Send("gone");
-    EXPECT_EQ(child.Expect(kLimitMs), "still here stray 0 after loss 0");
-    EXPECT_EQ(child.Wait(), 0);
+    // Where the loss is met differs from one run to the next: several runs cover the runs of calls.
+    for (int round = 0; round < kLossRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        xvfb::Server server;
+        ASSERT_TRUE(server.Start(program));
+        w32c::testsettings::ScopedSetting display("DISPLAY", server.Name().c_str());
+        testkit::ChildProcess child("LostServerChild");
+        ASSERT_EQ(child.Expect(kLimitMs), "shown");
+        server.Stop();
+        EXPECT_EQ(child.Expect(kLimitMs), "still here stray 0 after loss 0");
+        EXPECT_EQ(child.Wait(), 0);
+    }
 }
 
 } // namespace

@@ -119,7 +119,7 @@ bool SendPiece(Link& l, Outgoing& out) {
     const size_t n = std::min(l.piece, out.text->size() - out.offset);
     XChangeProperty(l.dpy, out.requestor, out.property, l.utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(out.text->data() + out.offset), int(n));
-    XFlush(l.dpy);
+    if (!displayowner::Lost(l.dpy)) XFlush(l.dpy);
     out.offset += n;
     out.lastMs = clock::MonotonicMs();
     return n > 0;
@@ -130,7 +130,7 @@ void EndOutgoing(Link& l, std::vector<Outgoing>::iterator it) {
     l.outgoing.erase(it);
     for (const Outgoing& o : l.outgoing)
         if (o.requestor == requestor) return;
-    XSelectInput(l.dpy, requestor, NoEventMask);
+    if (!displayowner::Lost(l.dpy)) XSelectInput(l.dpy, requestor, NoEventMask);
 }
 
 void Reply(Link& l, XSelectionRequestEvent& req) {
@@ -163,8 +163,8 @@ void Reply(Link& l, XSelectionRequestEvent& req) {
                           [&](const Outgoing& o) { return o.requestor == req.requestor && o.property == property; });
             XSelectInput(l.dpy, req.requestor, PropertyChangeMask);
             long size = long(text->size());
-            XChangeProperty(l.dpy, req.requestor, property, l.incr, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&size), 1);
+            if (!displayowner::Lost(l.dpy)) XChangeProperty(l.dpy, req.requestor, property, l.incr, 32, PropModeReplace,
+                                                            reinterpret_cast<unsigned char*>(&size), 1);
             l.outgoing.push_back({req.requestor, property, text, 0, clock::MonotonicMs()});
             reply.property = property;
         } else if (req.target == l.utf8 && text) {
@@ -173,8 +173,8 @@ void Reply(Link& l, XSelectionRequestEvent& req) {
             reply.property = property;
         }
     }
-    XSendEvent(l.dpy, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-    XFlush(l.dpy);
+    if (!displayowner::Lost(l.dpy)) XSendEvent(l.dpy, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    if (!displayowner::Lost(l.dpy)) XFlush(l.dpy);
 }
 
 void Finish(Link& l, bool ok) {
@@ -226,8 +226,8 @@ void OnSelectionNotify(Link& l, const XSelectionEvent& ev) {
     bool empty = false;
     const bool ok = ReadProperty(l, in, empty);
     if (ok && in.incremental) Progress(l);
-    XDeleteProperty(l.dpy, l.window, in.property);
-    XFlush(l.dpy);
+    if (!displayowner::Lost(l.dpy)) XDeleteProperty(l.dpy, l.window, in.property);
+    if (!displayowner::Lost(l.dpy)) XFlush(l.dpy);
     if (!ok || !in.incremental) Finish(l, ok);
 }
 
@@ -237,8 +237,8 @@ void OnPieceOfAnswer(Link& l, const XPropertyEvent& ev) {
     bool empty = false;
     const bool ok = ReadProperty(l, in, empty);
     if (ok && !empty) Progress(l);
-    XDeleteProperty(l.dpy, l.window, in.property);
-    XFlush(l.dpy);
+    if (!displayowner::Lost(l.dpy)) XDeleteProperty(l.dpy, l.window, in.property);
+    if (!displayowner::Lost(l.dpy)) XFlush(l.dpy);
     if (!ok || empty) Finish(l, ok);
 }
 
@@ -296,11 +296,13 @@ void Dispatch(Link& l, XEvent& ev);
 // yet is in the queue once the owner's round trip is back. Our own claim and the family's are none.
 Claim ForeignClaimNow(Link& l) {
     const Window owner = XGetSelectionOwner(l.dpy, l.clipboard);
-    while (XPending(l.dpy)) {
+    while (!displayowner::Lost(l.dpy) && XPending(l.dpy)) {
         XEvent ev;
+        if (displayowner::Lost(l.dpy)) break;
         XNextEvent(l.dpy, &ev);
-        Dispatch(l, ev);
+        if (!displayowner::Lost(l.dpy)) Dispatch(l, ev);
     }
+    if (displayowner::Lost(l.dpy)) return {};
     if (owner == None || owner == l.window || IsFamily(l, owner)) return {};
     // Without the notices a claim is known by its window only.
     return {owner, owner == l.latest.window ? l.latest.time : 0};
@@ -314,9 +316,10 @@ void Ask(Link& l, int serial, Atom target, const Claim& claim, uint64_t limit) {
     l.incoming.target = target;
     l.incoming.property = l.properties[l.turn++ % 2];
     l.incoming.limit = limit;
-    XDeleteProperty(l.dpy, l.window, l.incoming.property);
-    XConvertSelection(l.dpy, l.clipboard, target, l.incoming.property, l.window, CurrentTime);
-    XFlush(l.dpy);
+    if (!displayowner::Lost(l.dpy)) XDeleteProperty(l.dpy, l.window, l.incoming.property);
+    if (!displayowner::Lost(l.dpy))
+        XConvertSelection(l.dpy, l.clipboard, target, l.incoming.property, l.window, CurrentTime);
+    if (!displayowner::Lost(l.dpy)) XFlush(l.dpy);
 }
 
 void Dispatch(Link& l, XEvent& ev) {
@@ -339,6 +342,7 @@ void Dispatch(Link& l, XEvent& ev) {
 }
 
 void Serve(Link& l) {
+    if (displayowner::Lost(l.dpy)) return;
     for (;;) {
         {
             std::unique_lock<std::mutex> g(l.lock);
@@ -368,6 +372,7 @@ void Serve(Link& l) {
         }
         while (!displayowner::Lost(l.dpy) && XPending(l.dpy)) {
             XEvent ev;
+            if (displayowner::Lost(l.dpy)) break;
             XNextEvent(l.dpy, &ev);
             if (!displayowner::Lost(l.dpy)) Dispatch(l, ev);
         }
@@ -397,29 +402,33 @@ int OnLinkError(Display* dpy, XErrorEvent* error) {
 // Our window on the new connection. Link's thread, lock not held.
 void Prepare(Link& l, Display* dpy) {
     g_previousErrorHandler = XSetErrorHandler(OnLinkError);
+    // The server may go while we open: what is left stays unset, and the link ends at its first turn.
+    const auto live = [dpy] { return !displayowner::Lost(dpy); };
+    const auto intern = [&](const char* atom) { return live() ? XInternAtom(dpy, atom, False) : Atom(None); };
     l.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(dpy, l.window, PropertyChangeMask);
-    l.clipboard = XInternAtom(dpy, "CLIPBOARD", False);
-    l.utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    l.targets = XInternAtom(dpy, "TARGETS", False);
-    l.incr = XInternAtom(dpy, "INCR", False);
-    l.properties[0] = XInternAtom(dpy, "QUILVANE_CLIPBOARD", False);
-    l.properties[1] = XInternAtom(dpy, "QUILVANE_CLIPBOARD_2", False);
+    if (live()) XSelectInput(dpy, l.window, PropertyChangeMask);
+    l.clipboard = intern("CLIPBOARD");
+    l.utf8 = intern("UTF8_STRING");
+    l.targets = intern("TARGETS");
+    l.incr = intern("INCR");
+    l.properties[0] = intern("QUILVANE_CLIPBOARD");
+    l.properties[1] = intern("QUILVANE_CLIPBOARD_2");
     // A quarter of the largest request, as bytes.
     const long units = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
     l.piece = size_t(units);
     int fixesEvent = 0, fixesError = 0, major = 5, minor = 0;
-    if (XFixesQueryExtension(dpy, &fixesEvent, &fixesError) && XFixesQueryVersion(dpy, &major, &minor)) {
+    if (live() && XFixesQueryExtension(dpy, &fixesEvent, &fixesError) && live() &&
+        XFixesQueryVersion(dpy, &major, &minor) && live()) {
         l.fixesEvent = fixesEvent;
         XFixesSelectSelectionInput(dpy, l.window, l.clipboard,
                                    XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
     }
-    l.root = XInternAtom(dpy, "QUILVANE_DATA_ROOT", False);
+    l.root = intern("QUILVANE_DATA_ROOT");
     l.rootName = RunFolder();
-    XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(l.rootName.data()), int(l.rootName.size()));
-    XFlush(dpy);
+    if (live()) XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(l.rootName.data()), int(l.rootName.size()));
+    if (live()) XFlush(dpy);
 }
 
 // The link's thread: it opens the connection and makes every call on it.

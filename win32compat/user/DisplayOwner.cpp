@@ -1,6 +1,7 @@
 #include "win32compat/user/DisplayOwner.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -60,6 +61,17 @@ int OnIOError(Display* dpy) {
     return g_previousIOError ? g_previousIOError(dpy) : 0;
 }
 
+// A write to a server that went away raises SIGPIPE, whose default ends the process before Xlib sees the
+// loss. A handler the program set itself stays.
+void SurviveBrokenPipes() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 } // namespace
 
 void TakeIOErrors() {
@@ -71,6 +83,7 @@ void SurviveLoss(Display* dpy) {
     if (!dpy) return;
     XSetIOErrorExitHandler(dpy, KeepTheProcess, nullptr);
     TakeIOErrors();
+    SurviveBrokenPipes();
 }
 
 void Claim(Display* dpy) {

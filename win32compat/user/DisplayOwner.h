@@ -10,8 +10,8 @@ namespace w32c::displayowner {
 // The calling thread owns dpy from now on. Needs Xlib's thread support (XInitThreads); without it
 // nothing is counted. The connection survives a lost server (SurviveLoss).
 void Claim(_XDisplay* dpy);
-// A lost server no longer ends the process from inside Xlib: the connection is marked lost, every later
-// call on it returns at once.
+// A lost server no longer ends the process, from inside Xlib or by a write on its closed socket: the
+// connection is marked lost, every later call on it returns at once.
 void SurviveLoss(_XDisplay* dpy);
 // Xlib's handler of lost connections is one for the process, and a toolkit that starts sets its own, which
 // ends the process: ours is set again, and it hands that one the connections that are not ours.

@@ -196,10 +196,10 @@ void MakeImage(State& s, XWin& w, int width, int height) {
                 w.shm->shmaddr = w.image->data = static_cast<char*>(addr);
                 w.shm->readOnly = False;
                 g_shmFailed = false;
-                XSync(s.dpy, False);
+                if (Usable(s)) XSync(s.dpy, False);
                 auto old = XSetErrorHandler(OnShmError);
-                XShmAttach(s.dpy, w.shm);
-                XSync(s.dpy, False);
+                if (Usable(s)) XShmAttach(s.dpy, w.shm);
+                if (Usable(s)) XSync(s.dpy, False);
                 XSetErrorHandler(old);
                 // Removed now, freed once both sides detach.
                 shmctl(w.shm->shmid, IPC_RMID, nullptr);
@@ -269,16 +269,20 @@ void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
     if (Usable(s)) XFlush(s.dpy);
 }
 
+// On a lost server only our own memory goes; what the server held went with it. The library's records of
+// contexts and input methods stay with the lost connection, kept reachable for the life of the process
+// rather than freed by calls on it.
+void LeaveWithTheConnection(const void* record) {
+    static auto* left = new std::vector<const void*>;
+    if (record) left->push_back(record);
+}
+
 // gone: another program destroyed the X window already; only what is ours is freed.
 void DestroyXWin(State& s, XWin& w, bool gone = false) {
     FreeImage(s, w);
-    // On a lost server only our own memory goes; what the server held went with it. The library's records
-    // of the context and the graphics context stay with the lost connection, kept reachable for the life of
-    // the process rather than freed by calls on it.
     if (!Usable(s)) {
-        static auto* leftWithTheConnection = new std::vector<const void*>;
-        if (w.ic) leftWithTheConnection->push_back(w.ic);
-        if (w.gc) leftWithTheConnection->push_back(w.gc);
+        LeaveWithTheConnection(w.ic);
+        LeaveWithTheConnection(w.gc);
     }
     if (w.ic && Usable(s)) XDestroyIC(w.ic);
     if (w.gc && Usable(s)) XFreeGC(s.dpy, w.gc);
@@ -301,19 +305,19 @@ std::string ProgramName() {
 void DescribeProgram(State& s, HWND hwnd, XWin& w) {
     static const std::string name = ProgramName();
     XClassHint hint{const_cast<char*>(name.c_str()), const_cast<char*>(name.c_str())};
-    XSetClassHint(s.dpy, w.id, &hint);
+    if (Usable(s)) XSetClassHint(s.dpy, w.id, &hint);
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0) {
         char* hosts[1] = {host};
         XTextProperty machine{};
         if (XStringListToTextProperty(hosts, 1, &machine)) {
-            XSetWMClientMachine(s.dpy, w.id, &machine);
+            if (Usable(s)) XSetWMClientMachine(s.dpy, w.id, &machine);
             XFree(machine.value);
         }
     }
     const unsigned long pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(s.dpy, w.id, s.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (Usable(s)) XChangeProperty(s.dpy, w.id, s.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                                   reinterpret_cast<const unsigned char*>(&pid), 1);
     icons::IconImage icon;
     const auto handle = reinterpret_cast<HICON>(GetClassLongPtrW(hwnd, GCLP_HICON));
     if (!handle || !icons::ImageOf(handle, icon) || icon.width <= 0 || icon.height <= 0) return;
@@ -325,8 +329,8 @@ void DescribeProgram(State& s, HWND hwnd, XWin& w) {
         const unsigned long alpha = i < icon.mask.size() && icon.mask[i] ? 0 : p[3];
         data.push_back(alpha << 24 | static_cast<unsigned long>(p[2]) << 16 | static_cast<unsigned long>(p[1]) << 8 | p[0]);
     }
-    XChangeProperty(s.dpy, w.id, s.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    if (Usable(s)) XChangeProperty(s.dpy, w.id, s.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                                   reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
 }
 
 // The window's text as its name: WM_NAME (Latin-1, other characters as "?") and _NET_WM_NAME (UTF-8).
@@ -350,10 +354,10 @@ void NameWindow(State& s, XWin& w, const std::u16string& title) {
             utf8 += char(0x80 | (c & 0x3F));
         }
     }
-    XChangeProperty(s.dpy, w.id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(latin.data()), int(latin.size()));
-    XChangeProperty(s.dpy, w.id, s.netWmName, s.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    if (Usable(s)) XChangeProperty(s.dpy, w.id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                                   reinterpret_cast<const unsigned char*>(latin.data()), int(latin.size()));
+    if (Usable(s)) XChangeProperty(s.dpy, w.id, s.netWmName, s.utf8String, 8, PropModeReplace,
+                                   reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
     w.title = title;
     w.titled = true;
 }
@@ -375,7 +379,7 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
         if (it != s.windows.end() && it->second.mapped) {
             XUnmapWindow(s.dpy, it->second.id);
             it->second.mapped = false;
-            XFlush(s.dpy);
+            if (Usable(s)) XFlush(s.dpy);
         }
         return;
     }
@@ -391,28 +395,29 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
         if (surface.perPixelAlpha && XMatchVisualInfo(s.dpy, s.screen, 32, TrueColor, &info)) {
             w.visual = info.visual;
             w.depth = 32;
-            w.colormap = XCreateColormap(s.dpy, RootWindow(s.dpy, s.screen), w.visual, AllocNone);
+            if (Usable(s)) w.colormap = XCreateColormap(s.dpy, RootWindow(s.dpy, s.screen), w.visual, AllocNone);
             a.colormap = w.colormap;
             mask |= CWColormap;
         } else {
             w.visual = DefaultVisual(s.dpy, s.screen);
             w.depth = DefaultDepth(s.dpy, s.screen);
         }
-        w.id = XCreateWindow(s.dpy, RootWindow(s.dpy, s.screen), t.rect.left, t.rect.top, unsigned(width),
-                             unsigned(height), 0, w.depth, InputOutput, w.visual, mask, &a);
-        w.gc = XCreateGC(s.dpy, w.id, 0, nullptr);
-        XSetWMProtocols(s.dpy, w.id, &s.wmDelete, 1);
+        if (Usable(s))
+            w.id = XCreateWindow(s.dpy, RootWindow(s.dpy, s.screen), t.rect.left, t.rect.top, unsigned(width),
+                                 unsigned(height), 0, w.depth, InputOutput, w.visual, mask, &a);
+        if (Usable(s)) w.gc = XCreateGC(s.dpy, w.id, 0, nullptr);
+        if (Usable(s)) XSetWMProtocols(s.dpy, w.id, &s.wmDelete, 1);
         // The framework draws its own frames: no decorations from a window manager.
         const long hints[5] = {2, 0, 0, 0, 0};
-        XChangeProperty(s.dpy, w.id, s.motifHints, s.motifHints, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(hints), 5);
+        if (Usable(s)) XChangeProperty(s.dpy, w.id, s.motifHints, s.motifHints, 32, PropModeReplace,
+                                       reinterpret_cast<const unsigned char*>(hints), 5);
         XSizeHints size{};
         size.flags = USPosition | USSize;
         size.x = t.rect.left;
         size.y = t.rect.top;
         size.width = width;
         size.height = height;
-        XSetWMNormalHints(s.dpy, w.id, &size);
+        if (Usable(s)) XSetWMNormalHints(s.dpy, w.id, &size);
         DescribeProgram(s, t.hwnd, w);
         w.rect = t.rect;
         MakeImage(s, w, width, height);
@@ -422,29 +427,29 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
     XWin& w = it->second;
     if (!w.titled || w.title != t.title) NameWindow(s, w, t.title);
     if (w.dropAware != t.acceptsFiles) {
-        s.drops.MarkAware(w.id, t.acceptsFiles);
+        if (Usable(s)) s.drops.MarkAware(w.id, t.acceptsFiles);
         w.dropAware = t.acceptsFiles;
     }
     if (!EqualRect(&w.rect, &t.rect)) {
         const bool resized = (w.rect.right - w.rect.left) != width || (w.rect.bottom - w.rect.top) != height;
         w.placedSerial = NextRequest(s.dpy);
-        XMoveResizeWindow(s.dpy, w.id, t.rect.left, t.rect.top, unsigned(width), unsigned(height));
+        if (Usable(s)) XMoveResizeWindow(s.dpy, w.id, t.rect.left, t.rect.top, unsigned(width), unsigned(height));
         w.rect = t.rect;
         if (resized) MakeImage(s, w, width, height);
     }
     if (t.layered && !surface.perPixelAlpha) {
         const unsigned long value = (unsigned long)(0xFFFFFFFFu / 255u) * t.attributeAlpha;
-        XChangeProperty(s.dpy, w.id, s.opacity, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&value), 1);
+        if (Usable(s)) XChangeProperty(s.dpy, w.id, s.opacity, XA_CARDINAL, 32, PropModeReplace,
+                                       reinterpret_cast<const unsigned char*>(&value), 1);
     }
     if (!w.mapped) {
         w.placedSerial = NextRequest(s.dpy);
-        XMapWindow(s.dpy, w.id);
-        XMoveWindow(s.dpy, w.id, t.rect.left, t.rect.top);
+        if (Usable(s)) XMapWindow(s.dpy, w.id);
+        if (Usable(s)) XMoveWindow(s.dpy, w.id, t.rect.left, t.rect.top);
         w.mapped = true;
         Put(s, w, surface, RECT{0, 0, width, height});
     }
-    XFlush(s.dpy);
+    if (Usable(s)) XFlush(s.dpy);
 }
 
 // Owned windows (alerts, dialogs, popups) are transient for their owner, and the X11 stacking follows
@@ -470,6 +475,7 @@ void Stack(State& s, const std::vector<presenter::TopLevelState>& states) {
         XWin& w = it->second;
         const XWindowId ownerId = shownOwner(t.hwnd);
         if (ownerId != w.transientFor) {
+            if (!Usable(s)) return;
             if (ownerId) XSetTransientForHint(s.dpy, w.id, ownerId);
             else XDeleteProperty(s.dpy, w.id, XA_WM_TRANSIENT_FOR);
             w.transientFor = ownerId;
@@ -480,6 +486,7 @@ void Stack(State& s, const std::vector<presenter::TopLevelState>& states) {
     // Each window under the one before it. A window manager's frames make the windows no siblings, and a
     // plain restack of them fails: Xlib then asks the manager instead, as desktops expect of clients.
     for (size_t i = 1; i < order.size(); ++i) {
+        if (!Usable(s)) return;
         XWindowChanges below{};
         below.sibling = order[i - 1];
         below.stack_mode = Below;
@@ -776,7 +783,7 @@ void OnInputMethodAvailable(Display*, XPointer, XPointer) { S().imAvailable = tr
 
 // Xlib calls back once an input method that went away, or was never there, serves again.
 void WatchInputMethod(State& s, bool watch) {
-    if (watch == s.imWatched) return;
+    if (watch == s.imWatched || !Usable(s)) return;
     InUtf8Locale([&] {
         s.imWatched = watch ? XRegisterIMInstantiateCallback(s.dpy, nullptr, nullptr, nullptr, OnInputMethodAvailable,
                                                              nullptr)
@@ -786,12 +793,13 @@ void WatchInputMethod(State& s, bool watch) {
 }
 
 void OpenInputMethod(State& s) {
+    if (!Usable(s)) return;
     InUtf8Locale([&] { s.im = XOpenIM(s.dpy, nullptr, nullptr, nullptr); });
     if (!s.im) return;
     XIMCallback destroyed{nullptr, reinterpret_cast<XIMProc>(OnInputMethodDestroyed)};
-    XSetIMValues(s.im, XNDestroyCallback, &destroyed, nullptr);
+    if (Usable(s)) XSetIMValues(s.im, XNDestroyCallback, &destroyed, nullptr);
     XIMStyles* styles = nullptr;
-    if (XGetIMValues(s.im, XNQueryInputStyle, &styles, nullptr) || !styles) return;
+    if (!Usable(s) || XGetIMValues(s.im, XNQueryInputStyle, &styles, nullptr) || !styles) return;
     const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
                                   XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone,
                                   XIMPreeditNothing | XIMStatusNone};
@@ -804,7 +812,7 @@ void OpenInputMethod(State& s) {
 }
 
 void AttachInputContext(State& s, HWND hwnd, XWin& w) {
-    if (!s.im || !s.imStyle) return;
+    if (!s.im || !s.imStyle || !Usable(s)) return;
     const XPointer data = reinterpret_cast<XPointer>(hwnd);
     if (s.imStyle & XIMPreeditCallbacks) {
         XIMCallback start{data, reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(OnPreeditStart))};
@@ -819,12 +827,13 @@ void AttachInputContext(State& s, HWND hwnd, XWin& w) {
     } else {
         w.ic = XCreateIC(s.im, XNInputStyle, s.imStyle, XNClientWindow, w.id, XNFocusWindow, w.id, nullptr);
     }
-    if (!w.ic) return;
+    if (!w.ic || !Usable(s)) return;
     long filter = 0;
     XGetICValues(w.ic, XNFilterEvents, &filter, nullptr);
+    if (!Usable(s)) return;
     XSelectInput(s.dpy, w.id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask | filter);
-    XSetICFocus(w.ic);
+    if (Usable(s)) XSetICFocus(w.ic);
 }
 
 // Text the input method or the layout gave for a key press: the commit of an open composition, else
@@ -857,10 +866,13 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
     } done;
     while (Usable(s) && XPending(s.dpy)) {
         XEvent e;
+        if (!Usable(s)) break;
         XNextEvent(s.dpy, &e);
         // The input method takes what it needs first (its own protocol, the keys it composes with).
         // Without one, the filter still hears of a server that starts.
+        if (!Usable(s)) break;
         if (XFilterEvent(&e, None)) continue;
+        if (!Usable(s)) break;
         if (s.drops.Handle(e)) continue;
         switch (e.type) {
         case Expose: {
@@ -910,7 +922,7 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
         case FocusIn:
         case FocusOut: {
             HWND h = OwnerOf(s, e.xfocus.window);
-            if (h && s.windows[h].ic) {
+            if (h && s.windows[h].ic && Usable(s)) {
                 if (e.type == FocusIn) XSetICFocus(s.windows[h].ic);
                 else XUnsetICFocus(s.windows[h].ic);
             }
@@ -922,13 +934,14 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
             p.up = e.type == KeyRelease;
             // A server without detectable auto-repeat sends a held key as release and press at one time:
             // the release is dropped, so that the press arrives as a repeat.
-            if (p.up && XEventsQueued(s.dpy, QueuedAfterReading) > 0) {
+            if (p.up && XEventsQueued(s.dpy, QueuedAfterReading) > 0 && Usable(s)) {
                 XEvent next;
                 XPeekEvent(s.dpy, &next);
                 if (next.type == KeyPress && next.xkey.keycode == e.xkey.keycode && next.xkey.time == e.xkey.time &&
                     next.xkey.window == e.xkey.window)
                     break;
             }
+            if (!Usable(s)) break;
             const KeySym sym = XLookupKeysym(&e.xkey, 0);
             if (KeyOf(sym, p.vk, p.extended)) {
                 out.push_back(p);
@@ -943,7 +956,7 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
                 KeySym ignored = 0;
                 Status status = 0;
                 int n = Xutf8LookupString(w->ic, &e.xkey, buffer.data(), int(buffer.size()), &ignored, &status);
-                if (status == XBufferOverflow) {
+                if (status == XBufferOverflow && Usable(s)) {
                     buffer.assign(size_t(n) + 1, '\0');
                     n = Xutf8LookupString(w->ic, &e.xkey, buffer.data(), int(buffer.size()), &ignored, &status);
                 }
@@ -953,6 +966,7 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
             }
             char text[8] = {};
             KeySym ignored;
+            if (!Usable(s)) break;
             const int n = XLookupString(&e.xkey, text, sizeof text - 1, &ignored, nullptr);
             if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20) {
                 p.kind = Pending::Char;
@@ -965,7 +979,7 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
         }
         case MappingNotify:
             // The keys' symbols changed (a new layout): looked up afresh from now on.
-            XRefreshKeyboardMapping(&e.xmapping);
+            if (Usable(s)) XRefreshKeyboardMapping(&e.xmapping);
             break;
         case ConfigureNotify: {
             // Moved or resized by another program (a window manager, a tool): the window follows, so that
@@ -979,7 +993,8 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
             // one names it on the screen.
             int x = c.x, y = c.y;
             ::Window child = 0;
-            if (!c.send_event) XTranslateCoordinates(s.dpy, c.window, RootWindow(s.dpy, s.screen), 0, 0, &x, &y, &child);
+            if (!c.send_event && Usable(s))
+                XTranslateCoordinates(s.dpy, c.window, RootWindow(s.dpy, s.screen), 0, 0, &x, &y, &child);
             const RECT r{x, y, x + c.width, y + c.height};
             if (EqualRect(&r, &w.rect)) break;
             const bool resized = c.width != w.rect.right - w.rect.left || c.height != w.rect.bottom - w.rect.top;
@@ -1107,18 +1122,20 @@ bool Open(const char* name, unsigned generation) {
     int major, minor;
     Bool pixmaps;
     s.shm = XShmQueryVersion(dpy, &major, &minor, &pixmaps) && !std::getenv("QUILVANE_NO_XSHM");
-    s.wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    s.wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    s.motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
-    s.opacity = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+    // The server may go while we open: what is left stays unset, and the display thread ends at its next turn.
+    const auto intern = [&](const char* atom) { return Usable(s) ? XInternAtom(dpy, atom, False) : Atom(None); };
+    s.wmProtocols = intern("WM_PROTOCOLS");
+    s.wmDelete = intern("WM_DELETE_WINDOW");
+    s.motifHints = intern("_MOTIF_WM_HINTS");
+    s.opacity = intern("_NET_WM_WINDOW_OPACITY");
     // A held key comes as presses alone, so that the repeat reaches the views as a repeat.
-    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+    if (Usable(s)) XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     OpenInputMethod(s);
     WatchInputMethod(s, true);
-    s.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    s.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
-    s.netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
-    s.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+    s.netWmName = intern("_NET_WM_NAME");
+    s.utf8String = intern("UTF8_STRING");
+    s.netWmPid = intern("_NET_WM_PID");
+    s.netWmIcon = intern("_NET_WM_ICON");
     s.drops.Open(dpy, [](unsigned long id) { return OwnerOf(S(), id); });
     return true;
 }
@@ -1132,7 +1149,8 @@ void Close() {
         if (!s.dpy) return;
         WatchInputMethod(s, false);
         for (auto& [h, w] : s.windows) DestroyXWin(s, w);
-        if (s.im) XCloseIM(s.im);
+        if (s.im && Usable(s)) XCloseIM(s.im);
+        else LeaveWithTheConnection(s.im);
         s.drops.Close();
         displayowner::Release(s.dpy);
         XCloseDisplay(s.dpy);
@@ -1304,8 +1322,10 @@ bool ReadDisplayDesktop(const char* name, DesktopLayout& out) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, RootWindow(dpy, screen), XInternAtom(dpy, "_NET_WORKAREA", False), 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data) {
+    const Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+    if (displayowner::Lost(dpy)) return false;
+    if (XGetWindowProperty(dpy, RootWindow(dpy, screen), workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success && data) {
         // The values are read only once the property is known to hold four of them (format 32: longs).
         if (format == 32 && count >= 4) {
             const auto* v = reinterpret_cast<const long*>(data);

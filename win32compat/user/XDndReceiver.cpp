@@ -7,6 +7,7 @@
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/shell/DroppedFiles.h"
+#include "win32compat/user/DisplayOwner.h"
 #include "win32compat/user/MessageQueue.h"
 #include "win32compat/user/Window.h"
 
@@ -124,7 +125,9 @@ void Receiver::Open(_XDisplay* dpy, OwnerOf ownerOf) {
     dpy_ = dpy;
     ownerOf_ = std::move(ownerOf);
     active_ = false;
-    const auto intern = [&](const char* name) { return XInternAtom(dpy_, name, False); };
+    const auto intern = [&](const char* name) {
+        return displayowner::Lost(dpy_) ? Atom(None) : XInternAtom(dpy_, name, False);
+    };
     aware_ = intern("XdndAware");
     enter_ = intern("XdndEnter");
     position_ = intern("XdndPosition");
@@ -235,7 +238,7 @@ void Receiver::Drop(const XEvent& e) {
     drag_.reading = true;
     drag_.deadline = clock::MonotonicMs() + kReadLimitMs;
     XConvertSelection(dpy_, selection_, uriList_, property_, drag_.target, Time(e.xclient.data.l[2]));
-    XFlush(dpy_);
+    if (!displayowner::Lost(dpy_)) XFlush(dpy_);
 }
 
 void Receiver::DataArrived(const XEvent& e) {
@@ -275,7 +278,7 @@ void Receiver::SendStatus(bool accept) {
     reply.xclient.data.l[1] = accept ? 3 : 2;
     reply.xclient.data.l[4] = accept ? long(actionCopy_) : 0;
     XSendEvent(dpy_, drag_.source, False, NoEventMask, &reply);
-    XFlush(dpy_);
+    if (!displayowner::Lost(dpy_)) XFlush(dpy_);
 }
 
 void Receiver::SendFinished(unsigned long source, unsigned long target, bool accepted) {
@@ -287,8 +290,10 @@ void Receiver::SendFinished(unsigned long source, unsigned long target, bool acc
     reply.xclient.data.l[0] = long(target);
     reply.xclient.data.l[1] = accepted ? 1 : 0;
     reply.xclient.data.l[2] = accepted ? long(actionCopy_) : 0;
+    // Also sent after a read, which may have met the loss of the server.
+    if (displayowner::Lost(dpy_)) return;
     XSendEvent(dpy_, source, False, NoEventMask, &reply);
-    XFlush(dpy_);
+    if (!displayowner::Lost(dpy_)) XFlush(dpy_);
 }
 
 void Receiver::Finish(bool accepted) {
