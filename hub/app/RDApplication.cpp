@@ -196,7 +196,7 @@ RDApplication::RDApplication(ExitCallback exitCallback)
     for (uint32_t id : ApplicationCommandIds()) m_connections.emplace_back(m_commands.Connect(command, id));
     // Through the queue: a hub that ends after the operation never carries out what waited for it.
     SetLibraryOperationEndHandler([this] {
-        if (m_startupFinished && !m_deferredRequests.empty()) StartKeyedTimer(kDeferredRequestsTimerKey, 0);
+        if (m_startupFinished && !m_quitting && !m_deferredRequests.empty()) StartKeyedTimer(kDeferredRequestsTimerKey, 0);
     });
 }
 
@@ -404,6 +404,8 @@ uint32_t RDApplication::HandleQuitRequest(ZTEvent& event) {
     }
     if (m_placementLoaded) SavePlacement();
     m_installAtQuit = installAtQuit;
+    // What waits for a library operation's end is dropped, as the operation stops for the quit.
+    m_quitting = 1;
     for (uintptr_t key : {kConfigRefreshTimerKey, kRiskCheckTimerKey, kUpdateCheckTimerKey, kNotificationTimerKey,
                           kDeferredRequestsTimerKey})
         m_timer.Stop(key);

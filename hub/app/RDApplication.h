@@ -130,6 +130,8 @@ private:
     ZTString m_whiteListVersion;
     std::vector<std::shared_ptr<RDWebViewFilter>> m_whiteList;
     int32_t m_startupFinished = 0;
+    // 1 once a quit was granted.
+    int32_t m_quitting = 0;
     std::vector<boost::signals2::scoped_connection> m_connections;
     std::vector<boost::signals2::connection> m_notifications;
     // The saved login, read before the configuration task and dropped once it has signed in.

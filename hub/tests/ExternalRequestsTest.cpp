@@ -351,13 +351,14 @@ TEST_F(ExternalRequests, RequestsHandedOverDuringALibraryOperationWaitForItsEnd)
             EXPECT_EQ(application_->TakeExternalRequest(Z("quilvane://h/materialuploadlist/")), 1);
             tick();
             EXPECT_EQ(Requests(), std::vector<std::string>{}) << "carried out while the operation ran";
+            // A close while the operation serves the queue quits there; the operation then stops.
+            if (ends) {
+                ZTEvent quit(QuitRequestEvent);
+                application_->GetEventSender().Send(quit);
+            }
         }
         EXPECT_EQ(Requests(), std::vector<std::string>{}) << "carried out inside the operation's end";
         EXPECT_EQ(application_->TakeExternalRequest(Command("FanzineOpen,b")), 1);
-        if (ends) {
-            ZTEvent quit(QuitRequestEvent);
-            application_->GetEventSender().Send(quit);
-        }
         tick();
         const std::vector<std::string> inOrder{"OpenKindleProject(a)",
                                                "StartMaterialDownload(12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013)",
