@@ -194,9 +194,14 @@ RDApplication::RDApplication(ExitCallback exitCallback)
     m_connections.emplace_back(GetEventSender().ConnectKind(handler, PowerChangeEvent));
     auto command = [this](ZTEvent& e) { return HandleCommand(e); };
     for (uint32_t id : ApplicationCommandIds()) m_connections.emplace_back(m_commands.Connect(command, id));
+    // Through the queue: a hub that ends after the operation never carries out what waited for it.
+    SetLibraryOperationEndHandler([this] {
+        if (m_startupFinished && !m_quitting && !m_deferredRequests.empty()) StartKeyedTimer(kDeferredRequestsTimerKey, 0);
+    });
 }
 
 RDApplication::~RDApplication() {
+    SetLibraryOperationEndHandler(nullptr);
     try {
         // The material folder tags are stored while the catalog's manager is still held.
         RDMaterialManagerModel::Destroy();
@@ -366,6 +371,9 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
             if (m_controller) m_controller->RefreshNotificationState(), m_controller->ShowNotificationCounts();
         } else if (key == kConfigRefreshTimerKey) {
             RefreshCheckIntervals();
+        } else if (key == kDeferredRequestsTimerKey) {
+            m_timer.Stop(kDeferredRequestsTimerKey);
+            RunDeferredRequests();
         }
         return 0;
     }
@@ -396,7 +404,10 @@ uint32_t RDApplication::HandleQuitRequest(ZTEvent& event) {
     }
     if (m_placementLoaded) SavePlacement();
     m_installAtQuit = installAtQuit;
-    for (uintptr_t key : {kConfigRefreshTimerKey, kRiskCheckTimerKey, kUpdateCheckTimerKey, kNotificationTimerKey})
+    // What waits for a library operation's end is dropped, as the operation stops for the quit.
+    m_quitting = 1;
+    for (uintptr_t key : {kConfigRefreshTimerKey, kRiskCheckTimerKey, kUpdateCheckTimerKey, kNotificationTimerKey,
+                          kDeferredRequestsTimerKey})
         m_timer.Stop(key);
     m_bootArguments.disconnect();
     ReleaseRenderingManager();

@@ -34,7 +34,8 @@ extern int32_t HubOpenCount;
 extern int32_t ShowStartPageFlag;
 
 constexpr uintptr_t kPowerTimerKey = 1001, kUpdateCheckTimerKey = 1002, kRiskCheckTimerKey = 1003,
-                    kConfigRefreshTimerKey = 1004, kNotificationTimerKey = 1005;
+                    kConfigRefreshTimerKey = 1004, kNotificationTimerKey = 1005,
+                    kDeferredRequestsTimerKey = 1006;
 
 class RDApplication : public ZTApplication, public RDModuleSettings {
 public:
@@ -72,8 +73,9 @@ public:
     // A "quilvane:"/"quilvanes:" link or a command file of the family: 1 when understood. While start-up
     // runs (atStart 1) the deferred requests are only kept for its end.
     int32_t OpenUrlOrCommandFile(const ZTString& text, int32_t atStart);
-    // A link or command file handed to the hub: carried out at once after start-up; before its end kept,
-    // after those that came before it, for the end of start-up to carry out in that order.
+    // A link or command file handed to the hub: carried out at once after start-up; before its end, or while
+    // a library operation runs, kept after those that came before it, for the end of start-up or of the
+    // operation to carry out in that order.
     int32_t TakeExternalRequest(const ZTString& text);
     // What the last link or command file left: command name, link kind, three arguments, jump address.
     const ZTString& GetPendingRequest(int32_t index) const { return m_pendingRequest[index]; }
@@ -128,6 +130,8 @@ private:
     ZTString m_whiteListVersion;
     std::vector<std::shared_ptr<RDWebViewFilter>> m_whiteList;
     int32_t m_startupFinished = 0;
+    // 1 once a quit was granted.
+    int32_t m_quitting = 0;
     std::vector<boost::signals2::scoped_connection> m_connections;
     std::vector<boost::signals2::connection> m_notifications;
     // The saved login, read before the configuration task and dropped once it has signed in.

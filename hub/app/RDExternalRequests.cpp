@@ -1,5 +1,5 @@
 // Links and command files that the family's other programs hand the hub: what is understood is kept as the
-// pending request, acted on at once or, during start-up, at its end.
+// pending request, acted on at once or, during start-up or a long library operation, at its end.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,7 +123,8 @@ int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
     const bool understood = ReadHubLink(link, text);
     request[kCommandName] = ZTString("quilvane:");
     request[kLinkKind] = link.kind;
-    const bool now = !atStart && !IsWaiting();
+    const bool held = IsLibraryOperationRunning();
+    const bool now = !atStart && !IsWaiting() && !held;
     const std::u16string_view kind = link.kind.GetView();
     bool done = false;
     if (kind == u"jumpurl") {
@@ -132,8 +133,10 @@ int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
         done = now;
         ShowStartPageFlag = 0;
     } else if (kind == u"materialdownload") {
-        done = m_controller != nullptr;
+        // A download must not write into a library an operation is replacing or copying.
+        done = m_controller != nullptr && !held;
         if (done) m_controller->StartMaterialDownload(link.downloads);
+        else request[kFirst] = text;
     } else if (kind == u"materialuploadlist") {
         done = now && m_controller;
         if (done) m_controller->ShowMaterialUploadList();
@@ -153,7 +156,8 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
         return 0;
     }
     ZTString* const request = m_pendingRequest;
-    const bool now = !atStart && !IsWaiting();
+    const bool held = IsLibraryOperationRunning();
+    const bool now = !atStart && !IsWaiting() && !held;
     RDMainViewController* const c = m_controller.get();
     if (command.GetKind() == ZTQUILInterProcessDocumentCommandParameter::kHubCommand) {
         const ZTString& text = command.GetCommandText();
@@ -222,7 +226,7 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
         request[kFirst] = *fields[1];
         const std::u16string_view name = fields[0]->GetView();
         if (name == u"CloudSyncUpload") {
-            if (c) {
+            if (c && !held) {
                 c->StartCloudSyncUpload(request[kFirst]);
                 ForgetPendingRequest();
             }
@@ -234,7 +238,7 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
             } else {
                 request[kSecond].Clear();
             }
-            if (!atStart && c) {
+            if (!atStart && !held && c) {
                 c->StartCloudSyncDownload(request[kFirst], flag);
                 ForgetPendingRequest();
             }
@@ -248,7 +252,8 @@ void RDApplication::ForgetPendingRequest() {
 }
 
 int32_t RDApplication::TakeExternalRequest(const ZTString& text) {
-    if (m_startupFinished) return OpenUrlOrCommandFile(text, 0);
+    // Behind those still kept, in the order they came.
+    if (m_startupFinished && !IsLibraryOperationRunning() && m_deferredRequests.empty()) return OpenUrlOrCommandFile(text, 0);
     const int32_t understood = OpenUrlOrCommandFile(text, 1);
     KeepPendingRequest();
     return understood;
@@ -279,8 +284,8 @@ void RDApplication::RunDeferredDownloads() {
 void RDApplication::RunDeferredRequests() {
     if (!m_controller) return;
     // Each carried out once, taken out of the list first: one that shows a page may let another request
-    // come, which joins the list's end.
-    while (!m_deferredRequests.empty()) {
+    // come, which joins the list's end. An operation begun meanwhile keeps the rest for its end.
+    while (!m_deferredRequests.empty() && !IsLibraryOperationRunning()) {
         const std::array<ZTString, 6> request = m_deferredRequests.front();
         m_deferredRequests.erase(m_deferredRequests.begin());
         RunDeferredRequest(request);
@@ -304,11 +309,17 @@ void RDApplication::RunDeferredRequest(const std::array<ZTString, 6>& request) {
     else if (name == u"URLOpen") OpenJumpAddress(c, first);
     // One kept after the early downloads started (while a request here waited) starts where it stands.
     else if (name == u"CloudSyncDownload") c->StartCloudSyncDownload(first, request[kSecond].GetView() == u"1" ? 1 : 0);
+    else if (name == u"CloudSyncUpload") c->StartCloudSyncUpload(first);
     else if (name == u"quilvane:") {
         const std::u16string_view kind = request[kLinkKind].GetView();
         const ZTString& jump = request[kJumpAddress];
         if (kind == u"jumpurl") OpenJumpAddress(c, jump);
         else if (kind == u"materialuploadlist") c->ShowMaterialUploadList();
+        else if (kind == u"materialdownload") {
+            SHubLink link;
+            ReadHubLink(link, first);
+            c->StartMaterialDownload(link.downloads);
+        }
     }
 }
 

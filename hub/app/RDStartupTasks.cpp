@@ -16,6 +16,7 @@
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "hub/documents/RDSiblingSettings.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDInstalledSoftware.h"
 #include "hub/services/RDModuleSettings.h"
 #include "hub/services/RDSavedLogin.h"
@@ -238,7 +239,9 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         m_controller->RestoreLoginAreaState();
         m_controller->ShowNotificationCounts();
     }
-    RunDeferredDownloads();
+    // A library operation that served the queue into here keeps every request for its end.
+    if (IsLibraryOperationRunning()) KeepPendingRequest();
+    else RunDeferredDownloads();
     if (m_controller) m_controller->StartCloudSync();
     // A package without the switch counts as off: the end of start-up must still run whole.
     bool moduleSwitch = false;

@@ -16,6 +16,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
 
@@ -104,6 +105,7 @@ void RDInfoAreaController::InstallPendingMaterials() {
     const auto model = GetMaterialManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager) return;
+    const LibraryOperation operation;
     {
         SSharedInstallArguments arguments;
         arguments.manager = manager;
@@ -119,6 +121,7 @@ void RDInfoAreaController::MigrateMaterialCatalog() {
     const auto model = GetMaterialManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager || manager->IsCatalogCurrent() != 0) return;
+    const LibraryOperation operation;
     Notice(kMaterialNotice);
     manager->UpgradeCatalog(Progress(kMaterialMessage));
     ReloadMaterialFeatureList();
@@ -128,6 +131,7 @@ void RDInfoAreaController::MigrateDocumentCatalog() {
     const auto model = GetDocumentManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager || manager->CheckCatalogColumns() != 0) return;
+    const LibraryOperation operation;
     Notice(kDocumentNotice);
     manager->MigrateCatalog(Progress(kDocumentMessage));
     ReloadDocumentFeatureList();

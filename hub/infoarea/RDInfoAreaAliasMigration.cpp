@@ -26,6 +26,7 @@
 #include "framework/ui/view/ZTFileCopy.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -136,6 +137,7 @@ public:
 
     // True when every step ran.
     bool Run() {
+        const LibraryOperation operation;
         const auto progress = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(progress, GetHubModuleText(kProgressMessage));
         if (!m_manager->OpenWritable()) return false;

@@ -43,6 +43,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/materials/RDMaterialManagerModel.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 #include "win32compat/Windows.h"
 
@@ -260,6 +261,7 @@ void RDInfoAreaController::BackUpMaterials() {
         if (!RunSaveFileDialog(archive, filterIndex, documents, SuggestedBackupName(), GetHubModuleText(kDialogFilter),
                                0, GetHubModuleText(kBackupTitle)))
             return;
+        const LibraryOperation operation;
         ZTString materials, live, database;
         GetMaterialFolder(materials);
         GetMaterialFolderTagPath(live);
@@ -302,6 +304,7 @@ void RDInfoAreaController::RestoreMaterialBackup() {
                                GetHubModuleText(kDialogTitle)))
             return;
         if (!AskToReplace()) return;
+        const LibraryOperation operation;
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
         ZTString materials;
         GetMaterialFolder(materials);

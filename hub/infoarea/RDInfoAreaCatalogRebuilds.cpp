@@ -22,6 +22,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/materials/RDMaterialController.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 #include "win32compat/kernel/Files.h"
 
@@ -66,6 +67,7 @@ void RunRebuild(RDInfoAreaController& controller, const SRebuildSide& side, bool
                 const RebuildWorker& worker, const std::function<void()>& showPage) {
     if (!ConfirmMaintenance(side.confirm, kIconQuestion)) return;
     if (!haveManager) return;
+    const LibraryOperation operation;
     bool told = false;
     try {
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
@@ -208,6 +210,7 @@ void RDInfoAreaController::RemakeDocumentFolders() {
     const auto model = GetDocumentManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager) return;
+    const LibraryOperation operation;
     try {
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
         const auto progress = ZTProgress::Create(kWindowProgressMode, false);

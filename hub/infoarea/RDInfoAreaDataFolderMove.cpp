@@ -33,6 +33,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaDataFolderMove.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -514,6 +515,7 @@ void SweepLeftDataFolderMove() {
 }
 
 void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
+    const LibraryOperation operation;
     if (!PathExists(newPath)) return Alert(kFolderMissingAlert, kWarningIcon);
     if (!currentConfig || !editedConfig) return;
     const std::shared_ptr<SAppConfig> current = currentConfig, edited = editedConfig;

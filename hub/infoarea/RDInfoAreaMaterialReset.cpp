@@ -10,6 +10,7 @@
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/infoarea/RDProgressWatcher.h"
 #include "hub/materials/RDOrphanFolderTags.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -34,6 +35,7 @@ void RDInfoAreaController::InitializeMaterials() {
     if (!ConfirmMaintenance(kInitializeQuestion, kIconQuestion)) return;
     const auto manager = ManagerOf(*this);
     if (!manager) return;
+    const LibraryOperation operation;
     const auto busy = ZTProgress::Create(kBusyProgressMode, false);
     const auto progress = ZTProgress::Create(kWindowProgressMode, false);
     ProgressSetMessage(progress, GetHubModuleText(kInitializeMessage));
@@ -67,6 +69,7 @@ void RDInfoAreaController::RemakeMaterialFolders() {
     if (!ConfirmMaintenance(kRemakeQuestion, kIconQuestion)) return;
     const auto manager = ManagerOf(*this);
     if (!manager) return;
+    const LibraryOperation operation;
     try {
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
         auto progress = ZTProgress::Create(kWindowProgressMode, false);

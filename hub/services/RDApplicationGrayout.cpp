@@ -1,5 +1,9 @@
 #include "hub/services/RDApplicationGrayout.h"
 
+#include <cstdio>
+#include <exception>
+#include <utility>
+
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/ZTException.h"
@@ -12,6 +16,9 @@ ZTIdentifier WaitValueKey;
 namespace {
 
 std::unique_ptr<RDApplicationGrayout> g_grayout;
+// UI thread only, like the operations.
+int32_t g_libraryOperations = 0;
+std::function<void()> g_libraryOperationEnd;
 
 void SendValue(uint32_t value) {
     ZTEvent event(WaitEvent);
@@ -58,5 +65,21 @@ void IncrementWaitCount() {
 void DecrementWaitCount() {
     if (--GetApplicationGrayout().m_count == 0) SendValue(0);
 }
+
+LibraryOperation::LibraryOperation() { ++g_libraryOperations; }
+
+LibraryOperation::~LibraryOperation() {
+    if (--g_libraryOperations > 0 || !g_libraryOperationEnd) return;
+    try {
+        g_libraryOperationEnd();
+    } catch (const std::exception& e) {
+        // The waiting requests stay kept: the next operation's end tries again.
+        std::fprintf(stderr, "the end of a library operation could not be told: %s\n", e.what());
+    }
+}
+
+int32_t IsLibraryOperationRunning() { return g_libraryOperations > 0 ? 1 : 0; }
+
+void SetLibraryOperationEndHandler(std::function<void()> handler) { g_libraryOperationEnd = std::move(handler); }
 
 } // namespace Zantor::Rhodane

@@ -1,7 +1,9 @@
 #pragma once
 // The wait counter: any code of the hub raises it around a modal dialog or a long operation; handlers of
 // the gray-out object's sender hear when a wait begins (1) and when the last one ended (0).
+// The mark of a long library operation, which holds what is handed over until it ends.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "framework/app/ZTIdentifier.h"
@@ -52,5 +54,19 @@ public:
     BeginWait(const BeginWait&) = delete;
     BeginWait& operator=(const BeginWait&) = delete;
 };
+
+// A long operation on the library (a rebuild, a backup, a restore, the data folder's move, the start's
+// install) runs on the UI thread for the scope's life and serves the queue meanwhile: what other programs
+// hand over then waits for the end of the last one, which the end handler hears.
+class LibraryOperation {
+public:
+    LibraryOperation();
+    ~LibraryOperation();
+    LibraryOperation(const LibraryOperation&) = delete;
+    LibraryOperation& operator=(const LibraryOperation&) = delete;
+};
+int32_t IsLibraryOperationRunning();
+// UI thread only; an empty handler clears it.
+void SetLibraryOperationEndHandler(std::function<void()> handler);
 
 } // namespace Zantor::Rhodane

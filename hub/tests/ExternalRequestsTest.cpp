@@ -11,7 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "framework/app/ZTApplicationQuitEventParameter.h"
 #include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTTimer.h"
@@ -31,6 +33,7 @@
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/ScriptedModal.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -319,6 +322,51 @@ TEST_F(ExternalRequests, AHandOverDuringStartUpRunsOnce) {
     application_->FinishStartup(done);
     const auto seen = Requests();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "ShowMaterialUploadList()"), 1) << "the list opened once";
+}
+
+// While a long operation on the library serves the queue, what other programs hand over (a download link
+// among it) waits, in the order it came, and is carried out through the queue once the last operation ended;
+// what comes before then waits behind it. A hub that ends first never carries it out.
+TEST_F(ExternalRequests, RequestsHandedOverDuringALibraryOperationWaitForItsEnd) {
+    w32c::clock::EnableTestClock();
+    const auto tick = [] {
+        ZTEvent unused;
+        OnTimerTick(unused);
+    };
+    ZTEvent done;
+    application_->FinishStartup(done);
+    const std::string download = "quilvane://h/materialdownload/12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013";
+    for (const bool ends : {false, true}) {
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        {
+            const LibraryOperation restore;
+            EXPECT_EQ(application_->TakeExternalRequest(Command("KindleOpen,a")), 1);
+            EXPECT_EQ(application_->TakeExternalRequest(Z(download)), 1);
+            {
+                // The rebuild that follows a restore's swap runs inside it.
+                const LibraryOperation rebuild;
+            }
+            EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncUpload,u")), 1);
+            EXPECT_EQ(application_->TakeExternalRequest(Z("quilvane://h/materialuploadlist/")), 1);
+            tick();
+            EXPECT_EQ(Requests(), std::vector<std::string>{}) << "carried out while the operation ran";
+            // A close while the operation serves the queue quits there; the operation then stops.
+            if (ends) {
+                ZTEvent quit(QuitRequestEvent);
+                application_->GetEventSender().Send(quit);
+            }
+        }
+        EXPECT_EQ(Requests(), std::vector<std::string>{}) << "carried out inside the operation's end";
+        EXPECT_EQ(application_->TakeExternalRequest(Command("FanzineOpen,b")), 1);
+        tick();
+        const std::vector<std::string> inOrder{"OpenKindleProject(a)",
+                                               "StartMaterialDownload(12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013)",
+                                               "StartCloudSyncUpload(u)", "ShowMaterialUploadList()",
+                                               "OpenFanzineProject(b)"};
+        EXPECT_EQ(Requests(), ends ? std::vector<std::string>{} : inOrder) << (ends ? "the hub ended" : "");
+    }
+    w32c::clock::DisableTestClock();
 }
 
 // The record of handed requests keeps the newest ones only: a hub that runs for weeks does not grow it.

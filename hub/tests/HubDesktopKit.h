@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hub/tests/HubProcess.h"
@@ -274,6 +275,30 @@ protected:
             return found != 0;
         }, limitMs);
         return found;
+    }
+    // The application menu's entry chosen with the keys; the windows up before and the menu, which later
+    // looks pass over.
+    std::vector<unsigned long> ChooseToolEntry(unsigned long window, int downs) {
+        const unsigned long before = TopWindowOtherThan(window);
+        const unsigned long menu = OpenMenu(window, kApplicationMenuFromRight, before);
+        EXPECT_NE(menu, 0u) << "no application menu";
+        for (int i = 0; i < downs; ++i) Key(XK_Down);
+        Key(XK_Return);
+        return {before, menu};
+    }
+    // The file chooser an entry opened, once it stands centred over the main window under the pointer,
+    // where it takes the keys; 0 past the limit.
+    unsigned long WaitForChooser(unsigned long window, const std::vector<unsigned long>& seen, int limitMs = 20000) {
+        const unsigned long chooser = WaitForNewWindow(window, seen, limitMs);
+        if (!chooser) return 0;
+        const auto centre = [&](unsigned long w) {
+            const Geometry g = GeometryOf(w);
+            return std::pair{g.x + g.width / 2, g.y + g.height / 2};
+        };
+        if (!WaitUntil([&] { return centre(chooser) == centre(window); }, limitMs)) return 0;
+        XTestFakeMotionEvent(display_, -1, centre(chooser).first, centre(chooser).second, 0);
+        XSync(display_, False);
+        return chooser;
     }
     // Whether the hub reached the loopback service within the limit: its first request there is for the
     // software-risk list.
