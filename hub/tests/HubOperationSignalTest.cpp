@@ -362,30 +362,6 @@ void HoldPastTheWindowDelay(std::chrono::steady_clock::time_point asked) {
 
 class HubOperationSignal : public HubDesktop {
 protected:
-    // The application menu's entry chosen with the keys; the button is clicked again until the hub, still
-    // starting, takes the click. Answers the windows up before and the menu, which later looks pass over.
-    std::vector<unsigned long> ChooseToolEntry(unsigned long window, int downs) {
-        const unsigned long before = TopWindowOtherThan(window);
-        const unsigned long menu = OpenMenu(window, kApplicationMenuFromRight, before);
-        EXPECT_NE(menu, 0u) << "no application menu";
-        for (int i = 0; i < downs; ++i) Key(XK_Down);
-        Key(XK_Return);
-        return {before, menu};
-    }
-    // The file chooser the entry opened, once it stands centred over the main window, where it takes the
-    // keys; 0 past the limit.
-    unsigned long WaitForChooser(unsigned long window, const std::vector<unsigned long>& seen) {
-        const unsigned long chooser = WaitForNewWindow(window, seen);
-        if (!chooser) return 0;
-        const auto centre = [&](unsigned long w) {
-            const Geometry g = GeometryOf(w);
-            return std::pair{g.x + g.width / 2, g.y + g.height / 2};
-        };
-        if (!WaitUntil([&] { return centre(chooser) == centre(window); }, kShortStepLimitMs)) return 0;
-        XTestFakeMotionEvent(display_, -1, centre(chooser).first, centre(chooser).second, 0);
-        XSync(display_, False);
-        return chooser;
-    }
     // The signal (or kCloseButton, kServerEnds) while the operation's window is up ends the hub in time.
     // afterSignal runs once the signal is sent.
     void EndBySignal(HubProcess& hub, int signal = SIGTERM, unsigned long window = 0,
@@ -574,7 +550,7 @@ protected:
         ASSERT_NE(window, 0u) << hub.Stderr();
         const auto documents = Contents(Documents(), false);
         std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
-        const unsigned long chooser = WaitForChooser(window, seen);
+        const unsigned long chooser = WaitForChooser(window, seen, kShortStepLimitMs);
         ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
         // Held in its first look at the library once its side file beside the suggested name was made.
         OpenHold hold;
@@ -633,7 +609,7 @@ protected:
     // where a step did not come.
     bool AskTheRestore(HubProcess& hub, unsigned long window, const std::string& backup) {
         std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
-        const unsigned long chooser = WaitForChooser(window, seen);
+        const unsigned long chooser = WaitForChooser(window, seen, kShortStepLimitMs);
         if (!chooser) return ADD_FAILURE() << "the restore's open chooser did not show: " << hub.DescribeWindows(), false;
         // The path's first "/" opens the chooser's location entry.
         testkit::TypeText(display_, backup);
@@ -741,7 +717,7 @@ TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart
     OpenHold hold;
     ASSERT_TRUE(hold.Watch(MaterialFolder() + "/p0/m0", 1000)) << hold.Why();
     std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
-    const unsigned long chooser = WaitForChooser(window, seen);
+    const unsigned long chooser = WaitForChooser(window, seen, kShortStepLimitMs);
     ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
     Key(XK_Return);
     // Held in its first look at the library once its side file was made.
@@ -966,7 +942,7 @@ protected:
         // "Choose a folder" stands just left of the change button.
         const Geometry g = GeometryOf(window);
         Click(g.x + x - 24, g.y + y + 8);
-        const unsigned long chooser = WaitForChooser(window, seen);
+        const unsigned long chooser = WaitForChooser(window, seen, kShortStepLimitMs);
         if (!chooser) return ADD_FAILURE() << "the folder chooser did not show: " << hub.DescribeWindows(), false;
         testkit::TypeText(display_, chosen_);
         Key(XK_Return);
