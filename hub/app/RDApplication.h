@@ -104,6 +104,9 @@ private:
     void StartKeyedTimer(uintptr_t key, int64_t milliseconds);
     // Fetches the interval configuration again and restarts the checks whose interval changed.
     void RefreshCheckIntervals();
+    // 1 while what is handed over must wait: a library operation runs, or after start-up requests kept
+    // for an operation's end have not all run yet.
+    int32_t IsHoldingRequests() const;
     int32_t OpenLink(const ZTString& text, int32_t atStart);
     int32_t OpenCommandFile(const ZTString& path, int32_t atStart);
     // The kept requests at the end of start-up: the early cloud downloads, then the rest in order.

@@ -123,7 +123,7 @@ int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
     const bool understood = ReadHubLink(link, text);
     request[kCommandName] = ZTString("quilvane:");
     request[kLinkKind] = link.kind;
-    const bool held = IsLibraryOperationRunning();
+    const bool held = IsHoldingRequests() != 0;
     const bool now = !atStart && !IsWaiting() && !held;
     const std::u16string_view kind = link.kind.GetView();
     bool done = false;
@@ -156,7 +156,7 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
         return 0;
     }
     ZTString* const request = m_pendingRequest;
-    const bool held = IsLibraryOperationRunning();
+    const bool held = IsHoldingRequests() != 0;
     const bool now = !atStart && !IsWaiting() && !held;
     RDMainViewController* const c = m_controller.get();
     if (command.GetKind() == ZTQUILInterProcessDocumentCommandParameter::kHubCommand) {
@@ -251,9 +251,13 @@ void RDApplication::ForgetPendingRequest() {
     for (ZTString& field : m_pendingRequest) field.Clear();
 }
 
+int32_t RDApplication::IsHoldingRequests() const {
+    return IsLibraryOperationRunning() || (m_startupFinished && !m_deferredRequests.empty()) ? 1 : 0;
+}
+
 int32_t RDApplication::TakeExternalRequest(const ZTString& text) {
     // Behind those still kept, in the order they came.
-    if (m_startupFinished && !IsLibraryOperationRunning() && m_deferredRequests.empty()) return OpenUrlOrCommandFile(text, 0);
+    if (m_startupFinished && !IsHoldingRequests()) return OpenUrlOrCommandFile(text, 0);
     const int32_t understood = OpenUrlOrCommandFile(text, 1);
     KeepPendingRequest();
     return understood;

@@ -369,6 +369,30 @@ TEST_F(ExternalRequests, RequestsHandedOverDuringALibraryOperationWaitForItsEnd)
     w32c::clock::DisableTestClock();
 }
 
+// Once the operation has ended, what comes before the kept requests have run (a download or an upload among
+// it) still waits behind them: none starts ahead of those handed over earlier.
+TEST_F(ExternalRequests, RequestsAfterALibraryOperationsEndStayBehindTheKeptOnes) {
+    w32c::clock::EnableTestClock();
+    ZTEvent done;
+    application_->FinishStartup(done);
+    controller_ = CreateMainViewController();
+    application_->SetMainViewController(controller_);
+    {
+        const LibraryOperation backup;
+        EXPECT_EQ(application_->TakeExternalRequest(Command("KindleOpen,a")), 1);
+    }
+    EXPECT_EQ(application_->TakeExternalRequest(Z("quilvane://h/materialdownload/12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncUpload,u")), 1);
+    EXPECT_EQ(Requests(), std::vector<std::string>{}) << "started ahead of the kept request";
+    ZTEvent unused;
+    OnTimerTick(unused);
+    const std::vector<std::string> inOrder{"OpenKindleProject(a)",
+                                           "StartMaterialDownload(12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013)",
+                                           "StartCloudSyncUpload(u)"};
+    EXPECT_EQ(Requests(), inOrder);
+    w32c::clock::DisableTestClock();
+}
+
 // The record of handed requests keeps the newest ones only: a hub that runs for weeks does not grow it.
 TEST_F(ExternalRequests, TheRecordOfHandedRequestsStaysSmall) {
     for (int i = 0; i < 5000; ++i) controller_->ShowPlugInNotFound(Z(std::to_string(i)));
