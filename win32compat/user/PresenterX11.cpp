@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "win32compat/imm/Imm.h"
+#include "win32compat/kernel/SanitizerBuild.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/user/Desktop.h"
 #include "win32compat/user/DisplayOwner.h"
@@ -183,6 +184,12 @@ void FreeImage(State& s, XWin& w) {
     w.shm = nullptr;
 }
 
+#if QV_THREAD_CHECKER
+// The thread checker's own entry: it does not see shmat, so a segment mapped where a finished thread's
+// stack was would still carry that thread's accesses.
+extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* mem, size_t size);
+#endif
+
 void MakeImage(State& s, XWin& w, int width, int height) {
     FreeImage(s, w);
     if (s.shm) {
@@ -194,6 +201,9 @@ void MakeImage(State& s, XWin& w, int width, int height) {
             void* addr = w.shm->shmid >= 0 ? shmat(w.shm->shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
             if (addr != reinterpret_cast<void*>(-1)) {
                 w.shm->shmaddr = w.image->data = static_cast<char*>(addr);
+#if QV_THREAD_CHECKER
+                AnnotateNewMemory(__FILE__, __LINE__, addr, size_t(w.image->bytes_per_line) * size_t(height));
+#endif
                 w.shm->readOnly = False;
                 g_shmFailed = false;
                 if (Usable(s)) XSync(s.dpy, False);
