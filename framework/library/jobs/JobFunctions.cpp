@@ -201,6 +201,25 @@ bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::ma
     return catalog.Save();
 }
 
+bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
+                      const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+    SCatalogInfo root;
+    if (!InitCatalogInfo(root) || incoming.ReadCatalogInfo(root, ZTString()) != 1 || !RestoreFolderTags(incoming, root, saved))
+        return false;
+    if (incoming.IsTypeCatalog()) {
+        auto members = std::make_shared<ZTStringList>();
+        if (!incoming.ListItemFolders(members, 0)) return false;
+        for (const auto& uuid : *members) {
+            if (!uuid) continue;
+            SCatalogInfo member;
+            if (!InitCatalogInfo(member) || incoming.ReadCatalogInfo(member, *uuid) != 1) return false;
+            if (!member.uuid || IsEmpty(*member.uuid)) member.uuid = std::make_shared<ZTString>(*uuid);
+            if (!RestoreFolderTags(incoming, member, saved)) return false;
+        }
+    }
+    return incoming.MergeUnsentEntries(installed);
+}
+
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,
                     const ZTSharedPathList& sourceKeys, const ZTSharedPathList& sourceValues) {
     if (!targetKeys || !targetValues || !sourceKeys || !sourceValues) return;

@@ -43,6 +43,11 @@ void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const Z
 void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info);
 // Puts the element's folder tags saved in the map (joined by ",") back and saves the catalog.
 bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+// Writes the folder tags saved of an installed package and its members (the map above), and what the
+// user added to it and never sent, into incoming, the catalog an update puts in its place, and saves it.
+// Done before the update is moved in, so that an update cut after the move leaves them in the package.
+bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
+                      const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 using ZTSharedPathList = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
 // Appends each source pair whose key is not among the target keys yet.
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,

@@ -185,33 +185,11 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     return true;
 }
 
-// Writes the folder tags the user gave the installed package and its members, and what the user added and
-// never sent, into the service's catalog before it is moved in: an install step that fails or is cut after
-// the move leaves them in the package, where the next update reads them.
-bool CarryUserEntries(ZTMaterialJobInfo& m) {
-    if (!m.catalog || !m.previousCatalog) return false;
-    SCatalogInfo root;
-    if (!InitCatalogInfo(root) || m.catalog->ReadCatalogInfo(root, ZTString()) != 1 ||
-        !RestoreFolderTags(*m.catalog, root, m.savedFolderTags))
-        return false;
-    if (m.catalog->IsTypeCatalog()) {
-        auto members = std::make_shared<ZTStringList>();
-        if (!m.catalog->ListItemFolders(members, 0)) return false;
-        for (const auto& uuid : *members) {
-            if (!uuid) continue;
-            SCatalogInfo member;
-            if (!InitCatalogInfo(member) || m.catalog->ReadCatalogInfo(member, *uuid) != 1) return false;
-            if (!member.uuid || IsEmpty(*member.uuid)) member.uuid = std::make_shared<ZTString>(*uuid);
-            if (!RestoreFolderTags(*m.catalog, member, m.savedFolderTags)) return false;
-        }
-    }
-    return m.catalog->MergeUnsentEntries(*m.previousCatalog);
-}
-
 // Moves an update's documents and files into the package; false leaves the package as it was.
 bool MoveUpdateIn(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     if (!m.stage) return true;
-    if (!CarryUserEntries(m)) return false;
+    if (!m.catalog || !m.previousCatalog || !CarryUserEntries(*m.catalog, *m.previousCatalog, m.savedFolderTags))
+        return false;
     const ZTString scratch = StagedCatalogFolder(*m.stage);
     const bool ownUpdate = ParseUserId(job.GetArgumentText()) == m.installedOwnerId;
     for (const char16_t* name : {u"catalog.xml", u"info.xml", u"xxx.dat"}) {
