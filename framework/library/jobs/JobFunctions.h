@@ -12,6 +12,7 @@
 namespace Zantor {
 
 class ZTCatalogData;
+class ZTPackageUpdateStage;
 struct SCatalogInfo;
 
 // The empty hidden file "runningjob" flags a package folder that a job works on. Setting it throws the
@@ -48,6 +49,18 @@ bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::ma
 // Done before the update is moved in, so that an update cut after the move leaves them in the package.
 bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
                       const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+// A file of an update fetched into its stage: where it goes, and where it waits.
+struct SStagedFile {
+    ZTString final, staged;
+};
+// Makes in scratch, a folder of the stage holding what the update fetched of its catalog documents, the
+// catalog the package holds after the commit: the fetched catalog transfer files of documents (moved in)
+// over the package's own documents and hub data that stay; carries the user's entries into it (above) and
+// stages all it then holds, so that the commit moves them in with the service's catalog and no later step
+// is needed to keep them. False (or the file layer's exception) leaves the package as it was.
+bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& folder, const ZTString& scratch,
+                               const std::vector<SStagedFile>& documents, const ZTCatalogData& installed,
+                               const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 using ZTSharedPathList = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
 // Appends each source pair whose key is not among the target keys yet.
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,

@@ -8,6 +8,7 @@
 
 #include "framework/app/ZTJob.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/MaterialTypes.h"
 #include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -188,18 +189,22 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
 // Moves an update's documents and files into the package; false leaves the package as it was.
 bool MoveUpdateIn(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     if (!m.stage) return true;
-    if (!m.catalog || !m.previousCatalog || !CarryUserEntries(*m.catalog, *m.previousCatalog, m.savedFolderTags))
-        return false;
+    if (!m.catalog || !m.previousCatalog || !m.filePaths) return false;
     const ZTString scratch = StagedCatalogFolder(*m.stage);
     const bool ownUpdate = ParseUserId(job.GetArgumentText()) == m.installedOwnerId;
-    for (const char16_t* name : {u"catalog.xml", u"info.xml", u"xxx.dat"}) {
-        const ZTString from = Joined(scratch, name);
-        // Another owner's update keeps no flags file.
-        if (!IsFile(from) || (!ownUpdate && std::u16string_view(name) == u"xxx.dat")) continue;
-        ZTString staged;
-        if (!m.stage->Prepare(staged, Joined(m.packageFolder, name))) return false;
-        RenameFile(staged, from);
+    // All the scratch folder holds goes in: another owner's update left no flags file there.
+    // The fetched files the catalog reads beside its documents (its hub data) join them there.
+    std::vector<SStagedFile> documents;
+    for (const auto& relative : *m.filePaths) {
+        if (!relative) continue;
+        ZTString path, staged;
+        ResolveRelativePathInside(path, *relative, m.packageFolder);
+        if (IsCatalogTransferFile(path, m.packageFolder) && m.stage->Prepare(staged, path) && IsFile(staged))
+            documents.push_back({path, staged});
     }
+    m.catalog.reset();
+    if (!CarryUserEntriesIntoStage(*m.stage, m.packageFolder, scratch, documents, *m.previousCatalog, m.savedFolderTags))
+        return false;
     // The package's own copies that the downloaded documents replace go with the commit, never after it:
     // a packed catalog left beside the new one would be read in its place.
     for (const char16_t* name : {u"catalog.zip", u"info.zip"})

@@ -36,7 +36,6 @@
 #include "framework/net/ServerConfiguration.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/ui/view/ZTView.h"
-#include "win32compat/Windows.h"
 
 namespace Zantor {
 
@@ -132,108 +131,6 @@ SLocalCopy FindLocalCopy(const std::shared_ptr<ZTMaterialManager>& manager, cons
         return copy;
     }
     return copy;
-}
-
-// A file of an update fetched into its stage: where it goes, and where it waits.
-struct SStagedFile {
-    ZTString final, staged;
-};
-
-void CopyInto(const ZTString& target, const ZTString& source) {
-    ZTString parent;
-    GetParentPath(parent, target);
-    CreateFolderTree(parent);
-    if (!CopyFileW(ToSystemPath(source), ToSystemPath(target), FALSE))
-        throw ZTFileException(1, __FILE__, __LINE__, "the package's document could not be copied", source);
-}
-
-ZTString PlaceIn(const ZTString& scratch, const ZTString& path, const ZTString& folder) {
-    ZTString relative, out;
-    MakeRelativePath(relative, path, folder);
-    ResolveRelativePathInside(out, relative, scratch);
-    return out;
-}
-
-// The package's own hub data files (the catalog's, and each member folder's), which an opening of the
-// catalog elsewhere needs beside its documents.
-void CollectOwnHubFiles(std::vector<ZTString>& out, const ZTString& folder) {
-    const auto addFilesOf = [&out](const ZTString& hub) {
-        if (!PathExists(hub) || IsLinkPath(hub) || !IsFolder(hub)) return;
-        ZTFilePathEnumerator files(hub);
-        ZTString path;
-        while (files.Next(path))
-            if (!files.IsEntryFolder() && !files.IsEntryLink()) out.push_back(path);
-    };
-    addFilesOf(JoinedPath(folder, {"zeldata"}));
-    ZTFilePathEnumerator entries(folder);
-    ZTString entry;
-    while (entries.Next(entry))
-        if (entries.IsEntryFolder() && !entries.IsEntryLink()) addFilesOf(JoinedPath(entry, {"zeldata"}));
-}
-
-// Every file below a folder, following no link.
-void CollectFilesBelow(std::vector<ZTString>& out, const ZTString& folder) {
-    ZTFilePathEnumerator entries(folder);
-    ZTString entry;
-    while (entries.Next(entry)) {
-        if (entries.IsEntryLink()) continue;
-        if (entries.IsEntryFolder()) CollectFilesBelow(out, entry);
-        else out.push_back(entry);
-    }
-}
-
-// Makes the catalog the package holds after the commit in a scratch folder of the stage (the fetched
-// documents over the package's own that stay), writes the user's entries into it, and stages all it then
-// holds: the commit moves the user's folder tags in with the service's catalog, and no later step is
-// needed to keep them. False leaves the package as it was.
-bool CarryIntoStage(ZTPackageUpdateStage& stage, const ZTString& folder, const std::vector<SStagedFile>& documents,
-                    const ZTCatalogData& installed, const ZTFolderTagsByItem& saved) {
-    const ZTString scratch = JoinedPath(stage.GetFolder(), {"catalog"});
-    ZTPackageUpdateStage::RemoveTree(scratch);
-    CreateFolder(scratch);
-    ZTSamePathIndex fetched;
-    bool catalogFetched = false, infoFetched = false;
-    for (size_t i = 0; i < documents.size(); ++i) {
-        const SStagedFile& file = documents[i];
-        fetched.FindOrAdd(file.final, i);
-        ZTString name;
-        GetFileName(name, file.final);
-        catalogFetched = catalogFetched || ZTString::IsEqual(name, ZTString("catalog.zip"));
-        infoFetched = infoFetched || ZTString::IsEqual(name, ZTString("info.zip"));
-        const ZTString place = PlaceIn(scratch, file.final, folder);
-        ZTString parent;
-        GetParentPath(parent, place);
-        CreateFolderTree(parent);
-        RenameFile(place, file.staged);
-    }
-    // A fetched packed document makes the package's plain one stale; the others stay as they are.
-    std::vector<ZTString> own;
-    if (!catalogFetched)
-        for (const char* name : {"catalog.xml", "catalog.zip"}) own.push_back(JoinedPath(folder, {name}));
-    if (!infoFetched)
-        for (const char* name : {"info.xml", "info.zip"}) own.push_back(JoinedPath(folder, {name}));
-    CollectOwnHubFiles(own, folder);
-    for (const ZTString& path : own)
-        if (IsExistingFile(path) && !IsLinkPath(path) && fetched.FindOrAdd(path, documents.size()) == documents.size())
-            CopyInto(PlaceIn(scratch, path, folder), path);
-    {
-        ZTCatalogData incoming;
-        ZTString at(scratch);
-        if (incoming.Open(&at, 1, ZTString()) != 1 || !CarryUserEntries(incoming, installed, saved)) return false;
-        incoming.DeleteCaches();
-    }
-    std::vector<ZTString> made;
-    CollectFilesBelow(made, scratch);
-    for (const ZTString& path : made) {
-        if (HasExtension(path, ZTString("cac"))) continue;
-        ZTString relative, final, staged;
-        MakeRelativePath(relative, path, scratch);
-        ResolveRelativePathInside(final, relative, folder);
-        if (!stage.Prepare(staged, final)) return false;
-        if (IsExistingFile(staged)) DeleteFile(staged);
-        RenameFile(staged, path);
-    }
-    return true;
 }
 
 // One item run.
@@ -519,7 +416,10 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
     if (!rec.mode3Copy && !second && !documents.empty()) {
         bool carried = false;
         try {
-            carried = CarryIntoStage(stage, folder, documents, catalog, *rec.itemMap);
+            const ZTString scratch = JoinedPath(stage.GetFolder(), {"catalog"});
+            ZTPackageUpdateStage::RemoveTree(scratch);
+            CreateFolder(scratch);
+            carried = CarryUserEntriesIntoStage(stage, folder, scratch, documents, catalog, *rec.itemMap);
         } catch (const ZTException&) {
             // A document that could not be placed fails the item below, the package as it was.
             carried = false;
