@@ -276,7 +276,8 @@ bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& fold
     ZTSamePathIndex fetched;
     for (size_t i = 0; i < documents.size(); ++i) {
         const SStagedFile& file = documents[i];
-        fetched.FindOrAdd(file.final, i);
+        // A place fetched twice has one staged file, the later fetch, moved in once.
+        if (fetched.FindOrAdd(file.final, i) != i) continue;
         const ZTString place = PlaceIn(scratch, file.final, folder);
         ZTString parent;
         GetParentPath(parent, place);

@@ -378,6 +378,30 @@ TEST_F(PreinstallDownload, AnUpdateKilledBetweenItsCommitAndItsRegistrationKeeps
     }
 }
 
+// A listing that names a catalog document twice (in two spellings of one place) updates the package as a
+// listing that names it once: the later fetch is the file, and the user's folder tags stay.
+TEST_F(PreinstallDownload, AnUpdateListingADocumentTwiceComesInWithTheUsersFolderTags) {
+    SItem item = Material(91);
+    item.files.push_back({"thumbnail\\thumbnail.png", "thumb again"});
+    Publish("rev1", {item});
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    const std::string folder = Folder(item);
+    ASSERT_EQ(FolderTags(folder, "Materials:Mine"), "Materials:Mine;");
+    SItem next = item;
+    next.revision = "13";
+    for (auto& file : next.files) file.date = "2033/01/01 00:00:00";
+    next.files[2].bytes = "pixels 13";
+    next.files[4].bytes = "thumb 13";
+    Publish("rev13", {next});
+    auto job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(U8(job->GetNoticeText()), "");
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "pixels 13");
+    EXPECT_EQ(ReadBytes(folder + "/thumbnail/thumbnail.png"), "thumb 13");
+    EXPECT_EQ(FolderTags(folder), "Materials:Mine;");
+    EXPECT_EQ(storedRevision, "rev13");
+}
+
 TEST_F(PreinstallDownload, AWholeListRunInstallsWhatTheInstalledApplicationsUseAndKeepsItsRevision) {
     std::vector<SItem> items{Material(1), Material(2), Material(3, "Ostrane/Brush"), Material(4)};
     items[1].husk = 1;
