@@ -262,11 +262,20 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         FindHubSoftwareRisks(matches, ZTString(kHubApplicationId));
         if (AnyShown(matches) || IsOffline()) m_controller->ShowSoftwareRiskNotice();
     }
-    RunDeferredRequests();
-    if (m_controller) {
-        if (auto view = m_controller->GetView()) view->Invalidate();
+    const auto endStartup = [this] {
+        if (m_controller) {
+            if (auto view = m_controller->GetView()) view->Invalidate();
+        }
+        m_startupFinished = 1;
+    };
+    try {
+        RunDeferredRequests();
+    } catch (...) {
+        // A kept request that failed still lets start-up end: the requests after it are not kept for ever.
+        endStartup();
+        throw;
     }
-    m_startupFinished = 1;
+    endStartup();
     return 1;
 }
 

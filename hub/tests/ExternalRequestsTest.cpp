@@ -405,6 +405,29 @@ TEST_F(ExternalRequests, AKeptRequestThatFailsLeavesTheRestToTheQueuesNextTurn) 
     w32c::clock::DisableTestClock();
 }
 
+// A request kept while the hub started that fails as start-up ends carries it out still lets start-up end:
+// the rest run on the queue's next turn, and a request handed over after them is carried out at once.
+TEST_F(ExternalRequests, AKeptRequestThatFailsAtTheEndOfStartUpLetsStartUpEnd) {
+    w32c::clock::EnableTestClock();
+    controller_ = CreateMainViewController();
+    application_->SetMainViewController(controller_);
+    SetKeptRequestHookForTesting([](const ZTString& name) {
+        if (name.GetView() == u"FanzineOpen") throw ZTException(1, __FILE__, __LINE__, "the request failed");
+    });
+    EXPECT_EQ(application_->TakeExternalRequest(Command("FanzineOpen,b")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("EPUBOpen,c")), 1);
+    ZTEvent done;
+    EXPECT_THROW(application_->FinishStartup(done), ZTException) << "the failure reaches the start-up's caller";
+    EXPECT_EQ(application_->IsStartupFinished(), 1);
+    Tick();
+    EXPECT_EQ(application_->TakeExternalRequest(Command("PrintOpen,d")), 1);
+    std::vector<std::string> seen = Requests();
+    seen.erase(std::remove(seen.begin(), seen.end(), "StartCloudSync()"), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"OpenEpubProject(c)", "OpenPrintProject(d)"}));
+    SetKeptRequestHookForTesting(nullptr);
+    w32c::clock::DisableTestClock();
+}
+
 // Once the operation has ended, what comes before the kept requests have run (a download or an upload among
 // it) still waits behind them: none starts ahead of those handed over earlier.
 TEST_F(ExternalRequests, RequestsAfterALibraryOperationsEndStayBehindTheKeptOnes) {
