@@ -282,7 +282,9 @@ void RDApplication::RunDeferredDownloads() {
         if (request[kCommandName].GetView() != u"CloudSyncDownload") continue;
         const ZTString folder = request[kFirst];
         const int32_t flag = request[kSecond].GetView() == u"1" ? 1 : 0;
+        const ZTString name = request[kCommandName];
         request[kCommandName].Clear();
+        if (g_keptRequestHook) g_keptRequestHook(name);
         m_controller->StartCloudSyncDownload(folder, flag);
     }
 }

@@ -405,15 +405,20 @@ TEST_F(ExternalRequests, AKeptRequestThatFailsLeavesTheRestToTheQueuesNextTurn) 
     w32c::clock::DisableTestClock();
 }
 
-// A request kept while the hub started that fails as start-up ends carries it out still lets start-up end:
-// the rest run on the queue's next turn, and a request handed over after them is carried out at once.
-TEST_F(ExternalRequests, AKeptRequestThatFailsAtTheEndOfStartUpLetsStartUpEnd) {
+// Requests kept while the hub started that fail as start-up ends carries them out (an early download, a
+// request of the queue) still let start-up end: the rest run, those of the queue on its next turn, and a
+// request handed over after them is carried out at once.
+TEST_F(ExternalRequests, KeptRequestsThatFailAtTheEndOfStartUpLetStartUpEnd) {
     w32c::clock::EnableTestClock();
     controller_ = CreateMainViewController();
     application_->SetMainViewController(controller_);
-    SetKeptRequestHookForTesting([](const ZTString& name) {
-        if (name.GetView() == u"FanzineOpen") throw ZTException(1, __FILE__, __LINE__, "the request failed");
+    int downloads = 0;
+    SetKeptRequestHookForTesting([&downloads](const ZTString& name) {
+        if ((name.GetView() == u"CloudSyncDownload" && downloads++ == 0) || name.GetView() == u"FanzineOpen")
+            throw ZTException(1, __FILE__, __LINE__, "the request failed");
     });
+    EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncDownload,t,1")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncDownload,v,0")), 1);
     EXPECT_EQ(application_->TakeExternalRequest(Command("FanzineOpen,b")), 1);
     EXPECT_EQ(application_->TakeExternalRequest(Command("EPUBOpen,c")), 1);
     ZTEvent done;
@@ -421,9 +426,8 @@ TEST_F(ExternalRequests, AKeptRequestThatFailsAtTheEndOfStartUpLetsStartUpEnd) {
     EXPECT_EQ(application_->IsStartupFinished(), 1);
     Tick();
     EXPECT_EQ(application_->TakeExternalRequest(Command("PrintOpen,d")), 1);
-    std::vector<std::string> seen = Requests();
-    seen.erase(std::remove(seen.begin(), seen.end(), "StartCloudSync()"), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"OpenEpubProject(c)", "OpenPrintProject(d)"}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"StartCloudSync()", "StartCloudSyncDownload(v,0)", "OpenEpubProject(c)",
+                                                    "OpenPrintProject(d)"}));
     SetKeptRequestHookForTesting(nullptr);
     w32c::clock::DisableTestClock();
 }
