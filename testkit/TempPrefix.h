@@ -1,12 +1,15 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace testkit {
 
 // A fresh data root: sets QUILVANE_PREFIX for the life of the object and removes the folder afterwards.
+// With bytes, the root's path is that long (folders nested inside the fresh one): a long root leaves no
+// room beside it for what the platform caps, such as a socket's address.
 class TempPrefix {
 public:
-    TempPrefix();
+    explicit TempPrefix(size_t bytes = 0);
     ~TempPrefix();
     TempPrefix(const TempPrefix&) = delete;
     TempPrefix& operator=(const TempPrefix&) = delete;
@@ -14,6 +17,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    std::string base_;
     std::string path_;
     std::string previous_;
     bool hadPrevious_ = false;

@@ -201,4 +201,7 @@ void EndCloseFromOutside();
 // The main window's handle for those requests; a request made before is carried out at once.
 void PublishMainWindow(HWND window);
 
+// Tests: runs before each kept request is carried out, with its command name; empty for none.
+void SetKeptRequestHookForTesting(std::function<void(const ZTString& name)> hook);
+
 } // namespace Zantor::Rhodane

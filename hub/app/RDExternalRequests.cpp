@@ -28,6 +28,8 @@ constexpr uint32_t kPrintGuideAddressId = 0x220031;
 // The parts a download link may carry: a link of more is no request of ours.
 constexpr size_t kMaxDownloadParts = 16;
 
+std::function<void(const ZTString&)> g_keptRequestHook;
+
 bool Contains(const ZTString& text, std::u16string_view part) { return text.GetView().find(part) != std::u16string_view::npos; }
 bool StartsWith(const ZTString& text, std::u16string_view prefix) { return text.GetView().substr(0, prefix.size()) == prefix; }
 
@@ -280,7 +282,9 @@ void RDApplication::RunDeferredDownloads() {
         if (request[kCommandName].GetView() != u"CloudSyncDownload") continue;
         const ZTString folder = request[kFirst];
         const int32_t flag = request[kSecond].GetView() == u"1" ? 1 : 0;
+        const ZTString name = request[kCommandName];
         request[kCommandName].Clear();
+        if (g_keptRequestHook) g_keptRequestHook(name);
         m_controller->StartCloudSyncDownload(folder, flag);
     }
 }
@@ -289,14 +293,24 @@ void RDApplication::RunDeferredRequests() {
     if (!m_controller) return;
     // Each carried out once, taken out of the list first: one that shows a page may let another request
     // come, which joins the list's end. An operation begun meanwhile keeps the rest for its end.
-    while (!m_deferredRequests.empty() && !IsLibraryOperationRunning()) {
-        const std::array<ZTString, 6> request = m_deferredRequests.front();
-        m_deferredRequests.erase(m_deferredRequests.begin());
-        RunDeferredRequest(request);
+    try {
+        while (!m_deferredRequests.empty() && !IsLibraryOperationRunning()) {
+            const std::array<ZTString, 6> request = m_deferredRequests.front();
+            m_deferredRequests.erase(m_deferredRequests.begin());
+            RunDeferredRequest(request);
+        }
+    } catch (...) {
+        // The failure is the caller's to report; the rest still run, on the queue's next turn.
+        if (!m_quitting && !m_deferredRequests.empty() && !IsLibraryOperationRunning())
+            StartKeyedTimer(kDeferredRequestsTimerKey, 0);
+        throw;
     }
 }
 
+void SetKeptRequestHookForTesting(std::function<void(const ZTString& name)> hook) { g_keptRequestHook = std::move(hook); }
+
 void RDApplication::RunDeferredRequest(const std::array<ZTString, 6>& request) {
+    if (g_keptRequestHook) g_keptRequestHook(request[kCommandName]);
     RDMainViewController* const c = m_controller.get();
     const std::u16string_view name = request[kCommandName].GetView();
     const ZTString& first = request[kFirst];

@@ -1,5 +1,6 @@
 // The two background tasks of start-up and the end of start-up that runs when the second has returned.
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 #include "framework/app/ZTBackgroundTaskService.h"
@@ -239,9 +240,19 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         m_controller->RestoreLoginAreaState();
         m_controller->ShowNotificationCounts();
     }
+    // A kept request that fails does not cut start-up short: the requests after it would be kept for
+    // ever. The first failure is reported once start-up has ended.
+    std::exception_ptr failed;
+    const auto runKept = [&failed](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    };
     // A library operation that served the queue into here keeps every request for its end.
     if (IsLibraryOperationRunning()) KeepPendingRequest();
-    else RunDeferredDownloads();
+    else runKept([this] { RunDeferredDownloads(); });
     if (m_controller) m_controller->StartCloudSync();
     // A package without the switch counts as off: the end of start-up must still run whole.
     bool moduleSwitch = false;
@@ -262,11 +273,12 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         FindHubSoftwareRisks(matches, ZTString(kHubApplicationId));
         if (AnyShown(matches) || IsOffline()) m_controller->ShowSoftwareRiskNotice();
     }
-    RunDeferredRequests();
+    runKept([this] { RunDeferredRequests(); });
     if (m_controller) {
         if (auto view = m_controller->GetView()) view->Invalidate();
     }
     m_startupFinished = 1;
+    if (failed) std::rethrow_exception(failed);
     return 1;
 }
 

@@ -22,6 +22,7 @@
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/ui/window/ZTWindowRegistry.h"
 #include "framework/foundation/ZTResourceServices.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/settings/ZTAppRegistry.h"
@@ -93,6 +94,19 @@ protected:
         return out;
     }
     std::string Pending(int i) const { return U(application_->GetPendingRequest(i)); }
+    // Start-up ended, on the test clock, with a fresh controller.
+    void StartedOnTheTestClock() {
+        w32c::clock::EnableTestClock();
+        ZTEvent done;
+        application_->FinishStartup(done);
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+    }
+    // One turn of the timers, on the test clock.
+    static void Tick() {
+        ZTEvent unused;
+        OnTimerTick(unused);
+    }
 
     ZTString folder_;
     std::unique_ptr<RDApplication> application_;
@@ -329,10 +343,7 @@ TEST_F(ExternalRequests, AHandOverDuringStartUpRunsOnce) {
 // what comes before then waits behind it. A hub that ends first never carries it out.
 TEST_F(ExternalRequests, RequestsHandedOverDuringALibraryOperationWaitForItsEnd) {
     w32c::clock::EnableTestClock();
-    const auto tick = [] {
-        ZTEvent unused;
-        OnTimerTick(unused);
-    };
+    const auto tick = Tick;
     ZTEvent done;
     application_->FinishStartup(done);
     const std::string download = "quilvane://h/materialdownload/12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013";
@@ -369,14 +380,62 @@ TEST_F(ExternalRequests, RequestsHandedOverDuringALibraryOperationWaitForItsEnd)
     w32c::clock::DisableTestClock();
 }
 
+// A kept request that fails as it is carried out does not hold back those behind it: they run on the
+// queue's next turn, each once, in the order they came.
+TEST_F(ExternalRequests, AKeptRequestThatFailsLeavesTheRestToTheQueuesNextTurn) {
+    StartedOnTheTestClock();
+    SetKeptRequestHookForTesting([](const ZTString& name) {
+        if (name.GetView() == u"FanzineOpen") throw ZTException(1, __FILE__, __LINE__, "the request failed");
+    });
+    {
+        const LibraryOperation restore;
+        EXPECT_EQ(application_->TakeExternalRequest(Command("KindleOpen,a")), 1);
+        EXPECT_EQ(application_->TakeExternalRequest(Command("FanzineOpen,b")), 1);
+        EXPECT_EQ(application_->TakeExternalRequest(Command("EPUBOpen,c")), 1);
+        EXPECT_EQ(application_->TakeExternalRequest(Command("PrintOpen,d")), 1);
+    }
+    EXPECT_THROW(Tick(), ZTException) << "the failure reaches the queue";
+    EXPECT_EQ(Requests(), std::vector<std::string>{"OpenKindleProject(a)"});
+    Tick();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"OpenKindleProject(a)", "OpenEpubProject(c)", "OpenPrintProject(d)"}))
+        << "the rest waited for something else to start them";
+    Tick();
+    EXPECT_EQ(Requests().size(), 3u) << "each once";
+    SetKeptRequestHookForTesting(nullptr);
+    w32c::clock::DisableTestClock();
+}
+
+// Requests kept while the hub started that fail as start-up ends carries them out (an early download, a
+// request of the queue) still let start-up end: the rest run, those of the queue on its next turn, and a
+// request handed over after them is carried out at once.
+TEST_F(ExternalRequests, KeptRequestsThatFailAtTheEndOfStartUpLetStartUpEnd) {
+    w32c::clock::EnableTestClock();
+    controller_ = CreateMainViewController();
+    application_->SetMainViewController(controller_);
+    int downloads = 0;
+    SetKeptRequestHookForTesting([&downloads](const ZTString& name) {
+        if ((name.GetView() == u"CloudSyncDownload" && downloads++ == 0) || name.GetView() == u"FanzineOpen")
+            throw ZTException(1, __FILE__, __LINE__, "the request failed");
+    });
+    EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncDownload,t,1")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncDownload,v,0")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("FanzineOpen,b")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("EPUBOpen,c")), 1);
+    ZTEvent done;
+    EXPECT_THROW(application_->FinishStartup(done), ZTException) << "the failure reaches the start-up's caller";
+    EXPECT_EQ(application_->IsStartupFinished(), 1);
+    Tick();
+    EXPECT_EQ(application_->TakeExternalRequest(Command("PrintOpen,d")), 1);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"StartCloudSync()", "StartCloudSyncDownload(v,0)", "OpenEpubProject(c)",
+                                                    "OpenPrintProject(d)"}));
+    SetKeptRequestHookForTesting(nullptr);
+    w32c::clock::DisableTestClock();
+}
+
 // Once the operation has ended, what comes before the kept requests have run (a download or an upload among
 // it) still waits behind them: none starts ahead of those handed over earlier.
 TEST_F(ExternalRequests, RequestsAfterALibraryOperationsEndStayBehindTheKeptOnes) {
-    w32c::clock::EnableTestClock();
-    ZTEvent done;
-    application_->FinishStartup(done);
-    controller_ = CreateMainViewController();
-    application_->SetMainViewController(controller_);
+    StartedOnTheTestClock();
     {
         const LibraryOperation backup;
         EXPECT_EQ(application_->TakeExternalRequest(Command("KindleOpen,a")), 1);
@@ -384,8 +443,7 @@ TEST_F(ExternalRequests, RequestsAfterALibraryOperationsEndStayBehindTheKeptOnes
     EXPECT_EQ(application_->TakeExternalRequest(Z("quilvane://h/materialdownload/12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013")), 1);
     EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncUpload,u")), 1);
     EXPECT_EQ(Requests(), std::vector<std::string>{}) << "started ahead of the kept request";
-    ZTEvent unused;
-    OnTimerTick(unused);
+    Tick();
     const std::vector<std::string> inOrder{"OpenKindleProject(a)",
                                            "StartMaterialDownload(12,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013)",
                                            "StartCloudSyncUpload(u)"};

@@ -43,6 +43,25 @@ TEST(TempPrefix, NestedRootRestoresAndRemoves) {
     }
 }
 
+TEST(TempPrefix, ALongRootHasTheLengthAskedAndGoesWhole) {
+    const std::string outer = testkit::CurrentPrefix();
+    for (size_t bytes : {size_t(200), size_t(201), size_t(402)}) {
+        std::string made, top;
+        {
+            testkit::TempPrefix t(bytes);
+            made = t.Path();
+            EXPECT_EQ(made.size(), bytes);
+            EXPECT_EQ(testkit::CurrentPrefix(), made);
+            EXPECT_TRUE(std::filesystem::is_directory(made));
+            for (auto part = std::filesystem::path(made); part.has_filename(); part = part.parent_path())
+                EXPECT_LE(part.filename().string().size(), 100u) << made;
+            top = made.substr(0, made.find('/', made.find("qvtest-")));
+        }
+        EXPECT_EQ(testkit::CurrentPrefix(), outer);
+        EXPECT_FALSE(std::filesystem::exists(top)) << "the whole temporary folder goes";
+    }
+}
+
 QV_CHILD_MAIN(echo) {
     testkit::ChildSend("ready " + (args.empty() ? std::string() : args[0]) + " " + std::getenv("QUILVANE_PREFIX"));
     for (std::string l = testkit::ChildReceive(); !l.empty(); l = testkit::ChildReceive()) {

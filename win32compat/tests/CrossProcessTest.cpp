@@ -589,6 +589,35 @@ TEST(CrossProcessFind, AWindowMadeAfterTheDataRootChangedIsFoundInTheNewRoot) {
     UnregisterClassW(cls, nullptr);
 }
 
+// A data root too long for a socket's address beside it lists its programs all the same: each is found,
+// answers a call and takes a post, and the peer is checked as for any root.
+TEST(CrossProcessFind, AProgramOfADataRootTooLongForASocketsAddressIsListed) {
+    constexpr size_t kLongRoot = 200;
+    testkit::TempPrefix root(kLongRoot);
+    ASSERT_EQ(root.Path().size(), kLongRoot);
+    testkit::ChildProcess probe("RemoteProbeChild");
+    ASSERT_EQ(probe.Expect(), "ready");
+    sockaddr_un addr{};
+    ASSERT_GE(w32c::ProcessSocketPath(DWORD(probe.Pid())).size(), sizeof addr.sun_path) << "the case is not tried";
+    const HWND found = FindWindowW(kClass, kTitle);
+    ASSERT_NE(found, nullptr) << "the program is unlisted";
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(found, &pid), 0u);
+    EXPECT_EQ(pid, DWORD(probe.Pid()));
+    DWORD_PTR answer = 0;
+    ASSERT_EQ(SendText(found, "long root", 4, answer), 1);
+    EXPECT_EQ(answer, DWORD_PTR(1000 + 9));
+    EXPECT_EQ(probe.Expect(), "copydata 4 long root anon main");
+    testkit::ChildProcess sender("RemoteSenderChild");
+    EXPECT_EQ(sender.Expect(), "answered") << "a second program of the root reaches it too";
+    EXPECT_EQ(probe.Expect(), "copydata 3 through anon main");
+    EXPECT_EQ(sender.Wait(), 0);
+    ASSERT_NE(PostMessageW(found, WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(probe.Expect(), "close main");
+    EXPECT_EQ(probe.Expect(), "quit");
+    EXPECT_EQ(probe.Wait(), 0);
+}
+
 } // namespace
 
 namespace {

@@ -119,6 +119,44 @@ std::string WindowsFolder() {
 std::string LockPath(const std::string& dir, DWORD pid) { return dir + "/" + std::to_string(pid) + ".lock"; }
 std::string SocketPath(const std::string& dir, DWORD pid) { return dir + "/" + std::to_string(pid) + ".sock"; }
 
+// The address of the socket file at path. One whose path passes the address's room (a long data root) is
+// named through its folder, opened here and held while the address is: "/proc/self/fd/<n>/<name>" is the
+// same file, so a short root's address and file stay as they are and a long root's programs are listed.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path) {
+        if (path.size() < sizeof m_addr.sun_path) {
+            Fill(path);
+            return;
+        }
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) return;
+        m_folder = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (m_folder >= 0) Fill("/proc/self/fd/" + std::to_string(m_folder) + path.substr(slash));
+    }
+    ~SocketAddress() {
+        if (m_folder >= 0) close(m_folder);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool IsValid() const { return m_valid; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_addr); }
+    socklen_t Size() const { return socklen_t(sizeof m_addr); }
+
+private:
+    void Fill(const std::string& name) {
+        if (name.empty() || name.size() >= sizeof m_addr.sun_path) return;
+        m_addr.sun_family = AF_UNIX;
+        std::memcpy(m_addr.sun_path, name.c_str(), name.size() + 1);
+        m_valid = true;
+    }
+
+    sockaddr_un m_addr{};
+    int m_folder = -1;
+    bool m_valid = false;
+};
+
 // A header and its payload in one write where the socket takes them whole.
 bool WriteAll(int fd, const void* head, size_t headSize, const void* body = nullptr, size_t bodySize = 0) {
     iovec parts[2] = {{const_cast<void*>(head), headSize}, {const_cast<void*>(body), bodySize}};
@@ -259,17 +297,14 @@ std::vector<DWORD> LiveProcesses() {
 }
 
 int Connect(DWORD pid) {
-    std::string path = ProcessSocketPath(pid);
-    sockaddr_un addr{};
-    if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const SocketAddress addr(ProcessSocketPath(pid));
+    if (!addr.IsValid()) return -1;
     // Connected without blocking: a listener that does not accept (a stopped process) fills its backlog, and a
     // blocking connect would then wait until it runs again. A full backlog answers EAGAIN at once: not answering.
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     int connected;
-    do connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    do connected = connect(fd, addr.Get(), addr.Size());
     while (connected != 0 && errno == EINTR);
     if (connected != 0 || !PeerIsUs(fd)) {
         close(fd);
@@ -891,16 +926,14 @@ void StartProcessListener() {
         return;
     }
     const std::string path = SocketPath(dir, Self());
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) {
+    const SocketAddress addr(path);
+    if (!addr.IsValid()) {
         close(lockFd);
         return;
     }
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     unlink(path.c_str());
     int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(server, 16) != 0) {
+    if (server < 0 || bind(server, addr.Get(), addr.Size()) != 0 || listen(server, 16) != 0) {
         if (server >= 0) close(server);
         close(lockFd);
         return;

@@ -121,12 +121,15 @@ std::shared_ptr<ZTMaterialModifier> TakeNext(ZTCloudUploadJobInfo& rec, const ZT
         if (rec.EnumerationDone()[slot] != 0) continue;
         const auto& enumerator = rec.Enumerations()[slot];
         auto record = std::make_shared<ZTMaterialModifier>(manager.GetMetadataFlag());
-        if (enumerator && enumerator->Next(*record, true)) {
+        const CatalogLookup lookup = enumerator ? enumerator->NextOrUnread(*record, true) : CatalogLookup::kNone;
+        if (lookup == CatalogLookup::kFound) {
             rec.FromSecond = slot == 1;
             rec.FromThird = slot == 2;
             if (rec.FromThird) rec.ThirdRecord = record;
             return record;
         }
+        // The rest of a search that could not be read is not judged this run.
+        if (lookup == CatalogLookup::kUnread) rec.MaterialsLeft = 1;
         rec.EnumerationDone()[slot] = 1;
     }
     return nullptr;
@@ -181,19 +184,17 @@ void ItemPass(ZTEvent& event, ZTJobInfo& job, const ZTMaterialManager& manager) 
     }
 }
 
-// The package of the pass and its rows go; a package that cannot be read is left for a later check.
-void RemoveCurrent(ZTMaterialManager& manager, ZTCloudUploadJobInfo& rec) {
-    if (rec.FromThird) {
-        if (rec.ThirdRecord) manager.RemoveMaterialRows(*rec.ThirdRecord, 1);
-        return;
-    }
+// The package of the pass and its rows go; a package that cannot be read is left for a later check. False
+// when the removal did not go through (the catalog refused its unit): the package and its rows stay.
+bool RemoveCurrent(ZTMaterialManager& manager, ZTCloudUploadJobInfo& rec) {
+    if (rec.FromThird) return !rec.ThirdRecord || manager.RemoveMaterialRows(*rec.ThirdRecord, 1);
     const ZTString& folder = rec.FolderPath();
-    if (!PathExists(folder)) return;
+    if (!PathExists(folder)) return true;
     ZTCatalogData data;
     SCatalogInfo info;
     if (data.Open(&folder, 1, ZTString()) != 1 || InitCatalogInfo(info) != 1 || data.ReadCatalogInfo(info, ZTString()) != 1)
-        return;
-    manager.RemoveMaterialFolder(folder, info.uuid ? *info.uuid : ZTString(), 1, 1);
+        return true;
+    return manager.RemoveMaterialFolder(folder, info.uuid ? *info.uuid : ZTString(), 1, 1);
 }
 
 // The state a held job ends its pass in: paused for a pause request, cancelled for a cancel request.
@@ -341,11 +342,13 @@ int32_t InstalledCheckItemJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
     ZTJob::SetResultCode(event, ZTJob::kResultFinished);
     const std::shared_ptr<ZTMaterialManager> manager = MaterialManager(*c);
     if (rec.RemoveCurrent && MayRemoveAnother(*job, rec)) {
+        // One material that cannot be removed does not stop the check; the check ends failed, and a later
+        // one tries again.
         try {
             ++rec.RemovedThisRun;
-            RemoveCurrent(*manager, rec);
+            if (!RemoveCurrent(*manager, rec)) rec.MaterialsLeft = 1;
         } catch (...) {
-            // One material that cannot be removed does not stop the check; a later check tries again.
+            rec.MaterialsLeft = 1;
         }
     }
     const uint64_t id = job->GetJobId();
@@ -365,7 +368,7 @@ int32_t InstalledCheckItemJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
             EndFailed(*c, *job, event, kJobEventCloudUpload, true);
             return 0;
         }
-        job->SetState(kJobCompleted);
+        job->SetState(rec.MaterialsLeft ? kJobFailed : kJobCompleted);
         c->ClearJobData(id);
     }
     ClearRunningJobMarker(rec.FolderPath());

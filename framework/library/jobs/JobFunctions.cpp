@@ -19,10 +19,13 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/platform/ListFileWin.h"
 #include "framework/settings/ZTAppRegistry.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor {
 
@@ -199,6 +202,118 @@ bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::ma
     }
     if (!catalog.WriteCatalogInfo(info, uuid)) return false;
     return catalog.Save();
+}
+
+bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
+                      const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+    SCatalogInfo root;
+    if (!InitCatalogInfo(root) || incoming.ReadCatalogInfo(root, ZTString()) != 1 || !RestoreFolderTags(incoming, root, saved))
+        return false;
+    if (incoming.IsTypeCatalog()) {
+        auto members = std::make_shared<ZTStringList>();
+        if (!incoming.ListItemFolders(members, 0)) return false;
+        for (const auto& uuid : *members) {
+            if (!uuid) continue;
+            SCatalogInfo member;
+            if (!InitCatalogInfo(member) || incoming.ReadCatalogInfo(member, *uuid) != 1) return false;
+            if (!member.uuid || IsEmpty(*member.uuid)) member.uuid = std::make_shared<ZTString>(*uuid);
+            if (!RestoreFolderTags(incoming, member, saved)) return false;
+        }
+    }
+    return incoming.MergeUnsentEntries(installed);
+}
+
+namespace {
+
+void CopyInto(const ZTString& target, const ZTString& source) {
+    ZTString parent;
+    GetParentPath(parent, target);
+    CreateFolderTree(parent);
+    if (!CopyFileW(ToSystemPath(source), ToSystemPath(target), FALSE))
+        throw ZTFileException(1, __FILE__, __LINE__, "the package's document could not be copied", source);
+}
+
+ZTString PlaceIn(const ZTString& scratch, const ZTString& path, const ZTString& folder) {
+    ZTString relative, out;
+    MakeRelativePath(relative, path, folder);
+    ResolveRelativePathInside(out, relative, scratch);
+    return out;
+}
+
+// The package's own hub data files (the catalog's, and each member folder's), which an opening of the
+// catalog elsewhere needs beside its documents.
+void CollectOwnHubFiles(std::vector<ZTString>& out, const ZTString& folder) {
+    const auto addFilesOf = [&out](const ZTString& hub) {
+        if (!PathExists(hub) || IsLinkPath(hub) || !IsFolder(hub)) return;
+        ZTFilePathEnumerator files(hub);
+        ZTString path;
+        while (files.Next(path))
+            if (!files.IsEntryFolder() && !files.IsEntryLink()) out.push_back(path);
+    };
+    addFilesOf(JoinedPath(folder, {"zeldata"}));
+    ZTFilePathEnumerator entries(folder);
+    ZTString entry;
+    while (entries.Next(entry))
+        if (entries.IsEntryFolder() && !entries.IsEntryLink()) addFilesOf(JoinedPath(entry, {"zeldata"}));
+}
+
+// Every file below a folder, following no link.
+void CollectFilesBelow(std::vector<ZTString>& out, const ZTString& folder) {
+    ZTFilePathEnumerator entries(folder);
+    ZTString entry;
+    while (entries.Next(entry)) {
+        if (entries.IsEntryLink()) continue;
+        if (entries.IsEntryFolder()) CollectFilesBelow(out, entry);
+        else out.push_back(entry);
+    }
+}
+
+} // namespace
+
+bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& folder, const ZTString& scratch,
+                               const std::vector<SStagedFile>& documents, const ZTCatalogData& installed,
+                               const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+    ZTSamePathIndex fetched;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        const SStagedFile& file = documents[i];
+        // A place fetched twice has one staged file, the later fetch, moved in once.
+        if (fetched.FindOrAdd(file.final, i) != i) continue;
+        const ZTString place = PlaceIn(scratch, file.final, folder);
+        ZTString parent;
+        GetParentPath(parent, place);
+        CreateFolderTree(parent);
+        RenameFile(place, file.staged);
+    }
+    // A fetched document, plain or packed, makes the package's own forms of it stale; the others stay.
+    std::vector<ZTString> own;
+    const auto keepOwn = [&](const char* plain, const char* packed) {
+        if (IsExistingFile(JoinedPath(scratch, {plain})) || IsExistingFile(JoinedPath(scratch, {packed}))) return;
+        for (const char* name : {plain, packed}) own.push_back(JoinedPath(folder, {name}));
+    };
+    keepOwn("catalog.xml", "catalog.zip");
+    keepOwn("info.xml", "info.zip");
+    CollectOwnHubFiles(own, folder);
+    for (const ZTString& path : own)
+        if (IsExistingFile(path) && !IsLinkPath(path) && fetched.FindOrAdd(path, documents.size()) == documents.size())
+            CopyInto(PlaceIn(scratch, path, folder), path);
+    {
+        ZTCatalogData incoming;
+        ZTString at(scratch);
+        if (incoming.Open(&at, 1, ZTString()) != 1 || !CarryUserEntries(incoming, installed, saved)) return false;
+        incoming.DeleteCaches();
+    }
+    std::vector<ZTString> made;
+    CollectFilesBelow(made, scratch);
+    for (const ZTString& path : made) {
+        if (HasExtension(path, ZTString("cac"))) continue;
+        ZTString relative, final, staged;
+        MakeRelativePath(relative, path, scratch);
+        ResolveRelativePathInside(final, relative, folder);
+        if (!stage.Prepare(staged, final)) return false;
+        if (IsExistingFile(staged)) DeleteFile(staged);
+        RenameFile(staged, path);
+    }
+    return true;
 }
 
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,

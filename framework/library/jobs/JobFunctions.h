@@ -12,6 +12,7 @@
 namespace Zantor {
 
 class ZTCatalogData;
+class ZTPackageUpdateStage;
 struct SCatalogInfo;
 
 // The empty hidden file "runningjob" flags a package folder that a job works on. Setting it throws the
@@ -43,6 +44,23 @@ void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const Z
 void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info);
 // Puts the element's folder tags saved in the map (joined by ",") back and saves the catalog.
 bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+// Writes the folder tags saved of an installed package and its members (the map above), and what the
+// user added to it and never sent, into incoming, the catalog an update puts in its place, and saves it.
+// Done before the update is moved in, so that an update cut after the move leaves them in the package.
+bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
+                      const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+// A file of an update fetched into its stage: where it goes, and where it waits.
+struct SStagedFile {
+    ZTString final, staged;
+};
+// Makes in scratch, a folder of the stage holding what the update fetched of its catalog documents, the
+// catalog the package holds after the commit: the fetched catalog transfer files of documents (moved in)
+// over the package's own documents and hub data that stay; carries the user's entries into it (above) and
+// stages all it then holds, so that the commit moves them in with the service's catalog and no later step
+// is needed to keep them. False (or the file layer's exception) leaves the package as it was.
+bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& folder, const ZTString& scratch,
+                               const std::vector<SStagedFile>& documents, const ZTCatalogData& installed,
+                               const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 using ZTSharedPathList = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
 // Appends each source pair whose key is not among the target keys yet.
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,

@@ -8,6 +8,7 @@
 
 #include "framework/app/ZTJob.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/MaterialTypes.h"
 #include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -185,43 +186,25 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     return true;
 }
 
-// Writes the folder tags the user gave the installed package and its members, and what the user added and
-// never sent, into the service's catalog before it is moved in: an install step that fails or is cut after
-// the move leaves them in the package, where the next update reads them.
-bool CarryUserEntries(ZTMaterialJobInfo& m) {
-    if (!m.catalog || !m.previousCatalog) return false;
-    SCatalogInfo root;
-    if (!InitCatalogInfo(root) || m.catalog->ReadCatalogInfo(root, ZTString()) != 1 ||
-        !RestoreFolderTags(*m.catalog, root, m.savedFolderTags))
-        return false;
-    if (m.catalog->IsTypeCatalog()) {
-        auto members = std::make_shared<ZTStringList>();
-        if (!m.catalog->ListItemFolders(members, 0)) return false;
-        for (const auto& uuid : *members) {
-            if (!uuid) continue;
-            SCatalogInfo member;
-            if (!InitCatalogInfo(member) || m.catalog->ReadCatalogInfo(member, *uuid) != 1) return false;
-            if (!member.uuid || IsEmpty(*member.uuid)) member.uuid = std::make_shared<ZTString>(*uuid);
-            if (!RestoreFolderTags(*m.catalog, member, m.savedFolderTags)) return false;
-        }
-    }
-    return m.catalog->MergeUnsentEntries(*m.previousCatalog);
-}
-
 // Moves an update's documents and files into the package; false leaves the package as it was.
 bool MoveUpdateIn(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     if (!m.stage) return true;
-    if (!CarryUserEntries(m)) return false;
+    if (!m.catalog || !m.previousCatalog || !m.filePaths) return false;
     const ZTString scratch = StagedCatalogFolder(*m.stage);
     const bool ownUpdate = ParseUserId(job.GetArgumentText()) == m.installedOwnerId;
-    for (const char16_t* name : {u"catalog.xml", u"info.xml", u"xxx.dat"}) {
-        const ZTString from = Joined(scratch, name);
-        // Another owner's update keeps no flags file.
-        if (!IsFile(from) || (!ownUpdate && std::u16string_view(name) == u"xxx.dat")) continue;
-        ZTString staged;
-        if (!m.stage->Prepare(staged, Joined(m.packageFolder, name))) return false;
-        RenameFile(staged, from);
+    // All the scratch folder holds goes in: another owner's update left no flags file there.
+    // The fetched files the catalog reads beside its documents (its hub data) join them there.
+    std::vector<SStagedFile> documents;
+    for (const auto& relative : *m.filePaths) {
+        if (!relative) continue;
+        ZTString path, staged;
+        ResolveRelativePathInside(path, *relative, m.packageFolder);
+        if (IsCatalogTransferFile(path, m.packageFolder) && m.stage->Prepare(staged, path) && IsFile(staged))
+            documents.push_back({path, staged});
     }
+    m.catalog.reset();
+    if (!CarryUserEntriesIntoStage(*m.stage, m.packageFolder, scratch, documents, *m.previousCatalog, m.savedFolderTags))
+        return false;
     // The package's own copies that the downloaded documents replace go with the commit, never after it:
     // a packed catalog left beside the new one would be read in its place.
     for (const char16_t* name : {u"catalog.zip", u"info.zip"})

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "framework/app/ZTJob.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/CatalogVersions.h"
@@ -384,6 +385,7 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
     if (!second) SetRunningJobMarker(folder);
     // Everything comes down beside the package first; the package changes only after the last file.
     ZTPackageUpdateStage stage(folder);
+    std::vector<SStagedFile> documents;
     bool catalogReplaced = false, infoReplaced = false;
     for (const SCloudFileInfo* file : chosen) {
         job.SetStepDone(job.GetStepDone() + 1);
@@ -397,7 +399,10 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
         if (ZTString::IsEqual(name, ZTString("catalog.zip"))) catalogReplaced = true;
         if (ZTString::IsEqual(name, ZTString("info.zip"))) infoReplaced = true;
         const int32_t r = Download(staged, *file);
-        if (r == 1 && IsAcceptedDownload(staged) && HasListedSize(staged, ListedSize(*file))) continue;
+        if (r == 1 && IsAcceptedDownload(staged) && HasListedSize(staged, ListedSize(*file))) {
+            if (IsCatalogTransferFile(finalPath, folder)) documents.push_back({finalPath, staged});
+            continue;
+        }
         // The update is given up whole: the package keeps its files and its cloud information.
         FileFailed(r);
         return;
@@ -406,9 +411,27 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
         rec.listingFinished = 1;
         return;
     }
-    // The unpacked documents the new packed ones make stale go with the commit, never after it.
-    if (catalogReplaced) stage.RemoveOnCommit(JoinedPath(folder, {"catalog.xml"}));
-    if (infoReplaced) stage.RemoveOnCommit(JoinedPath(folder, {"info.xml"}));
+    // The user's folder tags go in with the commit; without them to keep, the unpacked documents the new
+    // packed ones make stale go with it, never after it.
+    if (!rec.mode3Copy && !second && !documents.empty()) {
+        bool carried = false;
+        try {
+            const ZTString scratch = JoinedPath(stage.GetFolder(), {"catalog"});
+            ZTPackageUpdateStage::RemoveTree(scratch);
+            CreateFolder(scratch);
+            carried = CarryUserEntriesIntoStage(stage, folder, scratch, documents, catalog, *rec.itemMap);
+        } catch (const ZTException&) {
+            // A document that could not be placed fails the item below, the package as it was.
+            carried = false;
+        }
+        if (!carried) {
+            ItemError();
+            return;
+        }
+    } else {
+        if (catalogReplaced) stage.RemoveOnCommit(JoinedPath(folder, {"catalog.xml"}));
+        if (infoReplaced) stage.RemoveOnCommit(JoinedPath(folder, {"info.xml"}));
+    }
     if (!stage.Commit()) {
         ItemError();
         return;

@@ -76,6 +76,9 @@ struct ZTCloudUploadJobInfo {
     std::vector<SCloudContentInfo> PermittedContents;
     // The materials removed in this run, held to half of those counted at its start.
     int64_t RemovedThisRun = 0;
+    // A material of this run that could not be read, or whose removal did not go through: the check then
+    // ends failed, and a later one takes it again.
+    int32_t MaterialsLeft = 0;
 };
 
 } // namespace Zantor

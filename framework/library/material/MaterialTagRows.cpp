@@ -80,12 +80,13 @@ void ZTMaterialManager::DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& r
     if (m_metadataFlag) ZTCatalogMetaDBItemDB().DeleteRows(db, id);
 }
 
-void ZTMaterialManager::RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag) {
+bool ZTMaterialManager::RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag) {
     try {
-        WriteInUnit(openFlag, [&](ZTDB& db) { DeleteMaterialRows(db, record); });
+        return WriteInUnit(openFlag, [&](ZTDB& db) { DeleteMaterialRows(db, record); });
     } catch (...) {
         // Half a deletion is not kept; inside the caller's unit the caller decides.
         if (!openFlag) throw;
+        return false;
     }
 }
 

@@ -203,9 +203,9 @@ public:
     bool RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
     bool MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle, int32_t openFlag,
                        int32_t notifyFlag);
-    // Every row and tag mapping of the material. With its own open a failure is not reported and the
-    // half-done unit is rolled back; inside the caller's open the failure reaches the caller.
-    void RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag);
+    // Every row and tag mapping of the material. With its own open a failure rolls the half-done unit back
+    // and answers false; inside the caller's open the failure reaches the caller.
+    bool RemoveMaterialRows(const ZTMaterialModifier& record, int32_t openFlag);
 
     // Registration. openFlag as for the state flags; every one but MakeModel and RegisterModel answers
     // empty (0) at once for a manager without metadata rows. With its own open a failing row write rolls

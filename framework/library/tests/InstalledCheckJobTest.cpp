@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -300,6 +304,86 @@ TEST_F(InstalledCheck, AnEmptyOrUncountedReplyRemovesNothingAndOneRunAtMostHalf)
     const std::string left = Rows();
     EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 2) << left;
     EXPECT_NE(left.find("one|3"), std::string::npos) << left;
+}
+
+// A removal the catalog does not take (another program holds it outside the family's lock) leaves the
+// material and its rows and ends the check failed; the next check removes it.
+TEST_F(InstalledCheck, ARemovalTheCatalogDoesNotTakeFailsTheCheckAndTheNextOneTakesIt) {
+    constexpr int kAskedPollMs = 5;
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    const struct {
+        const char* name;
+        bool reading;
+    } rows[] = {
+        {"a reader outside the family's lock holds the catalog throughout", true},
+        {"a writer outside the family's lock begins while the pass asks the service", false},
+    };
+    // Enough that one run may remove two.
+    for (const char* keep : {"keep1", "keep2", "keep3"}) Installed(keep, 3, std::string("c-") + keep);
+    const std::string kept = "keep1|3\nkeep2|3\nkeep3|3\n";
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string drop = "drop" + std::to_string(n), gone = "gone" + std::to_string(n);
+        const std::string revision = "r" + std::to_string(20 + n);
+        Installed(drop, 3, "c-" + drop);
+        Installed(gone, 503, "", false);
+        const std::string before = Rows();
+        Publish(revision, {"c-keep1", "c-keep2", "c-keep3"}, -1, {{gone, {}}});
+        storedRevision = "r1";
+        std::shared_ptr<testkit::Sqlite3Holder> holder;
+        std::shared_ptr<ZTJobInfo> job;
+        if (row.reading) {
+            holder = std::make_shared<testkit::Sqlite3Holder>(catalogPath, true);
+            ASSERT_TRUE(holder->IsHeld());
+            job = Run();
+        } else {
+            // The named list's answer is held back, so that the writer begins while the pass waits for it.
+            const std::string named = "/list/" + revision + "/" + gone + ".xml";
+            server->SetRoutes(R"({")" + named + R"(": {"responses": [{"service": true, "delay_ms": 1500}]}})");
+            const size_t mark = server->Captures().size();
+            const auto asked = [&] {
+                const auto all = server->Captures();
+                for (size_t i = mark; i < all.size(); ++i)
+                    if (all[i].path == named) return true;
+                return false;
+            };
+            std::atomic<bool> stop{false};
+            std::atomic<int32_t> endedWhenHeld{-1};
+            job = Start();
+            ASSERT_TRUE(job);
+            std::thread starter([&] {
+                while (!stop.load() && !asked()) std::this_thread::sleep_for(std::chrono::milliseconds(kAskedPollMs));
+                if (stop.load()) return;
+                holder = std::make_shared<testkit::Sqlite3Holder>(catalogPath);
+                endedWhenHeld = int32_t(job->ended.load());
+            });
+            WaitSettled(job);
+            stop = true;
+            starter.join();
+            server->SetRoutes("{}");
+            ASSERT_TRUE(holder && holder->IsHeld());
+            ASSERT_EQ(endedWhenHeld.load(), 0) << "the writer did not begin before the pass's end";
+        }
+        holder.reset();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->GetState(), kJobFailed) << "a removal that did not go through claims success";
+        EXPECT_EQ(ended.back(), "3/0");
+        const std::string left = Rows();
+        EXPECT_NE(left.find(gone + "|503"), std::string::npos) << left;
+        if (row.reading) {
+            EXPECT_EQ(left, before);
+            EXPECT_TRUE(fs::exists(Folder(drop) + "/catalog.xml"));
+        }
+        const auto next = Run();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->GetState(), kJobCompleted) << U8(next->GetErrorText());
+        EXPECT_EQ(Rows(), kept) << "the next check took them";
+        EXPECT_FALSE(fs::exists(Folder(drop)));
+        ++n;
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
 }
 
 TEST_F(InstalledCheck, APauseTakesEffectAtTheEndOfThePassAndTheJobGoesOnWhenResumed) {

@@ -215,7 +215,8 @@ protected:
         std::vector<std::string> items;
         std::map<std::string, std::string> bytesOfId, pathOfId;
     };
-    SStorePackage MakeStorePackage(int n, int32_t typeCode, int items) {
+    // With hubData, the catalog names hub data of its own among its files.
+    SStorePackage MakeStorePackage(int n, int32_t typeCode, int items, bool hubData = false) {
         SStorePackage p;
         char uuid[40];
         std::snprintf(uuid, sizeof uuid, "1111%04x-aaaa-4bbb-8ccc-%012x", n, n);
@@ -235,6 +236,13 @@ protected:
             const std::string name = "data" + std::to_string(i) + ".bin";
             std::ofstream(dir + "/" + name) << "bytes of " << id;
             EXPECT_EQ(d.AddFileRefs(item, 0, packagetest::List({(".\\" + name).c_str()}), 0), 1);
+        }
+        if (hubData) {
+            SCatalogInfo facts;
+            EXPECT_EQ(InitCatalogInfo(facts), 1);
+            EXPECT_EQ(d.ReadCatalogInfo(facts, ZTString()), 1);
+            facts.materialKind = std::make_shared<ZTString>(u"tone");
+            EXPECT_EQ(d.WriteCatalogInfo(facts, ZTString()), 1);
         }
         EXPECT_TRUE(d.Save());
         auto ids = std::make_shared<ZTStringList>(), paths = std::make_shared<ZTStringList>();
@@ -264,8 +272,8 @@ protected:
                          Base64(p.info) + "\", \"files\": {" + files + "}}]}");
     }
     // A store package made and put into the fake.
-    SStorePackage PublishStorePackage(int n, int32_t typeCode, int items) {
-        SStorePackage p = MakeStorePackage(n, typeCode, items);
+    SStorePackage PublishStorePackage(int n, int32_t typeCode, int items, bool hubData = false) {
+        SStorePackage p = MakeStorePackage(n, typeCode, items, hubData);
         Publish(p);
         return p;
     }
@@ -1041,6 +1049,41 @@ TEST_F(MaterialStoreJobs, APackageDownloadedFromTheStoreIsUploadedByItsOwner) {
 }
 
 // ---- A killed download ----
+
+// The folder tags the user gave a package live in its hub data: an update that fetches the service's hub
+// data and whose install step could not write keeps them in the package, and the next update too.
+TEST_F(MaterialStoreJobs, AnUpdateThatFetchesTheHubDataKeepsTheUsersFolderTags) {
+    PublishStorePackage(16, 0, 1, true);
+    ASSERT_TRUE(DownloadCompletes("pack-16"));
+    const std::string folder = NewFolder("pack-16");
+    ASSERT_TRUE(fs::exists(folder + "/zeldata/layerData.xml")) << "the case is not tried";
+    const auto folderTags = [&](const char16_t* set) {
+        ZTCatalogData d;
+        const ZTString f = W(folder);
+        SCatalogInfo info;
+        if (d.Open(&f, 1, ZTString()) != 1 || InitCatalogInfo(info) != 1 || d.ReadCatalogInfo(info, ZTString()) != 1)
+            return std::string("not read");
+        if (*set) {
+            info.folderTags = std::make_shared<ZTStringList>();
+            info.folderTags->push_back(std::make_shared<ZTString>(set));
+            if (d.WriteCatalogInfo(info, ZTString()) != 1 || !d.Save()) return std::string("not written");
+        }
+        std::string out;
+        for (const auto& tag : info.folderTags ? *info.folderTags : ZTStringList()) out += U8(*tag) + ";";
+        return out;
+    };
+    ASSERT_EQ(folderTags(u"Mine"), "Mine;");
+    testkit::SCatalogPlace place = testkit::MaterialCatalogPlace("VANDREL", root + "/mdb/CatalogMaterial.cmdb");
+    place.wipeStatements = "DELETE FROM MaterialModifier";
+    for (const auto& row : testkit::kCatalogStates) {
+        if (row.state != testkit::CatalogState::kHeldByWrite) continue;
+        testkit::CatalogStateHold state(row, place);
+        EXPECT_FALSE(DownloadCompletes("pack-16", folder, 1)) << row.name;
+    }
+    EXPECT_EQ(folderTags(u""), "Mine;") << "the failed update keeps the user's folders";
+    ASSERT_TRUE(DownloadCompletes("pack-16", folder, 1));
+    EXPECT_EQ(folderTags(u""), "Mine;") << "the next update keeps them";
+}
 
 TEST_F(MaterialStoreJobs, AKilledDownloadLeavesOnlyWholeFilesAndNothingRegistered) {
     const SStorePackage p = PublishStorePackage(9, 0, 3);

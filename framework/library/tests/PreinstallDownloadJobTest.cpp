@@ -5,6 +5,7 @@
 // service names escapes its root.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTXmlText.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -33,6 +35,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
 #include "testkit/SiblingStates.h"
@@ -99,12 +102,14 @@ protected:
     void SetUp() override {
         JobControllerTest::SetUp();
         SetUpTemporaryRoot(ZTString("{3B7E2D14-6A9C-4F05-B8D1-E4C07A2F9B63}"));
-        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
-        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        // A second process of a test runs on the first one's service and library.
+        if (parentConfigUrl.empty()) {
+            server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+            setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        }
         ResetSignInState();
         ResetServerConfiguration();
-        nettest::InstallFrameworkStrings({{kServerConfigurationAddressId,
-                                           server->Url(testkit::LoopbackServer::kHttps, "/config/%s.xml")},
+        nettest::InstallFrameworkStrings({{kServerConfigurationAddressId, ConfigUrl()},
                                           {0x180018, "Materials"},
                                           {0x180085, "Downloads"},
                                           {0x33003E, "Not installed:"}});
@@ -116,7 +121,7 @@ protected:
         // As the hub does at start-up: the list and file hosts.
         ASSERT_EQ(FetchServerConfiguration(), 1);
         root = w32c::DriveC() + "/prein";
-        fs::remove_all(root);
+        if (parentConfigUrl.empty()) fs::remove_all(root);
         for (const char* d : {"/Material/Install2", "/mdb", "/ddb", "/Document", "/apps"}) fs::create_directories(root + d);
         CreateNamedStrings();
         SetNamedString(MaterialFolder.Get(), W(root + "/Material"));
@@ -166,7 +171,8 @@ protected:
             e.GetParameters().GetUIntValue(PreinstallOstraneKey, storedFlags[2]);
             ++writes;
         });
-        answer(ComputeFileDigestEvent, [](ZTEvent& e) {
+        answer(ComputeFileDigestEvent, [this](ZTEvent& e) {
+            if (onDigest) onDigest();
             ZTString path;
             e.GetParameters().GetStringValue(FileDigestKey, path);
             std::ifstream in(U(path), std::ios::binary);
@@ -183,13 +189,16 @@ protected:
         DestroyDBSourceRegistry();
         server.reset();
         nettest::UninstallFrameworkStrings();
-        fs::remove_all(root);
+        if (parentConfigUrl.empty()) fs::remove_all(root);
         ReleaseTemporaryRoot();
         ResetSignInState();
         ResetServerConfiguration();
         JobControllerTest::TearDown();
     }
 
+    std::string ConfigUrl() const {
+        return parentConfigUrl.empty() ? server->Url(testkit::LoopbackServer::kHttps, "/config/%s.xml") : parentConfigUrl;
+    }
     void ServeAll(const std::vector<std::pair<std::string, std::string>>& served) { ServeStatics(*server, root + "/..", served); }
     static std::string ContentXml(const SItem& item) {
         std::string out = "<Content><id>" + (item.id.empty() ? "id-" + item.key + "-" + item.revision : item.id) + "</id><name>" + Xml(item.name) +
@@ -274,13 +283,124 @@ protected:
         return RunToEnd();
     }
 
+    // The folder tags of a package's catalog entry, ";" after each; set first when set is not empty.
+    std::string FolderTags(const std::string& folder, const char* set = "") {
+        ZTCatalogData data;
+        ZTString f = W(folder);
+        SCatalogInfo info;
+        if (data.Open(&f, *set ? 1 : 0, ZTString()) != 1 || InitCatalogInfo(info) != 1 ||
+            data.ReadCatalogInfo(info, ZTString()) != 1)
+            return "not read";
+        if (*set) {
+            info.folderTags = std::make_shared<ZTStringList>();
+            info.folderTags->push_back(std::make_shared<ZTString>(set));
+            if (data.WriteCatalogInfo(info, ZTString()) != 1 || !data.Save()) return "not written";
+        }
+        std::string out;
+        for (const auto& tag : info.folderTags ? *info.folderTags : ZTStringList()) out += U8(*tag) + ";";
+        return out;
+    }
+
     settingstest::WithDatabaseSources sources;
+    std::string parentConfigUrl;
+    std::function<void()> onDigest;
     std::unique_ptr<testkit::LoopbackServer> server;
     std::string root, catalogPath, storedRevision;
     std::vector<uint32_t> storedFlags;
     int writes = 0;
     std::vector<std::unique_ptr<ZTEventSlot>> slots;
 };
+
+// A second process that runs a whole-list check on the first one's service and library (args: the
+// service's configuration address, where it is killed): killed at the end of the update's commit (every new
+// file in place, the stage's manifest still there: args "commit"), or once committed, when the files'
+// stamps are taken ("stamps"); either way before the update is registered.
+class PreinstallUpdateChild : public PreinstallDownload {
+public:
+    explicit PreinstallUpdateChild(const std::string& configUrl) { parentConfigUrl = configUrl; }
+    void TestBody() override {}
+    int Run(const std::string& killedAt) {
+        SetUp();
+        if (killedAt == "stamps") onDigest = [] { raise(SIGKILL); };
+        if (killedAt == "commit")
+            ZTPackageUpdateStage::SetCommitStepHookForTesting([this](size_t) {
+                for (const auto& item : fs::recursive_directory_iterator(root + "/Material"))
+                    if (item.path().parent_path().filename() == "new" && item.is_regular_file()) return;
+                raise(SIGKILL);
+            });
+        auto job = PreinstallDownload::Run();
+        testkit::ChildSend("ended " + std::to_string(job ? job->GetState() : -1));
+        return 0;
+    }
+};
+
+QV_CHILD_MAIN(preinstall_update) {
+    InitializeXml();
+    PreinstallUpdateChild child(args.at(0));
+    return child.Run(args.at(1));
+}
+
+// The folder tags the user gave an installed item are in the package whenever its update is, wherever a
+// kill ends the update between its commit and its registration, and the next run keeps them.
+TEST_F(PreinstallDownload, AnUpdateKilledBetweenItsCommitAndItsRegistrationKeepsTheUsersFolderTags) {
+    SItem item = Material(90);
+    Publish("rev1", {item});
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    const std::string folder = Folder(item);
+    int revision = 13;
+    for (const char* killedAt : {"commit", "stamps"}) {
+        SCOPED_TRACE(killedAt);
+        ASSERT_EQ(FolderTags(folder, "Materials:Mine"), "Materials:Mine;");
+        // A new revision whose catalog documents come again and whose data changed.
+        SItem next = item;
+        next.revision = std::to_string(revision);
+        const std::string date = std::to_string(2020 + revision) + "/01/01 00:00:00";
+        for (auto& file : next.files) file.date = date;
+        next.files[2].bytes = "pixels " + next.revision;
+        Publish("rev" + next.revision, {next});
+        {
+            testkit::ChildProcess child("preinstall_update", {ConfigUrl(), killedAt});
+            std::string line;
+            EXPECT_FALSE(child.Receive(line, 120000)) << line;
+            EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+        }
+        EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "pixels " + next.revision) << "the update was in";
+        EXPECT_EQ(FolderTags(folder), "Materials:Mine;") << "in the package the kill left";
+        // The next run finishes what the kill left, and keeps them.
+        auto job = Run();
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+        EXPECT_EQ(FolderTags(folder), "Materials:Mine;") << "after the next run";
+        ZTString stage;
+        ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+        EXPECT_FALSE(fs::exists(U(stage)));
+        EXPECT_EQ(Rows(), Key(90) + "|3\n");
+        ++revision;
+    }
+}
+
+// A listing that names a catalog document twice (in two spellings of one place) updates the package as a
+// listing that names it once: the later fetch is the file, and the user's folder tags stay.
+TEST_F(PreinstallDownload, AnUpdateListingADocumentTwiceComesInWithTheUsersFolderTags) {
+    SItem item = Material(91);
+    item.files.push_back({"thumbnail\\thumbnail.png", "thumb again"});
+    Publish("rev1", {item});
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    const std::string folder = Folder(item);
+    ASSERT_EQ(FolderTags(folder, "Materials:Mine"), "Materials:Mine;");
+    SItem next = item;
+    next.revision = "13";
+    for (auto& file : next.files) file.date = "2033/01/01 00:00:00";
+    next.files[2].bytes = "pixels 13";
+    next.files[4].bytes = "thumb 13";
+    Publish("rev13", {next});
+    auto job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(U8(job->GetNoticeText()), "");
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "pixels 13");
+    EXPECT_EQ(ReadBytes(folder + "/thumbnail/thumbnail.png"), "thumb 13");
+    EXPECT_EQ(FolderTags(folder), "Materials:Mine;");
+    EXPECT_EQ(storedRevision, "rev13");
+}
 
 TEST_F(PreinstallDownload, AWholeListRunInstallsWhatTheInstalledApplicationsUseAndKeepsItsRevision) {
     std::vector<SItem> items{Material(1), Material(2), Material(3, "Ostrane/Brush"), Material(4)};
