@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "win32compat/kernel/Handles.h"
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/Windows.h"
 #include "testkit/SideNames.h"
@@ -225,6 +227,11 @@ const std::vector<SSideFileWriter>& SideFileWriters() {
              std::ofstream(w32c::ToUnixPath(u"C:\\copied.bin", true), std::ios::binary) << bytes;
              return CopyFileW(u"C:\\copied.bin", target.c_str(), FALSE) != FALSE;
          }},
+        {"a copy to a new file", "created", [](const std::u16string& target, const std::string& bytes, const std::string&) {
+             std::ofstream(w32c::ToUnixPath(u"C:\\copied.bin", true), std::ios::binary) << bytes;
+             DeleteFileW(target.c_str());
+             return CopyFileW(u"C:\\copied.bin", target.c_str(), TRUE) != FALSE;
+         }},
         {"a move across disks", "created",
          [](const std::u16string& target, const std::string& bytes, const std::string& otherDisk) {
              std::ofstream(otherDisk + "/moved.bin", std::ios::binary) << bytes;
@@ -315,6 +322,89 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
         EXPECT_EQ(bytes, "mine");
         EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + userLink));
         std::filesystem::remove_all(folder);
+    }
+}
+
+// The writers of the data root's own files, each with the temporary name it once used beside its target.
+struct SSystemFileWriter {
+    const char* what;
+    std::string (*folder)();
+    const char* target;
+    std::string (*oldTemporary)(pid_t writer);
+    bool (*write)();
+    mode_t mode;
+};
+
+const std::vector<SSystemFileWriter>& SystemFileWriters() {
+    static const std::vector<SSystemFileWriter> writers = {
+        {"the registry", [] { return w32c::PrivateFolder("registry"); }, "HKCU.reg",
+         [](pid_t) { return std::string("HKCU.reg.tmp"); },
+         [] {
+             HKEY key = nullptr;
+             if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Side", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                 nullptr) != ERROR_SUCCESS)
+                 return false;
+             const DWORD value = 7;
+             const bool set = RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+                              ERROR_SUCCESS;
+             RegCloseKey(key);
+             return set;
+         },
+         0600},
+        {"the protection key", [] { return w32c::PrivateFolder("protect"); }, "user.key",
+         [](pid_t writer) { return "user.key." + std::to_string(writer) + ".part"; },
+         [] {
+             BYTE plain[] = {1, 2, 3};
+             DATA_BLOB in{DWORD(sizeof plain), plain}, out{};
+             if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+             LocalFree(out.pbData);
+             return true;
+         },
+         0600},
+        {"the clipboard's index", [] { return w32c::RunFolder() + "/clipboard"; }, "index",
+         [](pid_t writer) { return "index.tmp" + std::to_string(writer); },
+         [] { return OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard(); }, 0600},
+    };
+    return writers;
+}
+
+// A writer of the data root's own files killed once its side file is made leaves that side file, and the next
+// write of the same file deletes it, known by its mark; a user's file of the temporary name such a writer
+// once used stays, and the file keeps its mode.
+TEST(PlainFiles, SystemFilesWritersKilledLeaveNothingPastTheirNextWrite) {
+    for (const SSystemFileWriter& writer : SystemFileWriters()) {
+        SCOPED_TRACE(writer.what);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            w32c::SetPlainFileWriteHook([](const char* step) {
+                if (std::string_view(step) == "created") _exit(0);
+            });
+            writer.write();
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer made no marked side file";
+        const std::string folder = writer.folder();
+        const std::string sidePrefix = "." + std::string(writer.target) + ".";
+        const auto sideFiles = [&] {
+            std::vector<std::string> left;
+            for (const std::string& name : FolderNames(folder))
+                if (name.rfind(sidePrefix, 0) == 0) left.push_back(name);
+            return left;
+        };
+        ASSERT_EQ(sideFiles().size(), 1u);
+        const std::string userFile = folder + "/" + writer.oldTemporary(getpid());
+        std::ofstream(userFile) << "mine";
+        ASSERT_TRUE(writer.write());
+        EXPECT_TRUE(sideFiles().empty());
+        struct stat st;
+        ASSERT_EQ(stat((folder + "/" + writer.target).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, writer.mode);
+        std::ifstream kept(userFile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
     }
 }
 
