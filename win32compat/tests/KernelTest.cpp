@@ -325,11 +325,20 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
     }
 }
 
+constexpr const char16_t* kAttributed = u"C:\\attributed.txt";
+
+// The name of the stored attributes of kAttributed where the file system keeps none of its own.
+std::string AttributeEntry() {
+    struct stat st;
+    if (stat(w32c::ToUnixPath(kAttributed, false).c_str(), &st) != 0) return "missing";
+    return std::to_string(uint64_t(st.st_dev)) + "-" + std::to_string(uint64_t(st.st_ino));
+}
+
 // The writers of the data root's own files, each with the temporary name it once used beside its target.
 struct SSystemFileWriter {
     const char* what;
     std::string (*folder)();
-    const char* target;
+    std::string (*target)();
     std::string (*oldTemporary)(pid_t writer);
     bool (*write)();
     mode_t mode;
@@ -337,7 +346,7 @@ struct SSystemFileWriter {
 
 const std::vector<SSystemFileWriter>& SystemFileWriters() {
     static const std::vector<SSystemFileWriter> writers = {
-        {"the registry", [] { return w32c::PrivateFolder("registry"); }, "HKCU.reg",
+        {"the registry", [] { return w32c::PrivateFolder("registry"); }, [] { return std::string("HKCU.reg"); },
          [](pid_t) { return std::string("HKCU.reg.tmp"); },
          [] {
              HKEY key = nullptr;
@@ -351,7 +360,7 @@ const std::vector<SSystemFileWriter>& SystemFileWriters() {
              return set;
          },
          0600},
-        {"the protection key", [] { return w32c::PrivateFolder("protect"); }, "user.key",
+        {"the protection key", [] { return w32c::PrivateFolder("protect"); }, [] { return std::string("user.key"); },
          [](pid_t writer) { return "user.key." + std::to_string(writer) + ".part"; },
          [] {
              BYTE plain[] = {1, 2, 3};
@@ -361,9 +370,18 @@ const std::vector<SSystemFileWriter>& SystemFileWriters() {
              return true;
          },
          0600},
-        {"the clipboard's index", [] { return w32c::RunFolder() + "/clipboard"; }, "index",
+        {"the clipboard's index", [] { return w32c::RunFolder() + "/clipboard"; }, [] { return std::string("index"); },
          [](pid_t writer) { return "index.tmp" + std::to_string(writer); },
          [] { return OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard(); }, 0600},
+        {"a stored attribute entry", [] { return w32c::DataRoot() + "/attributes.side.d"; }, [] { return AttributeEntry(); },
+         [](pid_t writer) { return AttributeEntry() + "." + std::to_string(writer) + ".new"; },
+         [] {
+             // Flipped each time, so that each write changes the entry.
+             const DWORD now = GetFileAttributesW(kAttributed);
+             return SetFileAttributesW(kAttributed, now & FILE_ATTRIBUTE_HIDDEN ? FILE_ATTRIBUTE_NORMAL
+                                                                                : FILE_ATTRIBUTE_HIDDEN) != FALSE;
+         },
+         0600},
     };
     return writers;
 }
@@ -372,6 +390,11 @@ const std::vector<SSystemFileWriter>& SystemFileWriters() {
 // write of the same file deletes it, known by its mark; a user's file of the temporary name such a writer
 // once used stays, and the file keeps its mode.
 TEST(PlainFiles, SystemFilesWritersKilledLeaveNothingPastTheirNextWrite) {
+    std::ofstream(w32c::ToUnixPath(kAttributed, true)) << "attributed";
+    struct SideRecordOnly {
+        SideRecordOnly() { w32c::UseSideRecordOnly(true); }
+        ~SideRecordOnly() { w32c::UseSideRecordOnly(false); }
+    } sideRecordOnly;
     for (const SSystemFileWriter& writer : SystemFileWriters()) {
         SCOPED_TRACE(writer.what);
         const pid_t child = fork();
@@ -388,7 +411,8 @@ TEST(PlainFiles, SystemFilesWritersKilledLeaveNothingPastTheirNextWrite) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer made no marked side file";
         const std::string folder = writer.folder();
-        const std::string sidePrefix = "." + std::string(writer.target) + ".";
+        const std::string target = writer.target();
+        const std::string sidePrefix = "." + target + ".";
         const auto sideFiles = [&] {
             std::vector<std::string> left;
             for (const std::string& name : FolderNames(folder))
@@ -401,7 +425,7 @@ TEST(PlainFiles, SystemFilesWritersKilledLeaveNothingPastTheirNextWrite) {
         ASSERT_TRUE(writer.write());
         EXPECT_TRUE(sideFiles().empty());
         struct stat st;
-        ASSERT_EQ(stat((folder + "/" + writer.target).c_str(), &st), 0);
+        ASSERT_EQ(stat((folder + "/" + target).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, writer.mode);
         std::ifstream kept(userFile);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
