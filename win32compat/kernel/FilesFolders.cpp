@@ -215,13 +215,14 @@ BOOL CopyThroughSideFile(int in, const struct stat& source, DWORD attributes, co
     const int out = CreateSideFile(target, side);
     if (out < 0) return FailWithErrno();
     bool ok = CopyBytes(in, out) && FinishCopy(out, side, source, attributes);
-    if (ok && fsync(out) != 0) ok = FailWithErrno();
+    // What a replacement would lose is on disk before the old file goes; a new file loses nothing.
+    if (ok && replace && fsync(out) != 0) ok = FailWithErrno();
     if (ok && (replace ? rename(side.c_str(), target.c_str()) : PlaceSideFile(side, target)) != 0)
         ok = errno == EEXIST && !replace ? FailWith(ERROR_FILE_EXISTS) : FailWithErrno();
     if (!ok) return DropSideFile(out, side);
     SettleSideFile(out, target);
     close(out);
-    SyncParentFolder(target);
+    if (replace) SyncParentFolder(target);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

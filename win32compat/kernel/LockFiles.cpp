@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -492,6 +493,8 @@ void SweepStaleSideFiles(const std::string& target) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
+        // Most entries of a large folder are no side names: they are passed over first, at the least cost.
+        if (entry->d_name[0] != '.' || std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
         const std::string_view name = entry->d_name;
         if (name.size() <= prefix.size() + kSuffix.size() || name.substr(0, prefix.size()) != prefix ||
             name.substr(name.size() - kSuffix.size()) != kSuffix)
