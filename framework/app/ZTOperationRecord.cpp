@@ -1,8 +1,9 @@
 #include "framework/app/ZTOperationRecord.h"
 
+#include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,9 +43,11 @@ bool ReadSpilledState(int fd, std::string_view named, std::string& state, int& a
     size_t length = 0;
     const char* end = rest.data() + rest.size();
     auto parsed = std::from_chars(rest.data(), end, slot);
-    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ' || slot < 0 || slot >= kSpillAreas) return false;
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ' || slot < 0 || slot >= kSpillAreas)
+        return false;
     parsed = std::from_chars(parsed.ptr + 1, end, length);
-    if (parsed.ec != std::errc() || parsed.ptr + 1 != end || *parsed.ptr != '\n' || length > kSpillAreaBytes) return false;
+    if (parsed.ec != std::errc() || parsed.ptr + 1 != end || *parsed.ptr != '\n' || length > kSpillAreaBytes)
+        return false;
     state.assign(length, '\0');
     if (pread(fd, state.data(), length, SpillAreaOffset(slot)) != ssize_t(length)) return false;
     if (state.find('\0') != std::string::npos || (length > 0 && state.back() != '\n')) return false;
@@ -156,7 +159,8 @@ ZTOperationRecord::Left ZTOperationRecord::TakeLeft(std::unique_ptr<ZTOperationR
     const int fd = open(host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? Left::kNone : Left::kForeign;
     struct stat held;
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid() || held.st_size > off_t(kLongestRecordBytes)) {
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid() ||
+        held.st_size > off_t(kLongestRecordBytes)) {
         close(fd);
         return Left::kForeign;
     }
@@ -193,7 +197,8 @@ ZTOperationRecord::Left ZTOperationRecord::TakeLeft(std::unique_ptr<ZTOperationR
     std::string state;
     int spillArea = -1;
     // An empty file of no mark is left for the caller, which takes it for a user's.
-    if (got > 0 && (!readable || !ReadSpilledState(fd, std::string_view(block).substr(heading.size()), state, spillArea))) {
+    const std::string_view named = std::string_view(block).substr(std::min(heading.size(), block.size()));
+    if (got > 0 && (!readable || !ReadSpilledState(fd, named, state, spillArea))) {
         close(fd);
         return Left::kForeign;
     }

@@ -207,9 +207,9 @@ bool FinishCopy(int fd, const std::string& path, const struct stat& source, DWOR
     return WriteStoredAttributes(path, fd, attributes | FILE_ATTRIBUTE_ARCHIVE);
 }
 
-// A copy of in made whole in a side file beside target and synced before it takes target's name: over the
-// existing file (replace) or only where nothing stands yet, so that a copy that fails part way (a full disk)
-// or is killed leaves the old file, or none, and no half copy under the target's name.
+// A copy of in made whole in a side file beside target before it takes target's name: over the existing file
+// (replace) or only where nothing stands yet, so that a copy that fails part way (a full disk) or is killed
+// leaves the old file, or none, and no half copy under the target's name.
 BOOL CopyThroughSideFile(int in, const struct stat& source, DWORD attributes, const std::string& target, bool replace) {
     std::string side;
     const int out = CreateSideFile(target, side);
