@@ -188,8 +188,10 @@ ZTOperationRecord::Left ZTOperationRecord::TakeLeft(std::unique_ptr<ZTOperationR
     // record to act on.
     const bool readable = got == ssize_t(kBlockSize) && block.compare(0, heading.size(), heading) == 0 &&
                           (block.size() == heading.size() || block.back() == '\n');
-    if (!readable && w32c::BearsOwnMark(fd)) {
-        // Ours, made at its place and killed before its first state was in: it names nothing done.
+    // Every first state fills a whole block under some kind's heading: short of that, ours was made at its place
+    // and killed before its first state was in, and names nothing done.
+    const bool unwritten = got < ssize_t(kBlockSize) || block.compare(0, kMark.size(), kMark) != 0;
+    if (unwritten && w32c::BearsOwnMark(fd)) {
         const bool removed = unlink(host.c_str()) == 0 || errno == ENOENT;
         close(fd);
         return removed ? Left::kNone : Left::kForeign;

@@ -228,3 +228,30 @@ TEST_F(ZTOperationRecordTest, AStateOfThreeOfTheLongestPathsIsKeptWhole) {
 }
 
 } // namespace
+
+// Made at its place and so bearing the mark, a record whose first state is in is never taken for one killed
+// before it: another kind's record, or one whose last line is cut, is left as it is.
+TEST_F(ZTOperationRecordTest, AWrittenRecordMadeInPlaceIsNeverTakenForAnUnwrittenOne) {
+    struct NoNamelessFiles {
+        NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(true); }
+        ~NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(false); }
+    } noNamelessFiles;
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* state;
+    } cases[] = {
+        {"another kind's record", "other operation", "step=one\n"},
+        {"a record whose last line is cut", kKind, "step=one\ntarget=C:\\a"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        { ZTOperationRecord made(path, k.kind, k.state); }
+        std::unique_ptr<ZTOperationRecord> left;
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kForeign);
+        ASSERT_TRUE(fs::exists(Host()));
+        EXPECT_THROW(ZTOperationRecord(path, kKind, "step=two\n"), ZTFileException);
+        EXPECT_NE(Content(path).find(k.state), std::string::npos) << "the record stays as it was";
+        fs::remove(Host());
+    }
+}
