@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "win32compat/kernel/DeleteOnCloseMarks.h"
 #include "win32compat/kernel/FilesInternal.h"
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Utf.h"
@@ -260,7 +261,8 @@ BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExists) {
     ResolvedPath to;
     if (!ResolvePath(WView(newName), to)) return FALSE;
     if (to.isRoot) return FailWith(ERROR_ACCESS_DENIED);
-    if (to.exists) return FailWith(ERROR_FILE_EXISTS);
+    // A killed holder's delete-on-close file is gone for this name, as for an open of it.
+    if (to.exists && !RemoveOrphanedDeleteOnClose(to.unixPath)) return FailWith(ERROR_FILE_EXISTS);
     if (!to.parentExists) return FailWith(ERROR_PATH_NOT_FOUND);
     return CopyThroughSideFile(src->fd, st, attributes, to.unixPath, false);
 }
