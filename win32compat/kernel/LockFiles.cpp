@@ -428,12 +428,15 @@ int CreateSideFile(const std::string& target, std::string& sidePath) {
         const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPlainFileMode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fd;
+        PlainFileWriteStep("opened");
         // Locked until it has the target's name: a sweep beside it takes only a killed writer's. Where the file
         // system keeps no mark, one left by a kill stays: nothing else of its name is known for ours.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             unlink(sidePath.c_str());
             close(fd);
+            // A sweep of another writer of the target opened it first and holds it a moment: another name.
+            if (error == EWOULDBLOCK) continue;
             errno = error;
             return -1;
         }

@@ -94,8 +94,8 @@ struct HostFileWrite {
 };
 // The same as WritePlainFile at a host path, the pieces one after another; on failure errno tells why.
 bool WriteHostFile(const std::string& path, std::initializer_list<std::string_view> pieces, const HostFileWrite& how);
-// Tests: called with "created" once a side file is made, and "written" and "synced" as a plain write
-// reaches each step.
+// Tests: called with "opened" as a side file is made and before it is locked, "created" once it is made, and
+// "written" and "synced" as a plain write reaches each step.
 void SetPlainFileWriteHook(void (*hook)(const char* step));
 bool RemovePlainFile(std::u16string_view windowsPath);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -322,6 +324,42 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
         EXPECT_EQ(bytes, "mine");
         EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + userLink));
         std::filesystem::remove_all(folder);
+    }
+}
+
+// The folder whose fresh side file gSweeperHold takes, as a sweep beside it would, before its writer locks it.
+std::string gRaceFolder;
+int gSweeperHold = -1;
+
+// A sweep of another writer of the same target that opened a fresh side file before its writer locked it
+// holds its lock a moment: the writer makes another and writes its target whole all the same.
+TEST(PlainFiles, AWriterWhoseFreshSideFileASweepHoldsStillWrites) {
+    gRaceFolder = w32c::ToUnixPath(u"C:\\race", true);
+    const std::u16string target = u"C:\\race\\r.bin";
+    for (const SSideFileWriter& writer : SideFileWriters()) {
+        if (writer.acrossDisks) continue;
+        SCOPED_TRACE(writer.what);
+        std::filesystem::create_directories(gRaceFolder);
+        std::ofstream(gRaceFolder + "/r.bin") << "old";
+        gSweeperHold = -1;
+        w32c::SetPlainFileWriteHook([](const char* step) {
+            if (std::string_view(step) != "opened" || gSweeperHold >= 0) return;
+            for (const std::string& name : FolderNames(gRaceFolder)) {
+                if (name.rfind(".r.bin.", 0) != 0) continue;
+                gSweeperHold = open((gRaceFolder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (gSweeperHold >= 0 && flock(gSweeperHold, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "not taken";
+            }
+        });
+        const bool written = writer.write(target, "whole", "");
+        w32c::SetPlainFileWriteHook(nullptr);
+        EXPECT_GE(gSweeperHold, 0) << "no side file was held";
+        if (gSweeperHold >= 0) close(gSweeperHold);
+        EXPECT_TRUE(written);
+        std::string bytes;
+        EXPECT_TRUE(w32c::ReadPlainFile(target, bytes, 64));
+        EXPECT_EQ(bytes, "whole");
+        EXPECT_EQ(FolderNames(gRaceFolder), std::vector<std::string>{"r.bin"});
+        std::filesystem::remove_all(gRaceFolder);
     }
 }
 
