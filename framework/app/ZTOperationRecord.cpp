@@ -87,15 +87,18 @@ ZTOperationRecord::ZTOperationRecord(const ZTString& path, std::string_view kind
     // A record of this operation killed before its first state was written names nothing: it goes.
     if (m_fd < 0 && errno == EEXIST && IsUnwrittenLeft(path, kind)) m_fd = MakeInPlace(host);
     if (m_fd < 0) throw ZTFileException(103, __FILE__, __LINE__, "the operation's record cannot be made", path);
-    // A sweeper of another process that opened the new file first takes it for a living one's once locked,
-    // and for a record of nothing done while it is empty.
-    if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    // Until its first state is in, only this mark tells the record from a user's file of its name. Marked before
+    // it is locked, so that a sweeper of another process that takes it first removes it as one killed before its
+    // first state, rather than leaving an empty file in the operation's way.
+    (void)w32c::MarkOwnFile(m_fd);
+    StepPoint(m_kind);
+    struct stat held, named;
+    if (flock(m_fd, LOCK_EX | LOCK_NB) != 0 || fstat(m_fd, &held) != 0 || held.st_nlink == 0 ||
+        lstat(host.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         close(m_fd);
         m_fd = -1;
         throw ZTFileException(103, __FILE__, __LINE__, "the operation's record was taken", path);
     }
-    // Until its first state is in, only this mark tells the record from a user's file of its name.
-    (void)w32c::MarkOwnFile(m_fd);
     try {
         Write(state);
     } catch (const ZTFileException&) {

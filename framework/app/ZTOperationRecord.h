@@ -47,8 +47,9 @@ public:
 
     // "key=value\n", for building states.
     static std::string Line(std::string_view key, std::string_view value);
-    // Tests only: called just before and just after each state is written, the kill points of the tests'
-    // tables (an operation killed there leaves its record as a crash would).
+    // Tests only: called just before and just after each state is written, and before a record made at its place
+    // is locked, the kill points of the tests' tables (an operation killed there leaves its record as a crash
+    // would).
     static void SetStepHookForTests(void (*hook)(std::string_view kind));
     // Tests only: records are made as on a file system without nameless files.
     static void SetNoNamelessFilesForTests(bool on);

@@ -163,14 +163,15 @@ TEST_F(ZTOperationRecordTest, ARecordKilledAsItIsMadeInPlaceStopsNothing) {
         NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(true); }
         ~NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(false); }
     } noNamelessFiles;
-    for (int point = 0; point < 2; ++point) {
+    // Killed before it is locked, before its first state is written, and after.
+    for (int point = 0; point < 3; ++point) {
         SCOPED_TRACE(point);
         ASSERT_TRUE(MadeKilledAtStep(point));
         ASSERT_TRUE(fs::exists(Host())) << "made at its place";
         std::unique_ptr<ZTOperationRecord> left;
-        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), point == 0 ? Left::kNone : Left::kTaken);
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), point < 2 ? Left::kNone : Left::kTaken);
         left.reset();
-        if (point == 0) {
+        if (point < 2) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(Host())));
         }
         std::error_code ignored;
@@ -227,8 +228,6 @@ TEST_F(ZTOperationRecordTest, AStateOfThreeOfTheLongestPathsIsKeptWhole) {
     }
 }
 
-} // namespace
-
 // Made at its place and so bearing the mark, a record whose first state is in is never taken for one killed
 // before it: another kind's record, or one whose last line is cut, is left as it is.
 TEST_F(ZTOperationRecordTest, AWrittenRecordMadeInPlaceIsNeverTakenForAnUnwrittenOne) {
@@ -255,3 +254,37 @@ TEST_F(ZTOperationRecordTest, AWrittenRecordMadeInPlaceIsNeverTakenForAnUnwritte
         fs::remove(Host());
     }
 }
+
+std::unique_ptr<ZTOperationRecord> gTakenFirst;
+ZTString gTakenPath;
+
+// A sweeper of another process that takes a record made at its place before its maker locks it leaves nothing
+// in the way of the operation's next run, whatever the maker answers.
+TEST_F(ZTOperationRecordTest, ARecordMadeInPlaceThatASweeperTakesFirstStaysInNoOnesWay) {
+    struct NoNamelessFiles {
+        NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(true); }
+        ~NoNamelessFiles() {
+            ZTOperationRecord::SetNoNamelessFilesForTests(false);
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+        }
+    } noNamelessFiles;
+    gTakenPath = path;
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+        static bool once = false;
+        if (!once) (void)ZTOperationRecord::TakeLeft(gTakenFirst, gTakenPath, kKind);
+        once = true;
+    });
+    try {
+        ZTOperationRecord first(path, kKind, "step=one\n");
+        first.Remove();
+    } catch (const ZTFileException&) {
+    }
+    ZTOperationRecord::SetStepHookForTests(nullptr);
+    gTakenFirst.reset();
+    std::unique_ptr<ZTOperationRecord> again;
+    ASSERT_NO_THROW(again = std::make_unique<ZTOperationRecord>(path, kKind, "step=two\n"));
+    EXPECT_EQ(again->GetState(), "step=two\n");
+    again->Remove();
+}
+
+} // namespace
