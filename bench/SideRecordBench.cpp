@@ -1,7 +1,8 @@
 // Copies that carry creation times where the disk takes no extended attributes: the side record beside
 // the same copies with the marks in extended attributes. Each run copies N files into a folder that
 // already holds the marks of the runs before, so a record whose cost grows with its size shows as a
-// ratio that grows with N.
+// ratio that grows with N. The copies, each to a new file, beside the anchor of the same files written
+// straight in.
 #include "BenchRatioReporter.h"
 
 #include <stdlib.h>
@@ -66,13 +67,41 @@ void CopyFiles(benchmark::State& state, bool sideRecord) {
 void BM_CopyWithSideRecord(benchmark::State& state) { CopyFiles(state, true); }
 void BM_CopyWithExtendedAttributes(benchmark::State& state) { CopyFiles(state, false); }
 
+// The anchor of a copy to a new file (made whole in a marked side file and put in place): the same bytes
+// written straight into new files of those names.
+void BM_WriteNewFiles(benchmark::State& state) {
+    if (!SetUpOnce()) {
+        state.SkipWithError("no data root");
+        return;
+    }
+    constexpr char kBytes[] = "payload";
+    const int count = int(state.range(0));
+    static int serial = 0;
+    for (auto _ : state) {
+        const std::string folder = "C:\\written" + std::to_string(++serial);
+        CreateDirectoryW(Wide(folder).c_str(), nullptr);
+        for (int i = 0; i < count; ++i) {
+            HANDLE h = CreateFileW(Wide(folder + "\\f" + std::to_string(i)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   0, nullptr);
+            DWORD written = 0;
+            if (h == INVALID_HANDLE_VALUE || !WriteFile(h, kBytes, DWORD(sizeof kBytes - 1), &written, nullptr))
+                state.SkipWithError("write failed");
+            CloseHandle(h);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyWithSideRecord)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CopyWithExtendedAttributes)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WriteNewFiles)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_CopyWithSideRecord/1000/iterations:2", "BM_CopyWithExtendedAttributes/1000/iterations:2"},
-                                    {"BM_CopyWithSideRecord/4000/iterations:2", "BM_CopyWithExtendedAttributes/4000/iterations:2"}});
+                                    {"BM_CopyWithSideRecord/4000/iterations:2", "BM_CopyWithExtendedAttributes/4000/iterations:2"},
+                                    {"BM_CopyWithExtendedAttributes/1000/iterations:2", "BM_WriteNewFiles/1000/iterations:2"},
+                                    {"BM_CopyWithExtendedAttributes/4000/iterations:2", "BM_WriteNewFiles/4000/iterations:2"}});
 }

@@ -5,8 +5,10 @@
 // a record whose owner is gone and finishes or undoes exactly what the record names; a record held locked
 // is a living operation's, and a file at the record's place without the kind's mark is not ours at all.
 //
-// The state is a few lines of "key=value" text; each write replaces it whole in one block written at the
-// start of the file and flushed to disk, so that a kill or a power cut leaves the state before or after.
+// The state is lines of "key=value" text; each write replaces it whole in one block written at the start of
+// the file and flushed to disk, so that a kill or a power cut leaves the state before or after. A state too long
+// for that block goes whole to the one of two areas behind it that the block does not name, flushed, and only
+// then does the block name it.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +22,8 @@ public:
     // What TakeLeft found at a record's place: nothing; a record whose owner is gone, now held by the caller;
     // a record a living operation holds; something that is no record of that kind (left alone).
     enum class Left { kNone, kTaken, kHeld, kForeign };
-    // The most a state may hold.
-    static constexpr size_t kStateLimit = 4000;
+    // The most a state may hold: room for several paths of the longest a system takes.
+    static constexpr size_t kStateLimit = 32768;
 
     // Creates the record at path with the kind's mark and the first state; ZTFileException 103 when
     // anything stands at path or the file cannot be made, 104 when the state cannot be written.
@@ -45,22 +47,31 @@ public:
 
     // "key=value\n", for building states.
     static std::string Line(std::string_view key, std::string_view value);
-    // Tests only: called just before and just after each state is written, the kill points of the tests'
-    // tables (an operation killed there leaves its record as a crash would).
+    // Tests only: called just before and just after each state is written, and before a record made at its place
+    // is locked, the kill points of the tests' tables (an operation killed there leaves its record as a crash
+    // would).
     static void SetStepHookForTests(void (*hook)(std::string_view kind));
+    // Tests only: records are made as on a file system without nameless files.
+    static void SetNoNamelessFilesForTests(bool on);
 
     // A path as a state holds it (UTF-8), and back.
     static std::string PathText(const ZTString& path);
     static ZTString PathFromText(std::string_view text);
 
 private:
-    ZTOperationRecord(const ZTString& path, int fd, std::string kind, std::string state);
+    ZTOperationRecord(const ZTString& path, int fd, std::string kind, std::string state, int spillArea);
     // The record made whole without a name and linked at host; false where the system cannot (nothing made).
     bool MadeWhole(const std::string& host, std::string_view state);
+    // The record's file made exclusively at host; -1 with errno when it cannot be.
+    static int MakeInPlace(const std::string& host);
+    // What stands at path is this operation's own record left before its first state, now removed (or nothing).
+    static bool IsUnwrittenLeft(const ZTString& path, std::string_view kind);
 
     ZTString m_path;
     int m_fd = -1;
     std::string m_kind, m_state;
+    // The area behind the first block the state stands in; -1 while it stands in that block.
+    int m_spillArea = -1;
 };
 
 } // namespace Zantor

@@ -20,6 +20,7 @@
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Memory.h"
 
 namespace {
@@ -83,7 +84,7 @@ bool ReadKeyFile(const std::string& path, Key& key) {
     return true;
 }
 
-// The key of this data root, made on first use. Two processes making it at once: the first link wins
+// The key of this data root, made on first use. Two processes making it at once: the first placed wins
 // and the other reads the winner's key.
 bool LoadKey(Key& key, bool create) {
     const std::string folder = w32c::PrivateFolder("protect");
@@ -93,25 +94,10 @@ bool LoadKey(Key& key, bool create) {
     if (!create || errno != ENOENT) return false;
     Key fresh;
     if (RAND_bytes(fresh.bytes, int(kKey)) != 1) return false;
-    const std::string part = path + "." + std::to_string(getpid()) + ".part";
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool written = true;
-    while (done < kKey) {
-        const ssize_t n = write(fd, fresh.bytes + done, kKey - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    written = written && fsync(fd) == 0;
-    close(fd);
-    const bool linked = written && link(part.c_str(), path.c_str()) == 0;
-    unlink(part.c_str());
-    if (!linked && !(written && errno == EEXIST)) return false;
+    // Never over a key another process made meanwhile: the first one placed wins.
+    constexpr mode_t kKeyMode = 0600;
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.bytes), kKey);
+    if (!w32c::WriteHostFile(path, {bytes}, {.mode = kKeyMode, .replace = false}) && errno != EEXIST) return false;
     return ReadKeyFile(path, key);
 }
 

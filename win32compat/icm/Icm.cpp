@@ -17,6 +17,7 @@
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 
@@ -65,23 +66,15 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     return ok;
 }
 
-// Copies through a private temporary name, so that another process never sees half a profile.
+// Copies through a marked side file, so that another process never sees half a profile and one a killed copy
+// left goes with the next copy of that profile.
 void CopyProfile(const std::string& from, const std::string& folder, const std::string& name) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(from, bytes)) return;
-    const std::string target = folder + "/" + name;
-    const std::string temp = target + ".seed" + std::to_string(getpid());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    close(fd);
-    if (done != bytes.size() || rename(temp.c_str(), target.c_str()) != 0) unlink(temp.c_str());
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A seeded profile is a copy of a public one that anyone may read.
+    constexpr mode_t kSeededProfileMode = 0644;
+    (void)WriteHostFile(folder + "/" + name, {text}, {.mode = kSeededProfileMode});
 }
 
 class ProfileObject : public KernelObject {

@@ -21,6 +21,7 @@
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/FilesInternal.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Utf.h"
 
 namespace w32c {
@@ -137,18 +138,15 @@ bool ReadEntry(uint64_t dev, uint64_t ino, SideEntry& out) {
 
 bool WriteEntry(uint64_t dev, uint64_t ino, const SideEntry& e) {
     if (mkdir(SideFolder().c_str(), 0700) != 0 && errno != EEXIST) return false;
-    const std::string path = EntryPath(dev, ino), tmp = path + "." + std::to_string(getpid()) + ".new";
-    FILE* f = std::fopen(tmp.c_str(), "we");
-    if (!f) return false;
-    std::fprintf(f, "%llu %d %llu %d %llu\n", (unsigned long long)e.stamp, e.info.hasAttributes ? 1 : 0,
-                 (unsigned long long)e.info.attributes, e.info.hasCreation ? 1 : 0,
-                 (unsigned long long)e.info.creation);
-    const bool ok = std::fclose(f) == 0;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%llu %d %llu %d %llu\n", (unsigned long long)e.stamp,
+                                     e.info.hasAttributes ? 1 : 0, (unsigned long long)e.info.attributes,
+                                     e.info.hasCreation ? 1 : 0, (unsigned long long)e.info.creation);
+    if (length <= 0 || size_t(length) >= sizeof line) return false;
+    // A torn entry reads as none, so it need not outlive a power cut.
+    constexpr mode_t kEntryMode = 0600;
+    return WriteHostFile(EntryPath(dev, ino), {std::string_view(line, size_t(length))},
+                         {.mode = kEntryMode, .durable = false});
 }
 
 // The earlier single record, moved into the folder once (lock held exclusively).

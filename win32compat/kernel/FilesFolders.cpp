@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "win32compat/kernel/DeleteOnCloseMarks.h"
 #include "win32compat/kernel/FilesInternal.h"
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Utf.h"
@@ -32,6 +33,17 @@ void SyncFile(const std::string& path) {
         fsync(fd);
         close(fd);
     }
+}
+
+// A side file that is not to take its target's name goes with what was stored for it; false with the last
+// error as it was.
+bool DropSideFile(int fd, const std::string& side) {
+    const DWORD error = GetLastError();
+    struct stat made;
+    if (fstat(fd, &made) == 0) ForgetStoredInfo(made);
+    unlink(side.c_str());
+    close(fd);
+    return FailWith(error);
 }
 
 // Moves a file to another device: a copy that keeps content, attributes, times and permissions, made
@@ -67,30 +79,11 @@ bool CopyAcross(const std::string& from, const std::string& to, bool replace) {
     struct stat replaced;
     const bool replacing = replace && lstat(to.c_str(), &replaced) == 0;
     if (ok) {
-        int r = replace ? rename(side.c_str(), to.c_str())
-                        : renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-        if (r != 0 && !replace && errno == EINVAL) {
-            // A file system without the exclusive rename: a second name made exclusively, the side one
-            // dropped; where it has no second names either, a look before the rename.
-            r = linkat(AT_FDCWD, side.c_str(), AT_FDCWD, to.c_str(), 0);
-            if (r == 0) {
-                unlink(side.c_str());
-            } else if (errno != EEXIST) {
-                struct stat probe;
-                r = lstat(to.c_str(), &probe) == 0 ? (errno = EEXIST, -1) : rename(side.c_str(), to.c_str());
-            }
-        }
+        const int r = replace ? rename(side.c_str(), to.c_str()) : PlaceSideFile(side, to);
         if (r != 0) ok = errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS) : FailWithErrno();
     }
-    DWORD err = GetLastError();
     close(in);
-    if (!ok) {
-        struct stat made;
-        if (fstat(out, &made) == 0) ForgetStoredInfo(made);
-        unlink(side.c_str());
-        close(out);
-        return FailWith(err);
-    }
+    if (!ok) return DropSideFile(out, side);
     if (replacing) ForgetStoredInfo(replaced);
     SettleSideFile(out, to);
     close(out);
@@ -215,33 +208,35 @@ bool FinishCopy(int fd, const std::string& path, const struct stat& source, DWOR
     return WriteStoredAttributes(path, fd, attributes | FILE_ATTRIBUTE_ARCHIVE);
 }
 
-// A copy over the existing file target (opened for writing and not shared, as a replacement would be): made
-// whole in a side file beside it and renamed over it, so that a copy that fails part way (a full disk)
-// leaves the old file as it was.
+// A copy of in made whole in a side file beside target before it takes target's name: over the existing file
+// (replace) or only where nothing stands yet, so that a copy that fails part way (a full disk) or is killed
+// leaves the old file, or none, and no half copy under the target's name.
+BOOL CopyThroughSideFile(int in, const struct stat& source, DWORD attributes, const std::string& target, bool replace) {
+    std::string side;
+    const int out = CreateSideFile(target, side);
+    if (out < 0) return FailWithErrno();
+    bool ok = CopyBytes(in, out) && FinishCopy(out, side, source, attributes);
+    // What a replacement would lose is on disk before the old file goes; a new file loses nothing.
+    if (ok && replace && fsync(out) != 0) ok = FailWithErrno();
+    if (ok && (replace ? rename(side.c_str(), target.c_str()) : PlaceSideFile(side, target)) != 0)
+        ok = errno == EEXIST && !replace ? FailWith(ERROR_FILE_EXISTS) : FailWithErrno();
+    if (!ok) return DropSideFile(out, side);
+    SettleSideFile(out, target);
+    close(out);
+    if (replace) SyncParentFolder(target);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+// A copy over the existing file target, opened for writing and not shared, as a replacement would be.
 BOOL ReplaceByCopy(int in, const struct stat& source, DWORD attributes, const FileObject& target) {
     struct stat replaced;
     if (fstat(target.fd, &replaced) != 0) return FailWithErrno();
     // CREATE_ALWAYS refuses a hidden or system file for a plain new one.
     if (AttributesOf(target.path, target.fd, replaced, false) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         return FailWith(ERROR_ACCESS_DENIED);
-    std::string side;
-    const int out = CreateSideFile(target.path, side);
-    if (out < 0) return FailWithErrno();
-    bool ok = CopyBytes(in, out) && FinishCopy(out, side, source, attributes);
-    if (ok && fsync(out) != 0) ok = FailWithErrno();
-    if (ok && rename(side.c_str(), target.path.c_str()) != 0) ok = FailWithErrno();
-    const DWORD error = GetLastError();
-    if (!ok) {
-        struct stat made;
-        if (fstat(out, &made) == 0) ForgetStoredInfo(made);
-        unlink(side.c_str());
-        close(out);
-        return FailWith(error);
-    }
+    if (!CopyThroughSideFile(in, source, attributes, target.path, true)) return FALSE;
     ForgetStoredInfo(replaced);
-    SettleSideFile(out, target.path);
-    close(out);
-    SyncParentFolder(target.path);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -263,14 +258,13 @@ BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExists) {
         if (target) return target->isFolder ? FailWith(ERROR_ACCESS_DENIED) : ReplaceByCopy(src->fd, st, attributes, *target);
         if (GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
     }
-    auto dst = OpenFile(WView(newName), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, existed);
-    if (!dst) return FALSE;
-    if (!CopyBytes(src->fd, dst->fd) || !FinishCopy(dst->fd, dst->path, st, attributes)) {
-        dst->deleteOnClose = true;  // no half copy of a new file stays behind
-        return FALSE;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    ResolvedPath to;
+    if (!ResolvePath(WView(newName), to)) return FALSE;
+    if (to.isRoot) return FailWith(ERROR_ACCESS_DENIED);
+    // A killed holder's delete-on-close file is gone for this name, as for an open of it.
+    if (to.exists && !RemoveOrphanedDeleteOnClose(to.unixPath)) return FailWith(ERROR_FILE_EXISTS);
+    if (!to.parentExists) return FailWith(ERROR_PATH_NOT_FOUND);
+    return CopyThroughSideFile(src->fd, st, attributes, to.unixPath, false);
 }
 
 DWORD GetLogicalDrives() { return (1u << ('C' - 'A')) | (1u << ('Z' - 'A')); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -373,6 +374,9 @@ std::string SideNameStem(std::string_view name, size_t room) {
 
 namespace {
 
+// What a side file is made with, and a plain file keeps.
+constexpr mode_t kPlainFileMode = 0600;
+
 // ".", ".<pid>" and ".<n>" at their longest, and ".new": what a side file's name holds beside its stem.
 constexpr size_t kSideFileRoom = 1 + 11 + 11 + 4 + 1;
 
@@ -395,16 +399,24 @@ std::string PlainSideMarkOf(const struct stat& st) {
     return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino));
 }
 
-bool MarkPlainSide(int fd) {
+void SweepStaleSideFiles(const std::string& target);
+
+} // namespace
+
+bool MarkOwnFile(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
     const std::string mark = PlainSideMarkOf(st);
     return fsetxattr(fd, kPlainSideMark, mark.data(), mark.size(), 0) == 0;
 }
 
-void SweepStaleSideFiles(const std::string& target);
-
-} // namespace
+bool BearsOwnMark(int fd) {
+    struct stat st;
+    char mark[64];
+    ssize_t size = -1;
+    return fstat(fd, &st) == 0 && (size = fgetxattr(fd, kPlainSideMark, mark, sizeof mark)) > 0 &&
+           std::string_view(mark, size_t(size)) == PlainSideMarkOf(st);
+}
 
 int CreateSideFile(const std::string& target, std::string& sidePath) {
     static std::atomic<unsigned> counter{0};
@@ -413,19 +425,22 @@ int CreateSideFile(const std::string& target, std::string& sidePath) {
     const std::string name = SideFileStemOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         sidePath = folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
-        const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPlainFileMode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fd;
+        PlainFileWriteStep("opened");
         // Locked until it has the target's name: a sweep beside it takes only a killed writer's. Where the file
         // system keeps no mark, one left by a kill stays: nothing else of its name is known for ours.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             unlink(sidePath.c_str());
             close(fd);
+            // A sweep of another writer of the target opened it first and holds it a moment: another name.
+            if (error == EWOULDBLOCK) continue;
             errno = error;
             return -1;
         }
-        (void)MarkPlainSide(fd);
+        (void)MarkOwnFile(fd);
         PlainFileWriteStep("created");
         return fd;
     }
@@ -435,7 +450,25 @@ int CreateSideFile(const std::string& target, std::string& sidePath) {
 void SettleSideFile(int fd, const std::string& target) {
     // Still held while it was renamed, so that no sweep took it meanwhile; the mark then goes with the lock.
     (void)fremovexattr(fd, kPlainSideMark);
+    // A writer that keeps the file open (the registry) must not keep it held: others take it for a lock file.
+    (void)flock(fd, LOCK_UN);
     SweepStaleSideFiles(target);
+}
+
+int PlaceSideFile(const std::string& side, const std::string& target) {
+    if (renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    if (link(side.c_str(), target.c_str()) == 0) {
+        unlink(side.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return -1;
+    struct stat probe;
+    if (lstat(target.c_str(), &probe) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(side.c_str(), target.c_str());
 }
 
 namespace {
@@ -446,13 +479,9 @@ void RemoveStalePlainSide(int folder, const char* name) {
     const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return;
     struct stat held, named;
-    char mark[64];
-    ssize_t size = -1;
     const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                        fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
-                       held.st_ino == named.st_ino &&
-                       (size = fgetxattr(fd, kPlainSideMark, mark, sizeof mark)) > 0 &&
-                       std::string_view(mark, size_t(size)) == PlainSideMarkOf(held);
+                       held.st_ino == named.st_ino && BearsOwnMark(fd);
     if (stale) unlinkat(folder, name, 0);
     close(fd);
 }
@@ -467,6 +496,8 @@ void SweepStaleSideFiles(const std::string& target) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
+        // Most entries of a large folder are no side names: they are passed over first, at the least cost.
+        if (entry->d_name[0] != '.' || std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
         const std::string_view name = entry->d_name;
         if (name.size() <= prefix.size() + kSuffix.size() || name.substr(0, prefix.size()) != prefix ||
             name.substr(name.size() - kSuffix.size()) != kSuffix)
@@ -492,25 +523,41 @@ void SetPlainFileWriteHook(void (*hook)(const char* step)) { gPlainFileWriteHook
 
 bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes) {
     const std::string path = ToUnixPath(windowsPath, true);
-    if (path.empty()) return false;
+    return !path.empty() && WriteHostFile(path, {bytes}, HostFileWrite{});
+}
+
+bool WriteHostFile(const std::string& path, std::initializer_list<std::string_view> pieces, const HostFileWrite& how) {
     std::string side;
     const int fd = CreateSideFile(path, side);
     if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
+    bool ok = how.mode == kPlainFileMode || fchmod(fd, how.mode) == 0;
+    for (const std::string_view bytes : pieces) {
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = ENOSPC;
+            ok = n > 0;
+            if (ok) done += size_t(n);
+        }
     }
     if (ok) PlainFileWriteStep("written");
-    ok = ok && fsync(fd) == 0;
+    ok = ok && (!how.durable || fsync(fd) == 0);
     if (ok) PlainFileWriteStep("synced");
-    ok = ok && rename(side.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(side.c_str());
-    if (ok) SettleSideFile(fd, path);
-    return close(fd) == 0 && ok;
+    ok = ok && (how.replace ? rename(side.c_str(), path.c_str()) : PlaceSideFile(side, path)) == 0;
+    if (!ok) {
+        const int error = errno;
+        unlink(side.c_str());
+        close(fd);
+        errno = error;
+        return false;
+    }
+    SettleSideFile(fd, path);
+    if (how.kept) {
+        *how.kept = fd;
+        return true;
+    }
+    return close(fd) == 0;
 }
 
 bool RemovePlainFile(std::u16string_view windowsPath) {

@@ -6,6 +6,8 @@
 // Waits poll the stand-in's clock. Inside a process, a gate per file decides first, so that a thread
 // never polls the kernel against a hold of its own process.
 #include <cstdint>
+#include <initializer_list>
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,13 +59,22 @@ constexpr size_t kLongestNameBytes = 255;
 // the longest name a folder holds, else "~" and 16 hexadecimal digits of a hash of it, so that
 // side names never grow past that.
 std::string SideNameStem(std::string_view name, size_t room);
+// Marks the file at fd as one of ours, as side files are: the mark names the file itself, so that a user's file
+// of the same name or a copy of ours never bears it; false where the file system keeps no mark.
+bool MarkOwnFile(int fd);
+// The file at fd bears the mark MarkOwnFile put on that very file.
+bool BearsOwnMark(int fd);
 // A fresh hidden file beside target (".<stem>.<pid>.<n>.new"), created exclusively, 0600, no link
 // followed, held locked through its descriptor and bearing a mark for itself, so that one a killed writer
 // left is known for what it is; its descriptor, or -1. Its name fits beside a target of the longest name too.
 int CreateSideFile(const std::string& target, std::string& sidePath);
-// The side file at fd now has target's name (the descriptor still held): its mark goes, and side files of
-// target that killed writers left are deleted.
+// The side file at fd now has target's name (the descriptor still held): its mark and its lock go, and side
+// files of target that killed writers left are deleted.
 void SettleSideFile(int fd, const std::string& target);
+// Gives the side file at side target's name only when nothing stands there, never replacing what appeared
+// meanwhile: an exclusive rename, else a second name made exclusively, else (a file system with neither) a
+// look before the rename. 0, or -1 with errno (EEXIST: something stands at target; the side file stays).
+int PlaceSideFile(const std::string& side, const std::string& target);
 // A plain file read whole without following links, at most maxBytes; false when missing or unreadable.
 bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes);
 // Replaces the file whole: the bytes go to a fresh file beside it (exclusive, 0600), are synced and then
@@ -72,8 +83,19 @@ bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t max
 // file is held locked and bears a mark of its own while it lives, so that one a killed writer left is
 // deleted by the next write of its target, and nothing else of such a name is.
 bool WritePlainFile(std::u16string_view windowsPath, std::string_view bytes);
-// Tests: called with "created" once a side file is made, and "written" and "synced" as a plain write
-// reaches each step.
+// How WriteHostFile writes: the new file's mode; durable: synced before it takes the name (a file that need not
+// outlive a power cut is not); replace: over what stands at the path, else only where nothing does (EEXIST);
+// kept: where the written file's descriptor is handed over, left open.
+struct HostFileWrite {
+    mode_t mode = 0600;
+    bool durable = true;
+    bool replace = true;
+    int* kept = nullptr;
+};
+// The same as WritePlainFile at a host path, the pieces one after another; on failure errno tells why.
+bool WriteHostFile(const std::string& path, std::initializer_list<std::string_view> pieces, const HostFileWrite& how);
+// Tests: called with "opened" as a side file is made and before it is locked, "created" once it is made, and
+// "written" and "synced" as a plain write reaches each step.
 void SetPlainFileWriteHook(void (*hook)(const char* step));
 bool RemovePlainFile(std::u16string_view windowsPath);
 

@@ -20,6 +20,7 @@
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Utf.h"
 
 // File format, one hive per file:
@@ -36,6 +37,8 @@ namespace {
 constexpr size_t kMaxKeyNameChars = 255;
 constexpr size_t kMaxValueNameChars = 16383;
 constexpr const char* kMagic = "QUILVANE REGISTRY 1";
+// A hive and its lock file are the user's alone.
+constexpr mode_t kHiveMode = 0600;
 
 // ---- names ----
 
@@ -549,30 +552,9 @@ struct Hive {
     }
 
     LSTATUS Save() {
-        std::string text = Serialize(root);
-        std::string tmp = file + ".tmp";
-        unlink(tmp.c_str());
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return LSTATUS(ErrorFromErrno(errno));
-        const char* p = text.data();
-        size_t left = text.size();
-        int err = 0;
-        while (left && !err) {
-            ssize_t n = write(fd, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) err = errno;
-            else {
-                p += n;
-                left -= size_t(n);
-            }
-        }
-        if (!err && fsync(fd) != 0) err = errno;
-        if (!err && rename(tmp.c_str(), file.c_str()) != 0) err = errno;
-        if (err) {
-            close(fd);
-            unlink(tmp.c_str());
-            return LSTATUS(ErrorFromErrno(err));
-        }
+        const std::string text = Serialize(root);
+        int fd = -1;
+        if (!WriteHostFile(file, {text}, {.mode = kHiveMode, .kept = &fd})) return LSTATUS(ErrorFromErrno(errno));
         Forget();
         heldFd = fd;
         loaded = true;
@@ -582,7 +564,7 @@ struct Hive {
     // Read-modify-write under the hive's lock file. change answers its status and whether it changed
     // anything; a failed save drops the tree so that the next call reads the file again.
     LSTATUS Modify(const std::function<LSTATUS(Key& root, bool& changed)>& change) {
-        int lock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int lock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kHiveMode);
         if (lock < 0) return LSTATUS(ErrorFromErrno(errno));
         while (flock(lock, LOCK_EX) != 0) {
             if (errno != EINTR) {

@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -55,7 +56,11 @@ TEST(ColorDirectory, FreshDataRootIsSeededWithTheDefaultProfiles) {
         struct stat st;
         EXPECT_EQ(stat((testkit::ColorFolder() + "/" + name).c_str(), &st), 0) << name;
         EXPECT_GT(st.st_size, 128) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name << ": a copy of a public profile anyone may read";
     }
+    // Each copy went through a side file, of which nothing stays.
+    for (const auto& entry : std::filesystem::directory_iterator(testkit::ColorFolder()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     EXPECT_FALSE(GetColorDirectoryW(u"server", buffer.data(), &size));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "testkit/ChildProcess.h"
@@ -64,6 +65,26 @@ TEST(DeleteOnClose, AKilledHoldersFileInTheTemporaryFolderGoesAtTheNextOpenOfIts
     EXPECT_EQ(OpenDeleteOnClose(w32c::ToWindowsPath(outside), CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
     EXPECT_TRUE(fs::exists(outside));
+}
+
+// A copy to a new file of the name a killed holder's file in the temporary folder has is made: that file is
+// taken for the orphan it is, as an open of the name takes it.
+TEST(DeleteOnClose, ACopyToANewFileOfAKilledHoldersNameIsMade) {
+    const std::u16string temp = TempFolder();
+    ASSERT_FALSE(temp.empty());
+    const std::string inTemp = w32c::ToUnixPath(temp, false) + "/copied/work.tmp";
+    fs::create_directories(fs::path(inTemp).parent_path());
+    const std::string source = w32c::DriveC() + "/source.txt";
+    std::ofstream(source) << "copied";
+    testkit::ChildProcess child("DeleteOnCloseHolder", {inTemp});
+    ASSERT_EQ(child.Expect(), "held");
+    child.Kill();
+    child.Wait();
+    ASSERT_TRUE(fs::exists(inTemp));
+    SetLastError(0xdeadbeef);
+    EXPECT_TRUE(CopyFileW(w32c::ToWindowsPath(source).c_str(), w32c::ToWindowsPath(inTemp).c_str(), TRUE))
+        << GetLastError();
+    EXPECT_EQ(fs::file_size(inTemp), 6u);
 }
 
 TEST(DeleteOnClose, ALivingHoldersFileStaysAndAPlainFileOfTheNameIsNoOrphan) {

@@ -597,6 +597,28 @@ TEST(Files, ACopyOverAFileNeverLosesIt) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
 }
 
+// A copy to a new file on a full disk fails with the disk-full error and leaves neither the target nor anything
+// of the copy; one that fits is made whole, and one to a name taken meanwhile answers that the file exists.
+TEST(Files, ACopyToANewFileOnAFullDiskLeavesNothing) {
+    SmallMount mnt("1m");
+    if (!mnt.Ok()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    PutFile(OnC("big.bin"), std::string(2 << 20, 'b'));
+    PutFile(OnC("small.txt"), "new content");
+    const std::u16string target = mnt.WindowsPath("doc.txt");
+    for (const BOOL failIfExists : {FALSE, TRUE}) {
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(CopyFileW(u"C:\\big.bin", target.c_str(), failIfExists));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+        EXPECT_TRUE(std::filesystem::is_empty(mnt.Path())) << "nothing of the copy stays behind";
+    }
+    EXPECT_TRUE(CopyFileW(u"C:\\small.txt", target.c_str(), TRUE));
+    EXPECT_EQ(GetFile(mnt.Path() + "/doc.txt"), "new content");
+    EXPECT_EQ(GetFileAttributesW(target.c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(CopyFileW(u"C:\\small.txt", mnt.WindowsPath("missing\\doc.txt").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
 // A copy over a file, or a move across disks, whose name takes the whole 255 bytes a name may have (3-byte
 // UTF-8 characters) still goes through: its side file has a short name of its own.
 TEST(Files, ACopyOverAFileOfTheLongestNameGoesThrough) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "win32compat/kernel/Handles.h"
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/Windows.h"
 #include "testkit/SideNames.h"
@@ -225,6 +229,11 @@ const std::vector<SSideFileWriter>& SideFileWriters() {
              std::ofstream(w32c::ToUnixPath(u"C:\\copied.bin", true), std::ios::binary) << bytes;
              return CopyFileW(u"C:\\copied.bin", target.c_str(), FALSE) != FALSE;
          }},
+        {"a copy to a new file", "created", [](const std::u16string& target, const std::string& bytes, const std::string&) {
+             std::ofstream(w32c::ToUnixPath(u"C:\\copied.bin", true), std::ios::binary) << bytes;
+             DeleteFileW(target.c_str());
+             return CopyFileW(u"C:\\copied.bin", target.c_str(), TRUE) != FALSE;
+         }},
         {"a move across disks", "created",
          [](const std::u16string& target, const std::string& bytes, const std::string& otherDisk) {
              std::ofstream(otherDisk + "/moved.bin", std::ios::binary) << bytes;
@@ -315,6 +324,149 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
         EXPECT_EQ(bytes, "mine");
         EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + userLink));
         std::filesystem::remove_all(folder);
+    }
+}
+
+// The folder whose fresh side file gSweeperHold takes, as a sweep beside it would, before its writer locks it.
+std::string gRaceFolder;
+int gSweeperHold = -1;
+
+// A sweep of another writer of the same target that opened a fresh side file before its writer locked it
+// holds its lock a moment: the writer makes another and writes its target whole all the same.
+TEST(PlainFiles, AWriterWhoseFreshSideFileASweepHoldsStillWrites) {
+    gRaceFolder = w32c::ToUnixPath(u"C:\\race", true);
+    const std::u16string target = u"C:\\race\\r.bin";
+    for (const SSideFileWriter& writer : SideFileWriters()) {
+        if (writer.acrossDisks) continue;
+        SCOPED_TRACE(writer.what);
+        std::filesystem::create_directories(gRaceFolder);
+        std::ofstream(gRaceFolder + "/r.bin") << "old";
+        gSweeperHold = -1;
+        w32c::SetPlainFileWriteHook([](const char* step) {
+            if (std::string_view(step) != "opened" || gSweeperHold >= 0) return;
+            for (const std::string& name : FolderNames(gRaceFolder)) {
+                if (name.rfind(".r.bin.", 0) != 0) continue;
+                gSweeperHold = open((gRaceFolder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (gSweeperHold >= 0 && flock(gSweeperHold, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "not taken";
+            }
+        });
+        const bool written = writer.write(target, "whole", "");
+        w32c::SetPlainFileWriteHook(nullptr);
+        EXPECT_GE(gSweeperHold, 0) << "no side file was held";
+        if (gSweeperHold >= 0) close(gSweeperHold);
+        EXPECT_TRUE(written);
+        std::string bytes;
+        EXPECT_TRUE(w32c::ReadPlainFile(target, bytes, 64));
+        EXPECT_EQ(bytes, "whole");
+        EXPECT_EQ(FolderNames(gRaceFolder), std::vector<std::string>{"r.bin"});
+        std::filesystem::remove_all(gRaceFolder);
+    }
+}
+
+constexpr const char16_t* kAttributed = u"C:\\attributed.txt";
+
+// The name of the stored attributes of kAttributed where the file system keeps none of its own.
+std::string AttributeEntry() {
+    struct stat st;
+    if (stat(w32c::ToUnixPath(kAttributed, false).c_str(), &st) != 0) return "missing";
+    return std::to_string(uint64_t(st.st_dev)) + "-" + std::to_string(uint64_t(st.st_ino));
+}
+
+// The writers of the data root's own files, each with the temporary name it once used beside its target.
+struct SSystemFileWriter {
+    const char* what;
+    std::string (*folder)();
+    std::string (*target)();
+    std::string (*oldTemporary)(pid_t writer);
+    bool (*write)();
+    mode_t mode;
+};
+
+const std::vector<SSystemFileWriter>& SystemFileWriters() {
+    static const std::vector<SSystemFileWriter> writers = {
+        {"the registry", [] { return w32c::PrivateFolder("registry"); }, [] { return std::string("HKCU.reg"); },
+         [](pid_t) { return std::string("HKCU.reg.tmp"); },
+         [] {
+             HKEY key = nullptr;
+             if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Side", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                 nullptr) != ERROR_SUCCESS)
+                 return false;
+             const DWORD value = 7;
+             const bool set = RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+                              ERROR_SUCCESS;
+             RegCloseKey(key);
+             return set;
+         },
+         0600},
+        {"the protection key", [] { return w32c::PrivateFolder("protect"); }, [] { return std::string("user.key"); },
+         [](pid_t writer) { return "user.key." + std::to_string(writer) + ".part"; },
+         [] {
+             BYTE plain[] = {1, 2, 3};
+             DATA_BLOB in{DWORD(sizeof plain), plain}, out{};
+             if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+             LocalFree(out.pbData);
+             return true;
+         },
+         0600},
+        {"the clipboard's index", [] { return w32c::RunFolder() + "/clipboard"; }, [] { return std::string("index"); },
+         [](pid_t writer) { return "index.tmp" + std::to_string(writer); },
+         [] { return OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard(); }, 0600},
+        {"a stored attribute entry", [] { return w32c::DataRoot() + "/attributes.side.d"; }, [] { return AttributeEntry(); },
+         [](pid_t writer) { return AttributeEntry() + "." + std::to_string(writer) + ".new"; },
+         [] {
+             // Flipped each time, so that each write changes the entry.
+             const DWORD now = GetFileAttributesW(kAttributed);
+             return SetFileAttributesW(kAttributed, now & FILE_ATTRIBUTE_HIDDEN ? FILE_ATTRIBUTE_NORMAL
+                                                                                : FILE_ATTRIBUTE_HIDDEN) != FALSE;
+         },
+         0600},
+    };
+    return writers;
+}
+
+// A writer of the data root's own files killed once its side file is made leaves that side file, and the next
+// write of the same file deletes it, known by its mark; a user's file of the temporary name such a writer
+// once used stays, and the file keeps its mode.
+TEST(PlainFiles, SystemFilesWritersKilledLeaveNothingPastTheirNextWrite) {
+    std::ofstream(w32c::ToUnixPath(kAttributed, true)) << "attributed";
+    struct SideRecordOnly {
+        SideRecordOnly() { w32c::UseSideRecordOnly(true); }
+        ~SideRecordOnly() { w32c::UseSideRecordOnly(false); }
+    } sideRecordOnly;
+    for (const SSystemFileWriter& writer : SystemFileWriters()) {
+        SCOPED_TRACE(writer.what);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            w32c::SetPlainFileWriteHook([](const char* step) {
+                if (std::string_view(step) == "created") _exit(0);
+            });
+            writer.write();
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer made no marked side file";
+        const std::string folder = writer.folder();
+        const std::string target = writer.target();
+        const std::string sidePrefix = "." + target + ".";
+        const auto sideFiles = [&] {
+            std::vector<std::string> left;
+            for (const std::string& name : FolderNames(folder))
+                if (name.rfind(sidePrefix, 0) == 0) left.push_back(name);
+            return left;
+        };
+        ASSERT_EQ(sideFiles().size(), 1u);
+        const std::string userFile = folder + "/" + writer.oldTemporary(getpid());
+        std::ofstream(userFile) << "mine";
+        ASSERT_TRUE(writer.write());
+        EXPECT_TRUE(sideFiles().empty());
+        struct stat st;
+        ASSERT_EQ(stat((folder + "/" + target).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, writer.mode);
+        std::ifstream kept(userFile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
     }
 }
 

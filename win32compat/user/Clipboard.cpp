@@ -15,6 +15,7 @@
 
 #include "win32compat/gdi/GdiObjects.h"
 #include "win32compat/kernel/Atoms.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Memory.h"
 #include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Threads.h"
@@ -83,26 +84,13 @@ std::string DataPath(const std::string& dir, uint32_t sequence, UINT format) {
     return dir + "/d" + std::to_string(sequence) + "-" + std::to_string(format);
 }
 
+// Readers of another process see the old file or the new one whole; the clipboard need not outlive a power cut.
 bool WriteFileAtomically(const std::string& path, const void* head, size_t headSize, const void* body, size_t bodySize) {
-    const std::string tmp = path + ".tmp" + std::to_string(Self());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (auto [p, n] : {std::pair{static_cast<const char*>(head), headSize}, std::pair{static_cast<const char*>(body), bodySize}}) {
-        while (ok && n > 0) {
-            ssize_t w = write(fd, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok = false;
-            else {
-                p += w;
-                n -= size_t(w);
-            }
-        }
-    }
-    close(fd);
-    if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
+    constexpr mode_t kClipboardFileMode = 0600;
+    return WriteHostFile(path,
+                         {std::string_view(static_cast<const char*>(head), headSize),
+                          std::string_view(static_cast<const char*>(body), bodySize)},
+                         {.mode = kClipboardFileMode, .durable = false});
 }
 
 bool ReadFileExactly(const std::string& path, void* out, size_t size) {

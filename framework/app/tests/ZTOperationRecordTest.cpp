@@ -13,6 +13,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
+#include "testkit/SideNames.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -32,6 +33,21 @@ protected:
     void SetUp() override { CreateFolderTree(P(R"(C:\r)")); }
     const ZTString path = P(R"(C:\r\op.record)");
     std::string Host() const { return w32c::ToUnixPath(path.GetView(), true); }
+    // The record made in a child killed at its point-th step point; false when the child was not.
+    bool MadeKilledAtStep(int point) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            static int left;
+            left = point;
+            ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+                if (left-- == 0) _exit(0);
+            });
+            ZTOperationRecord record(path, kKind, "step=one\n");
+            _exit(1);
+        }
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
 };
 
 TEST_F(ZTOperationRecordTest, AStateWrittenIsReadBackByTheNextOwnerOnceTheFirstIsGone) {
@@ -81,20 +97,7 @@ TEST_F(ZTOperationRecordTest, ARecordOfAKilledOwnerIsTakenOver) {
 TEST_F(ZTOperationRecordTest, ARecordKilledAsItIsMadeLeavesNothingAtItsPlace) {
     for (int point = 0; point < 2; ++point) {
         SCOPED_TRACE(point);
-        const pid_t child = fork();
-        if (child == 0) {
-            static int left;
-            left = point;
-            ZTOperationRecord::SetStepHookForTests([](std::string_view) {
-                if (left-- == 0) _exit(0);
-            });
-            ZTOperationRecord record(path, kKind, "step=one\n");
-            _exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(MadeKilledAtStep(point));
         EXPECT_FALSE(fs::exists(fs::symlink_status(Host())));
         std::error_code ignored;
         fs::remove(Host(), ignored);
@@ -150,6 +153,138 @@ TEST_F(ZTOperationRecordTest, WhatIsNoRecordOfTheKindIsLeftAlone) {
     std::unique_ptr<ZTOperationRecord> left;
     ASSERT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kTaken);
     EXPECT_EQ(left->GetState(), "");
+}
+
+// Where no file can be made without a name, a record is made at its place: one killed before its first state
+// was written leaves an empty file there, known for the operation's own by its mark, and taken for no record,
+// so that the operation can run again; a user's empty file of that name still refuses it.
+TEST_F(ZTOperationRecordTest, ARecordKilledAsItIsMadeInPlaceStopsNothing) {
+    struct NoNamelessFiles {
+        NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(true); }
+        ~NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(false); }
+    } noNamelessFiles;
+    // Killed before it is locked, before its first state is written, and after.
+    for (int point = 0; point < 3; ++point) {
+        SCOPED_TRACE(point);
+        ASSERT_TRUE(MadeKilledAtStep(point));
+        ASSERT_TRUE(fs::exists(Host())) << "made at its place";
+        std::unique_ptr<ZTOperationRecord> left;
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), point < 2 ? Left::kNone : Left::kTaken);
+        left.reset();
+        if (point < 2) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(Host())));
+        }
+        std::error_code ignored;
+        fs::remove(Host(), ignored);
+    }
+    // Killed before its first state again, the next run makes its record over the one left.
+    ASSERT_TRUE(MadeKilledAtStep(0));
+    ASSERT_TRUE(fs::exists(Host()));
+    {
+        ZTOperationRecord again(path, kKind, "step=two\n");
+        EXPECT_EQ(again.GetState(), "step=two\n");
+    }
+    fs::remove(Host());
+    // A user's empty file, and a copy of a record left empty, are not the operation's.
+    Put(path, "");
+    EXPECT_THROW(ZTOperationRecord(path, kKind, "step=one\n"), ZTFileException);
+    EXPECT_TRUE(fs::exists(Host()));
+}
+
+// A path of the longest the system takes (4,095 bytes), made of the longest names of the test kit's table.
+std::string LongestPath(const std::string& name) {
+    std::string path = "C:";
+    while (path.size() + 1 + name.size() <= 4095) path += "\\" + name;
+    return path + "\\" + std::string(4095 - path.size() - 1, 'p');
+}
+
+// A state naming three paths of the longest the system takes is written and read back whole by the next owner,
+// however often it grows past the first block and shrinks back into it.
+TEST_F(ZTOperationRecordTest, AStateOfThreeOfTheLongestPathsIsKeptWhole) {
+    for (const auto& row : testkit::TargetNames()) {
+        if (!row.holdable) continue;
+        SCOPED_TRACE(row.what);
+        const std::string longest = LongestPath(row.onDisk);
+        ASSERT_EQ(longest.size(), 4095u);
+        const auto stateOf = [&](const std::string& step) {
+            return ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("source", longest) +
+                   ZTOperationRecord::Line("unpacked", longest) + ZTOperationRecord::Line("kept", longest);
+        };
+        {
+            ZTOperationRecord record(path, kKind, stateOf("one"));
+            record.Write("step=short\n");
+            record.Write(stateOf("two"));
+            record.Write(stateOf("three"));
+        }
+        std::unique_ptr<ZTOperationRecord> left;
+        ASSERT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kTaken);
+        EXPECT_EQ(left->GetState(), stateOf("three"));
+        EXPECT_EQ(left->GetValue("kept"), longest);
+        left->Write(stateOf("four"));
+        left.reset();
+        ASSERT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kTaken);
+        EXPECT_EQ(left->GetValue("step"), "four");
+        left->Remove();
+    }
+}
+
+// Made at its place and so bearing the mark, a record whose first state is in is never taken for one killed
+// before it: another kind's record, or one whose last line is cut, is left as it is.
+TEST_F(ZTOperationRecordTest, AWrittenRecordMadeInPlaceIsNeverTakenForAnUnwrittenOne) {
+    struct NoNamelessFiles {
+        NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(true); }
+        ~NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(false); }
+    } noNamelessFiles;
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* state;
+    } cases[] = {
+        {"another kind's record", "other operation", "step=one\n"},
+        {"a record whose last line is cut", kKind, "step=one\ntarget=C:\\a"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        { ZTOperationRecord made(path, k.kind, k.state); }
+        std::unique_ptr<ZTOperationRecord> left;
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kForeign);
+        ASSERT_TRUE(fs::exists(Host()));
+        EXPECT_THROW(ZTOperationRecord(path, kKind, "step=two\n"), ZTFileException);
+        EXPECT_NE(Content(path).find(k.state), std::string::npos) << "the record stays as it was";
+        fs::remove(Host());
+    }
+}
+
+std::unique_ptr<ZTOperationRecord> gTakenFirst;
+ZTString gTakenPath;
+
+// A sweeper of another process that takes a record made at its place before its maker locks it leaves nothing
+// in the way of the operation's next run, whatever the maker answers.
+TEST_F(ZTOperationRecordTest, ARecordMadeInPlaceThatASweeperTakesFirstStaysInNoOnesWay) {
+    struct NoNamelessFiles {
+        NoNamelessFiles() { ZTOperationRecord::SetNoNamelessFilesForTests(true); }
+        ~NoNamelessFiles() {
+            ZTOperationRecord::SetNoNamelessFilesForTests(false);
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+        }
+    } noNamelessFiles;
+    gTakenPath = path;
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+        static bool once = false;
+        if (!once) (void)ZTOperationRecord::TakeLeft(gTakenFirst, gTakenPath, kKind);
+        once = true;
+    });
+    try {
+        ZTOperationRecord first(path, kKind, "step=one\n");
+        first.Remove();
+    } catch (const ZTFileException&) {
+    }
+    ZTOperationRecord::SetStepHookForTests(nullptr);
+    gTakenFirst.reset();
+    std::unique_ptr<ZTOperationRecord> again;
+    ASSERT_NO_THROW(again = std::make_unique<ZTOperationRecord>(path, kKind, "step=two\n"));
+    EXPECT_EQ(again->GetState(), "step=two\n");
+    again->Remove();
 }
 
 } // namespace
