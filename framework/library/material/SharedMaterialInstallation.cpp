@@ -43,6 +43,7 @@ constexpr int32_t kSharedCopyAliases[] = {3, 403, 2};
 constexpr int32_t kInstalledCopyAlias = 2;
 // Withdrawn copies with cloud content stay as placeholders when the user synchronises materials.
 constexpr int32_t kKeepPlaceholder = 1;
+constexpr int32_t kInformationIcon = 2;
 
 // A folder of the registry; empty when the key has none.
 ZTString RegisteredFolder(ZTIdentifier& key) {
@@ -217,7 +218,7 @@ private:
         if (total != 0) {
             ZTString text;
             GetResourceString(text, kSharedInstallNoticeText, GetFrameworkResource());
-            ShowAlert(text, ZTString(), kAlertOk, 2, 0);
+            ShowAlert(text, ZTString(), kAlertOk, kInformationIcon, 0);
             if (Legacy::AreModalLoopsEnding()) return false;
         }
         ProgressSetRange(m_args.progress, total);
@@ -528,6 +529,14 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
     case ZTMaterialEnumerator::Lookup::kUnread: break;
     }
     throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be read");
+}
+
+void ShowRecoveredSharedInstall(int32_t recovered) {
+    if (recovered == kSharedInstallLeftNothing) return;
+    ZTString message;
+    GetResourceString(message, recovered == kSharedInstallFinished ? kSharedInstallFinishedText : kSharedInstallUndoneText,
+                      GetFrameworkResource());
+    ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
 }
 
 int32_t InstallSharedMaterials(SSharedInstallArguments arguments) {

@@ -61,5 +61,11 @@ void RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shar
 
 // The alert shown before a run that has work to do.
 inline constexpr uint32_t kSharedInstallNoticeText = 0x390001;
+// The notices of a run cut short that the next run put right: the step it was in undone, or finished.
+inline constexpr uint32_t kSharedInstallUndoneText = 0x390008, kSharedInstallFinishedText = 0x390009;
+
+// Once the run is over and its progress window gone: what InstallSharedMaterials answered of an earlier run
+// cut short, told to the user; nothing for kSharedInstallLeftNothing.
+void ShowRecoveredSharedInstall(int32_t recovered);
 
 } // namespace Zantor
