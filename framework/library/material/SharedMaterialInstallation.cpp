@@ -5,6 +5,8 @@
 // record names.
 #include "framework/library/material/SharedMaterialInstallation.h"
 
+#include <string>
+
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTException.h"
@@ -122,6 +124,11 @@ constexpr const char* kStepGroup = "group";
 constexpr const char* kStepCopying = "copying";
 constexpr const char* kStepRegistering = "registering";
 constexpr const char* kStepIdle = "idle";
+
+// The names a copy takes where its package's name is taken by an entry that is not the run's: a counter
+// after a short word, whatever the package's name.
+constexpr const char* kSideCopyName = "SharedPackage";
+constexpr int32_t kMostSideCopyNames = 1000;
 
 bool IsGroupPending(const ZTString& group) {
     const ZTString marker = Child(group, ZTString(kGroupPendingName));
@@ -388,16 +395,20 @@ private:
         if (InitCatalogInfo(info) != 1 || source->ReadCatalogInfo(info, ZTString()) != 1) return false;
         for (int32_t alias : kSharedCopyAliases)
             if (FindSharedPackageRow(m_args.manager, info, alias)) return true;
-        // A copy without a row was left by a run cut short in this group.
         ZTString name;
         GetFileName(name, package);
-        const ZTString place = Child(group, name);
-        // A user's entry at a case twin of the copy's name, which the copy would be written into: left out.
-        if (PathExists(place) && !IsSpeltAsStored(place)) return false;
-        Step(kStepCopying, group, place, package);
-        RemovePartialCopy(place, package);
-        ZTString copy;
-        if (source->CopyPackageTo(copy, group) != 1) {
+        // An entry at the copy's name that no record names is not the run's (a user's file, folder or link,
+        // or its case twin, which the copy would be written into): it stays as it is, and the copy takes the
+        // first free short name of its own beside it, named by the record like any copy.
+        ZTString copy = Child(group, name);
+        for (int32_t n = 1; PathExists(copy) || IsLinkPath(copy); ++n) {
+            if (n > kMostSideCopyNames) return false;
+            copy = Child(group, ZTString((std::string(kSideCopyName) + std::to_string(n)).c_str()));
+        }
+        Step(kStepCopying, group, copy, package);
+        // Made exclusively: what appeared at the name meanwhile is not the run's either.
+        if (!CreateDirectoryW(ToSystemPath(copy), nullptr)) return false;
+        if (source->CopyPackageInto(copy) != 1) {
             RemovePartialCopy(copy, package);
             return false;
         }

@@ -906,6 +906,54 @@ TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
         }
 }
 
+// A user's own file, folder or link in a pending group at a package's name, spelt as the package is or as
+// its case twin: left as it is, the package installed beside it under a short name of its own, and the
+// group done, so that no later start tries it again.
+TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalledBesideIt) {
+    Shared("G0", "sn01");
+    Shared("G0", "sn02");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0";
+    for (const char* spelt : {"sn02", "SN02"})
+        for (const auto& way : testkit::SideNameWays()) {
+            if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+            SCOPED_TRACE(std::string(way.what) + " at " + spelt);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            // A group an earlier start had begun.
+            Write(group + "/GroupInstall.pending", "");
+            const std::string at = group + "/" + spelt;
+            if (way.way == testkit::ESideNameWay::UserFile) Write(at, "mine");
+            if (way.way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
+            if (way.way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+            // A user's entry at the first short name too: the next one is taken.
+            Write(group + "/SharedPackage1", "mine too");
+            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+            EXPECT_EQ(Rows(), "sn01|2\nsn02|2\n");
+            std::vector<std::string> names{"SharedPackage1", "SharedPackage2", spelt, "sn01"};
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(Names(group), names) << "the group is done, its marker gone";
+            EXPECT_EQ(Read(group + "/SharedPackage2/data.bin"), "payload");
+            EXPECT_EQ(Read(group + "/SharedPackage1"), "mine too");
+            EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
+            EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
+            if (way.way == testkit::ESideNameWay::UserFile) {
+                EXPECT_EQ(Read(at), "mine");
+            } else if (way.way == testkit::ESideNameWay::Folder) {
+                EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
+            } else {
+                EXPECT_TRUE(fs::is_symlink(at));
+            }
+            EXPECT_EQ(Recycled(), "");
+            // Nothing is left for a later start.
+            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+            EXPECT_EQ(Rows(), "sn01|2\nsn02|2\n");
+            EXPECT_EQ(Names(group).size(), 4u);
+            fs::remove_all(group);
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
+
 // A whole copy the record names, met by a sibling on the catalog: kept where it stands with what the user put
 // into it, and the record with it, until a start whose catalog can be written registers it.
 TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten) {
