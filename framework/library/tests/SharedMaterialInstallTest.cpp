@@ -183,6 +183,24 @@ protected:
         return out;
     }
 
+    // A user's file, folder or link (to the folder outside) at the path, and the check that it is as it was.
+    static void LeaveUsersEntry(testkit::ESideNameWay way, const std::string& at, const std::string& outside) {
+        if (way == testkit::ESideNameWay::UserFile) Write(at, "mine");
+        if (way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
+        if (way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+    }
+    static void ExpectUsersEntry(testkit::ESideNameWay way, const std::string& at, const std::string& outside) {
+        EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
+        EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
+        if (way == testkit::ESideNameWay::UserFile) {
+            EXPECT_EQ(Read(at), "mine");
+        } else if (way == testkit::ESideNameWay::Folder) {
+            EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
+        } else {
+            EXPECT_TRUE(fs::is_symlink(at));
+        }
+    }
+
     // The forced reinstallation's record and work folder, beside the material folder.
     std::string Record() const { return fs::path(material).parent_path().string() + "/MaterialReinstall.record"; }
     std::string Work() const { return fs::path(material).parent_path().string() + "/MaterialReinstall.work"; }
@@ -882,21 +900,11 @@ TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
             Write(userInstall + "/G0/GroupInstall.pending", "");
             Installed("G0", "un01");
             const std::string& at = place.spelt;
-            if (way.way == testkit::ESideNameWay::UserFile) Write(at, "mine");
-            if (way.way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
-            if (way.way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+            LeaveUsersEntry(way.way, at, outside);
             LeaveInstallRecord(place.step, place.group, place.copy);
             Install();
             EXPECT_FALSE(fs::exists(InstallRecord()));
-            EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
-            EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
-            if (way.way == testkit::ESideNameWay::UserFile) {
-                EXPECT_EQ(Read(at), "mine");
-            } else if (way.way == testkit::ESideNameWay::Folder) {
-                EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
-            } else {
-                EXPECT_TRUE(fs::is_symlink(at));
-            }
+            ExpectUsersEntry(way.way, at, outside);
             EXPECT_EQ(Recycled(), "");
             fs::remove_all(userInstall + "/G0");
             fs::remove_all(userInstall + "/G1");
@@ -923,9 +931,7 @@ TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalled
             // A group an earlier start had begun.
             Write(group + "/GroupInstall.pending", "");
             const std::string at = group + "/" + spelt;
-            if (way.way == testkit::ESideNameWay::UserFile) Write(at, "mine");
-            if (way.way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
-            if (way.way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+            LeaveUsersEntry(way.way, at, outside);
             // A user's entry at the first short name too: the next one is taken.
             Write(group + "/SharedPackage1", "mine too");
             EXPECT_EQ(Install(), kSharedInstallLeftNothing);
@@ -935,15 +941,7 @@ TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalled
             EXPECT_EQ(Names(group), names) << "the group is done, its marker gone";
             EXPECT_EQ(Read(group + "/SharedPackage2/data.bin"), "payload");
             EXPECT_EQ(Read(group + "/SharedPackage1"), "mine too");
-            EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
-            EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
-            if (way.way == testkit::ESideNameWay::UserFile) {
-                EXPECT_EQ(Read(at), "mine");
-            } else if (way.way == testkit::ESideNameWay::Folder) {
-                EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
-            } else {
-                EXPECT_TRUE(fs::is_symlink(at));
-            }
+            ExpectUsersEntry(way.way, at, outside);
             EXPECT_EQ(Recycled(), "");
             // Nothing is left for a later start.
             EXPECT_EQ(Install(), kSharedInstallLeftNothing);
