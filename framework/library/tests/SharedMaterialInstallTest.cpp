@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/FileSizeLimit.h"
 #include "testkit/KillPoints.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SideNames.h"
@@ -704,6 +706,50 @@ TEST_F(SharedInstallTest, AStartKilledAtEveryRowOfTheTableIsPutRightByTheNextSta
         for (int g = 0; g < kGroups; ++g) fs::remove_all(userInstall + "/G" + std::to_string(g));
         ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
     }
+}
+
+// The writes the start refuses from the record's registering step on, as a full disk or a failing one does:
+// the step before it, the copy, is on disk then, the one after it never.
+int g_copyingSeen = 0;
+void RefuseFromTheRegistering(std::string_view kind) {
+    if (kind != "shared material install" || !g_installKillAt) return;
+    std::ifstream in(g_installKillAt->record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=copying\n") == std::string::npos || text.find(g_installKillAt->group + "\ncopy=") == std::string::npos)
+        return;
+    // Seen after the copying step was written, then before the registering step is.
+    if (++g_copyingSeen != 2) return;
+    const rlimit none{0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+}
+
+// A start whose record refuses the registering step of a whole copy stops there with the record as it was
+// on disk (the copy named, not yet whole by it), and says nothing of what it did not do; the next start
+// undoes that copy and installs every package once, the user's files untouched.
+TEST_F(SharedInstallTest, ARegisteringStepTheRecordRefusesStopsTheStartAndTheNextPutsItRight) {
+    for (const char* uuid : {"rf01", "rf02", "rf03"}) Shared("G0", uuid);
+    Write(userInstall + "/Notes/mine.txt", "the user's own");
+    const std::string group = userInstall + "/G0";
+    SInstallKillAt at{InstallRecord(), "G0", "copying"};
+    g_installKillAt = &at;
+    g_copyingSeen = 0;
+    ZTOperationRecord::SetStepHookForTests(RefuseFromTheRegistering);
+    const int said = testkit::RunWithFileSizeLimit(RLIM_INFINITY, [&] {
+        OwnLockFiles();
+        return int(Install());
+    });
+    ZTOperationRecord::SetStepHookForTests(nullptr);
+    g_installKillAt = nullptr;
+    EXPECT_EQ(said, kSharedInstallLeftNothing);
+    EXPECT_EQ(Rows(), "") << "no row was written past the refused step";
+    EXPECT_TRUE(fs::exists(group + "/GroupInstall.pending"));
+    EXPECT_NE(Read(InstallRecord()).find("\nstep=copying\n"), std::string::npos) << "the record on disk names the copy";
+    EXPECT_EQ(Install(), kSharedInstallUndone);
+    EXPECT_EQ(Rows(), "rf01|2\nrf02|2\nrf03|2\n");
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"rf01", "rf02", "rf03"}));
+    EXPECT_FALSE(fs::exists(InstallRecord()));
+    EXPECT_EQ(Read(userInstall + "/Notes/mine.txt"), "the user's own");
+    EXPECT_EQ(Install(), kSharedInstallLeftNothing);
 }
 
 // What an earlier start killed while it made a group folder left: the group folder without its marker, named
