@@ -46,6 +46,10 @@ constexpr int32_t kInstalledCopyAlias = 2;
 // Withdrawn copies with cloud content stay as placeholders when the user synchronises materials.
 constexpr int32_t kKeepPlaceholder = 1;
 constexpr int32_t kInformationIcon = 2;
+// The names a copy takes where its package's name is held by an entry that is not the run's: a counter after
+// a short word, whatever the package's name.
+constexpr const char* kSideCopyName = "SharedPackage";
+constexpr int32_t kMostSideCopyNames = 1000;
 
 // A folder of the registry; empty when the key has none.
 ZTString RegisteredFolder(ZTIdentifier& key) {
@@ -124,11 +128,6 @@ constexpr const char* kStepGroup = "group";
 constexpr const char* kStepCopying = "copying";
 constexpr const char* kStepRegistering = "registering";
 constexpr const char* kStepIdle = "idle";
-
-// The names a copy takes where its package's name is taken by an entry that is not the run's: a counter
-// after a short word, whatever the package's name.
-constexpr const char* kSideCopyName = "SharedPackage";
-constexpr int32_t kMostSideCopyNames = 1000;
 
 bool IsGroupPending(const ZTString& group) {
     const ZTString marker = Child(group, ZTString(kGroupPendingName));
@@ -397,14 +396,9 @@ private:
             if (FindSharedPackageRow(m_args.manager, info, alias)) return true;
         ZTString name;
         GetFileName(name, package);
-        // An entry at the copy's name that no record names is not the run's (a user's file, folder or link,
-        // or its case twin, which the copy would be written into): it stays as it is, and the copy takes the
-        // first free short name of its own beside it, named by the record like any copy.
-        ZTString copy = Child(group, name);
-        for (int32_t n = 1; PathExists(copy) || IsLinkPath(copy); ++n) {
-            if (n > kMostSideCopyNames) return false;
-            copy = Child(group, ZTString((std::string(kSideCopyName) + std::to_string(n)).c_str()));
-        }
+        // Named by the record like any copy.
+        const ZTString copy = FreeSharedCopyPlace(group, name);
+        if (IsEmpty(copy)) return false;
         Step(kStepCopying, group, copy, package);
         // Made exclusively: what appeared at the name meanwhile is not the run's either.
         if (!CreateDirectoryW(ToSystemPath(copy), nullptr)) return false;
@@ -525,6 +519,15 @@ private:
 
 } // namespace
 
+ZTString FreeSharedCopyPlace(const ZTString& group, const ZTString& name) {
+    ZTString place = Child(group, name);
+    for (int32_t n = 1; PathExists(place) || IsLinkPath(place); ++n) {
+        if (n > kMostSideCopyNames) return ZTString();
+        place = Child(group, ZTString((std::string(kSideCopyName) + std::to_string(n)).c_str()));
+    }
+    return place;
+}
+
 std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
                                                          const SCatalogInfo& info, int32_t alias) {
     ZTMaterialSetAttribute attribute;
@@ -543,7 +546,8 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
 }
 
 void ShowRecoveredSharedInstall(int32_t recovered) {
-    if (recovered == kSharedInstallLeftNothing) return;
+    // A hub closing meanwhile shows no window any more.
+    if (recovered == kSharedInstallLeftNothing || Legacy::AreModalLoopsEnding()) return;
     ZTString message;
     GetResourceString(message, recovered == kSharedInstallFinished ? kSharedInstallFinishedText : kSharedInstallUndoneText,
                       GetFrameworkResource());

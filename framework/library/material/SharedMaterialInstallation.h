@@ -43,6 +43,11 @@ int32_t InstallSharedMaterials(SSharedInstallArguments arguments);
 std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
                                                          const SCatalogInfo& info, int32_t alias);
 
+// Where a new copy of the package named name goes in group: that name when nothing stands there; else, as
+// an entry no record names is not the runs' (a user's file, folder or link, or its case twin), the first free
+// short name of the runs' own beside it, whatever the package's name. Empty when none is free.
+ZTString FreeSharedCopyPlace(const ZTString& group, const ZTString& name);
+
 // The limit of the wait of both runs for "InstallAliasDBProcessLock".
 inline constexpr double kSharedInstallLockSeconds = 10.0;
 

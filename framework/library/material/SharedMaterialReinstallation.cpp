@@ -393,8 +393,9 @@ private:
             Require(model && model->GetCatalogMaterial());
         }
         // A row's copy is replaced at its own place, whatever its folder is named: the row keeps its copy, and
-        // a folder of the package's name beside it is the user's.
-        const ZTString target = row ? oldCopy : Child(group, NameOf(source->packageFolder));
+        // a folder of the package's name beside it is the user's. A new copy never parks what stands at its name.
+        const ZTString target = row ? oldCopy : FreeSharedCopyPlace(group, NameOf(source->packageFolder));
+        Require(!IsEmpty(target));
         m_work->Stage(*source, target, row ? oldCopy : ZTString());
         m_work->Registering();
         bool written = false;

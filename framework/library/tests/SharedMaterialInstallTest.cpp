@@ -185,6 +185,14 @@ protected:
         return out;
     }
 
+    // The ways a user's entry stands at a name in a folder: a file, a folder, a link (no archive's entries).
+    static std::vector<testkit::SSideNameWay> UsersEntryWays() {
+        std::vector<testkit::SSideNameWay> out;
+        for (const auto& way : testkit::SideNameWays())
+            if (way.way != testkit::ESideNameWay::EntryBefore && way.way != testkit::ESideNameWay::EntryAfter)
+                out.push_back(way);
+        return out;
+    }
     // A user's file, folder or link (to the folder outside) at the path, and the check that it is as it was.
     static void LeaveUsersEntry(testkit::ESideNameWay way, const std::string& at, const std::string& outside) {
         if (way == testkit::ESideNameWay::UserFile) Write(at, "mine");
@@ -936,8 +944,7 @@ TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
         {"the whole copy's case twin", "registering", g0, g0 + "/un02", g0 + "/UN02"},
     };
     for (const SAt& place : places)
-        for (const auto& way : testkit::SideNameWays()) {
-            if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+        for (const auto& way : UsersEntryWays()) {
             SCOPED_TRACE(std::string(way.what) + " at " + place.what);
             fs::remove_all(outside);
             Write(outside + "/mine.txt", "outside");
@@ -969,8 +976,7 @@ TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalled
     const std::string outside = fs::path(material).parent_path().string() + "/Outside";
     const std::string group = userInstall + "/G0";
     for (const char* spelt : {"sn02", "SN02"})
-        for (const auto& way : testkit::SideNameWays()) {
-            if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+        for (const auto& way : UsersEntryWays()) {
             SCOPED_TRACE(std::string(way.what) + " at " + spelt);
             fs::remove_all(outside);
             Write(outside + "/mine.txt", "outside");
@@ -1037,8 +1043,7 @@ TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten
 TEST_F(SharedInstallTest, AUsersEntryAtTheRecordsNameIsLeftAsTheUsers) {
     Shared("G0", "ur01");
     const std::string outside = fs::path(material).parent_path().string() + "/Outside";
-    for (const auto& way : testkit::SideNameWays()) {
-        if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+    for (const auto& way : UsersEntryWays()) {
         SCOPED_TRACE(way.what);
         fs::remove_all(outside);
         Write(outside + "/mine.txt", "outside");
@@ -1142,6 +1147,39 @@ TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
 // ---- The forced reinstallation ----
 
 class SharedReinstallTest : public SharedInstallTest {};
+
+// A user's own file, folder or link at the name of a package the catalog does not hold, spelt as the package
+// is or as its case twin: the forced reinstallation leaves it as it is (nothing parked, nothing recycled) and
+// copies the package in beside it under a short name of its own.
+TEST_F(SharedReinstallTest, AUsersEntryAtANewPackagesNameIsLeftAndThePackageCopiedBesideIt) {
+    Shared("G0", "rn01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0";
+    for (const char* spelt : {"rn01", "RN01"})
+        for (const auto& way : UsersEntryWays()) {
+            SCOPED_TRACE(std::string(way.what) + " at " + spelt);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            fs::create_directories(group);
+            const std::string at = group + "/" + spelt;
+            LeaveUsersEntry(way.way, at, outside);
+            EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Rows(), "rn01|2\n");
+            std::vector<std::string> names{"SharedPackage1", spelt};
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(Names(group), names);
+            EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
+            ExpectUsersEntry(way.way, at, outside);
+            EXPECT_EQ(Recycled(), "");
+            // Its copy is the row's from now on, replaced at its place.
+            EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Names(group), names);
+            ExpectUsersEntry(way.way, at, outside);
+            fs::remove_all(group);
+            fs::remove_all(w32c::DataRoot() + "/recycle");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
 
 TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent) {
     Shared("Tones", "gg01");
