@@ -123,8 +123,10 @@ constexpr const char16_t* kGroupPendingName = u"GroupInstall.pending";
 constexpr const char* kRecordName = "MaterialInstall.record";
 constexpr const char* kRecordKind = "shared material install";
 // The steps written in the record before they are taken: a group folder being made with its marker; a
-// package being copied into its group; a whole copy being registered; nothing in hand.
+// copy's folder being made, empty until the next step; a package being copied into it; a whole copy being
+// registered; nothing in hand.
 constexpr const char* kStepGroup = "group";
+constexpr const char* kStepMaking = "making";
 constexpr const char* kStepCopying = "copying";
 constexpr const char* kStepRegistering = "registering";
 constexpr const char* kStepIdle = "idle";
@@ -279,6 +281,8 @@ private:
         int32_t outcome = kSharedInstallLeftNothing;
         if (step == kStepGroup)
             outcome = RecoverGroup(group);
+        else if (step == kStepMaking)
+            outcome = RecoverCopyFolder(group, copy);
         else if (step == kStepCopying || step == kStepRegistering)
             outcome = RecoverCopy(*left, group, copy, source, step == kStepRegistering);
         left->Remove();
@@ -300,6 +304,13 @@ private:
         // No room for the marker: the folder the run made goes unless something came into it meanwhile.
         RemoveEmptyFolder(group);
         return PathExists(group) ? kSharedInstallFinished : kSharedInstallUndone;
+    }
+
+    // The place was named before its folder was made: an empty folder there may be the run's and goes; one
+    // that holds anything is not the run's.
+    int32_t RecoverCopyFolder(const ZTString& group, const ZTString& copy) const {
+        if (IsRecordedFolder(copy) && IsRecordedFolder(group)) RemoveEmptyFolder(copy);
+        return kSharedInstallUndone;
     }
 
     int32_t RecoverCopy(ZTOperationRecord& left, const ZTString& group, const ZTString& copy, const ZTString& source,
@@ -399,9 +410,11 @@ private:
         // Named by the record like any copy.
         const ZTString copy = FreeSharedCopyPlace(group, name);
         if (IsEmpty(copy)) return false;
-        Step(kStepCopying, group, copy, package);
+        Step(kStepMaking, group, copy, package);
         // Made exclusively: what appeared at the name meanwhile is not the run's either.
         if (!CreateDirectoryW(ToSystemPath(copy), nullptr)) return false;
+        // Only from here on is the folder at the place the run's.
+        Step(kStepCopying, group, copy, package);
         if (source->CopyPackageInto(copy) != 1) {
             RemovePartialCopy(copy, package);
             return false;

@@ -1004,6 +1004,43 @@ TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalled
         }
 }
 
+// A start killed once its record named the copy's place but before the copy's folder stood there, the user's
+// own file, folder or link then put at that place (the package's name, or the short name taken beside the
+// user's entry at it): not the run's, so the next start leaves it as it is and installs the package beside it.
+TEST_F(SharedInstallTest, AUsersEntryAtACopysPlaceNamedBeforeTheCopyStoodIsLeftAlone) {
+    Shared("G0", "kb01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0";
+    const SInstallStepHook hook;
+    for (const bool besideUsers : {false, true})
+        for (const auto& way : UsersEntryWays()) {
+            const std::string place = besideUsers ? "SharedPackage1" : "kb01";
+            SCOPED_TRACE(std::string(way.what) + " at " + place);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            if (besideUsers) {
+                Write(group + "/GroupInstall.pending", "");
+                Write(group + "/kb01", "mine first");
+            }
+            SInstallKillAt at{InstallRecord(), "G0", "making"};
+            g_installKillAt = &at;
+            ASSERT_EQ(testkit::RunKilledAtPoint(1, OwnLockFiles, [&] { Install(); }), -1);
+            g_installKillAt = nullptr;
+            ASSERT_NE(Read(InstallRecord()).find(place + "\n"), std::string::npos) << "the record names the place";
+            ASSERT_FALSE(fs::exists(group + "/" + place)) << "killed before the copy's folder was made";
+            LeaveUsersEntry(way.way, group + "/" + place, outside);
+            Install();
+            ExpectUsersEntry(way.way, group + "/" + place, outside);
+            EXPECT_EQ(Recycled(), "");
+            EXPECT_EQ(Rows(), "kb01|2\n");
+            EXPECT_FALSE(fs::exists(InstallRecord()));
+            EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
+            fs::remove_all(group);
+            fs::remove_all(w32c::DataRoot() + "/recycle");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
+
 // A whole copy the record names, met by a sibling on the catalog: kept where it stands with what the user put
 // into it, and the record with it, until a start whose catalog can be written registers it.
 TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten) {
