@@ -1218,6 +1218,57 @@ TEST_F(SharedReinstallTest, AUsersEntryAtANewPackagesNameIsLeftAndThePackageCopi
         }
 }
 
+// What comes to a new package's place while the forced reinstallation copies it, once per run: done when
+// the run's record on disk says it is putting the copy in place.
+std::function<void()> g_whileParking;
+std::string g_parkingRecord;
+void WhileParkingPoint(std::string_view kind) {
+    if (kind != "shared material reinstall" || !g_whileParking) return;
+    std::ifstream in(g_parkingRecord, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=parking\n") == std::string::npos) return;
+    const auto come = std::move(g_whileParking);
+    g_whileParking = nullptr;
+    come();
+}
+
+// A user's own file, folder or link put at the free place the forced reinstallation chose for a package the
+// catalog does not hold, while it copies the package: not the run's, so never parked or recycled; the run
+// leaves it as it is, and the next one copies the package beside it.
+TEST_F(SharedReinstallTest, AUsersEntryComingToANewPackagesPlaceWhileItIsCopiedIsLeftAlone) {
+    Shared("G0", "rw01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0", at = group + "/rw01";
+    struct SUnhook {
+        ~SUnhook() {
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+            g_whileParking = nullptr;
+        }
+    } unhook;
+    g_parkingRecord = Record();
+    ZTOperationRecord::SetStepHookForTests(WhileParkingPoint);
+    for (const auto& way : UsersEntryWays()) {
+        SCOPED_TRACE(way.what);
+        fs::remove_all(outside);
+        Write(outside + "/mine.txt", "outside");
+        fs::create_directories(group);
+        g_whileParking = [&] { LeaveUsersEntry(way.way, at, outside); };
+        ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+        ASSERT_FALSE(g_whileParking) << "the run reached the copy's placing";
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        EXPECT_EQ(Rows(), "rw01|2\n");
+        EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        fs::remove_all(group);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
 TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent) {
     Shared("Tones", "gg01");
     Shared("Tones", "gg02");
