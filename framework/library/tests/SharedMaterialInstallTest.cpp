@@ -1004,6 +1004,68 @@ TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalled
         }
 }
 
+// What a user does once while a run is at a step: done when the run's record (of the kind) on disk says it.
+struct SWhileAtStep {
+    std::string kind, record, step;
+    std::function<void()> come;
+};
+SWhileAtStep g_whileAtStep;
+void WhileAtStepPoint(std::string_view kind) {
+    if (kind != g_whileAtStep.kind || !g_whileAtStep.come) return;
+    std::ifstream in(g_whileAtStep.record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=" + g_whileAtStep.step + "\n") == std::string::npos) return;
+    const auto come = std::move(g_whileAtStep.come);
+    g_whileAtStep.come = nullptr;
+    come();
+}
+struct SWhileAtStepHook {
+    SWhileAtStepHook(std::string kind, std::string record, std::string step) {
+        g_whileAtStep = {std::move(kind), std::move(record), std::move(step), nullptr};
+        ZTOperationRecord::SetStepHookForTests(WhileAtStepPoint);
+    }
+    ~SWhileAtStepHook() {
+        ZTOperationRecord::SetStepHookForTests(nullptr);
+        g_whileAtStep.come = nullptr;
+    }
+    SWhileAtStepHook(const SWhileAtStepHook&) = delete;
+    SWhileAtStepHook& operator=(const SWhileAtStepHook&) = delete;
+};
+
+// A user's own file, folder or link put at the place a start chose for a package's copy (its name, or the
+// short name beside the user's entry at it), after the record named it and before the copy's folder was made:
+// left as it is, and the next start installs the package beside it.
+TEST_F(SharedInstallTest, AUsersEntryComingToACopysPlaceBeforeItsFolderIsLeftAlone) {
+    Shared("G0", "kc01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0";
+    const SWhileAtStepHook hook("shared material install", InstallRecord(), "making");
+    for (const bool besideUsers : {false, true})
+        for (const auto& way : UsersEntryWays()) {
+            const std::string place = besideUsers ? "SharedPackage1" : "kc01";
+            SCOPED_TRACE(std::string(way.what) + " at " + place);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            if (besideUsers) {
+                Write(group + "/GroupInstall.pending", "");
+                Write(group + "/kc01", "mine first");
+            }
+            g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, group + "/" + place, outside); };
+            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+            ASSERT_FALSE(g_whileAtStep.come) << "the start reached the copy's folder";
+            ExpectUsersEntry(way.way, group + "/" + place, outside);
+            EXPECT_EQ(Rows(), "");
+            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+            EXPECT_EQ(Rows(), "kc01|2\n");
+            EXPECT_EQ(Read(group + "/SharedPackage" + (besideUsers ? "2" : "1") + "/data.bin"), "payload");
+            ExpectUsersEntry(way.way, group + "/" + place, outside);
+            EXPECT_EQ(Recycled(), "");
+            EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
+            fs::remove_all(group);
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
+
 // A start killed once its record named the copy's place but before the copy's folder stood there, the user's
 // own file, folder or link then put at that place (the package's name, or the short name taken beside the
 // user's entry at it): not the run's, so the next start leaves it as it is and installs the package beside it.
@@ -1218,20 +1280,6 @@ TEST_F(SharedReinstallTest, AUsersEntryAtANewPackagesNameIsLeftAndThePackageCopi
         }
 }
 
-// What comes to a new package's place while the forced reinstallation copies it, once per run: done when
-// the run's record on disk says it is putting the copy in place.
-std::function<void()> g_whileParking;
-std::string g_parkingRecord;
-void WhileParkingPoint(std::string_view kind) {
-    if (kind != "shared material reinstall" || !g_whileParking) return;
-    std::ifstream in(g_parkingRecord, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (text.find("\nstep=parking\n") == std::string::npos) return;
-    const auto come = std::move(g_whileParking);
-    g_whileParking = nullptr;
-    come();
-}
-
 // A user's own file, folder or link put at the free place the forced reinstallation chose for a package the
 // catalog does not hold, while it copies the package: not the run's, so never parked or recycled; the run
 // leaves it as it is, and the next one copies the package beside it.
@@ -1239,22 +1287,15 @@ TEST_F(SharedReinstallTest, AUsersEntryComingToANewPackagesPlaceWhileItIsCopiedI
     Shared("G0", "rw01");
     const std::string outside = fs::path(material).parent_path().string() + "/Outside";
     const std::string group = userInstall + "/G0", at = group + "/rw01";
-    struct SUnhook {
-        ~SUnhook() {
-            ZTOperationRecord::SetStepHookForTests(nullptr);
-            g_whileParking = nullptr;
-        }
-    } unhook;
-    g_parkingRecord = Record();
-    ZTOperationRecord::SetStepHookForTests(WhileParkingPoint);
+    const SWhileAtStepHook hook("shared material reinstall", Record(), "parking");
     for (const auto& way : UsersEntryWays()) {
         SCOPED_TRACE(way.what);
         fs::remove_all(outside);
         Write(outside + "/mine.txt", "outside");
         fs::create_directories(group);
-        g_whileParking = [&] { LeaveUsersEntry(way.way, at, outside); };
+        g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
         ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
-        ASSERT_FALSE(g_whileParking) << "the run reached the copy's placing";
+        ASSERT_FALSE(g_whileAtStep.come) << "the run reached the copy's placing";
         ExpectUsersEntry(way.way, at, outside);
         EXPECT_EQ(Recycled(), "");
         EXPECT_FALSE(fs::exists(Work()));
