@@ -1033,74 +1033,50 @@ struct SWhileAtStepHook {
 };
 
 // A user's own file, folder or link put at the place a start chose for a package's copy (its name, or the
-// short name beside the user's entry at it), after the record named it and before the copy's folder was made:
-// left as it is, and the next start installs the package beside it.
+// short name beside the user's entry at it) once the record named it, before the copy's folder stood there:
+// while that start runs on, or after it was killed there and before the next start. Not the run's: left as
+// it is, and the package installed beside it.
 TEST_F(SharedInstallTest, AUsersEntryComingToACopysPlaceBeforeItsFolderIsLeftAlone) {
     Shared("G0", "kc01");
     const std::string outside = fs::path(material).parent_path().string() + "/Outside";
     const std::string group = userInstall + "/G0";
-    const SWhileAtStepHook hook("shared material install", InstallRecord(), "making");
-    for (const bool besideUsers : {false, true})
-        for (const auto& way : UsersEntryWays()) {
-            const std::string place = besideUsers ? "SharedPackage1" : "kc01";
-            SCOPED_TRACE(std::string(way.what) + " at " + place);
-            fs::remove_all(outside);
-            Write(outside + "/mine.txt", "outside");
-            if (besideUsers) {
-                Write(group + "/GroupInstall.pending", "");
-                Write(group + "/kc01", "mine first");
+    for (const bool killed : {false, true})
+        for (const bool besideUsers : {false, true})
+            for (const auto& way : UsersEntryWays()) {
+                const std::string place = besideUsers ? "SharedPackage1" : "kc01", at = group + "/" + place;
+                SCOPED_TRACE(std::string(way.what) + " at " + place + (killed ? ", the start killed" : ""));
+                fs::remove_all(outside);
+                Write(outside + "/mine.txt", "outside");
+                if (besideUsers) {
+                    Write(group + "/GroupInstall.pending", "");
+                    Write(group + "/kc01", "mine first");
+                }
+                if (killed) {
+                    const SInstallStepHook hook;
+                    SInstallKillAt kill{InstallRecord(), "G0", "making"};
+                    g_installKillAt = &kill;
+                    ASSERT_EQ(testkit::RunKilledAtPoint(1, OwnLockFiles, [&] { Install(); }), -1);
+                    ASSERT_NE(Read(InstallRecord()).find(place + "\n"), std::string::npos) << "the record names it";
+                    ASSERT_FALSE(fs::exists(at)) << "killed before the copy's folder was made";
+                    LeaveUsersEntry(way.way, at, outside);
+                } else {
+                    const SWhileAtStepHook hook("shared material install", InstallRecord(), "making");
+                    g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
+                    EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+                    ASSERT_FALSE(g_whileAtStep.come) << "the start reached the copy's folder";
+                    ExpectUsersEntry(way.way, at, outside);
+                    EXPECT_EQ(Rows(), "");
+                }
+                EXPECT_EQ(Install(), killed ? kSharedInstallUndone : kSharedInstallLeftNothing);
+                EXPECT_EQ(Rows(), "kc01|2\n");
+                EXPECT_EQ(Read(group + "/SharedPackage" + (besideUsers ? "2" : "1") + "/data.bin"), "payload");
+                ExpectUsersEntry(way.way, at, outside);
+                EXPECT_EQ(Recycled(), "");
+                EXPECT_FALSE(fs::exists(InstallRecord()));
+                EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
+                fs::remove_all(group);
+                ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
             }
-            g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, group + "/" + place, outside); };
-            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
-            ASSERT_FALSE(g_whileAtStep.come) << "the start reached the copy's folder";
-            ExpectUsersEntry(way.way, group + "/" + place, outside);
-            EXPECT_EQ(Rows(), "");
-            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
-            EXPECT_EQ(Rows(), "kc01|2\n");
-            EXPECT_EQ(Read(group + "/SharedPackage" + (besideUsers ? "2" : "1") + "/data.bin"), "payload");
-            ExpectUsersEntry(way.way, group + "/" + place, outside);
-            EXPECT_EQ(Recycled(), "");
-            EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
-            fs::remove_all(group);
-            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
-        }
-}
-
-// A start killed once its record named the copy's place but before the copy's folder stood there, the user's
-// own file, folder or link then put at that place (the package's name, or the short name taken beside the
-// user's entry at it): not the run's, so the next start leaves it as it is and installs the package beside it.
-TEST_F(SharedInstallTest, AUsersEntryAtACopysPlaceNamedBeforeTheCopyStoodIsLeftAlone) {
-    Shared("G0", "kb01");
-    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
-    const std::string group = userInstall + "/G0";
-    const SInstallStepHook hook;
-    for (const bool besideUsers : {false, true})
-        for (const auto& way : UsersEntryWays()) {
-            const std::string place = besideUsers ? "SharedPackage1" : "kb01";
-            SCOPED_TRACE(std::string(way.what) + " at " + place);
-            fs::remove_all(outside);
-            Write(outside + "/mine.txt", "outside");
-            if (besideUsers) {
-                Write(group + "/GroupInstall.pending", "");
-                Write(group + "/kb01", "mine first");
-            }
-            SInstallKillAt at{InstallRecord(), "G0", "making"};
-            g_installKillAt = &at;
-            ASSERT_EQ(testkit::RunKilledAtPoint(1, OwnLockFiles, [&] { Install(); }), -1);
-            g_installKillAt = nullptr;
-            ASSERT_NE(Read(InstallRecord()).find(place + "\n"), std::string::npos) << "the record names the place";
-            ASSERT_FALSE(fs::exists(group + "/" + place)) << "killed before the copy's folder was made";
-            LeaveUsersEntry(way.way, group + "/" + place, outside);
-            Install();
-            ExpectUsersEntry(way.way, group + "/" + place, outside);
-            EXPECT_EQ(Recycled(), "");
-            EXPECT_EQ(Rows(), "kb01|2\n");
-            EXPECT_FALSE(fs::exists(InstallRecord()));
-            EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
-            fs::remove_all(group);
-            fs::remove_all(w32c::DataRoot() + "/recycle");
-            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
-        }
 }
 
 // A whole copy the record names, met by a sibling on the catalog: kept where it stands with what the user put
