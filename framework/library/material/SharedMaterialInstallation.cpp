@@ -265,9 +265,9 @@ private:
     }
 
     // What a run whose owner is gone left, by its record: a group folder made without its marker gets one
-    // (or goes, when none can be made); a whole copy without a row is registered; a copy cut part way, or
-    // one whose rows are refused, goes to the recycle bin and the group, still pending, makes it again.
-    // Nothing outside the user's install folder, nothing without the record.
+    // (or goes, when none can be made); a copy's folder still empty goes; a whole copy without a row is
+    // registered; a copy cut part way, or one whose rows are refused, goes to the recycle bin and the group,
+    // still pending, makes it again. Nothing outside the user's install folder, nothing without the record.
     int32_t Recover() {
         std::unique_ptr<ZTOperationRecord> left;
         if (ZTOperationRecord::TakeLeft(left, m_recordPath, kRecordKind) != ZTOperationRecord::Left::kTaken)
