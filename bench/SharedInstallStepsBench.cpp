@@ -1,7 +1,7 @@
-// The record writes the start's shared install adds to each package it brings in (the copy's step, the
-// registration's step and the idle state, each on disk before it returns), beside the anchor of a bare
-// copy of one small package's files into its group folder (nothing flushed), less than what each package
-// already cost; the ratio is the writes' time over the copy's.
+// The record writes the start's shared install adds to each package it brings in (the step making the copy's
+// folder, the copy's step, the registration's step and the idle state, each on disk before it returns),
+// beside the anchor of a bare copy of one small package's files into its group folder (nothing flushed), less
+// than what each package already cost; the ratio is the writes' time over the copy's.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -77,6 +77,7 @@ void BM_PackageRecordSteps(benchmark::State& state) {
     const std::string group = ZTOperationRecord::Line("group", ZTOperationRecord::PathText(f.group));
     const std::string copy = ZTOperationRecord::Line("copy", f.copyPath);
     for (auto _ : state) {
+        record.Write(ZTOperationRecord::Line("step", "making") + group + copy);
         record.Write(ZTOperationRecord::Line("step", "copying") + group + copy);
         record.Write(ZTOperationRecord::Line("step", "registering") + group + copy);
         record.Write(ZTOperationRecord::Line("step", "idle"));

@@ -106,15 +106,17 @@ void RDInfoAreaController::InstallPendingMaterials() {
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager) return;
     const LibraryOperation operation;
+    int32_t recovered = kSharedInstallLeftNothing;
     {
         SSharedInstallArguments arguments;
         arguments.manager = manager;
         arguments.migrated = IsMaterialCatalogNew() ? 1 : 0;
         arguments.progress = Progress(kInstallMessage);
         // The run holds the last reference to the progress: its window is gone before the lists reload.
-        InstallSharedMaterials(std::move(arguments));
+        recovered = InstallSharedMaterials(std::move(arguments));
     }
     manager->SendMaterialsReloadEvent();
+    ShowRecoveredSharedInstall(recovered);
 }
 
 void RDInfoAreaController::MigrateMaterialCatalog() {

@@ -143,32 +143,6 @@ protected:
         Key(XK_Return);
         return Drawn(WaitForNewWindow(main, {menu}));
     }
-    // The width the hub's alerts give the text: the hub's font and scale calls on the same screen.
-    int TextWidth(const std::string& text) {
-        int width = 0;
-        {
-            w32c::testsettings::ScopedSetting font("QUILVANE_MENU_FONT_SIZE", hubtest::kMenuFontSize);
-            w32c::testsettings::ScopedSetting display("DISPLAY", server_.Name().c_str());
-            w32c::testinput::SetDesktop(nullptr);
-            const bool registry = Zantor::ZTIdentifierRegistry::GetInstance() == nullptr;
-            if (registry) Zantor::ZTIdentifierRegistry::Create();
-            Zantor::InstallPlatformServices();
-            Zantor::ResetScreenScaleForTesting();
-            Zantor::SetSystemFontKind(6);
-            Zantor::CreateFontManager();
-            Zantor::SetSystemFont(Zantor::FontIdInterface.Get(), 6);
-            auto measure = Zantor::ZTStaticText::Create();
-            measure->SetText(Zantor::ZTString(std::u16string(text.begin(), text.end())));
-            const Zantor::SRect fitting = measure->GetFittingRect();
-            width = fitting.right - fitting.left;
-            measure.reset();
-            Zantor::DeleteFontManager();
-            Zantor::ResetScreenScaleForTesting();
-            if (registry) Zantor::ZTIdentifierRegistry::Destroy();
-        }
-        w32c::testinput::SetDesktop(nullptr);
-        return width;
-    }
     // The outcome alert's width beyond that of the text expected in it, noted with the text. Every outcome
     // alert has the same margin whatever its text: a text other than the one expected shows as another.
     void NoteMargin(unsigned long alert, const std::string& expected) {

@@ -17,11 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "framework/ui/controls/ZTStaticText.h"
 #include "hub/tests/HubProcess.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/QuietSpawn.h"
 #include "testkit/TempPrefix.h"
 #include "testkit/XvfbServer.h"
+#include "win32compat/testing/TestInput.h"
+#include "win32compat/testing/TestSettings.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -189,6 +196,32 @@ protected:
         XWindowAttributes a{};
         if (!XGetWindowAttributes(display_, window, &a)) return {};
         return Geometry{a.x, a.y, a.width, a.height};
+    }
+    // The width the hub's alerts give the text (one line): the hub's font and scale calls on the same screen.
+    int TextWidth(const std::string& text) {
+        int width = 0;
+        {
+            w32c::testsettings::ScopedSetting font("QUILVANE_MENU_FONT_SIZE", hubtest::kMenuFontSize);
+            w32c::testsettings::ScopedSetting display("DISPLAY", server_.Name().c_str());
+            w32c::testinput::SetDesktop(nullptr);
+            const bool registry = Zantor::ZTIdentifierRegistry::GetInstance() == nullptr;
+            if (registry) Zantor::ZTIdentifierRegistry::Create();
+            Zantor::InstallPlatformServices();
+            Zantor::ResetScreenScaleForTesting();
+            Zantor::SetSystemFontKind(6);
+            Zantor::CreateFontManager();
+            Zantor::SetSystemFont(Zantor::FontIdInterface.Get(), 6);
+            auto measure = Zantor::ZTStaticText::Create();
+            measure->SetText(Zantor::ZTString(text.c_str()));
+            const Zantor::SRect fitting = measure->GetFittingRect();
+            width = fitting.right - fitting.left;
+            measure.reset();
+            Zantor::DeleteFontManager();
+            Zantor::ResetScreenScaleForTesting();
+            if (registry) Zantor::ZTIdentifierRegistry::Destroy();
+        }
+        w32c::testinput::SetDesktop(nullptr);
+        return width;
     }
     uint32_t Pixel(unsigned long window, int x, int y) {
         const auto one = xvfb::Screenshot(display_, window, x + 1, y + 1);

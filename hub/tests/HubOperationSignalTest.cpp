@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -37,6 +38,7 @@
 #include "hub/tests/HubDesktopKit.h"
 #include "hub/tests/HubProcess.h"
 #include "testkit/CheckerPace.h"
+#include "testkit/KillPoints.h"
 #include "testkit/XTestTyping.h"
 
 namespace {
@@ -1019,5 +1021,129 @@ class HubMoveEnding : public HubMoveEnd, public ::testing::WithParamInterface<SE
 TEST_P(HubMoveEnding, DuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(GetParam().way); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HubMoveEnding, ::testing::ValuesIn(kEndings), EndingName);
+
+// The notices of the start's install, as the framework's package ships them: the one before the install,
+// and those of an install cut short that the next start put right.
+constexpr const char* kInstallNotice =
+    "Materials installed for every user of this computer will now be added to your materials. This may take a moment.";
+constexpr const char* kInstallUndone =
+    "The installation of the shared materials was cut short the last time. What it had begun was undone and made again.";
+constexpr const char* kInstallFinished =
+    "The installation of the shared materials was cut short the last time. What it had begun was finished.";
+
+// A start killed in its install of the shared packages at a row of the kill table (its first group, each
+// step held part way taken), or not killed at all.
+struct SInstallCut {
+    const char* name;
+    const testkit::SSharedInstallKillRow* row;
+    const char* told;
+};
+std::vector<SInstallCut> InstallCuts() {
+    std::vector<SInstallCut> out{{"NotCut", nullptr, nullptr}};
+    for (const testkit::SSharedInstallKillRow& row : testkit::kSharedInstallKillRows) {
+        if (std::string(row.group) != "G0" || row.point % 2 != 0) continue;
+        if (std::string(row.step) == "copying") out.push_back({"KilledWhileCopying", &row, kInstallUndone});
+        if (std::string(row.step) == "registering") out.push_back({"KilledWhileRegistering", &row, kInstallFinished});
+    }
+    return out;
+}
+std::string InstallCutName(const ::testing::TestParamInfo<SInstallCut>& info) { return info.param.name; }
+void PrintTo(const SInstallCut& cut, std::ostream* out) { *out << cut.name; }
+
+class HubInstallCut : public HubOperationSignal, public ::testing::WithParamInterface<SInstallCut> {
+protected:
+    static std::string Record() { return HubDocuments() + "/MaterialInstall.record"; }
+    // Whether the install's record names step as the one it is in.
+    static bool RecordSays(const std::string& step) {
+        std::ifstream in(Record(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return text.substr(0, text.find('\0')).find("step=" + step + "\n") != std::string::npos;
+    }
+    // The opens of the held operation let go one by one until its record names step, the last one held.
+    bool HoldUntilTheRecordSays(OpenHold& hold, const std::string& step) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepLimitMs);
+        while (!RecordSays(step))
+            if (std::chrono::steady_clock::now() >= deadline || !hold.HoldNext(kShortStepLimitMs)) return false;
+        return true;
+    }
+    // The hub killed with its install held in the row's step: the first package's copy read, or the copy's
+    // catalog opened to be registered.
+    void KillTheStartAt(const testkit::SSharedInstallKillRow& row) {
+        const std::string copy = UserSharedGroup() + "/m0";
+        OpenHold copying;
+        ASSERT_TRUE(copying.Watch(SharedPackage(0), 1000)) << copying.Why();
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        ASSERT_NE(WaitForNewWindow(window, {}), 0u) << "no notice before the install: " << hub.DescribeWindows();
+        Key(XK_Return);
+        ASSERT_TRUE(copying.HoldAfter(copy, kStepLimitMs)) << copying.Why() << ": " << hub.DescribeWindows();
+        OpenHold registering;
+        if (std::string(row.step) == "registering") {
+            ASSERT_TRUE(registering.Watch(copy, 1000)) << registering.Why();
+            copying.Release();
+            ASSERT_TRUE(registering.HoldAfter({}, kStepLimitMs)) << registering.Why();
+        }
+        OpenHold& held = std::string(row.step) == "registering" ? registering : copying;
+        ASSERT_TRUE(HoldUntilTheRecordSays(held, row.step)) << held.Why();
+        KillWhileHeld(hub, held);
+        copying.Release();
+        ASSERT_TRUE(fs::exists(Record())) << "the kill left no record";
+    }
+    // The notice up whose text is the one expected, by its width beyond the text's: the same margin as the
+    // install's own notice. 0 when none came within the limit.
+    unsigned long WaitForNotice(unsigned long window, const std::string& text, int margin, std::string& seen) {
+        unsigned long found = 0;
+        const int width = TextWidth(text);
+        WaitUntil([&] {
+            found = TopWindowOtherThan(window);
+            if (!found) return false;
+            const std::string got = std::to_string(GeometryOf(found).width - width) + " ";
+            if (seen.find(got) == std::string::npos) seen += got;
+            return GeometryOf(found).width - width == margin;
+        }, kShortStepLimitMs);
+        return found && GeometryOf(found).width - width == margin ? found : 0;
+    }
+};
+
+// The next start after a kill at the row finds the install's record, puts its step right, installs the rest
+// of the group once its notice was answered, and then says in a notice of its own whether it undid or
+// finished what was cut; a start that was not cut says nothing after its install. The user's library stays.
+TEST_P(HubInstallCut, TheNextStartSaysWhatItPutRight) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(MakeLibraryAndSharedInstall());
+    const auto library = Contents(MaterialFolder() + "/p0", true);
+    const SInstallCut& cut = GetParam();
+    if (cut.row) {
+        ASSERT_NO_FATAL_FAILURE(KillTheStartAt(*cut.row));
+    }
+    HubProcess next({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(next);
+    ASSERT_NE(window, 0u) << next.Stderr();
+    const unsigned long notice = WaitForNewWindow(window, {});
+    ASSERT_NE(notice, 0u) << "no notice before the install: " << next.DescribeWindows();
+    const int margin = GeometryOf(notice).width - TextWidth(kInstallNotice);
+    Key(XK_Return);
+    EXPECT_TRUE(WaitUntil([] {
+        return PackagesIn(UserSharedGroup()) == kSharedPackages && !fs::exists(UserSharedGroup() + "/GroupInstall.pending") &&
+               !fs::exists(Record());
+    }, kStepLimitMs)) << "the start did not install the whole group: " << PackagesIn(UserSharedGroup()) << " "
+                      << next.DescribeWindows();
+    EXPECT_EQ(Contents(MaterialFolder() + "/p0", true), library) << "the user's library changed";
+    if (cut.told) {
+        std::string seen;
+        EXPECT_NE(WaitForNotice(window, cut.told, margin, seen), 0u)
+            << "no notice of \"" << cut.told << "\" (margins seen " << seen << "): " << next.DescribeWindows();
+        Key(XK_Return);
+    } else {
+        // The install's progress window, if it showed, goes before anything else could.
+        EXPECT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, kShortStepLimitMs)) << next.DescribeWindows();
+        EXPECT_EQ(WaitForNewWindow(window, {}, kWindowDelayMs), 0u) << "a notice after a clean install";
+    }
+    ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
+    EXPECT_EQ(next.WaitExit(kShortStepLimitMs), 0) << next.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(KillRows, HubInstallCut, ::testing::ValuesIn(InstallCuts()), InstallCutName);
 
 } // namespace

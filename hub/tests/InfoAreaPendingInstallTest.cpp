@@ -4,14 +4,17 @@
 // install folder counts as the user's.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTImageFile.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
@@ -200,6 +203,65 @@ TEST_F(InfoAreaPendingInstall, ACloseFromOutsideStopsTheInstallBetweenPackagesAn
     EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
     EXPECT_EQ(Rows(), "bb01|2\nbb02|2\nbb03|2\n");
     EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
+}
+
+// A start whose install was cut short by a kill: the next one puts the step right and, once the install is
+// over, tells which (a copy cut part way undone and made again, a group folder made whole finished); an
+// install with nothing left over tells nothing more than its notice.
+TEST_F(InfoAreaPendingInstall, AnInstallCutShortIsPutRightAndToldOnceTheNextRunIsOver) {
+    Shared("Tones", "dd01");
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string group = w32c::ToUnixPath(install.GetView(), true) + "/Tones";
+    const ZTString record = SharedInstallSidePath(install, ZTString("MaterialInstall.record"));
+    const auto leave = [&](const char* step, const std::string& copy) {
+        ZTOperationRecord(record, "shared material install",
+                          ZTOperationRecord::Line("step", step) +
+                              ZTOperationRecord::Line("group", ZTOperationRecord::PathText(browsertest::WinPath(group))) +
+                              ZTOperationRecord::Line("copy", copy.empty() ? "" : ZTOperationRecord::PathText(browsertest::WinPath(copy))) +
+                              ZTOperationRecord::Line("source", ""));
+    };
+    const auto text = [](uint32_t id) {
+        ZTString t;
+        GetResourceString(t, id, GetFrameworkResource());
+        return U(t);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> cut;
+        std::vector<std::string> told;
+    } table[] = {
+        {"a copy cut part way",
+         [&] {
+             fs::create_directories(group + "/dd01");
+             browsertest::WriteText(group + "/GroupInstall.pending", "");
+             browsertest::WriteText(group + "/dd01/data.bin", "pay");
+             leave("copying", group + "/dd01");
+         },
+         {Notice(), text(kSharedInstallUndoneText)}},
+        {"a group folder made without its marker",
+         [&] {
+             fs::create_directories(group);
+             leave("group", "");
+         },
+         {Notice(), text(kSharedInstallFinishedText)}},
+        {"nothing", [] {}, {Notice()}},
+    };
+    const auto area = Watched();
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        row.cut();
+        shown_.clear();
+        if (row.told.size() == 2) Answer({&OkCommand, &OkCommand});
+        else Answer({&OkCommand});
+        EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+        EXPECT_EQ(Shown(), row.told);
+        EXPECT_EQ(Rows(), "dd01|2\n");
+        EXPECT_EQ(browsertest::ReadText(group + "/dd01/data.bin"), "payload dd01");
+        EXPECT_FALSE(fs::exists(w32c::ToUnixPath(record.GetView(), true)));
+        fs::remove_all(group);
+        ASSERT_EQ(testkit::Sqlite3(MaterialCatalog(), "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
 }
 
 // A close from outside during the reset of the materials: it stops before the next package, the installed

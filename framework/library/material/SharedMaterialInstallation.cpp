@@ -5,6 +5,8 @@
 // record names.
 #include "framework/library/material/SharedMaterialInstallation.h"
 
+#include <string>
+
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTException.h"
@@ -43,6 +45,11 @@ constexpr int32_t kSharedCopyAliases[] = {3, 403, 2};
 constexpr int32_t kInstalledCopyAlias = 2;
 // Withdrawn copies with cloud content stay as placeholders when the user synchronises materials.
 constexpr int32_t kKeepPlaceholder = 1;
+constexpr int32_t kInformationIcon = 2;
+// The names a copy takes where its package's name is held by an entry that is not the run's: a counter after
+// a short word, whatever the package's name.
+constexpr const char* kSideCopyName = "SharedPackage";
+constexpr int32_t kMostSideCopyNames = 1000;
 
 // A folder of the registry; empty when the key has none.
 ZTString RegisteredFolder(ZTIdentifier& key) {
@@ -116,8 +123,10 @@ constexpr const char16_t* kGroupPendingName = u"GroupInstall.pending";
 constexpr const char* kRecordName = "MaterialInstall.record";
 constexpr const char* kRecordKind = "shared material install";
 // The steps written in the record before they are taken: a group folder being made with its marker; a
-// package being copied into its group; a whole copy being registered; nothing in hand.
+// copy's folder being made, empty until the next step; a package being copied into it; a whole copy being
+// registered; nothing in hand.
 constexpr const char* kStepGroup = "group";
+constexpr const char* kStepMaking = "making";
 constexpr const char* kStepCopying = "copying";
 constexpr const char* kStepRegistering = "registering";
 constexpr const char* kStepIdle = "idle";
@@ -217,7 +226,7 @@ private:
         if (total != 0) {
             ZTString text;
             GetResourceString(text, kSharedInstallNoticeText, GetFrameworkResource());
-            ShowAlert(text, ZTString(), kAlertOk, 2, 0);
+            ShowAlert(text, ZTString(), kAlertOk, kInformationIcon, 0);
             if (Legacy::AreModalLoopsEnding()) return false;
         }
         ProgressSetRange(m_args.progress, total);
@@ -256,9 +265,9 @@ private:
     }
 
     // What a run whose owner is gone left, by its record: a group folder made without its marker gets one
-    // (or goes, when none can be made); a whole copy without a row is registered; a copy cut part way, or
-    // one whose rows are refused, goes to the recycle bin and the group, still pending, makes it again.
-    // Nothing outside the user's install folder, nothing without the record.
+    // (or goes, when none can be made); a copy's folder still empty goes; a whole copy without a row is
+    // registered; a copy cut part way, or one whose rows are refused, goes to the recycle bin and the group,
+    // still pending, makes it again. Nothing outside the user's install folder, nothing without the record.
     int32_t Recover() {
         std::unique_ptr<ZTOperationRecord> left;
         if (ZTOperationRecord::TakeLeft(left, m_recordPath, kRecordKind) != ZTOperationRecord::Left::kTaken)
@@ -272,6 +281,8 @@ private:
         int32_t outcome = kSharedInstallLeftNothing;
         if (step == kStepGroup)
             outcome = RecoverGroup(group);
+        else if (step == kStepMaking)
+            outcome = RecoverCopyFolder(group, copy);
         else if (step == kStepCopying || step == kStepRegistering)
             outcome = RecoverCopy(*left, group, copy, source, step == kStepRegistering);
         left->Remove();
@@ -293,6 +304,13 @@ private:
         // No room for the marker: the folder the run made goes unless something came into it meanwhile.
         RemoveEmptyFolder(group);
         return PathExists(group) ? kSharedInstallFinished : kSharedInstallUndone;
+    }
+
+    // The place was named before its folder was made: an empty folder there may be the run's and goes; one
+    // that holds anything is not the run's.
+    int32_t RecoverCopyFolder(const ZTString& group, const ZTString& copy) const {
+        if (IsRecordedFolder(copy) && IsRecordedFolder(group)) RemoveEmptyFolder(copy);
+        return kSharedInstallUndone;
     }
 
     int32_t RecoverCopy(ZTOperationRecord& left, const ZTString& group, const ZTString& copy, const ZTString& source,
@@ -387,16 +405,17 @@ private:
         if (InitCatalogInfo(info) != 1 || source->ReadCatalogInfo(info, ZTString()) != 1) return false;
         for (int32_t alias : kSharedCopyAliases)
             if (FindSharedPackageRow(m_args.manager, info, alias)) return true;
-        // A copy without a row was left by a run cut short in this group.
         ZTString name;
         GetFileName(name, package);
-        const ZTString place = Child(group, name);
-        // A user's entry at a case twin of the copy's name, which the copy would be written into: left out.
-        if (PathExists(place) && !IsSpeltAsStored(place)) return false;
-        Step(kStepCopying, group, place, package);
-        RemovePartialCopy(place, package);
-        ZTString copy;
-        if (source->CopyPackageTo(copy, group) != 1) {
+        // Named by the record like any copy.
+        const ZTString copy = FreeSharedCopyPlace(group, name);
+        if (IsEmpty(copy)) return false;
+        Step(kStepMaking, group, copy, package);
+        // Made exclusively: what appeared at the name meanwhile is not the run's either.
+        if (!CreateDirectoryW(ToSystemPath(copy), nullptr)) return false;
+        // Only from here on is the folder at the place the run's.
+        Step(kStepCopying, group, copy, package);
+        if (source->CopyPackageInto(copy) != 1) {
             RemovePartialCopy(copy, package);
             return false;
         }
@@ -513,6 +532,15 @@ private:
 
 } // namespace
 
+ZTString FreeSharedCopyPlace(const ZTString& group, const ZTString& name) {
+    ZTString place = Child(group, name);
+    for (int32_t n = 1; PathExists(place) || IsLinkPath(place); ++n) {
+        if (n > kMostSideCopyNames) return ZTString();
+        place = Child(group, ZTString((std::string(kSideCopyName) + std::to_string(n)).c_str()));
+    }
+    return place;
+}
+
 std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
                                                          const SCatalogInfo& info, int32_t alias) {
     ZTMaterialSetAttribute attribute;
@@ -528,6 +556,15 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
     case ZTMaterialEnumerator::Lookup::kUnread: break;
     }
     throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be read");
+}
+
+void ShowRecoveredSharedInstall(int32_t recovered) {
+    // A hub closing meanwhile shows no window any more.
+    if (recovered == kSharedInstallLeftNothing || Legacy::AreModalLoopsEnding()) return;
+    ZTString message;
+    GetResourceString(message, recovered == kSharedInstallFinished ? kSharedInstallFinishedText : kSharedInstallUndoneText,
+                      GetFrameworkResource());
+    ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
 }
 
 int32_t InstallSharedMaterials(SSharedInstallArguments arguments) {

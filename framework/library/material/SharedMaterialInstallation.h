@@ -43,6 +43,11 @@ int32_t InstallSharedMaterials(SSharedInstallArguments arguments);
 std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
                                                          const SCatalogInfo& info, int32_t alias);
 
+// Where a new copy of the package named name goes in group: that name when nothing stands there; else, as
+// an entry no record names is not the runs' (a user's file, folder or link, or its case twin), the first free
+// short name of the runs' own beside it, whatever the package's name. Empty when none is free.
+ZTString FreeSharedCopyPlace(const ZTString& group, const ZTString& name);
+
 // The limit of the wait of both runs for "InstallAliasDBProcessLock".
 inline constexpr double kSharedInstallLockSeconds = 10.0;
 
@@ -61,5 +66,11 @@ void RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shar
 
 // The alert shown before a run that has work to do.
 inline constexpr uint32_t kSharedInstallNoticeText = 0x390001;
+// The notices of a run cut short that the next run put right: the step it was in undone, or finished.
+inline constexpr uint32_t kSharedInstallUndoneText = 0x390008, kSharedInstallFinishedText = 0x390009;
+
+// Once the run is over and its progress window gone: what InstallSharedMaterials answered of an earlier run
+// cut short, told to the user; nothing for kSharedInstallLeftNothing.
+void ShowRecoveredSharedInstall(int32_t recovered);
 
 } // namespace Zantor

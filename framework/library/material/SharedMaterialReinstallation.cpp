@@ -178,9 +178,11 @@ public:
         try {
             Write(kStepParking);
             // The folder at target first: whenever a copy is parked, what stands at target is the new one. Each
-            // keeps its name in a holder of its own, the name it reaches the recycle bin with.
+            // keeps its name in a holder of its own, the name it reaches the recycle bin with. Only a row's copy
+            // is parked: what came to a new package's free place meanwhile is not the run's, and the move onto
+            // it fails.
             for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}})
-                if (!IsEmpty(place) && IsExistingFolder(place)) {
+                if (!IsEmpty(m_old) && !IsEmpty(place) && IsExistingFolder(place)) {
                     CreateFolder(holder);
                     MoveSharedFolder(place, Child(holder, NameOf(place)));
                 }
@@ -393,8 +395,9 @@ private:
             Require(model && model->GetCatalogMaterial());
         }
         // A row's copy is replaced at its own place, whatever its folder is named: the row keeps its copy, and
-        // a folder of the package's name beside it is the user's.
-        const ZTString target = row ? oldCopy : Child(group, NameOf(source->packageFolder));
+        // a folder of the package's name beside it is the user's. A new copy never parks what stands at its name.
+        const ZTString target = row ? oldCopy : FreeSharedCopyPlace(group, NameOf(source->packageFolder));
+        Require(!IsEmpty(target));
         m_work->Stage(*source, target, row ? oldCopy : ZTString());
         m_work->Registering();
         bool written = false;

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/FileSizeLimit.h"
 #include "testkit/KillPoints.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SideNames.h"
@@ -181,6 +183,32 @@ protected:
         for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    // The ways a user's entry stands at a name in a folder: a file, a folder, a link (no archive's entries).
+    static std::vector<testkit::SSideNameWay> UsersEntryWays() {
+        std::vector<testkit::SSideNameWay> out;
+        for (const auto& way : testkit::SideNameWays())
+            if (way.way != testkit::ESideNameWay::EntryBefore && way.way != testkit::ESideNameWay::EntryAfter)
+                out.push_back(way);
+        return out;
+    }
+    // A user's file, folder or link (to the folder outside) at the path, and the check that it is as it was.
+    static void LeaveUsersEntry(testkit::ESideNameWay way, const std::string& at, const std::string& outside) {
+        if (way == testkit::ESideNameWay::UserFile) Write(at, "mine");
+        if (way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
+        if (way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+    }
+    static void ExpectUsersEntry(testkit::ESideNameWay way, const std::string& at, const std::string& outside) {
+        EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
+        EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
+        if (way == testkit::ESideNameWay::UserFile) {
+            EXPECT_EQ(Read(at), "mine");
+        } else if (way == testkit::ESideNameWay::Folder) {
+            EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
+        } else {
+            EXPECT_TRUE(fs::is_symlink(at));
+        }
     }
 
     // The forced reinstallation's record and work folder, beside the material folder.
@@ -688,6 +716,50 @@ TEST_F(SharedInstallTest, AStartKilledAtEveryRowOfTheTableIsPutRightByTheNextSta
     }
 }
 
+// The writes the start refuses from the record's registering step on, as a full disk or a failing one does:
+// the step before it, the copy, is on disk then, the one after it never.
+int g_copyingSeen = 0;
+void RefuseFromTheRegistering(std::string_view kind) {
+    if (kind != "shared material install" || !g_installKillAt) return;
+    std::ifstream in(g_installKillAt->record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=copying\n") == std::string::npos || text.find(g_installKillAt->group + "\ncopy=") == std::string::npos)
+        return;
+    // Seen after the copying step was written, then before the registering step is.
+    if (++g_copyingSeen != 2) return;
+    const rlimit none{0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+}
+
+// A start whose record refuses the registering step of a whole copy stops there with the record as it was
+// on disk (the copy named, not yet whole by it), and says nothing of what it did not do; the next start
+// undoes that copy and installs every package once, the user's files untouched.
+TEST_F(SharedInstallTest, ARegisteringStepTheRecordRefusesStopsTheStartAndTheNextPutsItRight) {
+    for (const char* uuid : {"rf01", "rf02", "rf03"}) Shared("G0", uuid);
+    Write(userInstall + "/Notes/mine.txt", "the user's own");
+    const std::string group = userInstall + "/G0";
+    SInstallKillAt at{InstallRecord(), "G0", "copying"};
+    g_installKillAt = &at;
+    g_copyingSeen = 0;
+    ZTOperationRecord::SetStepHookForTests(RefuseFromTheRegistering);
+    const int said = testkit::RunWithFileSizeLimit(RLIM_INFINITY, [&] {
+        OwnLockFiles();
+        return int(Install());
+    });
+    ZTOperationRecord::SetStepHookForTests(nullptr);
+    g_installKillAt = nullptr;
+    EXPECT_EQ(said, kSharedInstallLeftNothing);
+    EXPECT_EQ(Rows(), "") << "no row was written past the refused step";
+    EXPECT_TRUE(fs::exists(group + "/GroupInstall.pending"));
+    EXPECT_NE(Read(InstallRecord()).find("\nstep=copying\n"), std::string::npos) << "the record on disk names the copy";
+    EXPECT_EQ(Install(), kSharedInstallUndone);
+    EXPECT_EQ(Rows(), "rf01|2\nrf02|2\nrf03|2\n");
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"rf01", "rf02", "rf03"}));
+    EXPECT_FALSE(fs::exists(InstallRecord()));
+    EXPECT_EQ(Read(userInstall + "/Notes/mine.txt"), "the user's own");
+    EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+}
+
 // What an earlier start killed while it made a group folder left: the group folder without its marker, named
 // by the run's record, or (by a run before the record) an empty work folder; and a user's folder at that
 // work name. The next start installs every group whole and keeps the user's files.
@@ -872,8 +944,7 @@ TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
         {"the whole copy's case twin", "registering", g0, g0 + "/un02", g0 + "/UN02"},
     };
     for (const SAt& place : places)
-        for (const auto& way : testkit::SideNameWays()) {
-            if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+        for (const auto& way : UsersEntryWays()) {
             SCOPED_TRACE(std::string(way.what) + " at " + place.what);
             fs::remove_all(outside);
             Write(outside + "/mine.txt", "outside");
@@ -882,21 +953,11 @@ TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
             Write(userInstall + "/G0/GroupInstall.pending", "");
             Installed("G0", "un01");
             const std::string& at = place.spelt;
-            if (way.way == testkit::ESideNameWay::UserFile) Write(at, "mine");
-            if (way.way == testkit::ESideNameWay::Folder) Write(at + "/mine.txt", "mine");
-            if (way.way == testkit::ESideNameWay::Link) fs::create_directory_symlink(outside, at);
+            LeaveUsersEntry(way.way, at, outside);
             LeaveInstallRecord(place.step, place.group, place.copy);
             Install();
             EXPECT_FALSE(fs::exists(InstallRecord()));
-            EXPECT_EQ(Read(outside + "/mine.txt"), "outside");
-            EXPECT_EQ(Names(outside), std::vector<std::string>{"mine.txt"});
-            if (way.way == testkit::ESideNameWay::UserFile) {
-                EXPECT_EQ(Read(at), "mine");
-            } else if (way.way == testkit::ESideNameWay::Folder) {
-                EXPECT_EQ(Names(at), std::vector<std::string>{"mine.txt"});
-            } else {
-                EXPECT_TRUE(fs::is_symlink(at));
-            }
+            ExpectUsersEntry(way.way, at, outside);
             EXPECT_EQ(Recycled(), "");
             fs::remove_all(userInstall + "/G0");
             fs::remove_all(userInstall + "/G1");
@@ -904,6 +965,118 @@ TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
             fs::remove_all(w32c::DataRoot() + "/recycle");
             ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
         }
+}
+
+// A user's own file, folder or link in a pending group at a package's name, spelt as the package is or as
+// its case twin: left as it is, the package installed beside it under a short name of its own, and the
+// group done, so that no later start tries it again.
+TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalledBesideIt) {
+    Shared("G0", "sn01");
+    Shared("G0", "sn02");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0";
+    for (const char* spelt : {"sn02", "SN02"})
+        for (const auto& way : UsersEntryWays()) {
+            SCOPED_TRACE(std::string(way.what) + " at " + spelt);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            // A group an earlier start had begun.
+            Write(group + "/GroupInstall.pending", "");
+            const std::string at = group + "/" + spelt;
+            LeaveUsersEntry(way.way, at, outside);
+            // A user's entry at the first short name too: the next one is taken.
+            Write(group + "/SharedPackage1", "mine too");
+            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+            EXPECT_EQ(Rows(), "sn01|2\nsn02|2\n");
+            std::vector<std::string> names{"SharedPackage1", "SharedPackage2", spelt, "sn01"};
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(Names(group), names) << "the group is done, its marker gone";
+            EXPECT_EQ(Read(group + "/SharedPackage2/data.bin"), "payload");
+            EXPECT_EQ(Read(group + "/SharedPackage1"), "mine too");
+            ExpectUsersEntry(way.way, at, outside);
+            EXPECT_EQ(Recycled(), "");
+            // Nothing is left for a later start.
+            EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+            EXPECT_EQ(Rows(), "sn01|2\nsn02|2\n");
+            EXPECT_EQ(Names(group).size(), 4u);
+            fs::remove_all(group);
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
+
+// What a user does once while a run is at a step: done when the run's record (of the kind) on disk says it.
+struct SWhileAtStep {
+    std::string kind, record, step;
+    std::function<void()> come;
+};
+SWhileAtStep g_whileAtStep;
+void WhileAtStepPoint(std::string_view kind) {
+    if (kind != g_whileAtStep.kind || !g_whileAtStep.come) return;
+    std::ifstream in(g_whileAtStep.record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("\nstep=" + g_whileAtStep.step + "\n") == std::string::npos) return;
+    const auto come = std::move(g_whileAtStep.come);
+    g_whileAtStep.come = nullptr;
+    come();
+}
+struct SWhileAtStepHook {
+    SWhileAtStepHook(std::string kind, std::string record, std::string step) {
+        g_whileAtStep = {std::move(kind), std::move(record), std::move(step), nullptr};
+        ZTOperationRecord::SetStepHookForTests(WhileAtStepPoint);
+    }
+    ~SWhileAtStepHook() {
+        ZTOperationRecord::SetStepHookForTests(nullptr);
+        g_whileAtStep.come = nullptr;
+    }
+    SWhileAtStepHook(const SWhileAtStepHook&) = delete;
+    SWhileAtStepHook& operator=(const SWhileAtStepHook&) = delete;
+};
+
+// A user's own file, folder or link put at the place a start chose for a package's copy (its name, or the
+// short name beside the user's entry at it) once the record named it, before the copy's folder stood there:
+// while that start runs on, or after it was killed there and before the next start. Not the run's: left as
+// it is, and the package installed beside it.
+TEST_F(SharedInstallTest, AUsersEntryComingToACopysPlaceBeforeItsFolderIsLeftAlone) {
+    Shared("G0", "kc01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0";
+    for (const bool killed : {false, true})
+        for (const bool besideUsers : {false, true})
+            for (const auto& way : UsersEntryWays()) {
+                const std::string place = besideUsers ? "SharedPackage1" : "kc01", at = group + "/" + place;
+                SCOPED_TRACE(std::string(way.what) + " at " + place + (killed ? ", the start killed" : ""));
+                fs::remove_all(outside);
+                Write(outside + "/mine.txt", "outside");
+                if (besideUsers) {
+                    Write(group + "/GroupInstall.pending", "");
+                    Write(group + "/kc01", "mine first");
+                }
+                if (killed) {
+                    const SInstallStepHook hook;
+                    SInstallKillAt kill{InstallRecord(), "G0", "making"};
+                    g_installKillAt = &kill;
+                    ASSERT_EQ(testkit::RunKilledAtPoint(1, OwnLockFiles, [&] { Install(); }), -1);
+                    ASSERT_NE(Read(InstallRecord()).find(place + "\n"), std::string::npos) << "the record names it";
+                    ASSERT_FALSE(fs::exists(at)) << "killed before the copy's folder was made";
+                    LeaveUsersEntry(way.way, at, outside);
+                } else {
+                    const SWhileAtStepHook hook("shared material install", InstallRecord(), "making");
+                    g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
+                    EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+                    ASSERT_FALSE(g_whileAtStep.come) << "the start reached the copy's folder";
+                    ExpectUsersEntry(way.way, at, outside);
+                    EXPECT_EQ(Rows(), "");
+                }
+                EXPECT_EQ(Install(), killed ? kSharedInstallUndone : kSharedInstallLeftNothing);
+                EXPECT_EQ(Rows(), "kc01|2\n");
+                EXPECT_EQ(Read(group + "/SharedPackage" + (besideUsers ? "2" : "1") + "/data.bin"), "payload");
+                ExpectUsersEntry(way.way, at, outside);
+                EXPECT_EQ(Recycled(), "");
+                EXPECT_FALSE(fs::exists(InstallRecord()));
+                EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
+                fs::remove_all(group);
+                ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+            }
 }
 
 // A whole copy the record names, met by a sibling on the catalog: kept where it stands with what the user put
@@ -945,8 +1118,7 @@ TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten
 TEST_F(SharedInstallTest, AUsersEntryAtTheRecordsNameIsLeftAsTheUsers) {
     Shared("G0", "ur01");
     const std::string outside = fs::path(material).parent_path().string() + "/Outside";
-    for (const auto& way : testkit::SideNameWays()) {
-        if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+    for (const auto& way : UsersEntryWays()) {
         SCOPED_TRACE(way.what);
         fs::remove_all(outside);
         Write(outside + "/mine.txt", "outside");
@@ -1050,6 +1222,69 @@ TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
 // ---- The forced reinstallation ----
 
 class SharedReinstallTest : public SharedInstallTest {};
+
+// A user's own file, folder or link at the name of a package the catalog does not hold, spelt as the package
+// is or as its case twin: the forced reinstallation leaves it as it is (nothing parked, nothing recycled) and
+// copies the package in beside it under a short name of its own.
+TEST_F(SharedReinstallTest, AUsersEntryAtANewPackagesNameIsLeftAndThePackageCopiedBesideIt) {
+    Shared("G0", "rn01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0";
+    for (const char* spelt : {"rn01", "RN01"})
+        for (const auto& way : UsersEntryWays()) {
+            SCOPED_TRACE(std::string(way.what) + " at " + spelt);
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            fs::create_directories(group);
+            const std::string at = group + "/" + spelt;
+            LeaveUsersEntry(way.way, at, outside);
+            EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Rows(), "rn01|2\n");
+            std::vector<std::string> names{"SharedPackage1", spelt};
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(Names(group), names);
+            EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
+            ExpectUsersEntry(way.way, at, outside);
+            EXPECT_EQ(Recycled(), "");
+            // Its copy is the row's from now on, replaced at its place.
+            EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Names(group), names);
+            ExpectUsersEntry(way.way, at, outside);
+            fs::remove_all(group);
+            fs::remove_all(w32c::DataRoot() + "/recycle");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+}
+
+// A user's own file, folder or link put at the free place the forced reinstallation chose for a package the
+// catalog does not hold, while it copies the package: not the run's, so never parked or recycled; the run
+// leaves it as it is, and the next one copies the package beside it.
+TEST_F(SharedReinstallTest, AUsersEntryComingToANewPackagesPlaceWhileItIsCopiedIsLeftAlone) {
+    Shared("G0", "rw01");
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/G0", at = group + "/rw01";
+    const SWhileAtStepHook hook("shared material reinstall", Record(), "parking");
+    for (const auto& way : UsersEntryWays()) {
+        SCOPED_TRACE(way.what);
+        fs::remove_all(outside);
+        Write(outside + "/mine.txt", "outside");
+        fs::create_directories(group);
+        g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
+        ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+        ASSERT_FALSE(g_whileAtStep.come) << "the run reached the copy's placing";
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        EXPECT_EQ(Rows(), "rw01|2\n");
+        EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        fs::remove_all(group);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
 
 TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent) {
     Shared("Tones", "gg01");
