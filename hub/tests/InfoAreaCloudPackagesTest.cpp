@@ -617,6 +617,47 @@ TEST_F(InfoAreaCloudPackages, AnItemRowTheCatalogRefusesInAnUpdateIsTold) {
     EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
 }
 
+// An update in the reservation mode takes the reserved elements out of the catalog; one whose rows the
+// catalog keeps stays in the package with them, and the user hears that the catalog is in use.
+TEST_F(InfoAreaCloudPackages, AReservedElementTheCatalogKeepsIsTold) {
+    constexpr int32_t kReservationMode = 2;
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        const std::string dir = Materials() + "/k/reserved" + std::string(refused ? "-refused" : "");
+        {
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
+            auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+            for (const std::string item : {"box-a", "box-b"})
+                AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
+            AsCatalogEntry(d.FindElement(nullptr, Z("box-a")))->reserveId = 5;
+            SaveOwnedCollection(d, "80");
+        }
+        ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+        for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+        ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
+        WorkOn(*c_, dir, "");
+        if (refused)
+            testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE DELETE ON MaterialModifier WHEN "
+                                            "OLD.MaterialUuid = 'box-a' BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            if (refused) Answer(script, {intptr_t(OkCommand.Get())});
+            EXPECT_EQ(c_->UpdateWorkPackageFromCloud(Z("5"), kReservationMode, false, 1), 1);
+        }
+        if (refused) testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
+        EXPECT_EQ(texts_, refused ? std::vector<std::string>{"a-catalog-in-use"} : std::vector<std::string>{});
+        EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid FROM MaterialModifier WHERE MaterialUuid LIKE 'box-%' "
+                                                  "AND Path LIKE '%" + dir.substr(dir.rfind('/') + 1) + "' ORDER BY MaterialUuid;\n"),
+                  refused ? "box-a\nbox-b\n" : "box-b\n");
+        ZTCatalogData after;
+        ZTString folder = Win(dir);
+        ASSERT_EQ(after.Open(&folder, 1, ZTString()), 1);
+        EXPECT_EQ(after.FindElement(nullptr, Z("box-a")) != nullptr, refused) << "the package's catalog agrees with the rows";
+    }
+}
+
 // The user's entry the service has not got yet (no server id) is merged back into the service's catalog
 // before anything can fail: an update whose rows cannot be written fails, but keeps the entry.
 TEST_F(InfoAreaCloudPackages, AnUpdateThatFailsLaterKeepsTheUnsentEntries) {
@@ -744,6 +785,44 @@ TEST_F(InfoAreaCloudPackages, ADocumentSyncSwitchTheCatalogRefusesIsToldAndSends
         EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
         EXPECT_EQ(std::filesystem::exists(dir + "/cloud_sync.dat"), wasOn);
         EXPECT_EQ(Jobs(), "");
+        texts_.clear();
+    }
+}
+
+// A husk whose sync is switched off leaves the document catalog; one whose rows the catalog keeps stays
+// registered, and the user hears that the catalog is in use.
+TEST_F(InfoAreaCloudPackages, AHuskTheCatalogKeepsAfterItsSyncIsSwitchedOffIsTold) {
+    Sync(1);
+    Account("900");
+    const auto documents = c_->GetDocumentManageModel()->GetManager();
+    ZTString catalogPath;
+    documents->GetCatalogPath(catalogPath);
+    const std::string database = w32c::ToUnixPath(catalogPath.GetView(), true);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        const std::string name = std::string("husk") + (refused ? "-kept" : "");
+        const std::string dir = DocumentPackage(name);
+        browsertest::WriteText(dir + "/cloud_sync.dat", "");
+        browsertest::WriteText(dir + "/cloud_husk.dat", "");
+        const ZTString folder = Win(dir);
+        auto catalog = OpenCatalogData(folder, 1, ZTString());
+        SCatalogInfo info;
+        ASSERT_TRUE(catalog && InitCatalogInfo(info) && catalog->ReadCatalogInfo(info, ZTString()));
+        ASSERT_TRUE(documents->FindOrCreateModel(folder, info.uuid ? *info.uuid : ZTString(), true, false));
+        const std::string rows = "SELECT count(*) FROM DocumentModifier WHERE Path LIKE '%" + name + "';\n";
+        ASSERT_EQ(testkit::Sqlite3(database, rows), "1\n");
+        if (refused)
+            testkit::Sqlite3(database, "CREATE TRIGGER refuse BEFORE DELETE ON DocumentModifier BEGIN "
+                                       "SELECT RAISE(ABORT, 'refused'); END;\n");
+        {
+            testkit::ScriptedModal script;
+            if (refused) Answer(script, {intptr_t(OkCommand.Get())});
+            EXPECT_EQ(c_->ToggleDocumentCloudSync(folder, catalog, c_->GetJobListController()), 1);
+        }
+        if (refused) testkit::Sqlite3(database, "DROP TRIGGER refuse;\n");
+        EXPECT_EQ(texts_, refused ? std::vector<std::string>{"a-catalog-in-use"} : std::vector<std::string>{});
+        EXPECT_EQ(testkit::Sqlite3(database, rows), refused ? "1\n" : "0\n");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/cloud_sync.dat"));
         texts_.clear();
     }
 }

@@ -471,6 +471,11 @@ TEST_F(DocumentManagerTest, RemovalDeletesEveryRowOrNothing) {
     Sql("CREATE TRIGGER refuse BEFORE DELETE ON DocumentInterpret BEGIN SELECT RAISE(ABORT, 'no'); END;");
     EXPECT_FALSE(manager->RemoveDocumentRows(*record, true));
     EXPECT_EQ(Sql(count), "1 1 1 1\n") << "the tag map and the row deleted before the failure came back";
+    // The same through the removal of the document: a refusal is no removal.
+    ZTString uuid;
+    model->GetDocumentUuid(uuid);
+    EXPECT_EQ(manager->RemoveDocument(Win(documents + "/R"), uuid, true, false, 0, false), 0);
+    EXPECT_EQ(Sql(count), "1 1 1 1\n");
     Sql("DROP TRIGGER refuse;");
 
     EXPECT_TRUE(manager->RemoveDocumentRows(*record, true));
