@@ -327,11 +327,14 @@ int32_t RDInfoAreaController::CommitMaterialEdit(int32_t removeLocalPage, const 
             // The dropped members leave the catalog before the new arrangement is saved over the package: a
             // member whose rows the catalog keeps (another program holds it) keeps the old arrangement, read
             // again as the members removed so far left it, so that no row names an element no longer there.
-            for (const auto& member : *dropped)
-                if (member && !manager->RemoveMaterial(workPath, *member, 1, 0, 0)) {
+            // A member that has no row is nothing to keep.
+            for (const auto& member : *dropped) {
+                bool nothingStored = false;
+                if (member && !manager->RemoveMaterial(workPath, *member, 1, 0, 0, &nothingStored) && !nothingStored) {
                     ReopenWorkCatalog();
                     return 0;
                 }
+            }
             workCatalog = arranged;
         }
 

@@ -621,9 +621,12 @@ TEST_F(InfoAreaCloudPackages, AnItemRowTheCatalogRefusesInAnUpdateIsTold) {
 // catalog keeps stays in the package with them, and the user hears that the catalog is in use.
 TEST_F(InfoAreaCloudPackages, AReservedElementTheCatalogKeepsIsTold) {
     constexpr int32_t kReservationMode = 2;
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused);
-        const std::string dir = Materials() + "/k/reserved" + std::string(refused ? "-refused" : "");
+    enum class Rows { Removed, Refused, None };
+    for (const Rows kind : {Rows::Removed, Rows::Refused, Rows::None}) {
+        const bool refused = kind == Rows::Refused;
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::string dir = Materials() + "/k/reserved" +
+                                std::string(refused ? "-refused" : kind == Rows::None ? "-rowless" : "");
         {
             ZTCatalogData d;
             ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
@@ -634,7 +637,11 @@ TEST_F(InfoAreaCloudPackages, AReservedElementTheCatalogKeepsIsTold) {
             SaveOwnedCollection(d, "80");
         }
         ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
-        for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+        // A reserved element that never had a row is nothing the catalog keeps.
+        for (const std::string item : {"box-a", "box-b"}) {
+            if (kind == Rows::None && item == "box-a") continue;
+            ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+        }
         ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
         WorkOn(*c_, dir, "");
         if (refused)

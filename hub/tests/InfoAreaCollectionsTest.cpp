@@ -556,6 +556,23 @@ TEST_F(InfoAreaCollections, AMemberTheArrangementDropsLeavesRowsAndCatalogTogeth
     testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
     EXPECT_EQ(edit(box), 1) << "the same edit once the catalog lets go";
     EXPECT_EQ(members(box), "i-alpha | i-alpha\n");
+
+    // A dropped member that never had a row is nothing the catalog keeps: the edit drops it and answers 1.
+    const std::string rowless = Collection("rowless", "2.0.2", {}, 1);
+    ASSERT_EQ(Drop(rowless, {{a, "i-alpha"}}), 1u);
+    EXPECT_EQ(edit(rowless), 1);
+    ZTCatalogData after;
+    ZTString folder = Win(rowless);
+    ASSERT_EQ(after.Open(&folder, 1, ZTString()), 1);
+    EXPECT_FALSE(after.FindElement(nullptr, Z("rowless-item-0"))) << "the arrangement was saved";
+    EXPECT_TRUE(after.FindElement(nullptr, Z("i-alpha")));
+
+    // So is a member whose rows another program removed while this one still knows it.
+    const std::string gone = Collection("gone", "2.0.2", {}, 0);
+    ASSERT_EQ(Drop(gone, {{a, "i-alpha"}, {b, "i-beta"}}), 1u);
+    testkit::Sqlite3(CatalogPath(), "DELETE FROM MaterialModifier WHERE MaterialUuid = 'i-beta' AND Path LIKE '%gone';\n");
+    EXPECT_EQ(edit(gone), 1);
+    EXPECT_EQ(members(gone), "i-alpha | i-alpha\n");
 }
 
 // A deleted collection leaves its folder on disk; its row goes and the list hears of it.
