@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTProgressWindow.h"
@@ -36,6 +37,7 @@
 #include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TextFiles.h"
 #include "win32compat/kernel/Clock.h"
@@ -805,9 +807,14 @@ TEST_F(InfoAreaCloudPackages, AHuskTheCatalogKeepsAfterItsSyncIsSwitchedOffIsTol
     ZTString catalogPath;
     documents->GetCatalogPath(catalogPath);
     const std::string database = w32c::ToUnixPath(catalogPath.GetView(), true);
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused);
-        const std::string name = std::string("husk") + (refused ? "-kept" : "");
+    // Every state of the catalog, and a catalog refusing the document's rows alone (no state row).
+    std::vector<const testkit::SCatalogStateRow*> cases{nullptr};
+    for (const auto& row : testkit::kCatalogStates) cases.push_back(&row);
+    int n = 0;
+    for (const testkit::SCatalogStateRow* row : cases) {
+        SCOPED_TRACE(row ? row->name : "refused by the catalog");
+        const bool kept = !row || row->state == testkit::CatalogState::kHeldByWrite;
+        const std::string name = "husk" + std::to_string(n++);
         const std::string dir = DocumentPackage(name);
         browsertest::WriteText(dir + "/cloud_sync.dat", "");
         browsertest::WriteText(dir + "/cloud_husk.dat", "");
@@ -818,18 +825,22 @@ TEST_F(InfoAreaCloudPackages, AHuskTheCatalogKeepsAfterItsSyncIsSwitchedOffIsTol
         ASSERT_TRUE(documents->FindOrCreateModel(folder, info.uuid ? *info.uuid : ZTString(), true, false));
         const std::string rows = "SELECT count(*) FROM DocumentModifier WHERE Path LIKE '%" + name + "';\n";
         ASSERT_EQ(testkit::Sqlite3(database, rows), "1\n");
-        if (refused)
+        if (!row)
             testkit::Sqlite3(database, "CREATE TRIGGER refuse BEFORE DELETE ON DocumentModifier BEGIN "
                                        "SELECT RAISE(ABORT, 'refused'); END;\n");
         {
             testkit::ScriptedModal script;
-            if (refused) Answer(script, {intptr_t(OkCommand.Get())});
+            if (kept) Answer(script, {intptr_t(OkCommand.Get())});
+            std::optional<testkit::CatalogStateHold> state;
+            if (row) state.emplace(*row, testkit::DocumentCatalogPlace("VANDREL", database));
             EXPECT_EQ(c_->ToggleDocumentCloudSync(folder, catalog, c_->GetJobListController()), 1);
         }
-        if (refused) testkit::Sqlite3(database, "DROP TRIGGER refuse;\n");
-        EXPECT_EQ(texts_, refused ? std::vector<std::string>{"a-catalog-in-use"} : std::vector<std::string>{});
-        EXPECT_EQ(testkit::Sqlite3(database, rows), refused ? "1\n" : "0\n");
-        EXPECT_FALSE(std::filesystem::exists(dir + "/cloud_sync.dat"));
+        if (!row) testkit::Sqlite3(database, "DROP TRIGGER refuse;\n");
+        EXPECT_EQ(texts_, kept ? std::vector<std::string>{"a-catalog-in-use"} : std::vector<std::string>{});
+        EXPECT_EQ(testkit::Sqlite3(database, rows), kept ? "1\n" : "0\n");
+        if (!row || !kept) {
+            EXPECT_FALSE(std::filesystem::exists(dir + "/cloud_sync.dat")) << "the sync is off";
+        }
         texts_.clear();
     }
 }

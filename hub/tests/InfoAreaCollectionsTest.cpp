@@ -573,6 +573,29 @@ TEST_F(InfoAreaCollections, AMemberTheArrangementDropsLeavesRowsAndCatalogTogeth
     testkit::Sqlite3(CatalogPath(), "DELETE FROM MaterialModifier WHERE MaterialUuid = 'i-beta' AND Path LIKE '%gone';\n");
     EXPECT_EQ(edit(gone), 1);
     EXPECT_EQ(members(gone), "i-alpha | i-alpha\n");
+
+    // A refusal after another dropped member went: the edit fails, the one removed is gone from the rows,
+    // and the same edit once the catalog lets go drops the rest.
+    const std::string g = Material("gamma");
+    const std::string later = Collection("later", "2.0.2", {}, 0);
+    ASSERT_EQ(Drop(later, {{a, "i-alpha"}, {b, "i-beta"}, {g, "i-gamma"}}), 1u);
+    const auto stored = [&] {
+        return testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid FROM MaterialModifier WHERE Path LIKE '%later' AND "
+                                               "MaterialUuid <> '' ORDER BY MaterialUuid;\n");
+    };
+    ASSERT_EQ(stored(), "i-alpha\ni-beta\ni-gamma\n");
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE DELETE ON MaterialModifier WHEN OLD.MaterialUuid = 'i-gamma' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    EXPECT_EQ(edit(later), 0);
+    testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
+    EXPECT_EQ(stored(), "i-alpha\ni-gamma\n");
+    EXPECT_EQ(edit(later), 1) << "the member removed before is nothing left to keep";
+    EXPECT_EQ(stored(), "i-alpha\n");
+    ZTCatalogData kept;
+    ZTString keptFolder = Win(later);
+    ASSERT_EQ(kept.Open(&keptFolder, 1, ZTString()), 1);
+    for (const char* uuid : {"i-beta", "i-gamma"}) EXPECT_FALSE(kept.FindElement(nullptr, Z(uuid))) << uuid;
+    EXPECT_TRUE(kept.FindElement(nullptr, Z("i-alpha")));
 }
 
 // A deleted collection leaves its folder on disk; its row goes and the list hears of it.
