@@ -1,5 +1,8 @@
 #include "framework/platform/PlatformWindowWin.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/WindowTableWin.h"
@@ -156,10 +159,16 @@ intptr_t RunModalLoop(SPlatformWindow* record) {
     if (!HasWindowHandle(record) || record->modalState) return 0;
     SModalLoopState state;
     record->modalState = &state;
+    // The loop's state lives on this frame: whatever ends the loop, the record lets go of it, and the
+    // dialog answers what it was given before (0 unless it ended). A throw is said, not passed on: the
+    // caller's own loop goes on as after any dialog.
     try {
         NotifyModalLoopStart(record);
         if (RunModalMessageLoop(GetPlatformApplication(), &state.ended, 0) == 2) PostQuitMessage(0);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "modal loop ended by an uncaught exception: %s\n", e.what());
     } catch (...) {
+        std::fprintf(stderr, "modal loop ended by an uncaught exception\n");
     }
     if (!state.detached) record->modalState = nullptr;
     return state.result;

@@ -354,7 +354,11 @@ int32_t RDInfoAreaController::ToggleDocumentCloudSync(const ZTString& path, cons
             }
             StampCloudUpdate(path);
             if (HasCloudHuskMarker(path)) {
-                manager->RemoveDocument(path, PageText(info.uuid), true, true, 1, false);
+                // A husk leaves the catalog with its sync; one whose rows the catalog keeps stays on its page.
+                if (!manager->RemoveDocument(path, PageText(info.uuid), true, true, 1, false)) {
+                    TellCatalogInUse();
+                    return 1;
+                }
                 ResetWorkContext();
                 pageMode = 0;
                 ShowPageKind(kPageDocuments);

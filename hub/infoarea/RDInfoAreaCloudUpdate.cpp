@@ -148,8 +148,8 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
                                        : manager->UpdateMaterial(entry, workCatalog, named, 1, 0);
         if (!updated) return 0;
         const bool ownAccount = accountUser >= 0 && fresh.userId == accountUser;
-        // The package is updated already; flags and item rows the catalog did not take are the user's to
-        // hear of, once.
+        // The package is updated already; flags and item rows the catalog did not take, and reserved
+        // elements whose rows it kept, are the user's to hear of, once.
         const bool uploaded = !ownAccount || manager->SetUploaded(*entry, 1, 1, 1);
         const bool editing = manager->SetEditing(*entry, 0, 1, 1);
         bool stored = uploaded && editing;
@@ -180,8 +180,6 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
                     stored = false;
             }
         }
-        if (!stored) TellCatalogInUse();
-
         int32_t reserved = 0;
         if (mode == kReservationMode && ownAccount && ParsePageContentId(reservation, reserved) && reserved != 0) {
             auto elements = std::make_shared<ZTStringList>();
@@ -189,8 +187,9 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
             if (workCatalog->AnyIsModelElement(elements))
                 for (const auto& element : *elements)
                     if (element && workCatalog->IsModelElement(*element))
-                        manager->RemoveMaterial(workPath, *element, 1, 1, 0);
+                        if (!manager->RemoveMaterial(workPath, *element, 1, 1, 0)) stored = false;
         }
+        if (!stored) TellCatalogInUse();
         DeleteCachedDocuments(PageText(fresh.catalogUuid), collection);
         if (auto feature = GetMaterialFeatureController(materialController)) {
             feature->ReloadCollectionList();

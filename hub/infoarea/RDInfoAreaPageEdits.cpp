@@ -324,9 +324,18 @@ int32_t RDInfoAreaController::CommitMaterialEdit(int32_t removeLocalPage, const 
             std::shared_ptr<ZTCatalogData> arranged;
             workCatalog->Rearrange(arranged, dropped, catalogList, 1);
             if (!arranged) return 0;
+            // The dropped members leave the catalog before the new arrangement is saved over the package: a
+            // member whose rows the catalog keeps (another program holds it) keeps the old arrangement, read
+            // again as the members removed so far left it, so that no row names an element no longer there.
+            // A member that has no row is nothing to keep.
+            for (const auto& member : *dropped) {
+                bool nothingStored = false;
+                if (member && !manager->RemoveMaterial(workPath, *member, 1, 0, 0, &nothingStored) && !nothingStored) {
+                    ReopenWorkCatalog();
+                    return 0;
+                }
+            }
             workCatalog = arranged;
-            for (const auto& member : *dropped)
-                if (member) manager->RemoveMaterial(workPath, *member, 1, 0, 0);
         }
 
         const auto model = manager->FindOrCreateModel(workPath, workUuid, 1, 0);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTProgressWindow.h"
@@ -36,6 +37,7 @@
 #include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TextFiles.h"
 #include "win32compat/kernel/Clock.h"
@@ -617,6 +619,54 @@ TEST_F(InfoAreaCloudPackages, AnItemRowTheCatalogRefusesInAnUpdateIsTold) {
     EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
 }
 
+// An update in the reservation mode takes the reserved elements out of the catalog; one whose rows the
+// catalog keeps stays in the package with them, and the user hears that the catalog is in use.
+TEST_F(InfoAreaCloudPackages, AReservedElementTheCatalogKeepsIsTold) {
+    constexpr int32_t kReservationMode = 2;
+    enum class Rows { Removed, Refused, None };
+    for (const Rows kind : {Rows::Removed, Rows::Refused, Rows::None}) {
+        const bool refused = kind == Rows::Refused;
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::string dir = Materials() + "/k/reserved" +
+                                std::string(refused ? "-refused" : kind == Rows::None ? "-rowless" : "");
+        {
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
+            auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+            for (const std::string item : {"box-a", "box-b"})
+                AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
+            AsCatalogEntry(d.FindElement(nullptr, Z("box-a")))->reserveId = 5;
+            SaveOwnedCollection(d, "80");
+        }
+        ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+        // A reserved element that never had a row is nothing the catalog keeps.
+        for (const std::string item : {"box-a", "box-b"}) {
+            if (kind == Rows::None && item == "box-a") continue;
+            ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+        }
+        ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
+        WorkOn(*c_, dir, "");
+        if (refused)
+            testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE DELETE ON MaterialModifier WHEN "
+                                            "OLD.MaterialUuid = 'box-a' BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            if (refused) Answer(script, {intptr_t(OkCommand.Get())});
+            EXPECT_EQ(c_->UpdateWorkPackageFromCloud(Z("5"), kReservationMode, false, 1), 1);
+        }
+        if (refused) testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
+        EXPECT_EQ(texts_, refused ? std::vector<std::string>{"a-catalog-in-use"} : std::vector<std::string>{});
+        EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid FROM MaterialModifier WHERE MaterialUuid LIKE 'box-%' "
+                                                  "AND Path LIKE '%" + dir.substr(dir.rfind('/') + 1) + "' ORDER BY MaterialUuid;\n"),
+                  refused ? "box-a\nbox-b\n" : "box-b\n");
+        ZTCatalogData after;
+        ZTString folder = Win(dir);
+        ASSERT_EQ(after.Open(&folder, 1, ZTString()), 1);
+        EXPECT_EQ(after.FindElement(nullptr, Z("box-a")) != nullptr, refused) << "the package's catalog agrees with the rows";
+    }
+}
+
 // The user's entry the service has not got yet (no server id) is merged back into the service's catalog
 // before anything can fail: an update whose rows cannot be written fails, but keeps the entry.
 TEST_F(InfoAreaCloudPackages, AnUpdateThatFailsLaterKeepsTheUnsentEntries) {
@@ -744,6 +794,53 @@ TEST_F(InfoAreaCloudPackages, ADocumentSyncSwitchTheCatalogRefusesIsToldAndSends
         EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
         EXPECT_EQ(std::filesystem::exists(dir + "/cloud_sync.dat"), wasOn);
         EXPECT_EQ(Jobs(), "");
+        texts_.clear();
+    }
+}
+
+// A husk whose sync is switched off leaves the document catalog; one whose rows the catalog keeps stays
+// registered, and the user hears that the catalog is in use.
+TEST_F(InfoAreaCloudPackages, AHuskTheCatalogKeepsAfterItsSyncIsSwitchedOffIsTold) {
+    Sync(1);
+    Account("900");
+    const auto documents = c_->GetDocumentManageModel()->GetManager();
+    ZTString catalogPath;
+    documents->GetCatalogPath(catalogPath);
+    const std::string database = w32c::ToUnixPath(catalogPath.GetView(), true);
+    // Every state of the catalog, and a catalog refusing the document's rows alone (no state row).
+    std::vector<const testkit::SCatalogStateRow*> cases{nullptr};
+    for (const auto& row : testkit::kCatalogStates) cases.push_back(&row);
+    int n = 0;
+    for (const testkit::SCatalogStateRow* row : cases) {
+        SCOPED_TRACE(row ? row->name : "refused by the catalog");
+        const bool kept = !row || row->state == testkit::CatalogState::kHeldByWrite;
+        const std::string name = "husk" + std::to_string(n++);
+        const std::string dir = DocumentPackage(name);
+        browsertest::WriteText(dir + "/cloud_sync.dat", "");
+        browsertest::WriteText(dir + "/cloud_husk.dat", "");
+        const ZTString folder = Win(dir);
+        auto catalog = OpenCatalogData(folder, 1, ZTString());
+        SCatalogInfo info;
+        ASSERT_TRUE(catalog && InitCatalogInfo(info) && catalog->ReadCatalogInfo(info, ZTString()));
+        ASSERT_TRUE(documents->FindOrCreateModel(folder, info.uuid ? *info.uuid : ZTString(), true, false));
+        const std::string rows = "SELECT count(*) FROM DocumentModifier WHERE Path LIKE '%" + name + "';\n";
+        ASSERT_EQ(testkit::Sqlite3(database, rows), "1\n");
+        if (!row)
+            testkit::Sqlite3(database, "CREATE TRIGGER refuse BEFORE DELETE ON DocumentModifier BEGIN "
+                                       "SELECT RAISE(ABORT, 'refused'); END;\n");
+        {
+            testkit::ScriptedModal script;
+            if (kept) Answer(script, {intptr_t(OkCommand.Get())});
+            std::optional<testkit::CatalogStateHold> state;
+            if (row) state.emplace(*row, testkit::DocumentCatalogPlace("VANDREL", database));
+            EXPECT_EQ(c_->ToggleDocumentCloudSync(folder, catalog, c_->GetJobListController()), 1);
+        }
+        if (!row) testkit::Sqlite3(database, "DROP TRIGGER refuse;\n");
+        EXPECT_EQ(texts_, kept ? std::vector<std::string>{"a-catalog-in-use"} : std::vector<std::string>{});
+        EXPECT_EQ(testkit::Sqlite3(database, rows), kept ? "1\n" : "0\n");
+        if (!row || !kept) {
+            EXPECT_FALSE(std::filesystem::exists(dir + "/cloud_sync.dat")) << "the sync is off";
+        }
         texts_.clear();
     }
 }

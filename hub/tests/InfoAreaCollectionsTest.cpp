@@ -22,8 +22,10 @@
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
+#include "hub/materials/RDMaterialDetailPage.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TextFiles.h"
 
@@ -487,6 +489,113 @@ TEST_F(InfoAreaCollections, ABatchStoppedByARefusalIsRecordedForTheCloud) {
     ReadCatalogCloudUpdateList(queued, false);
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(U(*queued[0]), "coll-stopped");
+}
+
+// A member the arrangement of the edit page drops leaves the catalog before the new arrangement is saved:
+// under every state of the catalog either the member is gone from its rows and the package's catalog and the
+// edit answers 1, or the edit answers 0 and both still hold it; a removal the catalog refuses is no success.
+TEST_F(InfoAreaCollections, AMemberTheArrangementDropsLeavesRowsAndCatalogTogether) {
+    for (const char* page : {"material_detail.html", "material_edit.html", "material_index.html"})
+        browsertest::WriteText(pages_ + "/" + page, "<html></html>");
+    const std::string a = Material("alpha"), b = Material("beta");
+    const auto members = [&](const std::string& box) {
+        ZTCatalogData d;
+        ZTString folder = Win(box);
+        EXPECT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        std::string inCatalog;
+        for (const char* uuid : {"i-alpha", "i-beta"})
+            if (d.FindElement(nullptr, Z(uuid))) inCatalog += std::string(inCatalog.empty() ? "" : ",") + uuid;
+        const std::string rows = testkit::Sqlite3(
+            CatalogPath(), "SELECT m.MaterialUuid FROM MaterialModifier m JOIN CatalogMetaData c ON c.ModifierID = m._ZT_ID "
+                           "WHERE c.InCatalog = 1 AND m.Path LIKE '%" + box.substr(box.rfind('/') + 1) +
+                               "' ORDER BY m.MaterialUuid;\n");
+        return inCatalog + " | " + rows;
+    };
+    const auto edit = [&](const std::string& box) {
+        ZTCatalogData d;
+        ZTString folder = Win(box);
+        EXPECT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        const Q4TCatalogEntry* top = AsCatalogEntry(d.GetGroupAt(nullptr, 0));
+        EXPECT_TRUE(top);
+        WorkOn(*c_, box, "");
+        EXPECT_EQ(c_->OpenMaterialDetailPage(1), 1);
+        Pump();
+        SetMaterialDetailPageReady(c_->GetPageView(), 1);
+        bridge_.Answer("getTitle", box.substr(box.rfind('/') + 1));
+        bridge_.Answer("getLead", "");
+        bridge_.Answer("getUpdateHistory", "");
+        bridge_.Answer("getTagList", "");
+        bridge_.Answer("getDescription", "");
+        bridge_.Answer("getDescriptionFileList", "");
+        return c_->CommitMaterialEdit(0, Z("Group," + U(top ? top->uuid : ZTString()) + ",[\"i-alpha\"]"), 0);
+    };
+    int n = 0;
+    for (const auto& row : testkit::kCatalogStates) {
+        SCOPED_TRACE(row.name);
+        const std::string box = Collection("box" + std::to_string(n++), "2.0.2", {}, 0);
+        ASSERT_EQ(Drop(box, {{a, "i-alpha"}, {b, "i-beta"}}), 1u);
+        ASSERT_EQ(members(box), "i-alpha,i-beta | i-alpha\ni-beta\n");
+        int32_t answer = -1;
+        {
+            testkit::ScriptedModal script;
+            testkit::CatalogStateHold state(row, testkit::MaterialCatalogPlace("VANDREL", CatalogPath()));
+            answer = edit(box);
+        }
+        if (row.state == testkit::CatalogState::kFree) {
+            EXPECT_EQ(answer, 1);
+        }
+        EXPECT_EQ(members(box), answer == 1 ? "i-alpha | i-alpha\n" : "i-alpha,i-beta | i-alpha\ni-beta\n");
+    }
+    // The catalog refuses the dropped member's rows alone: the edit fails and keeps the old arrangement.
+    const std::string box = Collection("refusing", "2.0.2", {}, 0);
+    ASSERT_EQ(Drop(box, {{a, "i-alpha"}, {b, "i-beta"}}), 1u);
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE DELETE ON MaterialModifier WHEN OLD.MaterialUuid = 'i-beta' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    EXPECT_EQ(edit(box), 0);
+    EXPECT_EQ(members(box), "i-alpha,i-beta | i-alpha\ni-beta\n");
+    testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
+    EXPECT_EQ(edit(box), 1) << "the same edit once the catalog lets go";
+    EXPECT_EQ(members(box), "i-alpha | i-alpha\n");
+
+    // A dropped member that never had a row is nothing the catalog keeps: the edit drops it and answers 1.
+    const std::string rowless = Collection("rowless", "2.0.2", {}, 1);
+    ASSERT_EQ(Drop(rowless, {{a, "i-alpha"}}), 1u);
+    EXPECT_EQ(edit(rowless), 1);
+    ZTCatalogData after;
+    ZTString folder = Win(rowless);
+    ASSERT_EQ(after.Open(&folder, 1, ZTString()), 1);
+    EXPECT_FALSE(after.FindElement(nullptr, Z("rowless-item-0"))) << "the arrangement was saved";
+    EXPECT_TRUE(after.FindElement(nullptr, Z("i-alpha")));
+
+    // So is a member whose rows another program removed while this one still knows it.
+    const std::string gone = Collection("gone", "2.0.2", {}, 0);
+    ASSERT_EQ(Drop(gone, {{a, "i-alpha"}, {b, "i-beta"}}), 1u);
+    testkit::Sqlite3(CatalogPath(), "DELETE FROM MaterialModifier WHERE MaterialUuid = 'i-beta' AND Path LIKE '%gone';\n");
+    EXPECT_EQ(edit(gone), 1);
+    EXPECT_EQ(members(gone), "i-alpha | i-alpha\n");
+
+    // A refusal after another dropped member went: the edit fails, the one removed is gone from the rows,
+    // and the same edit once the catalog lets go drops the rest.
+    const std::string g = Material("gamma");
+    const std::string later = Collection("later", "2.0.2", {}, 0);
+    ASSERT_EQ(Drop(later, {{a, "i-alpha"}, {b, "i-beta"}, {g, "i-gamma"}}), 1u);
+    const auto stored = [&] {
+        return testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid FROM MaterialModifier WHERE Path LIKE '%later' AND "
+                                               "MaterialUuid <> '' ORDER BY MaterialUuid;\n");
+    };
+    ASSERT_EQ(stored(), "i-alpha\ni-beta\ni-gamma\n");
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE DELETE ON MaterialModifier WHEN OLD.MaterialUuid = 'i-gamma' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    EXPECT_EQ(edit(later), 0);
+    testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
+    EXPECT_EQ(stored(), "i-alpha\ni-gamma\n");
+    EXPECT_EQ(edit(later), 1) << "the member removed before is nothing left to keep";
+    EXPECT_EQ(stored(), "i-alpha\n");
+    ZTCatalogData kept;
+    ZTString keptFolder = Win(later);
+    ASSERT_EQ(kept.Open(&keptFolder, 1, ZTString()), 1);
+    for (const char* uuid : {"i-beta", "i-gamma"}) EXPECT_FALSE(kept.FindElement(nullptr, Z(uuid))) << uuid;
+    EXPECT_TRUE(kept.FindElement(nullptr, Z("i-alpha")));
 }
 
 // A deleted collection leaves its folder on disk; its row goes and the list hears of it.

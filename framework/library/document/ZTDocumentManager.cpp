@@ -210,16 +210,23 @@ bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
     }
 }
 
+namespace {
+
+// Every row of the document, inside the caller's unit. Half a removal is not kept: the rows it left would
+// name files the removal recycles, so a row the catalog refuses to let go throws and the unit undoes the rest.
+void DeleteDocumentRows(ZTDB& db, const ZTDocumentModifier& modifier) {
+    const int32_t id = modifier.GetElementId();
+    RemoveElementFromAllFolderTags(db, id);
+    RemoveElementFromAllSystemTags(db, id);
+    RemoveElementFromAllTags(db, id);
+    if (!(RemoveDocumentRow(db, modifier) && RemoveDocumentFreeWords(db, id) && RemoveDocumentMetaData(db, id)))
+        throw ZTException(1, __FILE__, __LINE__, "a document row was not removed");
+}
+
+} // namespace
+
 bool ZTDocumentManager::RemoveDocumentRows(const ZTDocumentModifier& modifier, bool openItself) {
-    const auto rows = [&](ZTDB& db) {
-        const int32_t id = modifier.GetElementId();
-        RemoveElementFromAllFolderTags(db, id);
-        RemoveElementFromAllSystemTags(db, id);
-        RemoveElementFromAllTags(db, id);
-        // Half a removal is not kept: the rows it left would name files the removal recycles.
-        if (!(RemoveDocumentRow(db, modifier) && RemoveDocumentFreeWords(db, id) && RemoveDocumentMetaData(db, id)))
-            throw ZTException(1, __FILE__, __LINE__, "a document row was not removed");
-    };
+    const auto rows = [&](ZTDB& db) { DeleteDocumentRows(db, modifier); };
     try {
         if (openItself) return m_connections.WriteInOwnOpen(false, rows);
         m_connections.WriteNested(rows);
@@ -562,12 +569,7 @@ bool ZTDocumentManager::RemoveRowsOf(ZTDocumentModel& model, const ZTDocumentMod
         model.SetCatalogMetaData(item);
         return true;
     }
-    RemoveElementFromAllFolderTags(db, id);
-    RemoveElementFromAllSystemTags(db, id);
-    RemoveElementFromAllTags(db, id);
-    RemoveDocumentRow(db, record);
-    RemoveDocumentFreeWords(db, id);
-    RemoveDocumentMetaData(db, id);
+    DeleteDocumentRows(db, record);
     return true;
 }
 

@@ -104,12 +104,19 @@ struct SRemovalPlan {
     bool deleted = false;
     bool inCatalog = false;
     bool target = false;
+    bool absent = false;
 };
 
 } // namespace
 
+bool ZTMaterialManager::IsSurelyAbsent(ZTMaterialModel& model) {
+    // Asked without the lookup's catch: a read that fails (and throws out of the unit) is no proof.
+    const std::shared_ptr<ZTMaterialModifier> probe = model.MakeCatalogModifier();
+    return !ZTMaterialModifierDB().FindRecord(GetOpenConnection(), *probe);
+}
+
 int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMaterialModel>>& models, int32_t openFlag,
-                                           int32_t notifyFlag, int32_t keepPlaceholder) {
+                                           int32_t notifyFlag, int32_t keepPlaceholder, bool* nothingStored) {
     const std::optional<SSyncSettings> sync = LoadSyncSettings();
     if (!sync) return 0;
     if (!sync->material && !sync->preferenceBackup) keepPlaceholder = 0;
@@ -127,6 +134,7 @@ int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMateria
             const std::shared_ptr<ZTMaterialModifier> record = FindStoredRecord(*model);
             if (!record) {
                 plan.outcome = SRemovalPlan::Outcome::NoRecord;
+                if (nothingStored) plan.absent = IsSurelyAbsent(*model);
                 return;
             }
             ZTCatalogMaterialDBItem item;
@@ -168,6 +176,7 @@ int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMateria
             committed = false;
         }
         if (plan.outcome == SRemovalPlan::Outcome::NoRecord) {
+            if (committed && plan.absent) *nothingStored = true;
             entry.reset();
             result = 0;
             break;
@@ -208,10 +217,11 @@ int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMateria
 }
 
 bool ZTMaterialManager::RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t openFlag,
-                                        int32_t notifyFlag, const SingleRemoval& body) {
+                                        int32_t notifyFlag, const SingleRemoval& body, bool* nothingStored) {
     std::vector<int32_t> serials;
     std::vector<std::shared_ptr<SMaterialStorageLocation>> locations;
     bool result = false;
+    bool absent = false;
     std::function<void()> files;
     try {
         const bool committed = WriteInUnit(openFlag, [&](ZTDB&) {
@@ -221,6 +231,7 @@ bool ZTMaterialManager::RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& 
                 locations.push_back(LocationOf(*model));
             }
             const std::shared_ptr<ZTMaterialModifier> record = FindStoredRecord(*model);
+            if (!record && nothingStored) absent = IsSurelyAbsent(*model);
             ZTCatalogMaterialDBItem item;
             ZTString path;
             model->GetPath(path);
@@ -229,6 +240,7 @@ bool ZTMaterialManager::RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& 
             if (data) result = body(*record, item, path, *data, files);
         });
         if (!committed) result = false;
+        if (committed && absent) *nothingStored = true;
         // The files follow the committed rows.
         if (result && files) files();
     } catch (...) {
@@ -239,12 +251,12 @@ bool ZTMaterialManager::RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& 
 }
 
 int32_t ZTMaterialManager::RemoveMaterial(const ZTString& folder, const ZTString& materialUuid, int32_t openFlag,
-                                          int32_t notifyFlag, int32_t keepPlaceholder) {
+                                          int32_t notifyFlag, int32_t keepPlaceholder, bool* nothingStored) {
     if (std::shared_ptr<ZTMaterialModel> managed = FindModel(folder, materialUuid)) {
         if (managed->IsCatalogMaterialMissing() == 0) {
             std::vector<std::shared_ptr<ZTMaterialModel>> one{managed};
             managed.reset();
-            return RemoveMaterials(one, openFlag, notifyFlag, keepPlaceholder);
+            return RemoveMaterials(one, openFlag, notifyFlag, keepPlaceholder, nothingStored);
         }
     }
     const std::optional<SSyncSettings> sync = LoadSyncSettings();
@@ -288,7 +300,8 @@ int32_t ZTMaterialManager::RemoveMaterial(const ZTString& folder, const ZTString
                                        RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
                                };
                                return true;
-                           })
+                           },
+                           nothingStored)
                ? 1
                : 0;
 }

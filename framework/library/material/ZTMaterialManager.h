@@ -235,10 +235,13 @@ public:
     // Removal: rows deleted and files recycled, or rows kept with a removed-install (302, 503) or
     // placeholder (200, 201) code. The caller's entries are cleared as the models are handled. With its
     // own open each material is its own unit of work; a run that stops still reports the models it handled.
+    // nothingStored as for RemoveMaterial, of the model a stopped run stopped at.
     int32_t RemoveMaterials(std::vector<std::shared_ptr<ZTMaterialModel>>& models, int32_t openFlag,
-                            int32_t notifyFlag, int32_t keepPlaceholder);
+                            int32_t notifyFlag, int32_t keepPlaceholder, bool* nothingStored = nullptr);
+    // 0 also when the catalog stores no row of the material; nothingStored, when given, is set then (the unit
+    // that looked committed), so that a caller dropping an element can tell a kept row from none at all.
     int32_t RemoveMaterial(const ZTString& folder, const ZTString& materialUuid, int32_t openFlag, int32_t notifyFlag,
-                           int32_t keepPlaceholder);
+                           int32_t keepPlaceholder, bool* nothingStored = nullptr);
     bool RemoveMaterialFolder(const ZTString& folder, const ZTString& materialUuid, int32_t openFlag,
                               int32_t notifyFlag);
 
@@ -263,7 +266,9 @@ private:
     using SingleRemoval = std::function<bool(const ZTMaterialModifier&, ZTCatalogMaterialDBItem&, const ZTString&,
                                              ZTCatalogData&, std::function<void()>&)>;
     bool RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t openFlag, int32_t notifyFlag,
-                         const SingleRemoval& body);
+                         const SingleRemoval& body, bool* nothingStored = nullptr);
+    // Inside a unit: no row of the model is stored (a read that fails throws).
+    bool IsSurelyAbsent(ZTMaterialModel& model);
     // The registry without model; an emptied bucket goes with it.
     void TakeOutOfRegistry(ZTMaterialModel& model);
     // The row writers; state (null for StoreModelRows) sets a new material's state values in its item.

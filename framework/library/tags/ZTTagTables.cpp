@@ -26,6 +26,11 @@ const ZTString kFolderTagMapTable("TableFolderTagElementMap");
 
 [[noreturn]] void RowRefused() { throw ZTException(101, "", 0, ""); }
 
+// A delete the catalog refused leaves rows that name what the caller's unit removes: the unit fails instead.
+void Deleted(bool done) {
+    if (!done) throw ZTException(101, __FILE__, __LINE__, "the catalog refused to delete a tag row");
+}
+
 bool BindTable(ZTDB& db, ZTDBTable& table, const ZTString& name, bool create) {
     if (table.IsBound()) return true;
     if (create) {
@@ -148,7 +153,7 @@ bool ZTTagTitleDB::ReadTitle(int32_t id, ZTString& out) {
 }
 
 void ZTTagTitleDB::DeleteTag(int32_t id) {
-    if (Bind(false)) m_table.DeleteRowById(id);
+    if (Bind(false)) Deleted(m_table.DeleteRowById(id));
 }
 
 void ZTTagTitleDB::DeleteTagsByTitle(std::vector<int32_t>& out, const ZTString& title) {
@@ -162,7 +167,7 @@ void ZTTagTitleDB::DeleteTagsByTitle(std::vector<int32_t>& out, const ZTString& 
     }
     for (int64_t rowId : rows) {
         const int32_t id = TagTableId(rowId);
-        m_table.DeleteRowById(id);
+        Deleted(m_table.DeleteRowById(id));
         out.push_back(id);
     }
 }
@@ -198,14 +203,14 @@ void ZTTagMapDB::RemoveMapping(int32_t tagId, int32_t elementId) {
     if (!Bind(false)) return;
     SConditionsScope scope(m_table);
     SetPairCondition(m_table, STagElementPair{tagId, elementId});
-    m_table.DeleteRows();
+    Deleted(m_table.DeleteRows());
 }
 
 void ZTTagMapDB::DeleteWhere(const ZTString& column, int32_t value) {
     if (!Bind(false)) return;
     SConditionsScope scope(m_table);
     m_table.SetCondition(ZTDBConditional(column, 0, ZTDBVariant(value)));
-    m_table.DeleteRows();
+    Deleted(m_table.DeleteRows());
 }
 
 void ZTTagMapDB::RemoveElement(int32_t elementId) { DeleteWhere(kElementId, elementId); }

@@ -467,11 +467,19 @@ TEST_F(DocumentManagerTest, RemovalDeletesEveryRowOrNothing) {
     }
     EXPECT_EQ(Sql(count), "1 1 1 1\n");
 
-    // A delete that fails halfway rolls the own unit back.
-    Sql("CREATE TRIGGER refuse BEFORE DELETE ON DocumentInterpret BEGIN SELECT RAISE(ABORT, 'no'); END;");
-    EXPECT_FALSE(manager->RemoveDocumentRows(*record, true));
-    EXPECT_EQ(Sql(count), "1 1 1 1\n") << "the tag map and the row deleted before the failure came back";
-    Sql("DROP TRIGGER refuse;");
+    // A delete that fails halfway rolls the own unit back, whichever table refuses it.
+    ZTString uuid;
+    model->GetDocumentUuid(uuid);
+    for (const char* table : {"DocumentInterpret", "CatalogMetaData", "TableTagElementMap", "DocumentModifier"}) {
+        SCOPED_TRACE(table);
+        Sql(std::string("CREATE TRIGGER refuse BEFORE DELETE ON ") + table + " BEGIN SELECT RAISE(ABORT, 'no'); END;");
+        EXPECT_FALSE(manager->RemoveDocumentRows(*record, true));
+        EXPECT_EQ(Sql(count), "1 1 1 1\n") << "the rows deleted before the failure came back";
+        // The same through the removal of the document: a refusal is no removal.
+        EXPECT_EQ(manager->RemoveDocument(Win(documents + "/R"), uuid, true, false, 0, false), 0);
+        EXPECT_EQ(Sql(count), "1 1 1 1\n");
+        Sql("DROP TRIGGER refuse;");
+    }
 
     EXPECT_TRUE(manager->RemoveDocumentRows(*record, true));
     EXPECT_EQ(Sql(count), "0 0 0 0\n");

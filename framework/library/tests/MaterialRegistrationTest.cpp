@@ -674,7 +674,9 @@ TEST_F(MaterialRemovalTest, OneMaterialByFolderAndAFolderWithoutSpecialCases) {
     // Nothing stored for the folder: 0 and no event.
     events.clear();
     MakePackage(material + "/Plain/never", "never");
-    EXPECT_EQ(manager->RemoveMaterial(Win(material + "/Plain/never"), ZTString(), 1, 1, 0), 0);
+    bool nothingStored = false;
+    EXPECT_EQ(manager->RemoveMaterial(Win(material + "/Plain/never"), ZTString(), 1, 1, 0, &nothingStored), 0);
+    EXPECT_TRUE(nothingStored);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(Exists(material + "/Plain/never"));
 
@@ -1007,7 +1009,9 @@ TEST_F(MaterialRemovalTest, ARemovalWhoseCommitIsRefusedKeepsRowAndPackage) {
         EXPECT_EQ(manager->RemoveMaterials(list, 1, 1, 0), 0);
         EXPECT_EQ(list[0], model) << "the entry was not handled";
         EXPECT_TRUE(manager->FindModel(Win(dir), SMaterialModelTraits::Uuid(*model))) << "its model stays managed";
-        EXPECT_EQ(manager->RemoveMaterial(Win(single), otherUuid, 1, 1, 0), 0);
+        bool nothingStored = false;
+        EXPECT_EQ(manager->RemoveMaterial(Win(single), otherUuid, 1, 1, 0, &nothingStored), 0);
+        EXPECT_FALSE(nothingStored) << "a catalog that cannot be written is no proof that no row is there";
         EXPECT_FALSE(manager->RemoveMaterialFolder(Win(single), otherUuid, 1, 1));
         EXPECT_TRUE(events.empty());
     }

@@ -296,6 +296,24 @@ TEST_F(PlatformWindowTest, NestedModalLoopIsRefusedAndQuitEndsBothLoops) {
     (void)main;
 }
 
+// A throw that ends a modal loop is said on the error stream; the record lets go of the loop, the dialog
+// answers 0 and its next loop runs as usual.
+TEST_F(PlatformWindowTest, AThrowEndingAModalLoopIsSaidAndTheNextLoopRuns) {
+    Make(kMainWindowKind);
+    SPlatformWindow* dialog = Make(3, 1);
+    SetModalLoopStartAction([](SPlatformWindow*) { throw Zantor::ZTException(2, __FILE__, __LINE__, "scripted failure"); });
+    testing::internal::CaptureStderr();
+    const intptr_t answer = RunModalLoop(dialog);
+    const std::string said = testing::internal::GetCapturedStderr();
+    SetModalLoopStartAction(nullptr);
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(IsInModalLoop(dialog));
+    EXPECT_NE(said.find("modal loop ended by an uncaught exception"), std::string::npos) << said;
+    EXPECT_NE(said.find("scripted failure"), std::string::npos) << said;
+    PostWindowEvent(dialog, 1001);
+    EXPECT_EQ(RunModalLoop(dialog), 1001);
+}
+
 TEST_F(PlatformWindowTest, DestroyingWindowEndsItsModalLoopAndRefusesPosts) {
     Make(kMainWindowKind);
     SPlatformWindow* dialog = Make(3, 1);
