@@ -316,12 +316,16 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         // The unpacked folder of one undone is swept behind the progress window, as the start does; a close
         // asked part way leaves the rest, named by its record, to the next start.
         bool stopped = false;
-        SweepRestoreUnpacked(materials, [&stopped](const ZTString& unpacked) {
+        const bool swept = SweepRestoreUnpacked(materials, [&stopped](const ZTString& unpacked) {
             stopped = !SweepRestoreUnpackedWithProgress(unpacked);
             return !stopped;
         });
         if (stopped) return;
-        ShowRecoveredRestore(left.outcome, materials);
+        // A folder that stays (an entry the listings cannot show) keeps its record: the next start, which
+        // finds it, is the one that tells, so that the user is told once.
+        ZTString record;
+        GetMaterialRestoreRecordPath(record, materials);
+        if (swept || !PathExists(record)) ShowRecoveredRestore(left.outcome, materials);
         // Its record and the unpacked folder made; anything at their names refuses the restore.
         ZTMaterialRestoreRun run(materials);
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);

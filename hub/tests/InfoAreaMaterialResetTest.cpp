@@ -863,6 +863,62 @@ const std::vector<std::string> kUnlistedNames = {"a:b.png", "q?.png",  "x|y.png"
                                                  "back\\slash.png", "con.txt", "NUL",     "aux.png",
                                                  "com1.log", "caf\xE9.png", "\x83\x5C.png"};
 
+// A cut restore's unpacked folder holding an entry the listings cannot show stays, with its record, through
+// the restore command's sweep: the command does not tell of what it could not finish (the next start puts it
+// right and tells), so that the user is told once. Whatever the name, the library is as it was.
+TEST_F(InfoAreaMaterialReset, ACutRestoreTheRestoreCannotSweepIsToldOnceByTheNextStart) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    const auto told = [&] {
+        const auto shown = Shown();
+        return std::count_if(shown.begin(), shown.end(),
+                             [](const std::string& s) { return s.find("It was undone") != std::string::npos; });
+    };
+    Area();
+    const std::string archive = MarkedBackup();
+    std::error_code ignored;
+    std::vector<std::string> names = {"plain.png"};
+    names.insert(names.end(), kUnlistedNames.begin(), kUnlistedNames.end());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root);
+        fs::remove_all(unpacked);
+        fs::remove(record, ignored);
+        Material("old/kept", "kept");
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+        const auto library = Listing(root);
+        fs::create_directories(unpacked + "/left");
+        browsertest::WriteText(unpacked + "/left/" + name, "x");
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                          ZTOperationRecord::Line("step", kRestoreStepUnpacking));
+        shown_.clear();
+        Choose(archive);
+        Answer({&YesCommand, &OkCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        // Answers the command did not ask for are dropped: what it showed is counted.
+        testkit::ModalScript().clear();
+        const auto byCommand = told();
+        const bool stays = fs::exists(record);
+        if (stays) {
+            EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"})) << "the restore does not go on";
+        }
+        shown_.clear();
+        // As the start registers its folders before its window is up.
+        RefreshDataFoldersAfterMigration();
+        Answer({&OkCommand});
+        NoticeRecoveredRestore();
+        testkit::ModalScript().clear();
+        EXPECT_EQ(byCommand + told(), 1) << "told by the command " << byCommand << " times";
+        if (stays) {
+            const auto after = Listing(root);
+            EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "the library kept";
+        }
+    }
+    fs::remove_all(unpacked);
+    fs::remove(record, ignored);
+}
+
 // A library holding entries the listings cannot show is not backed up: a backup without them would be
 // restored over the library and lose them. The failure names the first and counts them all; nothing is
 // written and the library stays as it was.
