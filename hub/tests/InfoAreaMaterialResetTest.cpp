@@ -321,8 +321,8 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAtEachStepIsUndoneOrFinishedByTheNextSt
     }
 }
 
-// A restore cut short after this run's start (in another process, killed since), before its swap or after
-// it: the user's restore command puts it right, says which once before it goes on, and then restores the
+// A restore cut short after this run's start (in another process, killed since), at any step before its swap or
+// after it: the user's restore command puts it right, says which once before it goes on, and then restores the
 // archive with its folder tags live; the former library goes to the recycle bin, never lost.
 TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNextRestore) {
     const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
@@ -350,6 +350,17 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNext
              fs::rename(root, holder + "/Material");
              leftRestore(root);
          }},
+        {"after the store", kRestoreStepStored, "They are kept", [&] {
+             fs::create_directories(holder);
+             fs::rename(root, holder + "/Material");
+             leftRestore(root);
+         }},
+        {"after the rebuild", kRestoreStepRebuilt, "They are kept", [&] {
+             fs::create_directories(holder);
+             fs::rename(root, holder + "/Material");
+             leftRestore(root);
+         }},
+        {"in the unpacking", kRestoreStepUnpacking, "It was undone", [&] { leftRestore(unpacked); }},
     };
     RDInfoAreaController& area = Area();
     const std::string archive = MarkedBackup();
