@@ -334,6 +334,12 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNext
         MakePackage(at + "/left", spec);
         browsertest::WriteText(holder + "/MaterialFolderTag.mfta", "the cut restore's store");
     };
+    // The former library set aside and the restored one in its place.
+    const auto swapped = [&] {
+        fs::create_directories(holder);
+        fs::rename(root, holder + "/Material");
+        leftRestore(root);
+    };
     const struct {
         const char* step;
         const char* record;
@@ -345,21 +351,9 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNext
              fs::rename(root, holder + "/Material");
              leftRestore(unpacked);
          }},
-        {"after the swap", kRestoreStepSwapped, "They are kept", [&] {
-             fs::create_directories(holder);
-             fs::rename(root, holder + "/Material");
-             leftRestore(root);
-         }},
-        {"after the store", kRestoreStepStored, "They are kept", [&] {
-             fs::create_directories(holder);
-             fs::rename(root, holder + "/Material");
-             leftRestore(root);
-         }},
-        {"after the rebuild", kRestoreStepRebuilt, "They are kept", [&] {
-             fs::create_directories(holder);
-             fs::rename(root, holder + "/Material");
-             leftRestore(root);
-         }},
+        {"after the swap", kRestoreStepSwapped, "They are kept", swapped},
+        {"after the store", kRestoreStepStored, "They are kept", swapped},
+        {"after the rebuild", kRestoreStepRebuilt, "They are kept", swapped},
         {"in the unpacking", kRestoreStepUnpacking, "It was undone", [&] { leftRestore(unpacked); }},
     };
     RDInfoAreaController& area = Area();
