@@ -322,10 +322,12 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         });
         if (stopped) return;
         // A folder that stays (an entry the listings cannot show) keeps its record: the next start, which
-        // finds it, is the one that tells, so that the user is told once.
+        // finds it, is the one that tells, so that the user is told once. One swept is a restore undone, also
+        // when the store's holder kept the recovery from looking at it.
         ZTString record;
         GetMaterialRestoreRecordPath(record, materials);
-        if (swept || !PathExists(record)) ShowRecoveredRestore(left.outcome, materials);
+        if (swept) ShowRecoveredRestore(kRestoreUndone, materials);
+        else if (!PathExists(record)) ShowRecoveredRestore(left.outcome, materials);
         // Its record and the unpacked folder made; anything at their names refuses the restore.
         ZTMaterialRestoreRun run(materials);
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);

@@ -487,6 +487,36 @@ TEST_F(InfoAreaMaterialReset, TheRestoreSweepsACutRestoresUnpackedFolderBehindIt
     }
 }
 
+// A cut restore undone as far as its unpacked folder, found by the restore command while another process
+// holds the folder-tag store: the command sweeps the folder and tells that the restore was undone, once.
+TEST_F(InfoAreaMaterialReset, ACutRestoreSweptWhileTheStoreIsHeldIsTold) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    Material("old/kept", "kept");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const std::string archive = MarkedBackup();
+    browsertest::WriteText(unpacked + "/left/file", "x");
+    ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                      ZTOperationRecord::Line("step", kRestoreStepDiscarding));
+    testkit::ChildProcess holder("FolderTagStoreHolder");
+    ASSERT_EQ(holder.Expect(), "held");
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    holder.Send("end");
+    EXPECT_EQ(holder.Wait(), 0);
+    testkit::ModalScript().clear();
+    const auto shown = Shown();
+    ASSERT_EQ(shown.size(), 3u) << shown.back();
+    EXPECT_NE(shown[1].find("It was undone"), std::string::npos) << shown[1];
+    EXPECT_EQ(shown[2], "restore-failed") << "the store is still held";
+    EXPECT_FALSE(fs::exists(unpacked));
+    EXPECT_FALSE(fs::exists(record));
+}
+
 // A swap that fails with the former library set aside and not put back (something stands in its place)
 // keeps the unpacked folder beside it, so that the next start moves the library back instead of taking the
 // swap for done and recycling it.
