@@ -305,13 +305,29 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             return;
         if (!AskToReplace()) return;
         const LibraryOperation operation;
-        const auto busy = ZTProgress::Create(kBusyProgressMode, false);
         ZTString materials;
         GetMaterialFolder(materials);
-        // Left by a restore cut short: undone or finished. A set-aside library that cannot go back refuses
-        // the restore, with what the user can do.
-        if (const int32_t left = RecoverMaterialRestore(materials); left == kRestoreKeptAside)
-            return ShowRecoveredRestore(left, materials);
+        // Left by a restore cut short that the start did not put right (one in another process, killed since):
+        // undone or finished, and told before this one goes on. A set-aside library that cannot go back, or
+        // a finished one whose catalog is still to be rebuilt, refuses the restore: its record stays.
+        const auto busy = ZTProgress::Create(kBusyProgressMode, false);
+        const SRestoreRecovery left = RecoverMaterialRestoreStep(materials, false);
+        if (left.outcome == kRestoreKeptAside || left.catalogPending) return ShowRecoveredRestore(left.outcome, materials);
+        // The unpacked folder of one undone is swept behind the progress window, as the start does; a close
+        // asked part way leaves the rest, named by its record, to the next start.
+        bool stopped = false;
+        const bool swept = SweepRestoreUnpacked(materials, [&stopped](const ZTString& unpacked) {
+            stopped = !SweepRestoreUnpackedWithProgress(unpacked);
+            return !stopped;
+        });
+        if (stopped) return;
+        // A folder that stays (an entry the listings cannot show) keeps its record: the next start, which
+        // finds it, is the one that tells, so that the user is told once. One swept is a restore undone, also
+        // when the store's holder kept the recovery from looking at it.
+        ZTString record;
+        GetMaterialRestoreRecordPath(record, materials);
+        if (swept) ShowRecoveredRestore(kRestoreUndone, materials);
+        else if (!PathExists(record)) ShowRecoveredRestore(left.outcome, materials);
         // Its record and the unpacked folder made; anything at their names refuses the restore.
         ZTMaterialRestoreRun run(materials);
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);

@@ -17,6 +17,7 @@
 #include "hub/infoarea/RDProgressWatcher.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
+#include "hub/tests/OpenHoldKit.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "win32compat/testing/TestDialogs.h"
@@ -80,6 +81,10 @@ protected:
         const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
         MakePackage(outside, spec);
         return Backup(outside, marked, true);
+    }
+    // The store holds the marked backup's own table.
+    static bool StoreMarked(const std::string& store) {
+        return testkit::Sqlite3(store, "SELECT name FROM sqlite_master WHERE name = 'RestoredMarker';\n") == "RestoredMarker\n";
     }
     void TearDown() override {
         td::Reset();
@@ -194,9 +199,7 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
 TEST_F(InfoAreaMaterialReset, ARestoreCutAtEachStepIsUndoneOrFinishedByTheNextStart) {
     const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
     const std::string dataRoot = fs::path(root).parent_path().string(), store = MaterialDB() + "/MaterialFolderTag.mfta";
-    const auto marked = [&] {
-        return testkit::Sqlite3(store, "SELECT name FROM sqlite_master WHERE name = 'RestoredMarker';\n") == "RestoredMarker\n";
-    };
+    const auto marked = [&] { return StoreMarked(store); };
     // The restored library as the swap puts it in place, and the archive's store carried beside it.
     const auto restored = [&](const std::string& at) {
         SPackageSpec spec;
@@ -316,6 +319,202 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAtEachStepIsUndoneOrFinishedByTheNextSt
         EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n");
         EXPECT_EQ(area.GetShownPage(), kPageMaterials);
     }
+}
+
+// A restore cut short after this run's start (in another process, killed since), at any step before its swap or
+// after it: the user's restore command puts it right, says which once before it goes on, and then restores the
+// archive with its folder tags live; the former library goes to the recycle bin, never lost.
+TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNextRestore) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    const std::string dataRoot = fs::path(root).parent_path().string(), store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const auto marked = [&] { return StoreMarked(store); };
+    const auto leftRestore = [&](const std::string& at) {
+        SPackageSpec spec;
+        spec.uuid = "left";
+        MakePackage(at + "/left", spec);
+        browsertest::WriteText(holder + "/MaterialFolderTag.mfta", "the cut restore's store");
+    };
+    // The former library set aside and the restored one in its place.
+    const auto swapped = [&] {
+        fs::create_directories(holder);
+        fs::rename(root, holder + "/Material");
+        leftRestore(root);
+    };
+    const struct {
+        const char* step;
+        const char* record;
+        const char* told;
+        std::function<void()> leave;
+    } cases[] = {
+        {"before the swap", kRestoreStepSwapping, "It was undone", [&] {
+             fs::create_directories(holder);
+             fs::rename(root, holder + "/Material");
+             leftRestore(unpacked);
+         }},
+        {"after the swap", kRestoreStepSwapped, "They are kept", swapped},
+        {"after the store", kRestoreStepStored, "They are kept", swapped},
+        {"after the rebuild", kRestoreStepRebuilt, "They are kept", swapped},
+        {"in the unpacking", kRestoreStepUnpacking, "It was undone", [&] { leftRestore(unpacked); }},
+    };
+    RDInfoAreaController& area = Area();
+    const std::string archive = MarkedBackup();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.step);
+        fs::remove_all(root);
+        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
+        Material("old/kept", "kept");
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+        if (marked()) testkit::Sqlite3(store, "DROP TABLE RestoredMarker;\n");
+        k.leave();
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(dataRoot + "/MaterialRestore.record"))),
+                          kMaterialRestoreKind, ZTOperationRecord::Line("step", k.record));
+        shown_.clear();
+        Choose(archive);
+        Answer({&YesCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        ASSERT_EQ(Shown().size(), 2u) << "the question, then what was put right";
+        EXPECT_EQ(Shown()[0], "q-restore");
+        EXPECT_NE(Shown()[1].find(k.told), std::string::npos) << Shown()[1];
+        EXPECT_TRUE(marked()) << "the archive's store is the live one";
+        EXPECT_FALSE(fs::exists(root + "/MaterialFolderTag.mfta"));
+        EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n");
+        EXPECT_EQ(area.GetShownPage(), kPageMaterials);
+        EXPECT_FALSE(fs::exists(unpacked));
+        EXPECT_FALSE(fs::exists(holder));
+        EXPECT_FALSE(fs::exists(dataRoot + "/MaterialRestore.record"));
+        const auto recycled = Recycled("Material");
+        EXPECT_TRUE(std::any_of(recycled.begin(), recycled.end(),
+                                [](const std::string& r) { return fs::exists(r + "/old/kept/catalog.xml"); }))
+            << "the user's former library is in the recycle bin";
+        shown_.clear();
+        NoticeRecoveredRestore();
+        EXPECT_TRUE(Shown().empty()) << "told once";
+    }
+}
+
+// The loop's turns, as the drain it wraps answers them, while a file the sweep removes is still there.
+struct SSweepTurns {
+    static inline int (*answer)() = nullptr;
+    static inline std::string swept;
+    static inline int turns = 0;
+    static int Drain() {
+        if (fs::exists(swept)) ++turns;
+        return answer();
+    }
+};
+
+// The unpacked folder of a cut restore that the restore command undoes is swept behind the progress window:
+// the sweep is held in its first open there while the test clock passes the window's delay, and the window
+// then turns the loop. A close asked from that turn ends the restore with the library as it was; the rest of
+// the folder, named by its record, is the next start's to sweep.
+TEST_F(InfoAreaMaterialReset, TheRestoreSweepsACutRestoresUnpackedFolderBehindItsProgress) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    const std::string dataRoot = fs::path(root).parent_path().string(), record = dataRoot + "/MaterialRestore.record";
+    constexpr int kUnpackedFiles = 20, kHoldLimitMs = 20000;
+    constexpr uint64_t kPastTheWindowDelayMs = 4000;
+    w32c::clock::EnableTestClock();
+    struct SRealClock {
+        ~SRealClock() { w32c::clock::DisableTestClock(); }
+    } realClock;
+    SDrainAnswers drain;
+    SProgressHooks hooks = GetProgressHooks();
+    SSweepTurns::answer = hooks.drainMessages;
+    SSweepTurns::swept = unpacked + "/left/0";
+    hooks.drainMessages = &SSweepTurns::Drain;
+    SetProgressHooks(hooks);
+    RDInfoAreaController& area = Area();
+    const std::string archive = MarkedBackup();
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "the hub closing during the sweep" : "a whole sweep");
+        fs::remove_all(root);
+        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
+        Material("old/kept", "kept");
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+        fs::create_directories(holder);
+        fs::rename(root, holder + "/Material");
+        fs::create_directories(unpacked + "/left");
+        for (int i = 0; i < kUnpackedFiles; ++i) browsertest::WriteText(unpacked + "/left/" + std::to_string(i), "x");
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                          ZTOperationRecord::Line("step", kRestoreStepSwapping));
+        const auto library = Listing(holder + "/Material");
+        hubtest::OpenHold hold;
+        if (!hold.Watch(unpacked, kHoldLimitMs, true)) GTEST_SKIP() << hold.Why();
+        bool held = false;
+        std::thread pass([&] {
+            held = hold.HoldNext(kHoldLimitMs);
+            if (held) w32c::clock::Advance(kPastTheWindowDelayMs);
+            hold.Release();
+        });
+        shown_.clear();
+        Choose(archive);
+        SDrainAnswers::answer = closing ? SDrainAnswers::kCloseWaits : SDrainAnswers::kQueueEmpty;
+        SSweepTurns::turns = 0;
+        if (closing) Answer({&YesCommand});
+        else Answer({&YesCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        pass.join();
+        SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+        ASSERT_TRUE(held) << hold.Why();
+        EXPECT_GT(SSweepTurns::turns, 0) << "the sweep's progress window never turned the loop";
+        if (!closing) {
+            EXPECT_EQ(Shown().size(), 2u);
+            EXPECT_NE(Shown().back().find("It was undone"), std::string::npos) << Shown().back();
+            EXPECT_FALSE(fs::exists(unpacked));
+            EXPECT_FALSE(fs::exists(record));
+            EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n") << "then restored";
+            EXPECT_EQ(area.GetShownPage(), kPageMaterials);
+            const auto recycled = Recycled("Material");
+            ASSERT_EQ(recycled.size(), 1u);
+            EXPECT_EQ(Listing(recycled.front()), library) << "the former library in the recycle bin";
+            continue;
+        }
+        EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"}) << "the restore ends without going on";
+        EXPECT_EQ(Listing(root), library) << "the former library back";
+        EXPECT_TRUE(fs::exists(unpacked)) << "the rest is left";
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:old:kept\n");
+        shown_.clear();
+        RegisterDataFolders();
+        Answer({&OkCommand});
+        NoticeRecoveredRestore();
+        EXPECT_FALSE(fs::exists(unpacked)) << "the next start sweeps it";
+        EXPECT_FALSE(fs::exists(record));
+        const auto after = Listing(root);
+        EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "beside the start's folders";
+        EXPECT_EQ(Shown().size(), 1u);
+    }
+}
+
+// A cut restore undone as far as its unpacked folder, found by the restore command while another process
+// holds the folder-tag store: the command sweeps the folder and tells that the restore was undone, once.
+TEST_F(InfoAreaMaterialReset, ACutRestoreSweptWhileTheStoreIsHeldIsTold) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    Material("old/kept", "kept");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const std::string archive = MarkedBackup();
+    browsertest::WriteText(unpacked + "/left/file", "x");
+    ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                      ZTOperationRecord::Line("step", kRestoreStepDiscarding));
+    testkit::ChildProcess holder("FolderTagStoreHolder");
+    ASSERT_EQ(holder.Expect(), "held");
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    holder.Send("end");
+    EXPECT_EQ(holder.Wait(), 0);
+    testkit::ModalScript().clear();
+    const auto shown = Shown();
+    ASSERT_EQ(shown.size(), 3u) << shown.back();
+    EXPECT_NE(shown[1].find("It was undone"), std::string::npos) << shown[1];
+    EXPECT_EQ(shown[2], "restore-failed") << "the store is still held";
+    EXPECT_FALSE(fs::exists(unpacked));
+    EXPECT_FALSE(fs::exists(record));
 }
 
 // A swap that fails with the former library set aside and not put back (something stands in its place)
@@ -698,6 +897,62 @@ TEST_F(InfoAreaMaterialReset, EveryTreeOfTheTableIsBackedUpWholeOrRefused) {
 const std::vector<std::string> kUnlistedNames = {"a:b.png", "q?.png",  "x|y.png",  "trail.",   "space ",
                                                  "back\\slash.png", "con.txt", "NUL",     "aux.png",
                                                  "com1.log", "caf\xE9.png", "\x83\x5C.png"};
+
+// A cut restore's unpacked folder holding an entry the listings cannot show stays, with its record, through
+// the restore command's sweep: the command does not tell of what it could not finish (the next start puts it
+// right and tells), so that the user is told once. Whatever the name, the library is as it was.
+TEST_F(InfoAreaMaterialReset, ACutRestoreTheRestoreCannotSweepIsToldOnceByTheNextStart) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    const auto told = [&] {
+        const auto shown = Shown();
+        return std::count_if(shown.begin(), shown.end(),
+                             [](const std::string& s) { return s.find("It was undone") != std::string::npos; });
+    };
+    Area();
+    const std::string archive = MarkedBackup();
+    std::error_code ignored;
+    std::vector<std::string> names = {"plain.png"};
+    names.insert(names.end(), kUnlistedNames.begin(), kUnlistedNames.end());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root);
+        fs::remove_all(unpacked);
+        fs::remove(record, ignored);
+        Material("old/kept", "kept");
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+        const auto library = Listing(root);
+        fs::create_directories(unpacked + "/left");
+        browsertest::WriteText(unpacked + "/left/" + name, "x");
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                          ZTOperationRecord::Line("step", kRestoreStepUnpacking));
+        shown_.clear();
+        Choose(archive);
+        Answer({&YesCommand, &OkCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        // Answers the command did not ask for are dropped: what it showed is counted.
+        testkit::ModalScript().clear();
+        const auto byCommand = told();
+        const bool stays = fs::exists(record);
+        if (stays) {
+            EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"})) << "the restore does not go on";
+        }
+        shown_.clear();
+        // As the start registers its folders before its window is up.
+        RefreshDataFoldersAfterMigration();
+        Answer({&OkCommand});
+        NoticeRecoveredRestore();
+        testkit::ModalScript().clear();
+        EXPECT_EQ(byCommand + told(), 1) << "told by the command " << byCommand << " times";
+        if (stays) {
+            const auto after = Listing(root);
+            EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "the library kept";
+        }
+    }
+    fs::remove_all(unpacked);
+    fs::remove(record, ignored);
+}
 
 // A library holding entries the listings cannot show is not backed up: a backup without them would be
 // restored over the library and lose them. The failure names the first and counts them all; nothing is
