@@ -106,6 +106,10 @@ protected:
         ClientToScreen(browser_->GetBoardWindow(), &at);
         w32c::testinput::Click(at.x, at.y);
     }
+    // Run as they are and again with the page extension's words arriving after what they tell of.
+    void OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
+    void NoFrameMovesThePageBetweenItsEntries();
+    void OnlyTheUsersNavigationOfThePageOpensTheBrowser();
     std::unique_ptr<testkit::LoopbackServer> server_;
     std::vector<std::string> console_;
 };
@@ -557,7 +561,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
 // stays, its load-time call made once; the hub's goback and goforward and the page's own back link still
 // move it, and each page then calls again as it loads. The same when the entry walked to is the answer
 // to a form, which the web engine would send again.
-TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
+void EngineNetwork::OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory() {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     const std::string ad =
@@ -663,11 +667,15 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
     }
 }
 
+TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
+    OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
+}
+
 // The same inside the page's own document, whose entries (made by pushState or a fragment) the web engine
 // walks with no navigation: the ad's back and go(-1), also through a History function of a frame of its
 // own that runs no script, are refused with a console line and the page stays at its entry, also once the
 // page has written itself anew; the page's own back link and the hub's goback and goforward still move it.
-TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
+void EngineNetwork::NoFrameMovesThePageBetweenItsEntries() {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     const std::string ad =
@@ -738,12 +746,16 @@ TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
                                                                              << Call("where");
 }
 
+TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
+    NoFrameMovesThePageBetweenItsEntries();
+}
+
 // A refused address opens in the system's browser only for a navigation of the page that the user
 // started in the page itself. Five frames on no list, the page's script, and a link that the user clicks
 // in an ad frame are each cancelled with a console line; the ad, when the user's next click on the page
 // takes its focus, aims the page at an address on no list and opens a window of another, and neither
 // opens; then the page's own link, clicked, opens the browser once.
-TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+void EngineNetwork::OnlyTheUsersNavigationOfThePageOpensTheBrowser() {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     hubtest::RecordingOpener opener;
@@ -790,6 +802,10 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
         EXPECT_TRUE(Of("/elsewhere/" + name).empty()) << "a refused address was requested: " << name;
 }
 
+TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+    OnlyTheUsersNavigationOfThePageOpensTheBrowser();
+}
+
 // Where the user's last input went stays what the page still shown says until another page commits: after
 // a click in an ad frame that no sandbox holds (in a shadow tree of the page), the hub's jump to an address
 // that never commits (204) leaves the ad's window of a moment later a window of a frame of another origin,
@@ -829,6 +845,33 @@ TEST_F(EngineNetwork, AJumpThatDoesNotCommitKeepsWhereTheUsersInputWent) {
     EXPECT_TRUE(WaitUntil([&] { return !Of("/plain/nocontent").empty(); })) << "the hub's jump never reached the server";
     EXPECT_NE(access(log.c_str(), F_OK), 0) << "the ad's window opened the system's browser";
     EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
+}
+
+// The engine started with the page extension's words (where the user's input went, which document asked
+// to move through the history) arriving later than the navigations they tell of, as they may on a loaded
+// machine: each navigation is still judged by them.
+class EngineLatePageWords : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QV_WEBENGINE_LATE_PAGE_WORDS", "300", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        unsetenv("QV_WEBENGINE_LATE_PAGE_WORDS");
+    }
+};
+
+TEST_F(EngineLatePageWords, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
+    OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
+}
+
+TEST_F(EngineLatePageWords, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
+    NoFrameMovesThePageBetweenItsEntries();
+}
+
+TEST_F(EngineLatePageWords, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+    OnlyTheUsersNavigationOfThePageOpensTheBrowser();
 }
 
 // The engine traced from its start: the trace shows the jump's header, never the token in it, which
