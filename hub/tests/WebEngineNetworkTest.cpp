@@ -110,6 +110,7 @@ protected:
     void OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
     void NoFrameMovesThePageBetweenItsEntries();
     void OnlyTheUsersNavigationOfThePageOpensTheBrowser();
+    void ACallMadeAsThePageTakesInAnObjectIsRefused();
     std::unique_ptr<testkit::LoopbackServer> server_;
     std::vector<std::string> console_;
 };
@@ -806,6 +807,28 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
     OnlyTheUsersNavigationOfThePageOpensTheBrowser();
 }
 
+// The page takes in an object, which no sandbox holds back, and calls the hub in the same turn: the
+// call is refused, though the page's word of the object comes after the call.
+void EngineNetwork::ACallMadeAsThePageTakesInAnObjectIsRefused() {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    const std::string page =
+        "<script>function objectThenCall() { var o = document.createElement('object'); o.type = 'text/html';"
+        " o.data = 'about:blank'; document.body.appendChild(o); location.href = 'callzel://frompage/now/1';"
+        " return 'called'; }</script><p>object</p>";
+    server_->SetRoutes("{\"/app/object\": {\"responses\": [" + Html(page) + "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/object");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    EXPECT_EQ(Call("objectThenCall"), "called");
+    EXPECT_TRUE(WaitUntil([&] { return !calls_.empty() || ConsoleHas("refused (the page holds"); }))
+        << "the page's call was neither dispatched nor refused";
+    EXPECT_TRUE(calls_.empty()) << "a call of a page that holds an object was dispatched";
+}
+
+TEST_F(EngineNetwork, ACallMadeAsThePageTakesInAnObjectIsRefused) {
+    ACallMadeAsThePageTakesInAnObjectIsRefused();
+}
+
 // Where the user's last input went stays what the page still shown says until another page commits: after
 // a click in an ad frame that no sandbox holds (in a shadow tree of the page), the hub's jump to an address
 // that never commits (204) leaves the ad's window of a moment later a window of a frame of another origin,
@@ -872,6 +895,10 @@ TEST_F(EngineLatePageWords, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument
 
 TEST_F(EngineLatePageWords, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
     OnlyTheUsersNavigationOfThePageOpensTheBrowser();
+}
+
+TEST_F(EngineLatePageWords, ACallMadeAsThePageTakesInAnObjectIsRefused) {
+    ACallMadeAsThePageTakesInAnObjectIsRefused();
 }
 
 // The engine traced from its start: the trace shows the jump's header, never the token in it, which

@@ -270,10 +270,10 @@ bool IsPageCall(const std::string& uri) { return g_ascii_strncasecmp(uri.c_str()
 // what it cannot keep is refused here, with a line in the page's console: a call that comes as a redirect
 // (of a link, an ad's click-through, an http address on the path), as a new window (the page's own calls
 // navigate the page), or while the page holds a frame that no sandbox holds back.
-bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri, bool newWindow) {
+bool RefusedCall(View* v, const std::string& uri, bool redirect, bool newWindow) {
     if (!IsPageCall(uri)) return false;
-    const char* why = webkit_navigation_action_is_redirect(action) ? "it came as a redirect"
-                      : newWindow                                  ? "it came as a new window"
+    const char* why = redirect    ? "it came as a redirect"
+                      : newWindow ? "it came as a new window"
                       : v->unguarded ? "the page holds a frame, object or embed that may navigate it"
                                      : nullptr;
     if (!why) return false;
@@ -447,10 +447,16 @@ void OnMovedInside(View* v) {
 }
 
 // A move seen now is judged once the page's words sent before it have come: the word that asked for it
-// may come after the move, and a word may tell of an older move than the one the history shows.
+// may come after the move, and a word may tell of an older move than the one the history shows. A later
+// move is left to its own judgement, which waits for the words sent before it.
 void JudgeMoveInside(View* v) {
-    AfterPageWords(v, [](View* now) {
-        if (now && !webkit_web_view_is_loading(now->web)) OnMovedInside(now);
+    WebKitBackForwardListItem* seen = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(v->web));
+    if (seen) g_object_ref(seen);
+    AfterPageWords(v, [seen](View* now) {
+        WebKitBackForwardListItem* at =
+            now ? webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(now->web)) : nullptr;
+        if (now && at == seen && !webkit_web_view_is_loading(now->web)) OnMovedInside(now);
+        if (seen) g_object_unref(seen);
     });
 }
 
@@ -467,11 +473,13 @@ void Hold(View* v, const Held& h) {
 }
 
 // A navigation that passed the checks needing no word of the page's, and what of its action the rest need.
+// A navigation to judge, and what of its action the judgement needs.
 struct Asked {
     Held h;
     bool backForward = false;
     bool gesture = false;
-    // The hub's own jump, or a page call that passed: the page's, whatever started it.
+    bool redirect = false;
+    // The hub's own jump, or a page call: the page's, whatever started it, once it passes.
     bool own = false;
 };
 
@@ -486,15 +494,18 @@ Asked AskedOf(View* v, WebKitNavigationAction* action, Held h, bool backForward)
     Asked a;
     a.backForward = backForward;
     a.gesture = webkit_navigation_action_is_user_gesture(action);
+    a.redirect = webkit_navigation_action_is_redirect(action);
     a.own = IsPageCall(h.uri) || IsHubJump(v, action, h.uri);
     a.h = std::move(h);
     return a;
 }
 
-// Whether the page's words decide the navigation: a move to an entry of the history that nobody has
-// asked for yet, or one that the user's input started, which counts as the page's only when the input
-// went to the page's own frames (not a script's alone, not a frame of another origin's).
+// Whether the page's words decide the navigation: a page call (refused while the page holds a frame
+// that no sandbox holds back), a new window, one that the user's input started (the page's only when the
+// input went to the page's own frames, not a script's alone, not a frame of another origin's), or a move
+// to an entry of the history that nobody has asked for yet.
 bool NeedsPageWords(View* v, const Asked& a) {
+    if (IsPageCall(a.h.uri) || a.h.newWindow) return true;
     if (a.own) return false;
     if (a.gesture) return true;
     // Where the page was last seen is no move: the web engine goes back there after a refused one.
@@ -510,7 +521,8 @@ void Refuse(Held& h) {
 }
 
 void Judge(View* v, Asked a) {
-    if (!v || (a.backForward && RefusedHistory(v, a.h.uri))) {
+    if (!v || (a.h.newWindow && RefusedWindow(v, a.h.uri)) || RefusedCall(v, a.h.uri, a.redirect, a.h.newWindow) ||
+        (a.backForward && RefusedHistory(v, a.h.uri))) {
         Refuse(a.h);
         return;
     }
@@ -540,10 +552,6 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.board = v->board;
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri, h.newWindow)) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     const bool backForward =
         !h.newWindow && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
@@ -559,7 +567,6 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
     h.board = v->board;
     h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     h.newWindow = true;
-    if (RefusedWindow(v, h.uri) || RefusedCall(v, action, h.uri, true)) return nullptr;
     JudgeAfterPageWords(v, AskedOf(v, action, std::move(h), false));
     return nullptr;
 }
