@@ -108,7 +108,6 @@ protected:
     }
     // Run as they are and again with the page extension's words arriving after what they tell of.
     void OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
-    void NoFrameMovesThePageBetweenItsEntries();
     void OnlyTheUsersNavigationOfThePageOpensTheBrowser();
     void ACallMadeAsThePageTakesInAnObjectIsRefused();
     std::unique_ptr<testkit::LoopbackServer> server_;
@@ -676,7 +675,7 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
 // walks with no navigation: the ad's back and go(-1), also through a History function of a frame of its
 // own that runs no script, are refused with a console line and the page stays at its entry, also once the
 // page has written itself anew; the page's own back link and the hub's goback and goforward still move it.
-void EngineNetwork::NoFrameMovesThePageBetweenItsEntries() {
+TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     const std::string ad =
@@ -745,10 +744,6 @@ void EngineNetwork::NoFrameMovesThePageBetweenItsEntries() {
         << "the ad's walk of the rewritten page was not refused; the page is at " << Call("where");
     EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?again"; })) << "the ad moved the rewritten page to "
                                                                              << Call("where");
-}
-
-TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
-    NoFrameMovesThePageBetweenItsEntries();
 }
 
 // A refused address opens in the system's browser only for a navigation of the page that the user
@@ -887,10 +882,6 @@ protected:
 
 TEST_F(EngineLatePageWords, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
     OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
-}
-
-TEST_F(EngineLatePageWords, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
-    NoFrameMovesThePageBetweenItsEntries();
 }
 
 TEST_F(EngineLatePageWords, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
