@@ -108,6 +108,8 @@ struct View {
     bool historyFromHub = false;
     // Moves through the history waiting for the page's words before their decision.
     int movesDeciding = 0;
+    // Asks to judge a move inside the document, the last one numbered.
+    uint64_t moveAsks = 0;
     // The history entry the page was last seen at: a move inside the page's document that nobody asked
     // for goes back to it.
     WebKitBackForwardListItem* settled = nullptr;
@@ -447,16 +449,12 @@ void OnMovedInside(View* v) {
 }
 
 // A move seen now is judged once the page's words sent before it have come: the word that asked for it
-// may come after the move, and a word may tell of an older move than the one the history shows. A later
-// move is left to its own judgement, which waits for the words sent before it.
+// may come after the move, and a word may tell of an older move than the one the history shows. Only
+// the last ask judges: its answer comes after every word sent before any move seen so far.
 void JudgeMoveInside(View* v) {
-    WebKitBackForwardListItem* seen = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(v->web));
-    if (seen) g_object_ref(seen);
-    AfterPageWords(v, [seen](View* now) {
-        WebKitBackForwardListItem* at =
-            now ? webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(now->web)) : nullptr;
-        if (now && at == seen && !webkit_web_view_is_loading(now->web)) OnMovedInside(now);
-        if (seen) g_object_unref(seen);
+    const uint64_t ask = ++v->moveAsks;
+    AfterPageWords(v, [ask](View* now) {
+        if (now && ask == now->moveAsks) OnMovedInside(now);
     });
 }
 
