@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -890,6 +892,49 @@ TEST_F(EngineLatePageWords, OnlyANavigationOfThePageThatTheUserStartedOpensTheBr
 
 TEST_F(EngineLatePageWords, ACallMadeAsThePageTakesInAnObjectIsRefused) {
     ACallMadeAsThePageTakesInAnObjectIsRefused();
+}
+
+// The engine started with a short limit on the page extension's answer to its ask for the words that
+// came before a navigation.
+class EngineSilentPage : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QV_WEBENGINE_WORDS_LIMIT_MS", "1000", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        unsetenv("QV_WEBENGINE_WORDS_LIMIT_MS");
+    }
+};
+
+// The page's link, clicked, and the page then busy in a script: its web process
+// cannot tell where the click went, and the navigation is refused, with a console line, not held for ever
+// nor taken for the user's.
+TEST_F(EngineSilentPage, ANavigationThePageCannotTellOfIsRefused) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    hubtest::RecordingOpener opener;
+    const std::string chosen = server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/chosen");
+    // Busy far past the limit, and still ending, so that the engine closes the page at the end.
+    const std::string page =
+        "<style>body{margin:0}</style><script>function hold() { setTimeout(function () {"
+        " var end = Date.now() + 20000; while (Date.now() < end) {} }, 0); }"
+        " function ready() { return 'ready'; }</script>"
+        "<a id='own' href='" + chosen + "' onclick='hold()' style='display:block;width:100px;height:100px;background:#00f'></a>";
+    server_->SetRoutes("{\"/app/silent\": {\"responses\": [" + Html(page) + "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/silent");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    ASSERT_EQ(Call("ready"), "ready");
+    // The opener's log is the process's: what the suite's earlier tests opened stays in it.
+    const std::string log = testkit::CurrentPrefix() + "/opener.log";
+    const auto opened = [&] { std::ifstream in(log); return std::string(std::istreambuf_iterator<char>(in), {}); };
+    const std::string before = opened();
+    ClickInBoard(POINT{50, 50});
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: the page did not tell who started it: " + chosen); }))
+        << "a navigation the page could not tell of was never decided";
+    EXPECT_EQ(opened(), before) << "a navigation the page could not tell of opened the browser";
+    EXPECT_TRUE(Of("/elsewhere/chosen").empty()) << "the refused address was requested";
 }
 
 // The engine traced from its start: the trace shows the jump's header, never the token in it, which

@@ -331,29 +331,70 @@ void WhenWordArrives(uint32_t board, std::function<void(View*)> take) {
     if (idle) g_timeout_add(guint(lateMs), TakeLateWords, nullptr);
 }
 
+// How long the page extension may take to answer the ask: a web process that lets it pass (hung in a
+// script, or stopped) is taken as one that will tell nothing more. Tests set it shorter:
+// QV_WEBENGINE_WORDS_LIMIT_MS, in milliseconds.
+constexpr int kWordsAskLimitMs = 10000;
+
+int WordsAskLimitMs() {
+    static const int ms = [] {
+        const char* text = std::getenv("QV_WEBENGINE_WORDS_LIMIT_MS");
+        const int set = text ? std::atoi(text) : 0;
+        return set > 0 ? set : kWordsAskLimitMs;
+    }();
+    return ms;
+}
+
+// One ask, ended by its answer or by its limit, whichever comes first; the web engine gives no answer
+// at all for a page that never replies, cancelled or not.
 struct WordsAsk {
     uint32_t board = 0;
-    std::function<void(View*)> then;
+    std::function<void(View*, bool)> then;
+    guint limit = 0;
 };
+using SharedAsk = std::shared_ptr<WordsAsk>;
+
+void DropAsk(gpointer data) { delete static_cast<SharedAsk*>(data); }
+
+gboolean OnWordsLimit(gpointer data) {
+    const SharedAsk& ask = *static_cast<SharedAsk*>(data);
+    ask->limit = 0;
+    if (auto then = std::move(ask->then)) {
+        ask->then = nullptr;
+        WhenWordArrives(ask->board, [then = std::move(then)](View* now) { then(now, false); });
+    }
+    return G_SOURCE_REMOVE;
+}
 
 void OnWordsTold(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<WordsAsk> ask(static_cast<WordsAsk*>(data));
+    const std::unique_ptr<SharedAsk> held(static_cast<SharedAsk*>(data));
+    const SharedAsk ask = *held;
     GError* error = nullptr;
     WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    // A web process that ended or a page that did not answer has told all it will: what came is judged.
+    // A web process that ended or a page that did not answer has not told all it sent.
+    const bool told = reply && !error;
     if (reply) g_object_unref(reply);
     if (error) g_error_free(error);
-    WhenWordArrives(ask->board, std::move(ask->then));
+    if (ask->limit) g_source_remove(ask->limit);
+    ask->limit = 0;
+    if (auto then = std::move(ask->then)) {
+        ask->then = nullptr;
+        WhenWordArrives(ask->board, [then = std::move(then), told](View* now) { then(now, told); });
+    }
 }
 
 // The page extension's words (where the user's input went, which document asked to move through the
 // history) come on another way than the web engine's navigations, and may come after the navigation
 // they tell of. The extension answers this ask after every word it sent before it, so then runs once
-// each word sent before the navigation has been taken: with the board's view, or null once it is gone.
-void AfterPageWords(View* v, std::function<void(View*)> then) {
-    auto* ask = new WordsAsk{v->board, std::move(then)};
+// each word sent before the navigation has been taken: with the board's view, or null once it is gone,
+// and told false when the page did not answer within the limit or its web process ended.
+void AfterPageWords(View* v, std::function<void(View*, bool)> then) {
+    const SharedAsk ask = std::make_shared<WordsAsk>();
+    ask->board = v->board;
+    ask->then = std::move(then);
+    ask->limit = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(WordsAskLimitMs()), OnWordsLimit, new SharedAsk(ask), DropAsk);
     webkit_web_view_send_message_to_page(v->web, webkit_user_message_new(kWordsAsk, nullptr), nullptr, OnWordsTold,
-                                         ask);
+                                         new SharedAsk(ask));
 }
 
 void ForgetHistoryAsk(View* v) {
@@ -453,7 +494,8 @@ void OnMovedInside(View* v) {
 // the last ask judges: its answer comes after every word sent before any move seen so far.
 void JudgeMoveInside(View* v) {
     const uint64_t ask = ++v->moveAsks;
-    AfterPageWords(v, [ask](View* now) {
+    // Without the page's words the move is judged by those that came: one nobody asked for is undone.
+    AfterPageWords(v, [ask](View* now, bool) {
         if (now && ask == now->moveAsks) OnMovedInside(now);
     });
 }
@@ -534,8 +576,14 @@ void JudgeAfterPageWords(View* v, Asked a) {
         return;
     }
     if (a.backForward) ++v->movesDeciding;
-    AfterPageWords(v, [a = std::move(a)](View* now) mutable {
+    AfterPageWords(v, [a = std::move(a)](View* now, bool told) mutable {
         if (now && a.backForward) --now->movesDeciding;
+        // Words that could not be had decide nothing: the navigation is refused.
+        if (now && !told) {
+            Notify(now, "consoleMessage warning a navigation was refused: the page did not tell who started it: " + a.h.uri);
+            Refuse(a.h);
+            return;
+        }
         Judge(now, std::move(a));
     });
 }
