@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,10 @@ protected:
         ClientToScreen(browser_->GetBoardWindow(), &at);
         w32c::testinput::Click(at.x, at.y);
     }
+    // Run as they are and again with the page extension's words arriving after what they tell of.
+    void OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
+    void OnlyTheUsersNavigationOfThePageOpensTheBrowser();
+    void ACallMadeAsThePageTakesInAnObjectIsRefused();
     std::unique_ptr<testkit::LoopbackServer> server_;
     std::vector<std::string> console_;
 };
@@ -557,7 +563,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
 // stays, its load-time call made once; the hub's goback and goforward and the page's own back link still
 // move it, and each page then calls again as it loads. The same when the entry walked to is the answer
 // to a form, which the web engine would send again.
-TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
+void EngineNetwork::OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory() {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     const std::string ad =
@@ -663,6 +669,10 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
     }
 }
 
+TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
+    OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
+}
+
 // The same inside the page's own document, whose entries (made by pushState or a fragment) the web engine
 // walks with no navigation: the ad's back and go(-1), also through a History function of a frame of its
 // own that runs no script, are refused with a console line and the page stays at its entry, also once the
@@ -743,7 +753,7 @@ TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
 // in an ad frame are each cancelled with a console line; the ad, when the user's next click on the page
 // takes its focus, aims the page at an address on no list and opens a window of another, and neither
 // opens; then the page's own link, clicked, opens the browser once.
-TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+void EngineNetwork::OnlyTheUsersNavigationOfThePageOpensTheBrowser() {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     hubtest::RecordingOpener opener;
@@ -790,6 +800,32 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
         EXPECT_TRUE(Of("/elsewhere/" + name).empty()) << "a refused address was requested: " << name;
 }
 
+TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+    OnlyTheUsersNavigationOfThePageOpensTheBrowser();
+}
+
+// The page takes in an object, which no sandbox holds back, and calls the hub in the same turn: the
+// call is refused, though the page's word of the object comes after the call.
+void EngineNetwork::ACallMadeAsThePageTakesInAnObjectIsRefused() {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    const std::string page =
+        "<script>function objectThenCall() { var o = document.createElement('object'); o.type = 'text/html';"
+        " o.data = 'about:blank'; document.body.appendChild(o); location.href = 'callzel://frompage/now/1';"
+        " return 'called'; }</script><p>object</p>";
+    server_->SetRoutes("{\"/app/object\": {\"responses\": [" + Html(page) + "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/object");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    EXPECT_EQ(Call("objectThenCall"), "called");
+    EXPECT_TRUE(WaitUntil([&] { return !calls_.empty() || ConsoleHas("refused (the page holds"); }))
+        << "the page's call was neither dispatched nor refused";
+    EXPECT_TRUE(calls_.empty()) << "a call of a page that holds an object was dispatched";
+}
+
+TEST_F(EngineNetwork, ACallMadeAsThePageTakesInAnObjectIsRefused) {
+    ACallMadeAsThePageTakesInAnObjectIsRefused();
+}
+
 // Where the user's last input went stays what the page still shown says until another page commits: after
 // a click in an ad frame that no sandbox holds (in a shadow tree of the page), the hub's jump to an address
 // that never commits (204) leaves the ad's window of a moment later a window of a frame of another origin,
@@ -829,6 +865,76 @@ TEST_F(EngineNetwork, AJumpThatDoesNotCommitKeepsWhereTheUsersInputWent) {
     EXPECT_TRUE(WaitUntil([&] { return !Of("/plain/nocontent").empty(); })) << "the hub's jump never reached the server";
     EXPECT_NE(access(log.c_str(), F_OK), 0) << "the ad's window opened the system's browser";
     EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
+}
+
+// The engine started with the page extension's words (where the user's input went, which document asked
+// to move through the history) arriving later than the navigations they tell of, as they may on a loaded
+// machine: each navigation is still judged by them.
+class EngineLatePageWords : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QV_WEBENGINE_LATE_PAGE_WORDS", "300", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        unsetenv("QV_WEBENGINE_LATE_PAGE_WORDS");
+    }
+};
+
+TEST_F(EngineLatePageWords, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
+    OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
+}
+
+TEST_F(EngineLatePageWords, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+    OnlyTheUsersNavigationOfThePageOpensTheBrowser();
+}
+
+TEST_F(EngineLatePageWords, ACallMadeAsThePageTakesInAnObjectIsRefused) {
+    ACallMadeAsThePageTakesInAnObjectIsRefused();
+}
+
+// The engine started with a short limit on the page extension's answer to its ask for the words that
+// came before a navigation.
+class EngineSilentPage : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QV_WEBENGINE_WORDS_LIMIT_MS", "1000", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        unsetenv("QV_WEBENGINE_WORDS_LIMIT_MS");
+    }
+};
+
+// The page's link, clicked, and the page then busy in a script: its web process
+// cannot tell where the click went, and the navigation is refused, with a console line, not held for ever
+// nor taken for the user's.
+TEST_F(EngineSilentPage, ANavigationThePageCannotTellOfIsRefused) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    hubtest::RecordingOpener opener;
+    const std::string chosen = server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/chosen");
+    // Busy far past the limit, and still ending, so that the engine closes the page at the end.
+    const std::string page =
+        "<style>body{margin:0}</style><script>function hold() { setTimeout(function () {"
+        " var end = Date.now() + 20000; while (Date.now() < end) {} }, 0); }"
+        " function ready() { return 'ready'; }</script>"
+        "<a id='own' href='" + chosen + "' onclick='hold()' style='display:block;width:100px;height:100px;background:#00f'></a>";
+    server_->SetRoutes("{\"/app/silent\": {\"responses\": [" + Html(page) + "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/silent");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    ASSERT_EQ(Call("ready"), "ready");
+    // The opener's log is the process's: what the suite's earlier tests opened stays in it.
+    const std::string log = testkit::CurrentPrefix() + "/opener.log";
+    const auto opened = [&] { std::ifstream in(log); return std::string(std::istreambuf_iterator<char>(in), {}); };
+    const std::string before = opened();
+    ClickInBoard(POINT{50, 50});
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: the page did not tell who started it: " + chosen); }))
+        << "a navigation the page could not tell of was never decided";
+    EXPECT_EQ(opened(), before) << "a navigation the page could not tell of opened the browser";
+    EXPECT_TRUE(Of("/elsewhere/chosen").empty()) << "the refused address was requested";
 }
 
 // The engine traced from its start: the trace shows the jump's header, never the token in it, which

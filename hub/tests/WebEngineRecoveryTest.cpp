@@ -18,6 +18,7 @@
 #include "hub/browser/RDDetailPageCommands.h"
 #include "hub/tests/WebEngineTestKit.h"
 #include "testkit/LoopbackServer.h"
+#include "win32compat/testing/TestSettings.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -65,6 +66,11 @@ function who() { return 'next'; }
 constexpr const char* kErrorPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
 function who() { return 'error'; }
 </script></head><body>error</body></html>)";
+
+// The bridge's reply limit, set where the test's verdict is what the engine answers or the test's own
+// kill ends the call: long past what a loaded machine takes, and still a limit on a call that never ends.
+constexpr const char* kReplyLimitSetting = "QV_WEBENGINE_REPLY_LIMIT_MS";
+constexpr const char* kPatientReplyLimitMs = "120000";
 
 } // namespace
 
@@ -119,6 +125,8 @@ TEST_F(EngineRecovery, APullStopsAtTheFirstCallThePageNeverAnswersAndTheEngineSt
 }
 
 TEST_F(EngineRecovery, AnswersOverTheLimitsComeBackEmptyAndTheEngineKeepsServing) {
+    // Only the size limits decide: a large answer on a loaded machine is not a hung engine.
+    w32c::testsettings::ScopedSetting patient(kReplyLimitSetting, kPatientReplyLimitMs);
     testkit::LoopbackServer server;
     WritePage("hang.html", HangPage(server));
     ASSERT_TRUE(Open(PageUrl("hang.html")));
@@ -180,6 +188,8 @@ TEST_F(EngineRecovery, AnEngineThatDiesAfterEveryPageIsNotStartedAgainForEver) {
 }
 
 TEST_F(EngineRecovery, AnEngineKilledWhileACallWaitsEndsTheCallAndIsStartedAgain) {
+    // The kill ends the call, not the bridge's limit on a call that reaches a loaded engine late.
+    w32c::testsettings::ScopedSetting patient(kReplyLimitSetting, kPatientReplyLimitMs);
     testkit::LoopbackServer server;
     WritePage("hang.html", HangPage(server));
     ASSERT_TRUE(Open(PageUrl("hang.html")));
@@ -227,6 +237,7 @@ TEST_F(EngineRecovery, AViewMadeAtOnceAfterTheEngineDiedShowsItsPage) {
             ASSERT_GT(engine, 0);
             ASSERT_EQ(kill(engine, SIGKILL), 0);
         } else if (c.when == When::DuringACall) {
+            w32c::testsettings::ScopedSetting patient(kReplyLimitSetting, kPatientReplyLimitMs);
             engine = EnginePid();
             ASSERT_GT(engine, 0);
             const std::string path = "/hanging/" + std::to_string(++hanging);

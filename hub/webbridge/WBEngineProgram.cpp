@@ -19,7 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,6 +106,10 @@ struct View {
     // The hub's ask is not replaced by the page's.
     std::string historyTarget;
     bool historyFromHub = false;
+    // Moves through the history waiting for the page's words before their decision.
+    int movesDeciding = 0;
+    // Asks to judge a move inside the document, the last one numbered.
+    uint64_t moveAsks = 0;
     // The history entry the page was last seen at: a move inside the page's document that nobody asked
     // for goes back to it.
     WebKitBackForwardListItem* settled = nullptr;
@@ -265,10 +272,10 @@ bool IsPageCall(const std::string& uri) { return g_ascii_strncasecmp(uri.c_str()
 // what it cannot keep is refused here, with a line in the page's console: a call that comes as a redirect
 // (of a link, an ad's click-through, an http address on the path), as a new window (the page's own calls
 // navigate the page), or while the page holds a frame that no sandbox holds back.
-bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri, bool newWindow) {
+bool RefusedCall(View* v, const std::string& uri, bool redirect, bool newWindow) {
     if (!IsPageCall(uri)) return false;
-    const char* why = webkit_navigation_action_is_redirect(action) ? "it came as a redirect"
-                      : newWindow                                  ? "it came as a new window"
+    const char* why = redirect    ? "it came as a redirect"
+                      : newWindow ? "it came as a new window"
                       : v->unguarded ? "the page holds a frame, object or embed that may navigate it"
                                      : nullptr;
     if (!why) return false;
@@ -276,14 +283,146 @@ bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri
     return true;
 }
 
+// Tests make the page extension's words arrive late, each in its order, as a loaded machine may bring
+// them after the navigation they tell of: QV_WEBENGINE_LATE_PAGE_WORDS, in milliseconds.
+int LatePageWordsMs() {
+    static const int ms = [] {
+        const char* text = std::getenv("QV_WEBENGINE_LATE_PAGE_WORDS");
+        return text ? std::max(0, std::atoi(text)) : 0;
+    }();
+    return ms;
+}
+
+struct LateWord {
+    gint64 due = 0;
+    uint32_t board = 0;
+    std::function<void(View*)> take;
+};
+std::deque<LateWord> gLateWords;
+
+// The board's view, null once it is gone.
+View* BoardView(uint32_t board) {
+    auto it = E.views.find(board);
+    return it == E.views.end() ? nullptr : it->second;
+}
+
+gboolean TakeLateWords(gpointer) {
+    while (!gLateWords.empty() && gLateWords.front().due <= g_get_monotonic_time()) {
+        LateWord word = std::move(gLateWords.front());
+        gLateWords.pop_front();
+        word.take(BoardView(word.board));
+    }
+    if (gLateWords.empty()) return G_SOURCE_REMOVE;
+    const gint64 wait = (gLateWords.front().due - g_get_monotonic_time()) / 1000;
+    g_timeout_add(guint(std::max<gint64>(wait, 1)), TakeLateWords, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+// What came from the page extension is taken in the order it came; take is given the board's view, or
+// null once the board is gone.
+void WhenWordArrives(uint32_t board, std::function<void(View*)> take) {
+    const int lateMs = LatePageWordsMs();
+    if (lateMs == 0) {
+        take(BoardView(board));
+        return;
+    }
+    const bool idle = gLateWords.empty();
+    gLateWords.push_back({g_get_monotonic_time() + gint64(lateMs) * 1000, board, std::move(take)});
+    if (idle) g_timeout_add(guint(lateMs), TakeLateWords, nullptr);
+}
+
+// How long the page extension may take to answer the ask: a web process that lets it pass (hung in a
+// script, or stopped) is taken as one that will tell nothing more. Tests set it shorter:
+// QV_WEBENGINE_WORDS_LIMIT_MS, in milliseconds.
+constexpr int kWordsAskLimitMs = 10000;
+
+int WordsAskLimitMs() {
+    static const int ms = [] {
+        const char* text = std::getenv("QV_WEBENGINE_WORDS_LIMIT_MS");
+        const int set = text ? std::atoi(text) : 0;
+        return set > 0 ? set : kWordsAskLimitMs;
+    }();
+    return ms;
+}
+
+// One ask, ended by its answer or by its limit, whichever comes first; the web engine gives no answer
+// at all for a page that never replies, cancelled or not.
+struct WordsAsk {
+    uint32_t board = 0;
+    std::function<void(View*, bool)> then;
+    guint limit = 0;
+};
+using SharedAsk = std::shared_ptr<WordsAsk>;
+
+void DropAsk(gpointer data) { delete static_cast<SharedAsk*>(data); }
+
+gboolean OnWordsLimit(gpointer data) {
+    const SharedAsk& ask = *static_cast<SharedAsk*>(data);
+    ask->limit = 0;
+    if (auto then = std::move(ask->then)) {
+        ask->then = nullptr;
+        WhenWordArrives(ask->board, [then = std::move(then)](View* now) { then(now, false); });
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void OnWordsTold(GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<SharedAsk> held(static_cast<SharedAsk*>(data));
+    const SharedAsk ask = *held;
+    GError* error = nullptr;
+    WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    // A web process that ended or a page that did not answer has not told all it sent.
+    const bool told = reply && !error;
+    if (reply) g_object_unref(reply);
+    if (error) g_error_free(error);
+    if (ask->limit) g_source_remove(ask->limit);
+    ask->limit = 0;
+    if (auto then = std::move(ask->then)) {
+        ask->then = nullptr;
+        WhenWordArrives(ask->board, [then = std::move(then), told](View* now) { then(now, told); });
+    }
+}
+
+// The page extension's words (where the user's input went, which document asked to move through the
+// history) come on another way than the web engine's navigations, and may come after the navigation
+// they tell of. The extension answers this ask after every word it sent before it, so then runs once
+// each word sent before the navigation has been taken: with the board's view, or null once it is gone,
+// and told false when the page did not answer within the limit or its web process ended.
+void AfterPageWords(View* v, std::function<void(View*, bool)> then) {
+    const SharedAsk ask = std::make_shared<WordsAsk>();
+    ask->board = v->board;
+    ask->then = std::move(then);
+    ask->limit = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(WordsAskLimitMs()), OnWordsLimit, new SharedAsk(ask), DropAsk);
+    webkit_web_view_send_message_to_page(v->web, webkit_user_message_new(kWordsAsk, nullptr), nullptr, OnWordsTold,
+                                         new SharedAsk(ask));
+}
+
 void ForgetHistoryAsk(View* v) {
     v->historyTarget.clear();
     v->historyFromHub = false;
 }
 
-// The address of the history entry steps away from the current one; empty when there is none.
-std::string HistoryEntry(View* v, int steps) {
-    WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(webkit_web_view_get_back_forward_list(v->web), steps);
+// The history entry steps away from the page's, or null. A move that waits for its decision has already
+// made its entry the current one, and a page's word comes after the move it asked for: both count from
+// where the page was last seen. Otherwise the page is at the current entry.
+WebKitBackForwardListItem* HistoryItem(View* v, int steps, bool fromSettled) {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(v->web);
+    int at = 0;
+    const bool fromPage = fromSettled || v->movesDeciding > 0;
+    if (fromPage && v->settled && webkit_back_forward_list_get_current_item(list) != v->settled) {
+        const int length = int(webkit_back_forward_list_get_length(list));
+        bool found = false;
+        for (int i = -length; i <= length && !found; ++i)
+            if (webkit_back_forward_list_get_nth_item(list, i) == v->settled) {
+                at = i;
+                found = true;
+            }
+    }
+    return webkit_back_forward_list_get_nth_item(list, at + steps);
+}
+
+// An entry's address; empty for none.
+std::string EntryAddress(WebKitBackForwardListItem* item) {
     const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
     return uri ? uri : "";
 }
@@ -311,8 +450,7 @@ bool IsHistoryEntry(View* v, const std::string& uri) {
 // that the page's own document asked for during the user's input (the page extension tells), move the
 // page, and only to the entry asked for: any other move to an entry is refused, and the page's console
 // says so.
-bool RefusedHistory(View* v, WebKitNavigationAction* action, const std::string& uri) {
-    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) return false;
+bool RefusedHistory(View* v, const std::string& uri) {
     if (!v->historyTarget.empty() && uri == v->historyTarget) {
         ForgetHistoryAsk(v);
         return false;
@@ -351,9 +489,20 @@ void OnMovedInside(View* v) {
     webkit_web_view_go_to_back_forward_list_item(v->web, v->settled);
 }
 
+// A move seen now is judged once the page's words sent before it have come: the word that asked for it
+// may come after the move, and a word may tell of an older move than the one the history shows. Only
+// the last ask judges: its answer comes after every word sent before any move seen so far.
+void JudgeMoveInside(View* v) {
+    const uint64_t ask = ++v->moveAsks;
+    // Without the page's words the move is judged by those that came: one nobody asked for is undone.
+    AfterPageWords(v, [ask](View* now, bool) {
+        if (now && ask == now->moveAsks) OnMovedInside(now);
+    });
+}
+
 // A document written anew has lost the listener that tells of its moves; its address still shows them.
 void OnUriChanged(WebKitWebView* web, GParamSpec*, gpointer data) {
-    if (!webkit_web_view_is_loading(web)) OnMovedInside(static_cast<View*>(data));
+    if (!webkit_web_view_is_loading(web)) JudgeMoveInside(static_cast<View*>(data));
 }
 
 // The hub decides where a navigation goes: until its answer the navigation waits.
@@ -363,15 +512,80 @@ void Hold(View* v, const Held& h) {
     Notify(v, (h.userStarted ? "willNavigate " : "willLoad ") + h.uri, serial);
 }
 
-// The web engine does not say which frame a navigation is for: one that the user started with input in
-// the page's own frames (not a script's alone, not a frame of another origin's), or the hub's own jump,
-// is taken for the page's.
-bool IsUserStarted(View* v, WebKitNavigationAction* action, const std::string& uri) {
-    if (v->jumpOpen && uri == v->jumpUri && !webkit_navigation_action_is_redirect(action)) {
-        v->jumpOpen = false;
-        return true;
+// A navigation that passed the checks needing no word of the page's, and what of its action the rest need.
+// A navigation to judge, and what of its action the judgement needs.
+struct Asked {
+    Held h;
+    bool backForward = false;
+    bool gesture = false;
+    bool redirect = false;
+    // The hub's own jump, or a page call: the page's, whatever started it, once it passes.
+    bool own = false;
+};
+
+// The hub's own jump is the page's, once.
+bool IsHubJump(View* v, WebKitNavigationAction* action, const std::string& uri) {
+    if (!v->jumpOpen || uri != v->jumpUri || webkit_navigation_action_is_redirect(action)) return false;
+    v->jumpOpen = false;
+    return true;
+}
+
+Asked AskedOf(View* v, WebKitNavigationAction* action, Held h, bool backForward) {
+    Asked a;
+    a.backForward = backForward;
+    a.gesture = webkit_navigation_action_is_user_gesture(action);
+    a.redirect = webkit_navigation_action_is_redirect(action);
+    a.own = IsPageCall(h.uri) || IsHubJump(v, action, h.uri);
+    a.h = std::move(h);
+    return a;
+}
+
+// Whether the page's words decide the navigation: a page call (refused while the page holds a frame
+// that no sandbox holds back), a new window, one that the user's input started (the page's only when the
+// input went to the page's own frames, not a script's alone, not a frame of another origin's), or a move
+// to an entry of the history that nobody has asked for yet.
+bool NeedsPageWords(View* v, const Asked& a) {
+    if (IsPageCall(a.h.uri) || a.h.newWindow) return true;
+    if (a.own) return false;
+    if (a.gesture) return true;
+    // Where the page was last seen is no move: the web engine goes back there after a refused one.
+    return a.backForward && a.h.uri != v->historyTarget && !AtAddress(v->settled, a.h.uri) &&
+           IsHistoryEntry(v, a.h.uri);
+}
+
+void Refuse(Held& h) {
+    if (!h.decision) return;
+    webkit_policy_decision_ignore(h.decision);
+    g_object_unref(h.decision);
+    h.decision = nullptr;
+}
+
+void Judge(View* v, Asked a) {
+    if (!v || (a.h.newWindow && RefusedWindow(v, a.h.uri)) || RefusedCall(v, a.h.uri, a.redirect, a.h.newWindow) ||
+        (a.backForward && RefusedHistory(v, a.h.uri))) {
+        Refuse(a.h);
+        return;
     }
-    return webkit_navigation_action_is_user_gesture(action) && !v->foreignInput;
+    a.h.userStarted = a.own || (a.gesture && !v->foreignInput);
+    Hold(v, a.h);
+}
+
+void JudgeAfterPageWords(View* v, Asked a) {
+    if (!NeedsPageWords(v, a)) {
+        Judge(v, std::move(a));
+        return;
+    }
+    if (a.backForward) ++v->movesDeciding;
+    AfterPageWords(v, [a = std::move(a)](View* now, bool told) mutable {
+        if (now && a.backForward) --now->movesDeciding;
+        // Words that could not be had decide nothing: the navigation is refused.
+        if (now && !told) {
+            Notify(now, "consoleMessage warning a navigation was refused: the page did not tell who started it: " + a.h.uri);
+            Refuse(a.h);
+            return;
+        }
+        Judge(now, std::move(a));
+    });
 }
 
 gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -382,18 +596,12 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     Held h;
     h.board = v->board;
-    h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri, h.newWindow) ||
-        (!h.newWindow && RefusedHistory(v, action, h.uri))) {
-        webkit_policy_decision_ignore(decision);
-        g_object_unref(h.decision);
-        return TRUE;
-    }
-    // A page call that passed is the page's own, whatever started it.
-    h.userStarted = IsPageCall(h.uri) || IsUserStarted(v, action, h.uri);
-    Hold(v, h);
+    h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    const bool backForward =
+        !h.newWindow && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+    JudgeAfterPageWords(v, AskedOf(v, action, std::move(h), backForward));
     return TRUE;
 }
 
@@ -405,9 +613,7 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
     h.board = v->board;
     h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     h.newWindow = true;
-    if (RefusedWindow(v, h.uri) || RefusedCall(v, action, h.uri, true)) return nullptr;
-    h.userStarted = IsPageCall(h.uri) || IsUserStarted(v, action, h.uri);
-    Hold(v, h);
+    JudgeAfterPageWords(v, AskedOf(v, action, std::move(h), false));
     return nullptr;
 }
 
@@ -516,37 +722,47 @@ void OnGate(View* v, const std::string& text) {
 
 // The page extension's console lines reach the hub as "consoleMessage <level> <text>"; where the user's
 // input went is kept.
-gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-    View* v = static_cast<View*>(data);
-    const PageMessage m = ReadPageMessage(webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
+void OnPageWord(View* v, const PageMessage& m) {
     switch (m.kind) {
     case PageMessage::Kind::Input:
         v->foreignInput = m.flag;
-        return TRUE;
+        break;
     // A document asked to move through the history: whether it is the page's own during the user's
     // input, and how many steps. Any other document's ask takes back what the page asked for.
     case PageMessage::Kind::History:
-        if (!v->historyFromHub) v->historyTarget = m.flag && m.steps ? HistoryEntry(v, m.steps) : std::string();
-        return TRUE;
+        if (!v->historyFromHub) {
+            v->historyTarget = EntryAddress(m.flag && m.steps ? HistoryItem(v, m.steps, true) : nullptr);
+        }
+        break;
     case PageMessage::Kind::Moved:
-        OnMovedInside(v);
-        return TRUE;
+        JudgeMoveInside(v);
+        break;
     case PageMessage::Kind::Gate:
         OnGate(v, m.text);
-        return TRUE;
+        break;
     case PageMessage::Kind::Console:
         Notify(v, "consoleMessage " + m.text);
-        return TRUE;
+        break;
     case PageMessage::Kind::Unknown:
         break;
     }
-    return FALSE;
+}
+
+gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    const PageMessage m = ReadPageMessage(webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
+    if (m.kind == PageMessage::Kind::Unknown) return FALSE;
+    WhenWordArrives(static_cast<View*>(data)->board, [m](View* v) {
+        if (v) OnPageWord(v, m);
+    });
+    return TRUE;
 }
 
 void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gpointer, gpointer data) {
     View* v = static_cast<View*>(data);
-    // A new entry is where the page now is.
+    // A new entry is where the page now is. Back where it was, the page's next move is another one.
     if (added) SettleAt(v, added);
+    else if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(v->web)) == v->settled)
+        v->takenBack = nullptr;
     const int back = webkit_web_view_can_go_back(v->web) ? 1 : 0;
     const int forward = webkit_web_view_can_go_forward(v->web) ? 1 : 0;
     if (back != v->canBack) Notify(v, std::string("canGoBack ") + (back ? "true" : "false"));
@@ -1092,10 +1308,10 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         if (const char* command = words.size() > 1 ? EditingCommand(words[1]) : nullptr)
             webkit_web_view_execute_editing_command(v->web, command);
     } else if (name == "goback" || name == "goforward") {
-        v->historyTarget = HistoryEntry(v, name == "goback" ? -1 : 1);
+        WebKitBackForwardListItem* item = HistoryItem(v, name == "goback" ? -1 : 1, false);
+        v->historyTarget = EntryAddress(item);
         v->historyFromHub = !v->historyTarget.empty();
-        if (name == "goback") webkit_web_view_go_back(v->web);
-        else webkit_web_view_go_forward(v->web);
+        if (item) webkit_web_view_go_to_back_forward_list_item(v->web, item);
     } else if (name == "redraw") {
         webkit_web_view_reload(v->web);
     } else if (name == "origin") {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hub/webbridge/WBHelperWindows.h"
+#include "hub/webbridge/WBPageMessages.h"
 
 namespace {
 
@@ -299,8 +300,18 @@ void OnGateWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
     g_object_unref(context);
 }
 
+// The engine asks once its navigation needs every word sent before it: the answer goes the words' way,
+// behind them.
+gboolean OnEngineAsks(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+    const char* name = webkit_user_message_get_name(message);
+    if (!name || std::strcmp(name, WebBridge::kWordsAsk) != 0) return FALSE;
+    webkit_user_message_send_reply(message, webkit_user_message_new(WebBridge::kWordsAsk, nullptr));
+    return TRUE;
+}
+
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
+    g_signal_connect(page, "user-message-received", G_CALLBACK(OnEngineAsks), nullptr);
 }
 
 } // namespace

@@ -18,6 +18,9 @@ struct PageMessage {
     std::string text;   // Gate, Console: one line
 };
 
+// The engine's ask that the page extension answers once every message it sent before has gone.
+constexpr const char* kWordsAsk = "words";
+
 // Unknown for a name no message has or a body not of its message's type; body may be null.
 PageMessage ReadPageMessage(const char* name, GVariant* body);
 

@@ -58,6 +58,9 @@ constexpr UINT kNotificationMessage = WM_APP + 0x57;
 constexpr UINT kFrameMessage = WM_APP + 0x58;
 constexpr UINT kRestartMessage = WM_APP + 0x59;
 constexpr auto kReplyLimit = std::chrono::seconds(10);
+// Tests whose verdict is what the engine answers, not how fast, set the reply limit longer:
+// QV_WEBENGINE_REPLY_LIMIT_MS, in milliseconds.
+constexpr const char* kReplyLimitSetting = "QV_WEBENGINE_REPLY_LIMIT_MS";
 // How long an ending engine may take to close before its group is killed. A sanitized engine writes its
 // reports (a leak check over the whole web engine, a race report) before it exits, which takes far longer
 // on a loaded machine; killing it then would lose both the reports and its exit code.
@@ -73,6 +76,14 @@ constexpr int kQuickRestartLimit = 3;
 // page is not started for ever.
 constexpr auto kRestartWindow = std::chrono::seconds(60);
 constexpr const char16_t* kBoardClass = u"QvWebBridgeBoard";
+
+std::chrono::milliseconds ReplyLimit() {
+    const char* text = std::getenv(kReplyLimitSetting);
+    char* end = nullptr;
+    const long long ms = text && *text ? std::strtoll(text, &end, 10) : 0;
+    if (ms > 0 && end && *end == 0) return std::chrono::milliseconds(ms);
+    return kReplyLimit;
+}
 
 struct Notification {
     uint32_t serial;
@@ -149,7 +160,7 @@ public:
     // An engine that lets the limit pass is taken as hung: it is ended and started again on next use.
     std::optional<std::string> Await(uint32_t serial) {
         std::unique_lock<std::mutex> g(mutex_);
-        const auto deadline = std::chrono::steady_clock::now() + kReplyLimit;
+        const auto deadline = std::chrono::steady_clock::now() + ReplyLimit();
         bool late = false;
         while (alive_) {
             auto it = replies_.find(serial);
