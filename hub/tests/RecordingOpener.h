@@ -26,6 +26,8 @@ public:
         script_ = root + "/opener.sh";
         log_ = root + "/opener.log";
         fifo_ = root + "/opener.fifo";
+        // Tests of one process share the data root: each opener's log holds only what opened since it began.
+        unlink(log_.c_str());
         std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log_ << "'\necho x > '" << fifo_ << "'\n";
         chmod(script_.c_str(), 0700);
         mkfifo(fifo_.c_str(), 0600);

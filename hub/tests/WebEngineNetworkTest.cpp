@@ -833,10 +833,8 @@ TEST_F(EngineNetwork, ACallMadeAsThePageTakesInAnObjectIsRefused) {
 TEST_F(EngineNetwork, AJumpThatDoesNotCommitKeepsWhereTheUsersInputWent) {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
-    // The engine tests share a data root, where another test's opener may have left its log.
-    const std::string log = testkit::CurrentPrefix() + "/opener.log";
-    unlink(log.c_str());
     hubtest::RecordingOpener opener;
+    const std::string log = testkit::CurrentPrefix() + "/opener.log";
     const std::string refused = server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/ad-window");
     const std::string ad = "<body style='margin:0'><div style='width:200px;height:150px;background:#f00'></div><script>"
                            "addEventListener('click', function () { top.postMessage('clicked', '*');"
@@ -926,14 +924,11 @@ TEST_F(EngineSilentPage, ANavigationThePageCannotTellOfIsRefused) {
     const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/silent");
     ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
     ASSERT_EQ(Call("ready"), "ready");
-    // The opener's log is the process's: what the suite's earlier tests opened stays in it.
     const std::string log = testkit::CurrentPrefix() + "/opener.log";
-    const auto opened = [&] { std::ifstream in(log); return std::string(std::istreambuf_iterator<char>(in), {}); };
-    const std::string before = opened();
     ClickInBoard(POINT{50, 50});
     EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: the page did not tell who started it: " + chosen); }))
         << "a navigation the page could not tell of was never decided";
-    EXPECT_EQ(opened(), before) << "a navigation the page could not tell of opened the browser";
+    EXPECT_NE(access(log.c_str(), F_OK), 0) << "a navigation the page could not tell of opened the browser";
     EXPECT_TRUE(Of("/elsewhere/chosen").empty()) << "the refused address was requested";
 }
 
