@@ -19,6 +19,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -196,9 +197,7 @@ bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::ma
     if (!IsEmpty(tags)) {
         if (!info.folderTags) info.folderTags = std::make_shared<ZTStringList>();
         info.folderTags->clear();
-        ZTStringList parts;
-        ZTString::Split(parts, tags, ZTString(","), 0);
-        for (const auto& part : parts) info.folderTags->push_back(std::make_shared<ZTString>(part ? *part : ZTString()));
+        SplitFolderTags(*info.folderTags, tags);
     }
     if (!catalog.WriteCatalogInfo(info, uuid)) return false;
     return catalog.Save();

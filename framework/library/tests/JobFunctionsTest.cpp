@@ -9,10 +9,12 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/TagTexts.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -220,6 +222,46 @@ TEST_F(JobFolderTest, FolderTagsComeBackFromTheMapAndTheCatalogIsSaved) {
     ASSERT_TRUE(RestoreFolderTags(data, facts, saved));
     EXPECT_EQ(facts.folderTags->size(), 2u);
     EXPECT_TRUE(Exists(package + "/catalog.xml"));
+}
+
+TEST_F(JobFolderTest, EveryTagTextComesBackWholeFromTheSavedMap) {
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    data.AddGroup(top, U16("M"), U16("character_v4"), false)->uuid = U16("model");
+    const auto tagsOf = [](const std::vector<std::string>& texts) {
+        auto list = std::make_shared<ZTStringList>();
+        for (const auto& t : texts) list->push_back(std::make_shared<ZTString>(U16(t)));
+        return list;
+    };
+    const auto shown = [](const ZTStringList& tags) {
+        std::string out;
+        for (const auto& t : tags) out += "[" + (t ? U8(*t) : std::string("null")) + "]";
+        return out;
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+    std::vector<std::string> all;
+    for (const auto& row : testkit::TagTexts()) {
+        cases.push_back({std::string(row.what) + " alone", {row.text}});
+        cases.push_back({std::string(row.what) + " between others", {"x", row.text, "y"}});
+        all.push_back(row.text);
+    }
+    cases.push_back({"the whole table", all});
+    for (const auto& [what, texts] : cases) {
+        SCatalogInfo facts;
+        ASSERT_EQ(InitCatalogInfo(facts), 1);
+        ASSERT_EQ(data.ReadCatalogInfo(facts, U16("model")), 1);
+        facts.folderTags = tagsOf(texts);
+        ASSERT_TRUE(data.WriteCatalogInfo(facts, U16("model"))) << what;
+        ZTFolderTagsByItem saved;
+        ASSERT_EQ(SaveFolderTagsByItem(saved, data), 1) << what;
+        facts.folderTags = tagsOf({"service's own"});
+        ASSERT_TRUE(RestoreFolderTags(data, facts, saved)) << what;
+        SCatalogInfo back;
+        ASSERT_EQ(InitCatalogInfo(back), 1);
+        ASSERT_EQ(data.ReadCatalogInfo(back, U16("model")), 1);
+        ASSERT_TRUE(back.folderTags) << what;
+        EXPECT_EQ(shown(*back.folderTags), shown(*tagsOf(texts))) << what;
+    }
 }
 
 TEST_F(JobFolderTest, AnApplicationIsInstalledWhenRegisteredWithAnExistingPath) {
