@@ -315,6 +315,19 @@ bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& fold
     return true;
 }
 
+bool StageUserEntries(ZTPackageUpdateStage& stage, const ZTString& folder, const std::vector<SStagedFile>& documents,
+                      const ZTCatalogData& installed, const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+    try {
+        const ZTString scratch = JoinedPath(stage.GetFolder(), {"catalog"});
+        ZTPackageUpdateStage::RemoveTree(scratch);
+        CreateFolder(scratch);
+        return CarryUserEntriesIntoStage(stage, folder, scratch, documents, installed, saved);
+    } catch (const ZTException&) {
+        // A document that could not be placed fails the update; the stage is left to its owner to drop.
+        return false;
+    }
+}
+
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,
                     const ZTSharedPathList& sourceKeys, const ZTSharedPathList& sourceValues) {
     if (!targetKeys || !targetValues || !sourceKeys || !sourceValues) return;

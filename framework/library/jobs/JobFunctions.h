@@ -61,6 +61,10 @@ struct SStagedFile {
 bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& folder, const ZTString& scratch,
                                const std::vector<SStagedFile>& documents, const ZTCatalogData& installed,
                                const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+// The same, into a fresh scratch folder of the stage. False, also for a document the file layer could not
+// place, leaves the package as it was.
+bool StageUserEntries(ZTPackageUpdateStage& stage, const ZTString& folder, const std::vector<SStagedFile>& documents,
+                      const ZTCatalogData& installed, const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 using ZTSharedPathList = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
 // Appends each source pair whose key is not among the target keys yet.
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,
