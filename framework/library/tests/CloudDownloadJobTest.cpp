@@ -447,14 +447,17 @@ TEST_F(CloudDownloadJob, AnUpdateOfTheCatalogKeepsTheUsersFolderTags) {
     ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
     const std::string folder = registered[Key(8)];
     ASSERT_FALSE(folder.empty());
+    // The package's catalog opened, its root facts read.
+    const auto openRoot = [&](ZTCatalogData& catalog, SCatalogInfo& facts, int32_t writable) {
+        ZTString path = W(folder);
+        return catalog.Open(&path, writable, ZTString()) == 1 && InitCatalogInfo(facts) == 1 &&
+               catalog.ReadCatalogInfo(facts, ZTString()) == 1;
+    };
     std::string expected;
     {
         ZTCatalogData catalog;
-        ZTString path = W(folder);
-        ASSERT_EQ(catalog.Open(&path, 1, ZTString()), 1);
         SCatalogInfo facts;
-        ASSERT_EQ(InitCatalogInfo(facts), 1);
-        ASSERT_EQ(catalog.ReadCatalogInfo(facts, ZTString()), 1);
+        ASSERT_TRUE(openRoot(catalog, facts, 1));
         facts.folderTags = std::make_shared<ZTStringList>();
         for (const auto& row : testkit::TagTexts()) {
             facts.folderTags->push_back(std::make_shared<ZTString>(packagetest::U16(row.text)));
@@ -472,11 +475,8 @@ TEST_F(CloudDownloadJob, AnUpdateOfTheCatalogKeepsTheUsersFolderTags) {
     ASSERT_EQ(passes.back(), "updated " + folder);
     EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "new pixels");
     ZTCatalogData after;
-    ZTString path = W(folder);
-    ASSERT_EQ(after.Open(&path, 0, ZTString()), 1);
     SCatalogInfo facts;
-    ASSERT_EQ(InitCatalogInfo(facts), 1);
-    ASSERT_EQ(after.ReadCatalogInfo(facts, ZTString()), 1);
+    ASSERT_TRUE(openRoot(after, facts, 0));
     std::string tags;
     if (facts.folderTags)
         for (const auto& t : *facts.folderTags) tags += "[" + (t ? U8(*t) : std::string("null")) + "]";
