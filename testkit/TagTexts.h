@@ -27,6 +27,8 @@ inline const std::vector<STagText>& TagTexts() {
         {"a backslash", "a\\b"},
         {"a backslash before a comma", "a\\,b"},
         {"a trailing backslash", "end\\"},
+        {"a lone backslash", "\\"},
+        {"two backslashes before the empty mark", "\\\\e"},
         {"an escape's look-alike", "\\e"},
         {"empty", ""},
         {"a space", " "},

@@ -42,7 +42,7 @@ int32_t GetNonJapaneseFlag();
 void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const ZTString& folder);
 // "title(count)".
 void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info);
-// Puts the element's folder tags saved in the map (joined by ",") back and saves the catalog.
+// Puts the element's folder tags saved in the map (joined by JoinFolderTags) back and saves the catalog.
 bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 // Writes the folder tags saved of an installed package and its members (the map above), and what the
 // user added to it and never sent, into incoming, the catalog an update puts in its place, and saves it.

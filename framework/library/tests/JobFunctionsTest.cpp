@@ -264,6 +264,27 @@ TEST_F(JobFolderTest, EveryTagTextComesBackWholeFromTheSavedMap) {
     }
 }
 
+// Units no UTF-8 text holds: surrogates alone or swapped, beside the escape and the separator.
+TEST(FolderTagJoin, TagsOfAnyUnitsComeBackWhole) {
+    const std::vector<std::vector<std::u16string>> cases = {
+        {u"\xD800"}, {u"a\xDC00"}, {u"\xDC00\xD800", u","}, {u"\\", u"\xD800\\"},
+        {u"\\e", u"", u"e"}, {u"", u""}, {u"\\", u"\\"}, {u"e\\", u"\\e\\"},
+    };
+    for (const auto& texts : cases) {
+        ZTStringList tags;
+        std::u16string expected;
+        for (const auto& t : texts) {
+            tags.push_back(std::make_shared<ZTString>(std::u16string_view(t)));
+            expected += u"[" + t + u"]";
+        }
+        ZTStringList back;
+        SplitFolderTags(back, JoinFolderTags(tags));
+        std::u16string shown;
+        for (const auto& t : back) shown += u"[" + std::u16string(t->GetView()) + u"]";
+        EXPECT_TRUE(shown == expected) << U8(ZTString(std::u16string_view(expected)));
+    }
+}
+
 TEST_F(JobFolderTest, AnApplicationIsInstalledWhenRegisteredWithAnExistingPath) {
     ZTString folder;
     GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
