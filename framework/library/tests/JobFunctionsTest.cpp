@@ -10,6 +10,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/PackageJobSupport.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/settings/ZTAppRegistry.h"
@@ -261,6 +262,38 @@ TEST_F(JobFolderTest, EveryTagTextComesBackWholeFromTheSavedMap) {
         ASSERT_EQ(data.ReadCatalogInfo(back, U16("model")), 1);
         ASSERT_TRUE(back.folderTags) << what;
         EXPECT_EQ(shown(*back.folderTags), shown(*tagsOf(texts))) << what;
+    }
+}
+
+// The catalog is written once for the members together, not once per member: a package of many members
+// would otherwise be written as often as it has members.
+TEST_F(JobFolderTest, TheUsersEntriesOfManyMembersAreSavedOnce) {
+    constexpr int kMembers = 40;
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    std::map<ZTString, ZTString, ZTStringOrder> saved;
+    for (int i = 0; i < kMembers; ++i) {
+        const std::string uuid = "member" + std::to_string(i);
+        data.AddGroup(top, U16(uuid), U16("character_v4"), false)->uuid = U16(uuid);
+        saved[U16(uuid)] = U16("tag" + std::to_string(i) + ",b\\,c");
+    }
+    ASSERT_TRUE(Files());
+    ASSERT_TRUE(data.Save());
+    ZTCatalogData installed;
+    ZTString at = Win(package);
+    ASSERT_EQ(installed.Open(&at, 0, ZTString()), 1);
+    int writes = 0;
+    SetCatalogSaveStepHook([&writes](const char* step) { writes += std::string(step) == "write catalog.xml"; });
+    const bool carried = CarryUserEntries(data, installed, saved);
+    SetCatalogSaveStepHook(nullptr);
+    ASSERT_TRUE(carried);
+    EXPECT_LE(writes, 3) << "written " << writes << " times for " << kMembers << " members";
+    for (int i = 0; i < kMembers; i += kMembers - 1) {
+        SCatalogInfo back;
+        ASSERT_EQ(InitCatalogInfo(back), 1);
+        ASSERT_EQ(data.ReadCatalogInfo(back, U16("member" + std::to_string(i))), 1);
+        ASSERT_TRUE(back.folderTags && back.folderTags->size() == 2u) << i;
+        EXPECT_EQ(U8(*back.folderTags->at(1)), "b,c") << i;
     }
 }
 
