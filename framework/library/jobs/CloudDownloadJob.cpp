@@ -490,6 +490,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     if (!IsEmpty(documentFolder)) stage.AllowFolder(documentFolder);
     bool catalogReplaced = false, infoReplaced = false;
     std::vector<ZTString> fetched;
+    std::vector<SStagedFile> documents;
     // The places this pass wrote, folded as the disk folds names.
     CloudPlacesTaken written;
     for (const SCloudFileInfo* file : chosen) {
@@ -523,6 +524,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         }
         fetched.push_back(file->path);
         written.insert(w32c::FoldCase(finalPath.GetView()));
+        if (!dataFile && IsCatalogTransferFile(finalPath, folder)) documents.push_back({finalPath, staged});
     }
     if (conflict() != 0) return;
     if (ZTString::IsEqual(content.contentType, ZTString("content")) && !marker(ZTStatusMarker::kCloudHusk)) {
@@ -538,12 +540,20 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
             for (int32_t i = 0; i < open; ++i) DecrementOpenDocumentCount(folder);
         }
     }
-    // The unpacked documents the new packed ones make stale go with the commit, never after it.
-    for (const auto& [replaced, name] : {std::pair{catalogReplaced, "catalog.xml"}, std::pair{infoReplaced, "info.xml"}}) {
-        if (!replaced) continue;
-        ZTString xml(folder);
-        AppendPath(xml, ZTString(name));
-        stage.RemoveOnCommit(xml);
+    if (!documents.empty()) {
+        // The user's folder tags and unsent entries go in with the service's catalog, never after it.
+        if (!StageUserEntries(stage, folder, documents, catalog, *rec.itemMap)) {
+            ContentFailed();
+            return;
+        }
+    } else {
+        // The unpacked documents the new packed ones make stale go with the commit, never after it.
+        for (const auto& [replaced, name] : {std::pair{catalogReplaced, "catalog.xml"}, std::pair{infoReplaced, "info.xml"}}) {
+            if (!replaced) continue;
+            ZTString xml(folder);
+            AppendPath(xml, ZTString(name));
+            stage.RemoveOnCommit(xml);
+        }
     }
     if (!stage.Commit()) {
         // The package holds its old files and cloud information: the content counts as failed.

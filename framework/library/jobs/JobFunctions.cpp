@@ -19,6 +19,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -184,7 +185,10 @@ void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, co
     ZTString::Format(out, ZTString("%s(%d)"), title, catalog.CountMaterials());
 }
 
-bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+namespace {
+
+// RestoreFolderTags without the save, for callers that write many elements and save once.
+bool WriteSavedFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
     const ZTString uuid = info.uuid ? *info.uuid : ZTString();
     ZTString tags;
     for (const auto& [key, value] : saved) {
@@ -196,18 +200,22 @@ bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::ma
     if (!IsEmpty(tags)) {
         if (!info.folderTags) info.folderTags = std::make_shared<ZTStringList>();
         info.folderTags->clear();
-        ZTStringList parts;
-        ZTString::Split(parts, tags, ZTString(","), 0);
-        for (const auto& part : parts) info.folderTags->push_back(std::make_shared<ZTString>(part ? *part : ZTString()));
+        SplitFolderTags(*info.folderTags, tags);
     }
-    if (!catalog.WriteCatalogInfo(info, uuid)) return false;
-    return catalog.Save();
+    return catalog.WriteCatalogInfo(info, uuid);
+}
+
+} // namespace
+
+bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+    return WriteSavedFolderTags(catalog, info, saved) && catalog.Save();
 }
 
 bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
                       const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
     SCatalogInfo root;
-    if (!InitCatalogInfo(root) || incoming.ReadCatalogInfo(root, ZTString()) != 1 || !RestoreFolderTags(incoming, root, saved))
+    if (!InitCatalogInfo(root) || incoming.ReadCatalogInfo(root, ZTString()) != 1 ||
+        !WriteSavedFolderTags(incoming, root, saved))
         return false;
     if (incoming.IsTypeCatalog()) {
         auto members = std::make_shared<ZTStringList>();
@@ -217,10 +225,11 @@ bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
             SCatalogInfo member;
             if (!InitCatalogInfo(member) || incoming.ReadCatalogInfo(member, *uuid) != 1) return false;
             if (!member.uuid || IsEmpty(*member.uuid)) member.uuid = std::make_shared<ZTString>(*uuid);
-            if (!RestoreFolderTags(incoming, member, saved)) return false;
+            if (!WriteSavedFolderTags(incoming, member, saved)) return false;
         }
     }
-    return incoming.MergeUnsentEntries(installed);
+    // Saved once for all members: a save per member writes the whole catalog as often as it has members.
+    return incoming.Save() && incoming.MergeUnsentEntries(installed);
 }
 
 namespace {
@@ -314,6 +323,19 @@ bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& fold
         RenameFile(staged, path);
     }
     return true;
+}
+
+bool StageUserEntries(ZTPackageUpdateStage& stage, const ZTString& folder, const std::vector<SStagedFile>& documents,
+                      const ZTCatalogData& installed, const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
+    try {
+        const ZTString scratch = JoinedPath(stage.GetFolder(), {"catalog"});
+        ZTPackageUpdateStage::RemoveTree(scratch);
+        CreateFolder(scratch);
+        return CarryUserEntriesIntoStage(stage, folder, scratch, documents, installed, saved);
+    } catch (const ZTException&) {
+        // A document that could not be placed fails the update; the stage is left to its owner to drop.
+        return false;
+    }
 }
 
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,

@@ -42,7 +42,7 @@ int32_t GetNonJapaneseFlag();
 void MapEnvironmentFilePath(ZTString& result, const ZTString& entryPath, const ZTString& folder);
 // "title(count)".
 void FormatCatalogTitleWithCount(ZTString& out, const ZTCatalogData& catalog, const SCatalogInfo& info);
-// Puts the element's folder tags saved in the map (joined by ",") back and saves the catalog.
+// Puts the element's folder tags saved in the map (joined by JoinFolderTags) back and saves the catalog.
 bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 // Writes the folder tags saved of an installed package and its members (the map above), and what the
 // user added to it and never sent, into incoming, the catalog an update puts in its place, and saves it.
@@ -61,6 +61,10 @@ struct SStagedFile {
 bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& folder, const ZTString& scratch,
                                const std::vector<SStagedFile>& documents, const ZTCatalogData& installed,
                                const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+// The same, into a fresh scratch folder of the stage. False, also for a document the file layer could not
+// place, leaves the package as it was.
+bool StageUserEntries(ZTPackageUpdateStage& stage, const ZTString& folder, const std::vector<SStagedFile>& documents,
+                      const ZTCatalogData& installed, const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 using ZTSharedPathList = std::shared_ptr<std::vector<std::shared_ptr<ZTString>>>;
 // Appends each source pair whose key is not among the target keys yet.
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,

@@ -414,17 +414,7 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
     // The user's folder tags go in with the commit; without them to keep, the unpacked documents the new
     // packed ones make stale go with it, never after it.
     if (!rec.mode3Copy && !second && !documents.empty()) {
-        bool carried = false;
-        try {
-            const ZTString scratch = JoinedPath(stage.GetFolder(), {"catalog"});
-            ZTPackageUpdateStage::RemoveTree(scratch);
-            CreateFolder(scratch);
-            carried = CarryUserEntriesIntoStage(stage, folder, scratch, documents, catalog, *rec.itemMap);
-        } catch (const ZTException&) {
-            // A document that could not be placed fails the item below, the package as it was.
-            carried = false;
-        }
-        if (!carried) {
+        if (!StageUserEntries(stage, folder, documents, catalog, *rec.itemMap)) {
             ItemError();
             return;
         }

@@ -13,7 +13,9 @@
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/PackagePaths.h"
+#include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/CloudDownloadJob.h"
@@ -34,6 +36,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
+#include "testkit/TagTexts.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -191,6 +194,12 @@ protected:
             for (size_t i = 0; i < d.newDocumentFolders.size(); ++i) Register("newdoc", *d.newDocumentFolders[i], d.newDocumentFlags[i]);
             for (const auto& f : d.updatedMaterialFolders) passes.push_back("updated " + U(*f));
             for (const auto& f : d.materialConflicts) passes.push_back("conflict " + U(*f));
+        };
+        // As the hub keeps them: read from the package's own catalog.
+        services.saveFolderTagsByItem = [](std::map<ZTString, ZTString, ZTStringOrder>& out, const ZTString& folder) {
+            ZTCatalogData catalog;
+            ZTString path(folder);
+            return catalog.Open(&path, 0, ZTString()) == 1 && SaveFolderTagsByItem(out, catalog) == 1;
         };
         SetCloudDownloadServices(services);
     }
@@ -429,6 +438,49 @@ TEST_F(CloudDownloadJob, AnUpdateFetchesOnlyWhatChangedAndMovesItInWhole) {
     ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
     EXPECT_EQ(passes.back(), "conflict " + folder);
     EXPECT_EQ(Snapshot(folder), edited);
+}
+
+TEST_F(CloudDownloadJob, AnUpdateOfTheCatalogKeepsTheUsersFolderTags) {
+    const SContent content = Material(8);
+    Seed({content});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(8)];
+    ASSERT_FALSE(folder.empty());
+    // The package's catalog opened, its root facts read.
+    const auto openRoot = [&](ZTCatalogData& catalog, SCatalogInfo& facts, int32_t writable) {
+        ZTString path = W(folder);
+        return catalog.Open(&path, writable, ZTString()) == 1 && InitCatalogInfo(facts) == 1 &&
+               catalog.ReadCatalogInfo(facts, ZTString()) == 1;
+    };
+    std::string expected;
+    {
+        ZTCatalogData catalog;
+        SCatalogInfo facts;
+        ASSERT_TRUE(openRoot(catalog, facts, 1));
+        facts.folderTags = std::make_shared<ZTStringList>();
+        for (const auto& row : testkit::TagTexts()) {
+            facts.folderTags->push_back(std::make_shared<ZTString>(packagetest::U16(row.text)));
+            expected += "[" + row.text + "]";
+        }
+        ASSERT_TRUE(catalog.WriteCatalogInfo(facts, ZTString()));
+        ASSERT_TRUE(catalog.Save());
+    }
+    // The service's next revision brings its own catalog again, which knows nothing of the user's tags.
+    Change(Key(8), "13", {{"catalog.zip", content.files[0].bytes, "2017/01/01 00:00:00"},
+                          {"info.zip", content.files[1].bytes, "2017/01/01 00:00:00"},
+                          {"data/a.png", "new pixels", "2017/01/01 00:00:00"}});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    ASSERT_EQ(passes.back(), "updated " + folder);
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "new pixels");
+    ZTCatalogData after;
+    SCatalogInfo facts;
+    ASSERT_TRUE(openRoot(after, facts, 0));
+    std::string tags;
+    if (facts.folderTags)
+        for (const auto& t : *facts.folderTags) tags += "[" + (t ? U8(*t) : std::string("null")) + "]";
+    EXPECT_EQ(tags, expected) << "the user's folder tags, each whole";
 }
 
 TEST_F(CloudDownloadJob, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {

@@ -9,10 +9,13 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/PackageJobSupport.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/TagTexts.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -220,6 +223,99 @@ TEST_F(JobFolderTest, FolderTagsComeBackFromTheMapAndTheCatalogIsSaved) {
     ASSERT_TRUE(RestoreFolderTags(data, facts, saved));
     EXPECT_EQ(facts.folderTags->size(), 2u);
     EXPECT_TRUE(Exists(package + "/catalog.xml"));
+}
+
+TEST_F(JobFolderTest, EveryTagTextComesBackWholeFromTheSavedMap) {
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    data.AddGroup(top, U16("M"), U16("character_v4"), false)->uuid = U16("model");
+    const auto tagsOf = [](const std::vector<std::string>& texts) {
+        auto list = std::make_shared<ZTStringList>();
+        for (const auto& t : texts) list->push_back(std::make_shared<ZTString>(U16(t)));
+        return list;
+    };
+    const auto shown = [](const ZTStringList& tags) {
+        std::string out;
+        for (const auto& t : tags) out += "[" + (t ? U8(*t) : std::string("null")) + "]";
+        return out;
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+    std::vector<std::string> all;
+    for (const auto& row : testkit::TagTexts()) {
+        cases.push_back({std::string(row.what) + " alone", {row.text}});
+        cases.push_back({std::string(row.what) + " between others", {"x", row.text, "y"}});
+        all.push_back(row.text);
+    }
+    cases.push_back({"the whole table", all});
+    for (const auto& [what, texts] : cases) {
+        SCatalogInfo facts;
+        ASSERT_EQ(InitCatalogInfo(facts), 1);
+        ASSERT_EQ(data.ReadCatalogInfo(facts, U16("model")), 1);
+        facts.folderTags = tagsOf(texts);
+        ASSERT_TRUE(data.WriteCatalogInfo(facts, U16("model"))) << what;
+        ZTFolderTagsByItem saved;
+        ASSERT_EQ(SaveFolderTagsByItem(saved, data), 1) << what;
+        facts.folderTags = tagsOf({"service's own"});
+        ASSERT_TRUE(RestoreFolderTags(data, facts, saved)) << what;
+        SCatalogInfo back;
+        ASSERT_EQ(InitCatalogInfo(back), 1);
+        ASSERT_EQ(data.ReadCatalogInfo(back, U16("model")), 1);
+        ASSERT_TRUE(back.folderTags) << what;
+        EXPECT_EQ(shown(*back.folderTags), shown(*tagsOf(texts))) << what;
+    }
+}
+
+// The catalog is written once for the members together, not once per member: a package of many members
+// would otherwise be written as often as it has members.
+TEST_F(JobFolderTest, TheUsersEntriesOfManyMembersAreSavedOnce) {
+    constexpr int kMembers = 40;
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    std::map<ZTString, ZTString, ZTStringOrder> saved;
+    for (int i = 0; i < kMembers; ++i) {
+        const std::string uuid = "member" + std::to_string(i);
+        data.AddGroup(top, U16(uuid), U16("character_v4"), false)->uuid = U16(uuid);
+        saved[U16(uuid)] = U16("tag" + std::to_string(i) + ",b\\,c");
+    }
+    ASSERT_TRUE(Files());
+    ASSERT_TRUE(data.Save());
+    ZTCatalogData installed;
+    ZTString at = Win(package);
+    ASSERT_EQ(installed.Open(&at, 0, ZTString()), 1);
+    int writes = 0;
+    SetCatalogSaveStepHook([&writes](const char* step) { writes += std::string(step) == "write catalog.xml"; });
+    const bool carried = CarryUserEntries(data, installed, saved);
+    SetCatalogSaveStepHook(nullptr);
+    ASSERT_TRUE(carried);
+    EXPECT_LE(writes, 3) << "written " << writes << " times for " << kMembers << " members";
+    for (int i = 0; i < kMembers; i += kMembers - 1) {
+        SCatalogInfo back;
+        ASSERT_EQ(InitCatalogInfo(back), 1);
+        ASSERT_EQ(data.ReadCatalogInfo(back, U16("member" + std::to_string(i))), 1);
+        ASSERT_TRUE(back.folderTags && back.folderTags->size() == 2u) << i;
+        EXPECT_EQ(U8(*back.folderTags->at(1)), "b,c") << i;
+    }
+}
+
+// Units no UTF-8 text holds: surrogates alone or swapped, beside the escape and the separator.
+TEST(FolderTagJoin, TagsOfAnyUnitsComeBackWhole) {
+    const std::vector<std::vector<std::u16string>> cases = {
+        {u"\xD800"}, {u"a\xDC00"}, {u"\xDC00\xD800", u","}, {u"\\", u"\xD800\\"},
+        {u"\\e", u"", u"e"}, {u"", u""}, {u"\\", u"\\"}, {u"e\\", u"\\e\\"},
+    };
+    for (const auto& texts : cases) {
+        ZTStringList tags;
+        std::u16string expected;
+        for (const auto& t : texts) {
+            tags.push_back(std::make_shared<ZTString>(std::u16string_view(t)));
+            expected += u"[" + t + u"]";
+        }
+        ZTStringList back;
+        SplitFolderTags(back, JoinFolderTags(tags));
+        std::u16string shown;
+        for (const auto& t : back) shown += u"[" + std::u16string(t->GetView()) + u"]";
+        EXPECT_TRUE(shown == expected) << U8(ZTString(std::u16string_view(expected)));
+    }
 }
 
 TEST_F(JobFolderTest, AnApplicationIsInstalledWhenRegisteredWithAnExistingPath) {
