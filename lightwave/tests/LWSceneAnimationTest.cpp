@@ -11,6 +11,7 @@
 #include "LWSceneTestFiles.h"
 #include "lightwave/LWSceneAnimation.h"
 #include "lightwave/LWSceneContext.h"
+#include "testkit/NonFiniteFloats.h"
 #include "testkit/PythonOracle.h"
 
 namespace {
@@ -367,8 +368,9 @@ TEST(LWSceneAnimation, MotionsEvaluateAndConvertToNineChannels) {
 // gives no channels, and a negative one gives channels whose keys are in time order, so that a key can be
 // looked up or added at any time. A scene of such a rate reads as malformed, not as short of memory.
 TEST(LWSceneAnimation, MotionsConvertOnlyWhereTheRateTimesEveryKey) {
-    const double rates[] = {30, -30, 0, -0.0, NAN, -NAN, INFINITY, -INFINITY, 1e300, 1e-310};
-    const std::vector<int32_t> stepLists[] = {{5, 15, 30}, {0, 10}, {0}};
+    std::vector<double> rates = {30, -30, 0, -0.0, -NAN, 1e-310, 4.9e-324, -1.7976931348623157e308};
+    for (const testkit::UnusableDouble& d : testkit::UnusableDoubles()) rates.push_back(d.value);
+    const std::vector<int32_t> stepLists[] = {{5, 15, 30}, {0, 10}, {0}, {3, 3, 1, 1}, {INT32_MIN, 0, INT32_MAX}};
     for (const std::vector<int32_t>& steps : stepLists)
         for (const double rate : rates) {
             LWSceneMotion* m = LWSceneMotionNew(int32_t(steps.size()));
@@ -384,8 +386,10 @@ TEST(LWSceneAnimation, MotionsConvertOnlyWhereTheRateTimesEveryKey) {
                 for (LWSceneEnvelope* c = channels; c; c = c->next) {
                     for (const LWSceneKey* k = &c->keys[0]; k && k->next; k = k->next)
                         EXPECT_LE(k->time, k->next->time) << "rate " << rate;
-                    for (const double t : {-1.0, 0.1, 0.25, 0.5, 2.0})
+                    for (const double t : {-1.0, 0.1, 0.25, 0.5, 2.0}) {
                         EXPECT_NE(LWSceneKeyAtTime(c, t), nullptr) << "rate " << rate << " at " << t;
+                        EXPECT_TRUE(std::isfinite(LWSceneEvaluateEnvelope(c, t))) << "rate " << rate << " at " << t;
+                    }
                 }
             LWSceneEnvelopeFree(channels);
             LWSceneMotionFree(m);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/library/catalog/model/Q4TCatalogLoadImpl.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/CloudFileKeys.h"
 
 using namespace Zantor;
 using namespace packagetest;
@@ -154,8 +156,15 @@ TEST_F(CatalogCacheTest, EmptyTextsReadAsTheReaderDefaults) {
 // it, and a cache read and written again holds the same bytes: a path must not change at each saving.
 TEST_F(CatalogCacheTest, FilePathsReadBackAsFromTheDocumentAndStayPut) {
     const char* const documents[] = {"false", "true", "", "yes", "\xEF\xBF\xBD\xEF\xBF\xBD"};
-    const char* const paths[] = {R"(.\a\b.png)", R"(a\b)", R"(.\.\a)", R"(.\.\.\a)", R"(..\a)",
-                                 R"(.\..\a)", R"(a\.\b)", R"(.\./a)"};
+    std::vector<std::string> paths = {R"(.\a\b.png)", R"(a\b)", R"(.\.\a)", R"(.\.\.\a)", R"(..\a)", R"(.\..\a)",
+                                      R"(a\.\b)", R"(.\./a)", "", R"(.\)", R"(C:\x)", R"(\\srv\x)", R"(.\/etc)"};
+    // The places another system may have named, in the slash form a service holds and in local form.
+    for (const testkit::SCloudFileKey& key : testkit::CloudFileKeys()) {
+        std::string local = ".\\" + key.key;
+        std::replace(local.begin(), local.end(), '/', '\\');
+        paths.push_back(key.key);
+        paths.push_back(local);
+    }
     auto pathOf = [](const Q4TCatalogElement* archive) -> std::string {
         const auto* files = archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")))
                                     : nullptr;
@@ -164,7 +173,7 @@ TEST_F(CatalogCacheTest, FilePathsReadBackAsFromTheDocumentAndStayPut) {
     };
     int n = 0;
     for (const char* document : documents) {
-        for (const char* path : paths) {
+        for (const std::string& path : paths) {
             const std::string folder = root + "/paths" + std::to_string(n++);
             const std::string what = std::string("document '") + document + "', path " + path;
             auto* archive = new Q4TCatalogArchive;
@@ -185,6 +194,16 @@ TEST_F(CatalogCacheTest, FilePathsReadBackAsFromTheDocumentAndStayPut) {
             ASSERT_EQ(ZTCatalogData::WriteCache(again, Win(folder + "/third.cac")), 1) << what;
             EXPECT_EQ(Bytes(folder + "/third.cac"), Bytes(folder + "/again.cac")) << what;
             EXPECT_EQ(pathOf(again.GetArchive()), pathOf(back.GetArchive())) << what;
+            // The document too: read and saved twice, it holds the same bytes.
+            Q4TCatalogFile xml[2];
+            for (int i = 0; i < 2; ++i) {
+                Q4TCatalogLoadImpl reader;
+                Q4TCatalogElement* read = reader.ReadFile(Win(folder + (i ? "/x1.xml" : "/catalog.xml")), ZTString(), false);
+                ASSERT_NE(read, nullptr) << what;
+                xml[i].roots[Q4TCatalogFile::kArchive] = read;
+                ASSERT_TRUE(xml[i].Save(read, Win(folder + "/x" + std::to_string(i + 1) + ".xml"), false, false)) << what;
+            }
+            EXPECT_EQ(Bytes(folder + "/x2.xml"), Bytes(folder + "/x1.xml")) << what;
         }
     }
 }
