@@ -328,8 +328,15 @@ void LWScene::PrepareTangents(LWSceneEnvelope* e) {
     }
 }
 
+bool LWSceneMotionTimed(const LWSceneMotion* motion, double framesPerSecond) {
+    for (int32_t i = 0; motion && i < motion->NumKey; ++i)
+        if (!std::isfinite(motion->keys[i].Step / framesPerSecond)) return false;
+    return motion != nullptr;
+}
+
 LWSceneEnvelope* LWSceneConvertMotion(const LWSceneMotion* motion, double framesPerSecond) {
-    if (!motion) return nullptr;
+    // A key at no finite time has no place on the curve, as in a scene's own envelopes.
+    if (!LWSceneMotionTimed(motion, framesPerSecond)) return nullptr;
     LWSceneEnvelope* head = nullptr;
     LWSceneEnvelope** tail = &head;
     for (int32_t channel = 0; channel < 9; ++channel) {
@@ -349,6 +356,8 @@ LWSceneEnvelope* LWSceneConvertMotion(const LWSceneMotion* motion, double frames
             k.shape = m.Linear ? 3 : 0;
             if (!m.Linear) k.Tension = m.Tension, k.Continuity = m.Continuity, k.Bias = m.Bias;
         }
+        // A negative rate turns the frame order around.
+        LWSceneOrderKeys(e);
         LWScene::PrepareTangents(e);
         *tail = e;
         tail = &e->next;

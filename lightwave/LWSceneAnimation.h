@@ -83,7 +83,10 @@ void LWSceneOrderMotionKeys(LWSceneMotion* motion);
 double LWSceneEvaluateEnvelope(LWSceneEnvelope* envelope, double time);
 // kind 1 position, 5 rotation, 6 scale; other kinds leave out untouched.
 void LWSceneEvaluateMotion(LWSceneMotion* motion, int32_t kind, double frame, double out[3]);
-// Nine envelopes, channels 0 to 8, chained through next; null when memory runs out.
+// Whether every key's frame over the rate is a finite time.
+bool LWSceneMotionTimed(const LWSceneMotion* motion, double framesPerSecond);
+// Nine envelopes, channels 0 to 8, chained through next, their keys in time order; null when memory runs
+// out or when the rate does not time every key (LWSceneMotionTimed).
 LWSceneEnvelope* LWSceneConvertMotion(const LWSceneMotion* motion, double framesPerSecond);
 LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* envelope, double time);
 

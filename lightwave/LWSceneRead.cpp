@@ -673,7 +673,8 @@ void Motion(Reader& r, const Row& row, char*) {
         item->motion = m;
         if (r.ctx->flags & LW_SCENE_CONVERT_MOTIONS) {
             LWSceneEnvelope* channels = r.ctx->ops.ConvertMotion(r.ctx, m);
-            if (!channels) r.Fail(LW_ERROR_MEMORY);
+            if (!channels)
+                r.Fail(LWSceneMotionTimed(m, r.ctx->FramesPerSecond) ? LW_ERROR_MEMORY : LW_ERROR_BAD_FORMAT);
             StoreEnvelope(item->channels, channels);
         }
     } else {

@@ -3,6 +3,7 @@
 #include <boost/rational.hpp>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
@@ -37,8 +38,13 @@ void SlashPathToLocal(ZTString& out, const ZTString& path) {
 }
 
 void LocalPathToSlash(ZTString& out, const ZTString& path) {
-    ZTString text(path);
-    if (text.GetView().substr(0, 2) == u".\\") text.Erase(SRange{0, 2});
+    // Every leading dot component goes, not only the first: the reader puts one back, so a second one left
+    // here would be dropped by the next writing instead, and a stored path would change at each saving.
+    const std::u16string_view view = path.GetView();
+    size_t start = 0;
+    while (view.size() - start >= 2 && view[start] == u'.' && (view[start + 1] == u'\\' || view[start + 1] == u'/'))
+        start += 2;
+    const ZTString text(view.substr(start));
     BackslashesToSlashes(out, text);
 }
 

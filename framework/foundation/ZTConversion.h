@@ -17,7 +17,7 @@ class ZTUuid;
 ZTString GetPathSeparator();
 // "./" put in front when the text contains "./" nowhere, then every "/" becomes "\".
 void SlashPathToLocal(ZTString& out, const ZTString& path);
-// A leading ".\" removed, then every "\" becomes "/".
+// Every leading dot component (".\" or "./") removed, then every "\" becomes "/".
 void LocalPathToSlash(ZTString& out, const ZTString& path);
 // An existing folder gives itself and an empty name; otherwise the parent and the last name. The folder
 // always ends with "\". False when the path has no parent (a root, or no separator).

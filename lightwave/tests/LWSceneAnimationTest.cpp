@@ -11,6 +11,7 @@
 #include "LWSceneTestFiles.h"
 #include "lightwave/LWSceneAnimation.h"
 #include "lightwave/LWSceneContext.h"
+#include "testkit/NonFiniteFloats.h"
 #include "testkit/PythonOracle.h"
 
 namespace {
@@ -361,6 +362,44 @@ TEST(LWSceneAnimation, MotionsEvaluateAndConvertToNineChannels) {
     EXPECT_DOUBLE_EQ(LWSceneEvaluateEnvelope(channels->next->next->next->next->next->next, 0.875), 2.75);  // scale x at frame 26.25
     LWSceneEnvelopeFree(channels);
     LWSceneMotionFree(m);
+}
+
+// A motion converts only where every key's frame over the rate is a time: a rate of 0 or one that is no number
+// gives no channels, and a negative one gives channels whose keys are in time order, so that a key can be
+// looked up or added at any time. A scene of such a rate reads as malformed, not as short of memory.
+TEST(LWSceneAnimation, MotionsConvertOnlyWhereTheRateTimesEveryKey) {
+    std::vector<double> rates = {30, -30, 0, -0.0, -NAN, 1e-310, 4.9e-324, -1.7976931348623157e308};
+    for (const testkit::UnusableDouble& d : testkit::UnusableDoubles()) rates.push_back(d.value);
+    const std::vector<int32_t> stepLists[] = {{5, 15, 30}, {0, 10}, {0}, {3, 3, 1, 1}, {INT32_MIN, 0, INT32_MAX}};
+    for (const std::vector<int32_t>& steps : stepLists)
+        for (const double rate : rates) {
+            LWSceneMotion* m = LWSceneMotionNew(int32_t(steps.size()));
+            bool timed = true;
+            for (size_t i = 0; i < steps.size(); ++i) {
+                m->keys[i].Step = steps[i];
+                m->keys[i].position[0] = double(i);
+                timed = timed && std::isfinite(steps[i] / rate);
+            }
+            LWSceneEnvelope* channels = LWSceneConvertMotion(m, rate);
+            EXPECT_EQ(channels != nullptr, timed) << "rate " << rate << ", " << steps.size() << " keys";
+            if (channels && timed)
+                for (LWSceneEnvelope* c = channels; c; c = c->next) {
+                    for (const LWSceneKey* k = &c->keys[0]; k && k->next; k = k->next)
+                        EXPECT_LE(k->time, k->next->time) << "rate " << rate;
+                    for (const double t : {-1.0, 0.1, 0.25, 0.5, 2.0}) {
+                        EXPECT_NE(LWSceneKeyAtTime(c, t), nullptr) << "rate " << rate << " at " << t;
+                        EXPECT_TRUE(std::isfinite(LWSceneEvaluateEnvelope(c, t))) << "rate " << rate << " at " << t;
+                    }
+                }
+            LWSceneEnvelopeFree(channels);
+            LWSceneMotionFree(m);
+        }
+    const std::string scene = "LWSC\n1\nFramesPerSecond 0\nLoadObject Objects/Box.lwo\nObjectMotion (unnamed)\n9\n2\n"
+                              "0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n1 0 0 0 0 0 1 1 1\n10 0 0 0 0\nEndBehavior 1\n";
+    LWSceneContext* ctx = lwtest::OpenScene(scene, LW_SCENE_CONVERT_MOTIONS);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->error, LW_ERROR_BAD_FORMAT);
+    LWSceneContextDestroy(&ctx);
 }
 
 } // namespace

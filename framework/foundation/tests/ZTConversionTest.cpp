@@ -28,7 +28,8 @@ TEST(ZTConversion, StoredAndLocalRelativePaths) {
         SlashPathToLocal(out, ZTString(c.in));
         EXPECT_EQ(U8(out), c.out) << c.in;
     }
-    const C toSlash[] = {{R"(.\a\b.png)", "a/b.png"}, {R"(a\.\b)", "a/./b"}, {R"(..\a)", "../a"}, {R"(.\)", ""}};
+    const C toSlash[] = {{R"(.\a\b.png)", "a/b.png"}, {R"(a\.\b)", "a/./b"}, {R"(..\a)", "../a"}, {R"(.\)", ""},
+                         {R"(.\.\a)", "a"}, {R"(./.\a)", "a"}, {R"(.\.\)", ""}, {R"(.\..\a)", "../a"}};
     for (const auto& c : toSlash) {
         ZTString out;
         LocalPathToSlash(out, ZTString(c.in));

@@ -249,7 +249,7 @@ public:
             Text(entry.mime);
             Text(entry.encrypt);
             Text(entry.document);
-            const bool asHeld = entry.document.GetView() == std::u16string_view(u"true");
+            const bool asHeld = !entry.StoresSlashPaths();
             const int32_t paths = Count(kMinText);
             entry.paths.reserve(size_t(paths));
             for (int32_t p = 0; p < paths; ++p) {
@@ -431,7 +431,7 @@ int32_t ZTCatalogData::WriteFilesRecord(ZTExportStream& out, const Q4TCatalogEle
             PutText(out, entry.document);
             if (entry.paths.size() > size_t(INT32_MAX)) throw CacheFailure();
             out.WriteInt32LE(int32_t(entry.paths.size()));
-            const bool slashForm = entry.document.GetView() == std::u16string_view(u"false");
+            const bool slashForm = entry.StoresSlashPaths();
             for (const ZTString& path : entry.paths) {
                 if (!slashForm) {
                     PutText(out, path);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
+#include "framework/library/catalog/model/Q4TCatalogLoadImpl.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/CloudFileKeys.h"
 
 using namespace Zantor;
 using namespace packagetest;
@@ -146,6 +150,62 @@ TEST_F(CatalogCacheTest, EmptyTextsReadAsTheReaderDefaults) {
     EXPECT_EQ(U8(readGroup->typeVer), "1.0.0");
     const auto& entry = dynamic_cast<const Q4TCatalogFiles*>(back.GetArchive()->children.at(1))->entries.at(U16("i"));
     EXPECT_EQ(U8(entry.encrypt) + "," + U8(entry.document) + "," + U8(entry.paths.at(0)), "false,false,.\\p");
+}
+
+// A files entry's path, whatever its document text, reads back from the cache as from the XML written beside
+// it, and a cache read and written again holds the same bytes: a path must not change at each saving.
+TEST_F(CatalogCacheTest, FilePathsReadBackAsFromTheDocumentAndStayPut) {
+    const char* const documents[] = {"false", "true", "", "yes", "\xEF\xBF\xBD\xEF\xBF\xBD"};
+    std::vector<std::string> paths = {R"(.\a\b.png)", R"(a\b)", R"(.\.\a)", R"(.\.\.\a)", R"(..\a)", R"(.\..\a)",
+                                      R"(a\.\b)", R"(.\./a)", "", R"(.\)", R"(C:\x)", R"(\\srv\x)", R"(.\/etc)"};
+    // The places another system may have named, in the slash form a service holds and in local form.
+    for (const testkit::SCloudFileKey& key : testkit::CloudFileKeys()) {
+        std::string local = ".\\" + key.key;
+        std::replace(local.begin(), local.end(), '/', '\\');
+        paths.push_back(key.key);
+        paths.push_back(local);
+    }
+    auto pathOf = [](const Q4TCatalogElement* archive) -> std::string {
+        const auto* files = archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")))
+                                    : nullptr;
+        if (!files || files->entries.size() != 1 || files->entries.begin()->second.paths.size() != 1) return "none";
+        return U8(files->entries.begin()->second.paths.front());
+    };
+    int n = 0;
+    for (const char* document : documents) {
+        for (const std::string& path : paths) {
+            const std::string folder = root + "/paths" + std::to_string(n++);
+            const std::string what = std::string("document '") + document + "', path " + path;
+            auto* archive = new Q4TCatalogArchive;
+            archive->AddChild(new Q4TCatalog);
+            auto* files = new Q4TCatalogFiles;
+            files->entries[U16("i")] = {U16("m"), U16("false"), U16(document), {U16(path)}};
+            archive->AddChild(files);
+            ASSERT_TRUE(WriteBoth(archive, folder)) << what;
+            Q4TCatalogLoadImpl loader;
+            const std::unique_ptr<Q4TCatalogElement> fromXml(
+                loader.ReadFile(Win(folder + "/catalog.xml"), ZTString(), false));
+            Q4TCatalogFile back;
+            ASSERT_EQ(ZTCatalogData::ReadCache(back, Win(folder + "/catalog.cac")), 1) << what;
+            EXPECT_EQ(pathOf(back.GetArchive()), pathOf(fromXml.get())) << what;
+            ASSERT_EQ(ZTCatalogData::WriteCache(back, Win(folder + "/again.cac")), 1) << what;
+            Q4TCatalogFile again;
+            ASSERT_EQ(ZTCatalogData::ReadCache(again, Win(folder + "/again.cac")), 1) << what;
+            ASSERT_EQ(ZTCatalogData::WriteCache(again, Win(folder + "/third.cac")), 1) << what;
+            EXPECT_EQ(Bytes(folder + "/third.cac"), Bytes(folder + "/again.cac")) << what;
+            EXPECT_EQ(pathOf(again.GetArchive()), pathOf(back.GetArchive())) << what;
+            // The document too: read and saved twice, it holds the same bytes.
+            Q4TCatalogFile xml[2];
+            for (int i = 0; i < 2; ++i) {
+                Q4TCatalogLoadImpl reader;
+                Q4TCatalogElement* read = reader.ReadFile(Win(folder + (i ? "/x1.xml" : "/catalog.xml")), ZTString(), false);
+                ASSERT_NE(read, nullptr) << what;
+                xml[i].roots[Q4TCatalogFile::kArchive] = read;
+                ASSERT_TRUE(xml[i].Save(read, Win(folder + "/x" + std::to_string(i + 1) + ".xml"), false, false)) << what;
+            }
+            EXPECT_EQ(Bytes(folder + "/x2.xml"), Bytes(folder + "/x1.xml")) << what;
+        }
+    }
 }
 
 TEST_F(CatalogCacheTest, ShortAndOversizedCachesAreDeleted) {

@@ -13,6 +13,8 @@ bool IsGroupOrItemTag(const ZTString& tag) {
 
 } // namespace
 
+bool SCatalogFileEntry::StoresSlashPaths() const { return document.GetView() != std::u16string_view(u"true"); }
+
 Q4TCatalogElement::~Q4TCatalogElement() {
     while (!children.empty()) {
         Q4TCatalogElement* last = children.back();

@@ -192,6 +192,10 @@ struct SCatalogFileEntry {
     ZTString encrypt;
     ZTString document;
     Q4TStringVector paths;
+
+    // Whether the paths are stored in slash form and held in local form: all but a document's ("true").
+    // Writers and readers of every store follow this one rule, so that a path reads back as it was held.
+    bool StoresSlashPaths() const;
 };
 
 class Q4TCatalogFiles : public Q4TCatalogElementOf<Q4TCatalogFiles> {

@@ -260,7 +260,7 @@ Q4TCatalogElement* Q4TCatalogLoadImpl::ReadFiles(const DOMElement* node) {
         entry.encrypt = HasAttribute(child, u"encrypt") ? Attribute(child, "encrypt") : ZTString("false");
         entry.document = Attribute(child, "document");
         if (IsEmpty(entry.document)) entry.document = ZTString("false");
-        const bool local = entry.document.GetView() != std::u16string_view(u"true");
+        const bool local = entry.StoresSlashPaths();
         for (const DOMElement* path : ChildElements{child}) {
             if (!Is(path, u"path")) continue;
             ZTString text = Text(path);

@@ -291,7 +291,7 @@ void Q4TCatalogSaveImpl::WriteFileList(Q4TCatalogFiles& files) {
         SetXmlAttribute(file, "mime", entry.mime);
         SetXmlAttribute(file, "encrypt", entry.encrypt);
         SetXmlAttribute(file, "document", entry.document);
-        const bool slashed = entry.document.GetView() == std::u16string_view(u"false");
+        const bool slashed = entry.StoresSlashPaths();
         for (const ZTString& path : entry.paths) {
             ZTString text(path);
             if (slashed) LocalPathToSlash(text, path);
