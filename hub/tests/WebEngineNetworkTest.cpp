@@ -893,33 +893,32 @@ TEST_F(EngineLatePageWords, ACallMadeAsThePageTakesInAnObjectIsRefused) {
 }
 
 // The engine started with a short limit on the page extension's answer to its ask for the words that
-// came before a navigation.
+// came before a navigation, and with every answer arriving well past it: as from a page busy in a script,
+// whatever the machine's speed, since the limit is counted from the ask and the delay from the answer.
 class EngineSilentPage : public EngineNetwork {
 protected:
     static void SetUpTestSuite() {
         setenv("QV_WEBENGINE_WORDS_LIMIT_MS", "1000", 1);
+        setenv("QV_WEBENGINE_LATE_PAGE_WORDS", "5000", 1);
         EngineNetwork::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
         EngineNetwork::TearDownTestSuite();
+        unsetenv("QV_WEBENGINE_LATE_PAGE_WORDS");
         unsetenv("QV_WEBENGINE_WORDS_LIMIT_MS");
     }
 };
 
-// The page's link, clicked, and the page then busy in a script: its web process
-// cannot tell where the click went, and the navigation is refused, with a console line, not held for ever
-// nor taken for the user's.
+// The page's link, clicked, and the page's answer not come within the limit: where the click went is not
+// known, and the navigation is refused, with a console line, not held for ever nor taken for the user's.
 TEST_F(EngineSilentPage, ANavigationThePageCannotTellOfIsRefused) {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     hubtest::RecordingOpener opener;
     const std::string chosen = server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/chosen");
-    // Busy far past the limit, and still ending, so that the engine closes the page at the end.
     const std::string page =
-        "<style>body{margin:0}</style><script>function hold() { setTimeout(function () {"
-        " var end = Date.now() + 20000; while (Date.now() < end) {} }, 0); }"
-        " function ready() { return 'ready'; }</script>"
-        "<a id='own' href='" + chosen + "' onclick='hold()' style='display:block;width:100px;height:100px;background:#00f'></a>";
+        "<style>body{margin:0}</style><script>function ready() { return 'ready'; }</script>"
+        "<a id='own' href='" + chosen + "' style='display:block;width:100px;height:100px;background:#00f'></a>";
     server_->SetRoutes("{\"/app/silent\": {\"responses\": [" + Html(page) + "]}}");
     const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/silent");
     ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));

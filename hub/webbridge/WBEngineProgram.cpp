@@ -375,12 +375,16 @@ void OnWordsTold(GObject* source, GAsyncResult* result, gpointer data) {
     const bool told = reply && !error;
     if (reply) g_object_unref(reply);
     if (error) g_error_free(error);
-    if (ask->limit) g_source_remove(ask->limit);
-    ask->limit = 0;
-    if (auto then = std::move(ask->then)) {
-        ask->then = nullptr;
-        WhenWordArrives(ask->board, [then = std::move(then), told](View* now) { then(now, told); });
-    }
+    // The answer comes after the words sent before it, late with them where tests make them late: the
+    // limit may then pass first, as it does for a page that answers too late.
+    WhenWordArrives(ask->board, [ask, told](View* now) {
+        if (ask->limit) g_source_remove(ask->limit);
+        ask->limit = 0;
+        if (auto then = std::move(ask->then)) {
+            ask->then = nullptr;
+            then(now, told);
+        }
+    });
 }
 
 // The page extension's words (where the user's input went, which document asked to move through the
