@@ -346,18 +346,28 @@ int WordsAskLimitMs() {
 }
 
 // One ask, ended by its answer or by its limit, whichever comes first; the web engine gives no answer
-// at all for a page that never replies, cancelled or not.
+// at all for a page that never replies, cancelled or not. Held by its limit and by its answer, each
+// letting go once: a std::shared_ptr would make this program export the standard library's release
+// function, which the web engine's own libraries would then call for their objects.
 struct WordsAsk {
     uint32_t board = 0;
     std::function<void(View*, bool)> then;
     guint limit = 0;
+    int holds = 1;
 };
-using SharedAsk = std::shared_ptr<WordsAsk>;
 
-void DropAsk(gpointer data) { delete static_cast<SharedAsk*>(data); }
+WordsAsk* HoldAsk(WordsAsk* ask) {
+    ++ask->holds;
+    return ask;
+}
+
+void DropAsk(gpointer data) {
+    auto* ask = static_cast<WordsAsk*>(data);
+    if (--ask->holds == 0) delete ask;
+}
 
 gboolean OnWordsLimit(gpointer data) {
-    const SharedAsk& ask = *static_cast<SharedAsk*>(data);
+    auto* ask = static_cast<WordsAsk*>(data);
     ask->limit = 0;
     if (auto then = std::move(ask->then)) {
         ask->then = nullptr;
@@ -366,9 +376,9 @@ gboolean OnWordsLimit(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// Given the answer's hold, which its delivery lets go.
 void OnWordsTold(GObject* source, GAsyncResult* result, gpointer data) {
-    const std::unique_ptr<SharedAsk> held(static_cast<SharedAsk*>(data));
-    const SharedAsk ask = *held;
+    auto* ask = static_cast<WordsAsk*>(data);
     GError* error = nullptr;
     WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
     // A web process that ended or a page that did not answer has not told all it sent.
@@ -384,6 +394,7 @@ void OnWordsTold(GObject* source, GAsyncResult* result, gpointer data) {
             ask->then = nullptr;
             then(now, told);
         }
+        DropAsk(ask);
     });
 }
 
@@ -393,12 +404,12 @@ void OnWordsTold(GObject* source, GAsyncResult* result, gpointer data) {
 // each word sent before the navigation has been taken: with the board's view, or null once it is gone,
 // and told false when the page did not answer within the limit or its web process ended.
 void AfterPageWords(View* v, std::function<void(View*, bool)> then) {
-    const SharedAsk ask = std::make_shared<WordsAsk>();
+    auto* ask = new WordsAsk;
     ask->board = v->board;
     ask->then = std::move(then);
-    ask->limit = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(WordsAskLimitMs()), OnWordsLimit, new SharedAsk(ask), DropAsk);
+    ask->limit = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(WordsAskLimitMs()), OnWordsLimit, HoldAsk(ask), DropAsk);
     webkit_web_view_send_message_to_page(v->web, webkit_user_message_new(kWordsAsk, nullptr), nullptr, OnWordsTold,
-                                         new SharedAsk(ask));
+                                         ask);
 }
 
 void ForgetHistoryAsk(View* v) {
