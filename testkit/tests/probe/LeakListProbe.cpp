@@ -104,11 +104,16 @@ void OnValueChanged(GtkAdjustment*, gpointer) { ProbeLeakInSignalHandler(); }
 // makes a jump, leaving no frame of its own under the C library's.
 __attribute__((noinline)) void ProbeLeakOfRealpathInTailCallUnderChooser(gpointer) { realpath("/tmp", nullptr); }
 
-gboolean OnIdleUnderChooser(gpointer) {
+using ChooserScript = void (*)(const char*);
+
+// The chooser is cancelled only from here: its ticks come first, and a cancel they stepped to could end its
+// loop before this source ran, leaving it to a later loop that is not the chooser's.
+gboolean OnIdleUnderChooser(gpointer script) {
     ProbeLeakInIdleUnderChooser();
     ProbeLeakOfStrndupUnderChooser();
     ProbeLeakOfAsprintfUnderChooser();
     ProbeLeakOfRealpathUnderChooser();
+    reinterpret_cast<ChooserScript>(script)("respond cancel\n");
     return G_SOURCE_REMOVE;
 }
 
@@ -126,11 +131,13 @@ bool RunChooser(const std::string& library, const std::string& folder) {
     if (!module) return false;
     // Left loaded: the library frees its fonts at exit.
     auto run = reinterpret_cast<w32c::chooser::Entry>(dlsym(module, "QvRunFileChooser"));
-    auto script = reinterpret_cast<void (*)(const char*)>(dlsym(module, "QvChooserScriptInside"));
+    auto script = reinterpret_cast<ChooserScript>(dlsym(module, "QvChooserScriptInside"));
     if (!run || !script) return false;
-    script("respond cancel\n");
-    // Waiting in the default context: the first pass of the chooser's loop dispatches it.
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, OnIdleUnderChooser, nullptr, ProbeLeakOfRealpathInTailCallUnderChooser);
+    // Until the source below answers it, the chooser only waits (and ends unanswered after its bound).
+    script("");
+    // Waiting in the default context: the chooser's loop dispatches it.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, OnIdleUnderChooser, reinterpret_cast<gpointer>(script),
+                    ProbeLeakOfRealpathInTailCallUnderChooser);
     w32c::chooser::Request request;
     request.title = "Probe";
     request.folder = folder;
