@@ -146,7 +146,8 @@ public:
         // A forced reinstallation cut short left copies parked or half replaced, as its record names them:
         // put right before anything counts the groups' folders.
         try {
-            if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall, m_args.manager);
+            if (IsExistingFolder(m_userInstall))
+                m_reinstallRecovered = RecoverSharedReinstallWorkIn(m_userInstall, m_args.manager);
         } catch (const ZTException&) {
             // What cannot be put back stays for the reinstallation, which stops at it; the groups go on.
         }
@@ -174,6 +175,7 @@ public:
     }
 
     int32_t GetRecovered() const noexcept { return m_recovered; }
+    int32_t GetReinstallRecovered() const noexcept { return m_reinstallRecovered; }
 
 private:
     void ReadFolders() {
@@ -526,7 +528,7 @@ private:
     ZTString m_recordPath;
     std::unique_ptr<ZTOperationRecord> m_record;
     int64_t m_position = 0;
-    int32_t m_recovered = kSharedInstallLeftNothing;
+    int32_t m_recovered = kSharedInstallLeftNothing, m_reinstallRecovered = kSharedInstallLeftNothing;
     bool m_commonListed = false;
 };
 
@@ -558,16 +560,30 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
     throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be read");
 }
 
-void ShowRecoveredSharedInstall(int32_t recovered) {
+void ShowRecoveredSharedInstall(int32_t recovered, int32_t reinstallRecovered) {
     // A hub closing meanwhile shows no window any more.
-    if (recovered == kSharedInstallLeftNothing || Legacy::AreModalLoopsEnding()) return;
+    if (Legacy::AreModalLoopsEnding()) return;
+    // The reinstallation's first: a start puts it right before the regular run's.
+    const struct {
+        int32_t outcome;
+        uint32_t undone, finished;
+    } told[] = {{reinstallRecovered, kSharedReinstallUndoneText, kSharedReinstallFinishedText},
+                {recovered, kSharedInstallUndoneText, kSharedInstallFinishedText}};
     ZTString message;
-    GetResourceString(message, recovered == kSharedInstallFinished ? kSharedInstallFinishedText : kSharedInstallUndoneText,
-                      GetFrameworkResource());
+    for (const auto& each : told) {
+        if (each.outcome == kSharedInstallLeftNothing) continue;
+        ZTString text;
+        GetResourceString(text, each.outcome == kSharedInstallFinished ? each.finished : each.undone,
+                          GetFrameworkResource());
+        if (!IsEmpty(message)) message.Append(ZTString(u"\n\n"));
+        message.Append(text);
+    }
+    if (IsEmpty(message)) return;
     ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
 }
 
-int32_t InstallSharedMaterials(SSharedInstallArguments arguments) {
+int32_t InstallSharedMaterials(SSharedInstallArguments arguments, int32_t* reinstallRecovered) {
+    if (reinstallRecovered) *reinstallRecovered = kSharedInstallLeftNothing;
     if (!arguments.manager) return kSharedInstallLeftNothing;
     std::unique_ptr<ZTInterProcessLock> lock;
     try {
@@ -586,6 +602,7 @@ int32_t InstallSharedMaterials(SSharedInstallArguments arguments) {
         // The run ends where it failed; what it did so far stays, its record naming the step it was in, and
         // the next start goes on from there.
     }
+    if (reinstallRecovered) *reinstallRecovered = run.GetReinstallRecovered();
     return run.GetRecovered();
 }
 

@@ -144,21 +144,28 @@ public:
     }
 
     // A run's whose owner is gone, put right (a replacement undone before its rows were begun, finished once
-    // they were) and ended; nothing without a record of the run's own.
-    static void Recover(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
+    // they were) and ended; nothing without a record of the run's own. Answers what it did: an idle record
+    // names nothing in hand, and an undo that could not put a parked copy back is no undo yet.
+    static int32_t Recover(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
         ZTString record, work;
         GetReinstallPlaces(record, work, installFolder);
         std::unique_ptr<ZTOperationRecord> left;
-        if (ZTOperationRecord::TakeLeft(left, record, kRecordKind) != ZTOperationRecord::Left::kTaken) return;
+        if (ZTOperationRecord::TakeLeft(left, record, kRecordKind) != ZTOperationRecord::Left::kTaken)
+            return kSharedInstallLeftNothing;
         // A record is never empty once in place (ZTOperationRecord): an empty file there is a user's.
-        if (left->GetState().empty()) return;
+        if (left->GetState().empty()) return kSharedInstallLeftNothing;
         ReinstallWork run(std::move(left), work);
         const std::string step = run.m_record->GetValue("step");
-        if (step == kStepRegistered || (step == kStepRegistering && run.RegisterAgain(manager)))
+        int32_t outcome = kSharedInstallLeftNothing;
+        if (step == kStepRegistered || (step == kStepRegistering && run.RegisterAgain(manager))) {
             run.Commit();
-        else
+            outcome = kSharedInstallFinished;
+        } else if (step != kStepIdle) {
             run.Undo();
+            if (run.m_record->GetValue("step") == kStepIdle) outcome = kSharedInstallUndone;
+        }
         run.End();
+        return outcome;
     }
 
     // The new copy made whole in the work folder, then put at target with what stood there (and at oldCopy,
@@ -316,22 +323,23 @@ void MoveSharedFolder(const ZTString& from, const ZTString& to) {
         throw ZTException(1, __FILE__, __LINE__, "the folder could not be renamed");
 }
 
-void RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
-    ReinstallWork::Recover(installFolder, manager);
+int32_t RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
+    return ReinstallWork::Recover(installFolder, manager);
 }
 
 namespace {
 
 class ReinstallRun {
 public:
-    ReinstallRun(const std::shared_ptr<ZTMaterialManager>& manager, const std::shared_ptr<ZTProgress>& progress)
-        : m_manager(manager), m_progress(progress) {}
+    ReinstallRun(const std::shared_ptr<ZTMaterialManager>& manager, const std::shared_ptr<ZTProgress>& progress,
+                 int32_t& recovered)
+        : m_manager(manager), m_progress(progress), m_recovered(recovered) {}
 
     int32_t Run() {
         const ZTString common = Folder(CommonInstallFolder);
         m_install = Folder(MaterialInstallFolder);
         m_material = Folder(MaterialFolder);
-        RecoverSharedReinstallWorkIn(m_install, m_manager);
+        m_recovered = RecoverSharedReinstallWorkIn(m_install, m_manager);
         m_work = ReinstallWork::Begin(m_install);
         const struct SEnd {
             ~SEnd() { work->End(); }
@@ -432,6 +440,8 @@ private:
 
     std::shared_ptr<ZTMaterialManager> m_manager;
     std::shared_ptr<ZTProgress> m_progress;
+    // What the run's recovery of an earlier one cut short did, told even when this run then fails.
+    int32_t& m_recovered;
     ZTString m_install, m_material;
     std::unique_ptr<ReinstallWork> m_work;
 };
@@ -439,7 +449,10 @@ private:
 } // namespace
 
 int32_t ZTMaterialManager::ReinstallSharedMaterials(const std::shared_ptr<ZTMaterialManager>& manager,
-                                                    const std::shared_ptr<ZTProgress>& progress) {
+                                                    const std::shared_ptr<ZTProgress>& progress, int32_t* recovered) {
+    int32_t ignored = kSharedInstallLeftNothing;
+    int32_t& told = recovered ? *recovered : ignored;
+    told = kSharedInstallLeftNothing;
     if (!manager) return 0;
     if (manager->OpenWritable() != 1) return 2;
     manager->CloseWritable();
@@ -448,7 +461,7 @@ int32_t ZTMaterialManager::ReinstallSharedMaterials(const std::shared_ptr<ZTMate
         ZTInterProcessLock lock(ZTString(u"InstallAliasDBProcessLock"));
         ZTInterProcessLockGuard hold(&lock, false, ZTTimeSecond(kSharedInstallLockSeconds));
         if (!hold.IsTaken()) return 0;
-        return ReinstallRun(manager, progress).Run();
+        return ReinstallRun(manager, progress, told).Run();
     } catch (...) {
         // The folders could not be read: nothing was copied.
         return 0;

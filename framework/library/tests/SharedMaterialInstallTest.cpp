@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,8 +150,10 @@ protected:
         arguments.manager = manager;
         arguments.filter = U16(filter);
         arguments.progress = progress;
-        return InstallSharedMaterials(arguments);
+        return InstallSharedMaterials(arguments, &reinstallSaid);
     }
+    // What the last Install() said of a forced reinstallation cut short.
+    int32_t reinstallSaid = -1;
 
     // "catalog uuid|alias" of every row, in uuid order.
     std::string Rows() {
@@ -1489,29 +1492,62 @@ TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTh
         for (const std::string& uuid : uuids) Write(commonInstall + "/Set/" + uuid + "/data.bin", "v" + std::to_string(round));
         for (const std::string& uuid : uuids) Write(userInstall + "/Set/" + uuid + "/mine.txt", "own " + uuid);
     };
+    // The package a killed run's record names in hand: none when there is no record or it is idle.
+    const auto inHand = [&]() -> std::string {
+        if (!fs::exists(Record())) return "";
+        const std::string text = Read(Record());
+        if (text.find("\nstep=idle\n") != std::string::npos) return "";
+        const size_t at = text.find("\ntarget=");
+        if (at == std::string::npos) return "";
+        const std::string target = text.substr(at + 8, text.find('\n', at + 1) - at - 8);
+        return target.substr(target.find_last_of("\\/") + 1);
+    };
     payloadFor(0);
     const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
     ASSERT_GT(points, 8) << "a record written before and after each step";
+    std::set<int32_t> toldOutcomes;
     for (int point = 1; point <= points; ++point) {
         SCOPED_TRACE("killed at point " + std::to_string(point));
+        const std::string fresh = "v" + std::to_string(point), old = "v" + std::to_string(point - 1);
         payloadFor(point);
         ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        const std::string uuid = inHand();
         Install();
+        // The start says what became of the package in hand: its new copy finished, or its old one back.
+        const int32_t expected = uuid.empty() ? kSharedInstallLeftNothing
+                                 : Read(userInstall + "/Set/" + uuid + "/data.bin") == fresh ? kSharedInstallFinished
+                                                                                               : kSharedInstallUndone;
+        EXPECT_EQ(reinstallSaid, expected) << "in hand: " << uuid;
+        toldOutcomes.insert(reinstallSaid);
         EXPECT_EQ(Rows(), rows);
         EXPECT_EQ(Names(userInstall + "/Set"), uuids);
         for (const std::string& uuid : uuids) {
             const std::string place = userInstall + "/Set/" + uuid, payload = Read(place + "/data.bin");
-            EXPECT_TRUE(payload == "v" + std::to_string(point) || payload == "v" + std::to_string(point - 1)) << uuid;
-            if (payload == "v" + std::to_string(point - 1)) {
+            EXPECT_TRUE(payload == fresh || payload == old) << uuid;
+            if (payload == old) {
                 EXPECT_EQ(Read(place + "/mine.txt"), "own " + uuid) << "the old copy whole";
             }
             EXPECT_TRUE(HasCatalogFile(Win(place))) << uuid;
         }
         EXPECT_FALSE(fs::exists(Work())) << "nothing parked";
         EXPECT_FALSE(fs::exists(Record()));
-        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
-        for (const std::string& uuid : uuids) EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin"), "v" + std::to_string(point));
+        int32_t said = -1;
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr, &said), 1);
+        EXPECT_EQ(said, kSharedInstallLeftNothing) << "nothing was left to put right";
+        for (const std::string& uuid : uuids) EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin"), fresh);
+        // Every other row killed again, then put right by the reset's own run, which says the same.
+        if (point % 2 == 1) continue;
+        payloadFor(point);
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr, &said), 1);
+        EXPECT_EQ(said, expected) << "the reset's run";
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_FALSE(fs::exists(Work()));
+        Install();
+        EXPECT_EQ(reinstallSaid, kSharedInstallLeftNothing);
     }
+    EXPECT_EQ(toldOutcomes, (std::set<int32_t>{kSharedInstallLeftNothing, kSharedInstallUndone, kSharedInstallFinished}))
+        << "the table reaches each outcome";
 }
 
 // The hook of the kill below: the catalog and the record it looks at, and the uuid of the package whose row
@@ -1684,13 +1720,14 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         bool remnant;       // of it only a remnant is left, without its catalog
         bool freshInPlace;  // the new copy stands at the package's place
         const char* payload;  // what the package's place holds after the start
+        int32_t said;         // what the start says of it
     } cases[] = {
-        {"while the copy is made", "staging", false, false, false, "payload"},
-        {"with the old copy parked", "parking", true, false, false, "payload"},
-        {"with the new copy in place", "parking", true, false, true, "payload"},
-        {"while the rows are written", "registering", true, false, true, "new payload"},
-        {"after the rows", "registered", true, false, true, "new payload"},
-        {"in the recycle of the parked copy", "registered", true, true, true, "new payload"},
+        {"while the copy is made", "staging", false, false, false, "payload", kSharedInstallUndone},
+        {"with the old copy parked", "parking", true, false, false, "payload", kSharedInstallUndone},
+        {"with the new copy in place", "parking", true, false, true, "payload", kSharedInstallUndone},
+        {"while the rows are written", "registering", true, false, true, "new payload", kSharedInstallFinished},
+        {"after the rows", "registered", true, false, true, "new payload", kSharedInstallFinished},
+        {"in the recycle of the parked copy", "registered", true, true, true, "new payload", kSharedInstallFinished},
     };
     Shared("Tones", "cs01");
     Install();
@@ -1715,6 +1752,7 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         LeaveRecord(k.step, target, target, fresh);
         fs::remove_all(w32c::DataRoot() + "/recycle");
         Install();
+        EXPECT_EQ(reinstallSaid, k.said);
         EXPECT_EQ(Read(target + "/data.bin"), k.payload);
         const bool finished = std::string(k.step) == "registered" || std::string(k.step) == "registering";
         EXPECT_EQ(fs::exists(target + "/mine.txt"), !k.freshInPlace || !finished);
