@@ -808,6 +808,40 @@ TEST_F(SharedInstallTest, AGroupFolderLeftWithoutItsMarkerIsInstalledWholeByTheN
     }
 }
 
+// A start killed once its record named the group folder it was about to make, before it made it, then a
+// user's folder at the group's name: empty, or holding a file of the user's. The folder was never the run's:
+// the next start says it undid the step, never finishes it; an empty folder gives way to the group, which
+// comes in whole, and one with the user's file is left as it is, no marker or copy put into it.
+TEST_F(SharedInstallTest, AUsersFolderAtAGroupsNameBeforeTheRunMadeItIsNeverTakenForTheRuns) {
+    Shared("G0", "ug01");
+    Shared("G0", "ug02");
+    const std::string group = userInstall + "/G0";
+    const SInstallStepHook hook;
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "a folder with the user's file" : "an empty folder");
+        SInstallKillAt at{InstallRecord(), "G0", "making group"};
+        g_installKillAt = &at;
+        ASSERT_EQ(testkit::RunKilledAtPoint(1, OwnLockFiles, [&] { Install(); }), -1) << "the row's point";
+        g_installKillAt = nullptr;
+        ASSERT_FALSE(fs::exists(group)) << "killed before the folder was made";
+        fs::create_directories(group);
+        if (withFile) Write(group + "/mine.txt", "the user's own");
+        EXPECT_EQ(Install(), kSharedInstallUndone);
+        if (withFile) {
+            EXPECT_EQ(Names(group), std::vector<std::string>{"mine.txt"});
+            EXPECT_EQ(Read(group + "/mine.txt"), "the user's own");
+            EXPECT_EQ(Rows(), "");
+        } else {
+            EXPECT_EQ(Names(group), (std::vector<std::string>{"ug01", "ug02"}));
+            EXPECT_EQ(Rows(), "ug01|2\nug02|2\n");
+        }
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        fs::remove_all(group);
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
 // A copy a killed start left without a row, as its record names it: a whole one (the record says it was
 // being registered) is registered and kept with what the user put into it, one cut part way is recycled and
 // made again; a record that names a folder outside the install folder has nothing acted on.
