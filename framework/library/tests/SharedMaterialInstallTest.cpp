@@ -1800,6 +1800,22 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
     }
 }
 
+// An idle record names no replacement in hand: a folder of the user's in the work folder, at a parked copy's
+// name for the package the record last named (its own copy removed), is never moved to the package's place,
+// and the start says nothing of it.
+TEST_F(SharedReinstallTest, AnIdleRecordPutsNothingFromTheWorkFolderInPlace) {
+    Installed("Tones", "id01");
+    const std::string target = userInstall + "/Tones/id01";
+    fs::remove_all(target);
+    Write(Work() + "/old0/id01/mine.txt", "the user's own");
+    LeaveRecord("idle", target);
+    Install();
+    EXPECT_EQ(reinstallSaid, kSharedInstallLeftNothing);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(Read(Work() + "/old0/id01/mine.txt"), "the user's own");
+    EXPECT_EQ(Recycled(), "");
+}
+
 // A row's copy whose folder the user named otherwise, beside a folder of the user's bearing the package's
 // name: the new copy takes the row's place, so that the row keeps its copy, and the user's folder stays
 // where it is; so too after a run killed at any point of its table and the next start.
