@@ -105,15 +105,17 @@ std::shared_ptr<ZTCatalogData> OpenCopy(const ZTString& folder, SCatalogInfo& in
 }
 
 // The rows of a copy at its place: added, or the package's row (hasRow) updated, the old copy's state values
-// kept where model holds them. False when the catalog refuses them.
+// kept where model holds them; or, given moved (the row found at a place that held no copy of it), that row
+// moved to the copy. False when the catalog refuses them.
 bool WriteCopyRows(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& copy, bool hasRow,
-                   std::shared_ptr<ZTMaterialModel> model) {
+                   std::shared_ptr<ZTMaterialModel> model, const std::shared_ptr<ZTMaterialModifier>& moved = nullptr) {
     SCatalogInfo info;
     const std::shared_ptr<ZTCatalogData> data = OpenCopy(copy, info);
     if (!data || !data->SavePacked()) return false;
     if (!hasRow) return manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, 0, 0) != nullptr;
     if (!model) model = ZTMaterialModel::Create(copy, MakeMaterialCatalogIds(info));
     const int32_t noNotice = -1;
+    if (moved) return model && manager->ReplaceMaterial(model, data, info, moved, 1, noNotice) == 1;
     return model && manager->UpdateMaterial(model, data, info, 1, noNotice) == 1;
 }
 
@@ -169,10 +171,13 @@ public:
     }
 
     // The new copy made whole in the work folder, then put at target with what stood there (and at oldCopy,
-    // when given) parked; any failure leaves the folders as they were.
-    void Stage(const ZTCatalogData& source, const ZTString& target, const ZTString& oldCopy) {
+    // when given) parked; any failure leaves the folders as they were. moved, when given, is the place of a
+    // row that held no copy of it, the row moved to target: nothing there is the run's.
+    void Stage(const ZTCatalogData& source, const ZTString& target, const ZTString& oldCopy,
+               const ZTString& moved = ZTString()) {
         m_target = target;
         m_old = oldCopy;
+        m_moved = moved;
         m_fresh.Clear();
         // A parked copy an earlier package could not put back keeps the record: the run stops here.
         Require(!PathExists(m_staging) && !PathExists(m_targetHolder) && !PathExists(m_oldHolder));
@@ -245,19 +250,22 @@ public:
 
 private:
     static std::string State(const char* step, const ZTString& target = ZTString(), const ZTString& old = ZTString(),
-                             const ZTString& fresh = ZTString()) {
+                             const ZTString& fresh = ZTString(), const ZTString& moved = ZTString()) {
         return ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("target", ZTOperationRecord::PathText(target)) +
                ZTOperationRecord::Line("old", ZTOperationRecord::PathText(old)) +
-               ZTOperationRecord::Line("fresh", ZTOperationRecord::PathText(fresh));
+               ZTOperationRecord::Line("fresh", ZTOperationRecord::PathText(fresh)) +
+               ZTOperationRecord::Line("moved", ZTOperationRecord::PathText(moved));
     }
 
-    void Write(const char* step) { m_record->Write(State(step, m_target, m_old, m_fresh)); }
+    void Write(const char* step) { m_record->Write(State(step, m_target, m_old, m_fresh, m_moved)); }
 
     // The places the record names, as a recovery reads them.
     void Load() {
         m_target = ZTOperationRecord::PathFromText(m_record->GetValue("target"));
         m_old = ZTOperationRecord::PathFromText(m_record->GetValue("old"));
         m_fresh = ZTOperationRecord::PathFromText(m_record->GetValue("fresh"));
+        // Records written before rows were moved have no such line: none was.
+        m_moved = ZTOperationRecord::PathFromText(m_record->GetValue("moved"));
     }
 
     // A run killed while it wrote the rows: written again where they are not known to stand, as the run
@@ -270,6 +278,13 @@ private:
         if (IsEmpty(m_target) || !IsOwnFolder(m_target) || !HasCatalogFile(m_target)) return false;
         if (!OpenCopy(m_target, info)) throw ZTException(1, __FILE__, __LINE__, "the new copy's catalog could not be read");
         if (!manager) throw ZTException(1, __FILE__, __LINE__, "no catalog to finish the reinstall's rows in");
+        // A row moved from a place that held no copy of it: found at either place, moved (again) to the copy.
+        if (!IsEmpty(m_moved)) {
+            const std::shared_ptr<ZTMaterialModifier> row = FindSharedPackageRow(manager, info, kInstalledCopyAlias);
+            if (!WriteCopyRows(manager, m_target, row != nullptr, nullptr, row))
+                throw ZTException(1, __FILE__, __LINE__, "the reinstall's rows could not be written");
+            return true;
+        }
         // A package new to the user: an added row stands, or none was.
         const bool hasRow = !IsEmpty(m_old);
         if (!hasRow && FindSharedPackageRow(manager, info, kInstalledCopyAlias)) return true;
@@ -306,7 +321,7 @@ private:
 
     std::unique_ptr<ZTOperationRecord> m_record;
     ZTString m_work, m_staging, m_targetHolder, m_oldHolder;
-    ZTString m_target, m_old, m_fresh;
+    ZTString m_target, m_old, m_fresh, m_moved;
 };
 
 } // namespace
@@ -404,13 +419,17 @@ private:
         }
         // A row's copy is replaced at its own place, whatever its folder is named: the row keeps its copy, and
         // a folder of the package's name beside it is the user's. A new copy never parks what stands at its name.
-        const ZTString target = row ? oldCopy : FreeSharedCopyPlace(group, NameOf(source->packageFolder));
+        // Nor does a row's place that holds no copy (a folder the user put there once the copy was removed, a
+        // file, a link): the new copy goes beside it and the row moves to it.
+        const bool moving = row && !replacing && (PathExists(oldCopy) || IsLinkPath(oldCopy));
+        const bool inPlace = row && !moving;
+        const ZTString target = inPlace ? oldCopy : FreeSharedCopyPlace(group, NameOf(source->packageFolder));
         Require(!IsEmpty(target));
-        m_work->Stage(*source, target, row ? oldCopy : ZTString());
+        m_work->Stage(*source, target, inPlace ? oldCopy : ZTString(), moving ? oldCopy : ZTString());
         m_work->Registering();
         bool written = false;
         try {
-            written = WriteCopyRows(m_manager, target, row != nullptr, model);
+            written = WriteCopyRows(m_manager, target, row != nullptr, model, moving ? row : nullptr);
         } catch (...) {
             m_work->Refused();
             throw;

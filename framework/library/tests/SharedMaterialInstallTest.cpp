@@ -1855,6 +1855,88 @@ TEST_F(SharedReinstallTest, ACopyUnderAnotherNameIsReplacedAtItsRowsPlace) {
     }
 }
 
+// A row whose copy the user removed, then put an entry of their own at its place (a file, a folder without a
+// catalog, a link): no copy of the package, so not the row's. The forced reinstallation leaves it as it is
+// (nothing parked or recycled), copies the package beside it and moves the row to that copy, which the next
+// run replaces at its place; so too after a run killed at any point of its table and the next start, which
+// says what it did.
+TEST_F(SharedReinstallTest, AUsersEntryAtARowsPlaceIsLeftAndTheRowMovedToACopyBesideIt) {
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/Tones", at = group + "/mu01", beside = group + "/SharedPackage1";
+    Shared("Tones", "mu01");
+    const auto paths = [&] { return testkit::Sqlite3(catalog, "SELECT Path FROM MaterialModifier;\n", true); };
+    const auto leave = [&](testkit::ESideNameWay way) {
+        fs::remove_all(group);
+        fs::remove_all(outside);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        if (!Rows().empty()) {
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+        Installed("Tones", "mu01");
+        fs::remove_all(at);
+        Write(outside + "/mine.txt", "outside");
+        LeaveUsersEntry(way, at, outside);
+    };
+    for (const auto& way : UsersEntryWays()) {
+        SCOPED_TRACE(way.what);
+        leave(way.way);
+        const std::string before = paths();
+        Write(commonInstall + "/Tones/mu01/data.bin", "new payload");
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_EQ(Names(group), (std::vector<std::string>{"SharedPackage1", "mu01"}));
+        EXPECT_EQ(Read(beside + "/data.bin"), "new payload");
+        EXPECT_EQ(Rows(), "mu01|2\n");
+        const std::string moved = paths();
+        EXPECT_NE(moved, before);
+        EXPECT_NE(moved.find("SharedPackage1"), std::string::npos) << moved;
+        Write(commonInstall + "/Tones/mu01/data.bin", "newer payload");
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        EXPECT_EQ(Read(beside + "/data.bin"), "newer payload") << "the row's copy replaced at its place";
+        EXPECT_EQ(paths(), moved);
+        EXPECT_EQ(Names(group), (std::vector<std::string>{"SharedPackage1", "mu01"}));
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Rows(), "mu01|2\n");
+    }
+
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto reinstall = [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); };
+    leave(testkit::ESideNameWay::Folder);
+    const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
+    ASSERT_GT(points, 0);
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        leave(testkit::ESideNameWay::Folder);
+        const std::string before = paths();
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        // A record that is not idle names the package in hand.
+        const bool inHand = fs::exists(Record()) && Read(Record()).find("\nstep=idle\n") == std::string::npos;
+        Install();
+        ExpectUsersEntry(testkit::ESideNameWay::Folder, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_EQ(Rows(), "mu01|2\n");
+        // Finished: the row on the copy beside; undone: the row as it was, no copy beside.
+        const bool finished = fs::exists(beside);
+        EXPECT_EQ(paths() != before, finished);
+        if (finished) {
+            EXPECT_TRUE(HasCatalogFile(Win(beside)));
+        }
+        EXPECT_EQ(reinstallSaid, !inHand   ? kSharedInstallLeftNothing
+                                 : finished ? kSharedInstallFinished
+                                            : kSharedInstallUndone);
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_FALSE(fs::exists(Record()));
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        EXPECT_EQ(Names(group), (std::vector<std::string>{"SharedPackage1", "mu01"}));
+        EXPECT_NE(paths().find("SharedPackage1"), std::string::npos);
+        EXPECT_EQ(Rows(), "mu01|2\n");
+    }
+}
+
 // A run killed while it wrote the rows, whose new copy's or parked copy's catalog another program holds at
 // the next start: an answer that could not be had, not a place without a copy nor a copy without state
 // values. The new copy, which the rows may already describe, stays with the parked one and the record; a
