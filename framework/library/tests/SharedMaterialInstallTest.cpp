@@ -1967,11 +1967,13 @@ TEST_F(SharedReinstallTest, ACopyWhoseCatalogIsHeldWhileItsRowsAreFinishedIsKept
         }
         Install();
         for (HANDLE h : held) CloseHandle(h);
+        EXPECT_EQ(reinstallSaid, kSharedInstallLeftNothing) << "nothing put right, nothing told";
         EXPECT_EQ(Read(target + "/data.bin"), "new payload") << "the copy the rows may describe stays";
         EXPECT_EQ(Read(parked + "/mine.txt"), "the user's own") << "the parked copy stays, named by the record";
         EXPECT_TRUE(fs::exists(Record()));
         EXPECT_EQ(Rows(), rows);
         Install();
+        EXPECT_EQ(reinstallSaid, kSharedInstallFinished);
         EXPECT_EQ(Read(target + "/data.bin"), "new payload");
         EXPECT_FALSE(fs::exists(Work()));
         EXPECT_FALSE(fs::exists(Record()));
