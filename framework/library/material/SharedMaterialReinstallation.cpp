@@ -224,8 +224,15 @@ public:
     void Undo() {
         Load();
         // The new copy leaves its place in the work folder only for the package's place, once parking began.
-        const bool placed = m_record->GetValue("step") == kStepParking || m_record->GetValue("step") == kStepRegistering;
-        if (placed && !IsEmpty(m_fresh) && !PathExists(m_fresh) && !IsEmpty(m_target)) DeleteFolder(m_target);
+        const std::string step = m_record->GetValue("step");
+        const bool placed = step == kStepParking || step == kStepRegistering;
+        if (placed && !IsEmpty(m_fresh)) {
+            if (!PathExists(m_fresh) && !IsEmpty(m_target)) DeleteFolder(m_target);
+            // The new copy is off the package's place: the record names it no more, or an undo taken up again
+            // after a kill would take the old copy put back there (the staging gone) for the new one.
+            m_fresh.Clear();
+            Write(step.c_str());
+        }
         bool kept = false;
         for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}}) {
             if (IsEmpty(place) || !IsOwnFolder(holder)) continue;
@@ -235,7 +242,6 @@ public:
             kept = kept || PathExists(holder);
         }
         // Only a step that made the new copy names it: an idle record's work folder holds none of the run's.
-        const std::string step = m_record->GetValue("step");
         if (step == kStepStaging || step == kStepParking || step == kStepRegistering) DeleteFolder(m_staging);
         // A parked copy that could not go back stays in the work folder, the record naming it.
         if (!kept) Write(kStepIdle);

@@ -1800,6 +1800,62 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
     }
 }
 
+// A start killed while it puts right a replacement cut short, at each point of that recovery, and the next
+// start: the recovery taken up again never takes the copy it already put back for the new one; the package's
+// place ends with the old copy (undone) or the new, registered one (finished), nothing parked.
+TEST_F(SharedReinstallTest, ARecoveryKilledAtEveryPointIsPutRightByTheNextStart) {
+    const struct {
+        const char* name;
+        const char* step;
+        bool freshInPlace;    // the new copy stands at the package's place, the old one parked
+        const char* payload;  // what the package's place holds at the end
+    } cases[] = {
+        {"with the old copy parked", "parking", false, "payload"},
+        {"with the new copy in place", "parking", true, "payload"},
+        {"while the rows are written", "registering", true, "new payload"},
+        {"after the rows", "registered", true, "new payload"},
+    };
+    Shared("Tones", "rk01");
+    Install();
+    const std::string target = userInstall + "/Tones/rk01", fresh = Work() + "/new/rk01";
+    const auto leave = [&](const auto& k) {
+        fs::remove_all(target);
+        fs::remove_all(Work());
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        if (fs::exists(Record())) fs::remove(Record());
+        MakePackage(target, "rk01");
+        Write(target + "/mine.txt", "the user's own");
+        fs::create_directories(Work() + "/new");
+        fs::copy(commonInstall + "/Tones/rk01", fresh, fs::copy_options::recursive);
+        Write(fresh + "/data.bin", "new payload");
+        fs::create_directories(Work() + "/old0");
+        fs::rename(target, Work() + "/old0/rk01");
+        if (k.freshInPlace) fs::rename(fresh, target);
+        LeaveRecord(k.step, target, target, fresh);
+    };
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    for (const auto& k : cases) {
+        leave(k);
+        const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, [&] { Install(); });
+        ASSERT_GT(points, 0) << k.name;
+        for (int point = 1; point <= points; ++point) {
+            SCOPED_TRACE(std::string(k.name) + ", the start killed at point " + std::to_string(point));
+            leave(k);
+            ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, [&] { Install(); }), -1);
+            Install();
+            EXPECT_EQ(Read(target + "/data.bin"), k.payload);
+            EXPECT_EQ(fs::exists(target + "/mine.txt"), std::string(k.payload) == "payload");
+            EXPECT_EQ(Names(userInstall + "/Tones"), std::vector<std::string>{"rk01"});
+            EXPECT_FALSE(fs::exists(Work())) << "nothing stays parked";
+            EXPECT_FALSE(fs::exists(Record()));
+            EXPECT_EQ(Rows(), "rk01|2\n");
+        }
+    }
+}
+
 // An idle record names no replacement in hand: a folder of the user's in the work folder, at a parked copy's
 // name for the package the record last named (its own copy removed), is never moved to the package's place,
 // and the start says nothing of it.
