@@ -191,10 +191,10 @@ public:
             Write(kStepParking);
             // The folder at target first: whenever a copy is parked, what stands at target is the new one. Each
             // keeps its name in a holder of its own, the name it reaches the recycle bin with. Only a row's copy
-            // is parked: what came to a new package's free place meanwhile is not the run's, and the move onto
-            // it fails.
+            // is parked: what came to a new package's free place meanwhile is not the run's, nor an entry without
+            // a catalog that came to a row's place its copy had left, and the move onto it fails.
             for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}})
-                if (!IsEmpty(m_old) && !IsEmpty(place) && IsExistingFolder(place)) {
+                if (!IsEmpty(m_old) && !IsEmpty(place) && IsExistingFolder(place) && HasCatalogFile(place)) {
                     CreateFolder(holder);
                     MoveSharedFolder(place, Child(holder, NameOf(place)));
                 }

@@ -1293,34 +1293,40 @@ TEST_F(SharedReinstallTest, AUsersEntryAtANewPackagesNameIsLeftAndThePackageCopi
         }
 }
 
-// A user's own file, folder or link put at the free place the forced reinstallation chose for a package the
-// catalog does not hold, while it copies the package: not the run's, so never parked or recycled; the run
-// leaves it as it is, and the next one copies the package beside it.
-TEST_F(SharedReinstallTest, AUsersEntryComingToANewPackagesPlaceWhileItIsCopiedIsLeftAlone) {
+// A user's own file, folder or link put, while the forced reinstallation copies the package, at the free
+// place it chose for a package the catalog does not hold, or at the place of a row whose copy the user
+// removed: not the run's, so never parked or recycled; the run leaves it as it is, and the next one copies
+// the package beside it (moving the row there).
+TEST_F(SharedReinstallTest, AUsersEntryComingToTheCopysPlaceWhileItIsCopiedIsLeftAlone) {
     Shared("G0", "rw01");
     const std::string outside = fs::path(material).parent_path().string() + "/Outside";
     const std::string group = userInstall + "/G0", at = group + "/rw01";
     const SWhileAtStepHook hook("shared material reinstall", Record(), "parking");
-    for (const auto& way : UsersEntryWays()) {
-        SCOPED_TRACE(way.what);
-        fs::remove_all(outside);
-        Write(outside + "/mine.txt", "outside");
-        fs::create_directories(group);
-        g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
-        ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
-        ASSERT_FALSE(g_whileAtStep.come) << "the run reached the copy's placing";
-        ExpectUsersEntry(way.way, at, outside);
-        EXPECT_EQ(Recycled(), "");
-        EXPECT_FALSE(fs::exists(Work()));
-        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
-        EXPECT_EQ(Rows(), "rw01|2\n");
-        EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
-        ExpectUsersEntry(way.way, at, outside);
-        EXPECT_EQ(Recycled(), "");
-        fs::remove_all(group);
-        fs::remove_all(w32c::DataRoot() + "/recycle");
-        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
-    }
+    for (const bool rowsPlace : {false, true})
+        for (const auto& way : UsersEntryWays()) {
+            SCOPED_TRACE(std::string(way.what) + (rowsPlace ? " at the place of a row's removed copy" : ""));
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            fs::create_directories(group);
+            if (rowsPlace) {
+                Installed("G0", "rw01");
+                fs::remove_all(at);
+            }
+            g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
+            ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+            ASSERT_FALSE(g_whileAtStep.come) << "the run reached the copy's placing";
+            ExpectUsersEntry(way.way, at, outside);
+            EXPECT_EQ(Recycled(), "");
+            EXPECT_FALSE(fs::exists(Work()));
+            EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Rows(), "rw01|2\n");
+            EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
+            ExpectUsersEntry(way.way, at, outside);
+            EXPECT_EQ(Recycled(), "");
+            fs::remove_all(group);
+            fs::remove_all(w32c::DataRoot() + "/recycle");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
 }
 
 TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent) {
