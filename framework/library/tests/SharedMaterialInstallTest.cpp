@@ -1808,36 +1808,52 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
 
 // A start killed while it puts right a replacement cut short, at each point of that recovery, and the next
 // start: the recovery taken up again never takes the copy it already put back for the new one; the package's
-// place ends with the old copy (undone) or the new, registered one (finished), nothing parked.
+// place ends with the old copy (undone) or the new, registered one (finished), nothing parked. So too for a
+// row moved from its place, which held a user's folder, to a copy beside it.
 TEST_F(SharedReinstallTest, ARecoveryKilledAtEveryPointIsPutRightByTheNextStart) {
     const struct {
         const char* name;
         const char* step;
-        bool freshInPlace;    // the new copy stands at the package's place, the old one parked
-        const char* payload;  // what the package's place holds at the end
+        bool freshInPlace;    // the new copy stands at its place, the old one parked (none when moving)
+        bool moving;          // the row's place holds a user's folder, the new copy goes beside it
+        const char* payload;  // what the new copy's place holds at the end
     } cases[] = {
-        {"with the old copy parked", "parking", false, "payload"},
-        {"with the new copy in place", "parking", true, "payload"},
-        {"while the rows are written", "registering", true, "new payload"},
-        {"after the rows", "registered", true, "new payload"},
+        {"with the old copy parked", "parking", false, false, "payload"},
+        {"with the new copy in place", "parking", true, false, "payload"},
+        {"while the rows are written", "registering", true, false, "new payload"},
+        {"after the rows", "registered", true, false, "new payload"},
+        {"moving, with the new copy in place", "parking", true, true, ""},
+        {"moving, while the rows are written", "registering", true, true, "new payload"},
     };
     Shared("Tones", "rk01");
     Install();
-    const std::string target = userInstall + "/Tones/rk01", fresh = Work() + "/new/rk01";
+    const std::string place = userInstall + "/Tones/rk01", beside = userInstall + "/Tones/SharedPackage1";
+    const std::string fresh = Work() + "/new/rk01";
+    const auto path = [](const std::string& host) { return ZTOperationRecord::PathText(Win(host)); };
+    const auto paths = [&] { return testkit::Sqlite3(catalog, "SELECT Path FROM MaterialModifier;\n", true); };
+    const std::string atPlace = paths();
     const auto leave = [&](const auto& k) {
-        fs::remove_all(target);
-        fs::remove_all(Work());
-        fs::remove_all(w32c::DataRoot() + "/recycle");
+        for (const std::string& gone : {place, beside, Work(), w32c::DataRoot() + "/recycle"}) fs::remove_all(gone);
         if (fs::exists(Record())) fs::remove(Record());
-        MakePackage(target, "rk01");
-        Write(target + "/mine.txt", "the user's own");
+        MakePackage(place, "rk01");
+        Write(place + "/mine.txt", "the user's own");
         fs::create_directories(Work() + "/new");
         fs::copy(commonInstall + "/Tones/rk01", fresh, fs::copy_options::recursive);
         Write(fresh + "/data.bin", "new payload");
+        if (k.moving) {
+            for (const std::string& name : Names(place))
+                if (name != "mine.txt") fs::remove_all(place + "/" + name);
+            if (k.freshInPlace) fs::rename(fresh, beside);
+            ZTOperationRecord(Win(Record()), "shared material reinstall",
+                              ZTOperationRecord::Line("step", k.step) + ZTOperationRecord::Line("target", path(beside)) +
+                                  ZTOperationRecord::Line("old", "") + ZTOperationRecord::Line("fresh", path(fresh)) +
+                                  ZTOperationRecord::Line("moved", path(place)));
+            return;
+        }
         fs::create_directories(Work() + "/old0");
-        fs::rename(target, Work() + "/old0/rk01");
-        if (k.freshInPlace) fs::rename(fresh, target);
-        LeaveRecord(k.step, target, target, fresh);
+        fs::rename(place, Work() + "/old0/rk01");
+        if (k.freshInPlace) fs::rename(fresh, place);
+        LeaveRecord(k.step, place, place, fresh);
     };
     ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
     struct SUnhook {
@@ -1852,9 +1868,13 @@ TEST_F(SharedReinstallTest, ARecoveryKilledAtEveryPointIsPutRightByTheNextStart)
             leave(k);
             ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, [&] { Install(); }), -1);
             Install();
-            EXPECT_EQ(Read(target + "/data.bin"), k.payload);
-            EXPECT_EQ(fs::exists(target + "/mine.txt"), std::string(k.payload) == "payload");
-            EXPECT_EQ(Names(userInstall + "/Tones"), std::vector<std::string>{"rk01"});
+            const bool finished = std::string(k.payload) == "new payload";
+            EXPECT_EQ(Read((k.moving ? beside : place) + "/data.bin"), k.payload);
+            EXPECT_EQ(Read(place + "/mine.txt"), k.moving || !finished ? "the user's own" : "");
+            const std::vector<std::string> names =
+                k.moving && finished ? std::vector<std::string>{"SharedPackage1", "rk01"} : std::vector<std::string>{"rk01"};
+            EXPECT_EQ(Names(userInstall + "/Tones"), names);
+            EXPECT_EQ(paths() == atPlace, !(k.moving && finished)) << paths();
             EXPECT_FALSE(fs::exists(Work())) << "nothing stays parked";
             EXPECT_FALSE(fs::exists(Record()));
             EXPECT_EQ(Rows(), "rk01|2\n");
