@@ -73,10 +73,11 @@ struct SSharedInstallKillRow {
 };
 
 inline const SSharedInstallKillRow kSharedInstallKillRows[] = {
-    {"G0", "group", 1},       {"G0", "group", 2},        {"G0", "making", 1},       {"G0", "making", 2},
-    {"G0", "copying", 1},     {"G0", "copying", 2},      {"G0", "registering", 1},  {"G0", "registering", 2},
-    {"", "idle", 3},          {"G1", "group", 1},        {"G1", "group", 2},        {"G1", "copying", 11},
-    {"G1", "copying", 12},    {"G1", "registering", 23}, {"G1", "registering", 24},
+    {"G0", "making group", 1}, {"G0", "making group", 2}, {"G0", "group", 1},         {"G0", "group", 2},
+    {"G0", "making", 1},       {"G0", "making", 2},       {"G0", "copying", 1},       {"G0", "copying", 2},
+    {"G0", "registering", 1},  {"G0", "registering", 2},  {"", "idle", 3},            {"G1", "making group", 1},
+    {"G1", "making group", 2}, {"G1", "group", 1},        {"G1", "group", 2},         {"G1", "copying", 11},
+    {"G1", "copying", 12},     {"G1", "registering", 23}, {"G1", "registering", 24},
 };
 
 } // namespace testkit

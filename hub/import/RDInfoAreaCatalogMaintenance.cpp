@@ -106,17 +106,17 @@ void RDInfoAreaController::InstallPendingMaterials() {
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager) return;
     const LibraryOperation operation;
-    int32_t recovered = kSharedInstallLeftNothing;
+    int32_t recovered = kSharedInstallLeftNothing, reinstallRecovered = kSharedInstallLeftNothing;
     {
         SSharedInstallArguments arguments;
         arguments.manager = manager;
         arguments.migrated = IsMaterialCatalogNew() ? 1 : 0;
         arguments.progress = Progress(kInstallMessage);
         // The run holds the last reference to the progress: its window is gone before the lists reload.
-        recovered = InstallSharedMaterials(std::move(arguments));
+        recovered = InstallSharedMaterials(std::move(arguments), &reinstallRecovered);
     }
     manager->SendMaterialsReloadEvent();
-    ShowRecoveredSharedInstall(recovered);
+    ShowRecoveredSharedInstall(recovered, reinstallRecovered);
 }
 
 void RDInfoAreaController::MigrateMaterialCatalog() {

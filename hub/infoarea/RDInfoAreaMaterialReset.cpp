@@ -4,6 +4,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "hub/infoarea/RDInfoAreaController.h"
@@ -37,17 +38,22 @@ void RDInfoAreaController::InitializeMaterials() {
     if (!manager) return;
     const LibraryOperation operation;
     const auto busy = ZTProgress::Create(kBusyProgressMode, false);
-    const auto progress = ZTProgress::Create(kWindowProgressMode, false);
+    auto progress = ZTProgress::Create(kWindowProgressMode, false);
     ProgressSetMessage(progress, GetHubModuleText(kInitializeMessage));
     ResetWorkContext();
     pageMode = 0;
     bool done = false;
+    int32_t recovered = kSharedInstallLeftNothing;
     try {
-        done = ZTMaterialManager::ReinstallSharedMaterials(manager, progress) == 1;
+        done = ZTMaterialManager::ReinstallSharedMaterials(manager, progress, &recovered) == 1;
     } catch (...) {
         // A file or database failure is a failed reset.
         done = false;
     }
+    const bool stopped = ProgressIsStopRequested(progress);
+    // What the reset put right of one cut short is told once its progress window is gone.
+    progress.reset();
+    ShowRecoveredSharedInstall(kSharedInstallLeftNothing, recovered);
     if (done) {
         // The marker asks the next start to remake the folder tags; a folder of that name is not ours.
         ZTString marker;
@@ -60,7 +66,7 @@ void RDInfoAreaController::InitializeMaterials() {
         }
     } else {
         // A stop leaves the marker: the next start remakes the folder tags of what was reinstalled.
-        ShowMaintenanceFailure(kInitializeFailed, kIconFailure, ProgressIsStopRequested(progress));
+        ShowMaintenanceFailure(kInitializeFailed, kIconFailure, stopped);
     }
     ShowMaterialPageAgain();
 }

@@ -264,6 +264,95 @@ TEST_F(InfoAreaPendingInstall, AnInstallCutShortIsPutRightAndToldOnceTheNextRunI
     }
 }
 
+// A forced reinstallation cut short by a kill, its old copy parked (before the rows) or its new copy
+// registered (after them): the next start's install, or the next reset, puts it right and, once its progress
+// window is gone, tells which in one notice, with what the start put right of its own install beside it.
+TEST_F(InfoAreaPendingInstall, AReinstallCutShortIsToldByTheNextStartOrResetOnceItsWindowIsGone) {
+    Shared("Tones", "ee01");
+    const auto area = Watched();
+    Answer({&OkCommand});
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    ASSERT_EQ(Rows(), "ee01|2\n");
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string installed = w32c::ToUnixPath(install.GetView(), true);
+    const std::string group = installed + "/Tones", place = group + "/ee01", fresh = installed + "/Fresh";
+    const std::string work = w32c::ToUnixPath(SharedInstallSidePath(install, ZTString("MaterialReinstall.work")).GetView(), true);
+    const ZTString record = SharedInstallSidePath(install, ZTString("MaterialReinstall.record"));
+    const auto text = [](uint32_t id) {
+        ZTString t;
+        GetResourceString(t, id, GetFrameworkResource());
+        return U(t);
+    };
+    // The old copy parked; after the rows the new one (the shared package's) stands at its place.
+    const auto cut = [&](const char* step) {
+        browsertest::WriteText(place + "/mine.txt", "the user's own");
+        fs::create_directories(work + "/old0");
+        fs::rename(place, work + "/old0/ee01");
+        const bool rowsWritten = std::string(step) == "registered";
+        if (rowsWritten) fs::copy(common_ + "/Tones/ee01", place, fs::copy_options::recursive);
+        const std::string at = ZTOperationRecord::PathText(browsertest::WinPath(place));
+        ZTOperationRecord(record, "shared material reinstall",
+                          ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("target", at) +
+                              ZTOperationRecord::Line("old", at) + ZTOperationRecord::Line("fresh", ""));
+    };
+    const auto installCut = [&] {
+        fs::create_directories(common_ + "/Fresh");
+        Shared("Fresh", "ef01");
+        fs::create_directories(fresh);
+        const std::string at = ZTOperationRecord::PathText(browsertest::WinPath(fresh));
+        ZTOperationRecord(SharedInstallSidePath(install, ZTString("MaterialInstall.record")), "shared material install",
+                          ZTOperationRecord::Line("step", "group") + ZTOperationRecord::Line("group", at) +
+                              ZTOperationRecord::Line("copy", "") + ZTOperationRecord::Line("source", ""));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        bool reset;
+        std::vector<std::string> told;
+        bool userFileKept;
+    } table[] = {
+        {"before the rows, then a start", [&] { cut("parking"); }, false,
+         {text(kSharedReinstallUndoneText)}, true},
+        {"after the rows, then a start", [&] { cut("registered"); }, false,
+         {text(kSharedReinstallFinishedText)}, false},
+        {"before the rows with a start's install cut too",
+         [&] {
+             cut("parking");
+             installCut();
+         },
+         false, {Notice(), text(kSharedReinstallUndoneText) + "\n\n" + text(kSharedInstallFinishedText)}, true},
+        {"before the rows, then a reset", [&] { cut("parking"); }, true,
+         {"q-initialize", text(kSharedReinstallUndoneText)}, false},
+        {"after the rows, then a reset", [&] { cut("registered"); }, true,
+         {"q-initialize", text(kSharedReinstallFinishedText)}, false},
+        {"nothing, then a reset", [] {}, true, {"q-initialize"}, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        row.leave();
+        shown_.clear();
+        std::vector<const ZTIdentifier*> answers(row.told.size(), &OkCommand);
+        for (const ZTIdentifier* answer : answers) Answer({answer});
+        if (row.reset)
+            main_->InitializeMaterials();
+        else
+            EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+        EXPECT_EQ(Shown(), row.told);
+        for (const auto& alert : shown_) EXPECT_FALSE(alert.progressOpen) << alert.text;
+        EXPECT_EQ(fs::exists(place + "/mine.txt"), row.userFileKept);
+        EXPECT_EQ(browsertest::ReadText(place + "/data.bin"), "payload ee01");
+        EXPECT_FALSE(fs::exists(work));
+        EXPECT_FALSE(fs::exists(w32c::ToUnixPath(record.GetView(), true)));
+        fs::remove(place + "/mine.txt");
+        fs::remove_all(fresh);
+        fs::remove_all(common_ + "/Fresh");
+        ASSERT_EQ(testkit::Sqlite3(MaterialCatalog(), "DELETE FROM CatalogMetaData WHERE ModifierID IN (SELECT _ZT_ID "
+                                                      "FROM MaterialModifier WHERE CatalogUuid <> 'ee01'); DELETE FROM "
+                                                      "MaterialModifier WHERE CatalogUuid <> 'ee01';\n"), "");
+    }
+}
+
 // A close from outside during the reset of the materials: it stops before the next package, the installed
 // copies stay as they were, no failure is told, and the folder-tag marker stays for the next start.
 TEST_F(InfoAreaPendingInstall, ACloseFromOutsideStopsTheResetWithTheCopiesAsTheyWere) {

@@ -122,9 +122,10 @@ constexpr const char16_t* kGroupPendingName = u"GroupInstall.pending";
 // Beside the material folder, where no walk of the library looks: the run's record, made at its first step.
 constexpr const char* kRecordName = "MaterialInstall.record";
 constexpr const char* kRecordKind = "shared material install";
-// The steps written in the record before they are taken: a group folder being made with its marker; a
-// copy's folder being made, empty until the next step; a package being copied into it; a whole copy being
-// registered; nothing in hand.
+// The steps written in the record before they are taken: a group folder being made, empty until the next
+// step; the run's group folder being given its marker; a copy's folder being made, empty until the next step;
+// a package being copied into it; a whole copy being registered; nothing in hand.
+constexpr const char* kStepMakingGroup = "making group";
 constexpr const char* kStepGroup = "group";
 constexpr const char* kStepMaking = "making";
 constexpr const char* kStepCopying = "copying";
@@ -146,7 +147,8 @@ public:
         // A forced reinstallation cut short left copies parked or half replaced, as its record names them:
         // put right before anything counts the groups' folders.
         try {
-            if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall, m_args.manager);
+            if (IsExistingFolder(m_userInstall))
+                m_reinstallRecovered = RecoverSharedReinstallWorkIn(m_userInstall, m_args.manager);
         } catch (const ZTException&) {
             // What cannot be put back stays for the reinstallation, which stops at it; the groups go on.
         }
@@ -174,6 +176,7 @@ public:
     }
 
     int32_t GetRecovered() const noexcept { return m_recovered; }
+    int32_t GetReinstallRecovered() const noexcept { return m_reinstallRecovered; }
 
 private:
     void ReadFolders() {
@@ -264,8 +267,9 @@ private:
         m_record->Write(state);
     }
 
-    // What a run whose owner is gone left, by its record: a group folder made without its marker gets one
-    // (or goes, when none can be made); a copy's folder still empty goes; a whole copy without a row is
+    // What a run whose owner is gone left, by its record: a group or copy folder still empty where the run
+    // was making it goes; a group folder the run made without its marker gets one (or goes, when none can be
+    // made); a whole copy without a row is
     // registered; a copy cut part way, or one whose rows are refused, goes to the recycle bin and the group,
     // still pending, makes it again. Nothing outside the user's install folder, nothing without the record.
     int32_t Recover() {
@@ -279,10 +283,12 @@ private:
         const ZTString copy = ZTOperationRecord::PathFromText(left->GetValue("copy"));
         const ZTString source = ZTOperationRecord::PathFromText(left->GetValue("source"));
         int32_t outcome = kSharedInstallLeftNothing;
-        if (step == kStepGroup)
+        if (step == kStepMakingGroup)
+            outcome = RecoverUnmadeFolder(group);
+        else if (step == kStepGroup)
             outcome = RecoverGroup(group);
         else if (step == kStepMaking)
-            outcome = RecoverCopyFolder(group, copy);
+            outcome = IsRecordedFolder(group) ? RecoverUnmadeFolder(copy) : kSharedInstallUndone;
         else if (step == kStepCopying || step == kStepRegistering)
             outcome = RecoverCopy(*left, group, copy, source, step == kStepRegistering);
         left->Remove();
@@ -306,10 +312,10 @@ private:
         return PathExists(group) ? kSharedInstallFinished : kSharedInstallUndone;
     }
 
-    // The place was named before its folder was made: an empty folder there may be the run's and goes; one
-    // that holds anything is not the run's.
-    int32_t RecoverCopyFolder(const ZTString& group, const ZTString& copy) const {
-        if (IsRecordedFolder(copy) && IsRecordedFolder(group)) RemoveEmptyFolder(copy);
+    // A place named before its folder was made: an empty folder there may be the run's and goes; one that
+    // holds anything is not the run's.
+    int32_t RecoverUnmadeFolder(const ZTString& folder) const {
+        if (IsRecordedFolder(folder)) RemoveEmptyFolder(folder);
         return kSharedInstallUndone;
     }
 
@@ -376,11 +382,16 @@ private:
 
     // A group folder never stands without its marker, which a full disk or a kill could otherwise leave
     // out: the folder is made exclusively under the record, which names it to the next run until the marker
-    // stands; one the marker cannot be made in goes again.
+    // stands; one the marker cannot be made in goes again. Only once the folder is made is it the run's: a
+    // folder that appears at the name before is the user's, whatever the next run finds there.
     bool MakePendingGroup(const ZTString& target) {
-        Step(kStepGroup, target);
+        Step(kStepMakingGroup, target);
         // Never a folder or link that appeared at the group's name: not the run's.
-        if (!CreateDirectoryW(ToSystemPath(target), nullptr)) return false;
+        if (!CreateDirectoryW(ToSystemPath(target), nullptr)) {
+            Step(kStepIdle);
+            return false;
+        }
+        Step(kStepGroup, target);
         const ZTString marker = Child(target, ZTString(kGroupPendingName));
         bool made = false;
         try {
@@ -526,7 +537,7 @@ private:
     ZTString m_recordPath;
     std::unique_ptr<ZTOperationRecord> m_record;
     int64_t m_position = 0;
-    int32_t m_recovered = kSharedInstallLeftNothing;
+    int32_t m_recovered = kSharedInstallLeftNothing, m_reinstallRecovered = kSharedInstallLeftNothing;
     bool m_commonListed = false;
 };
 
@@ -558,16 +569,30 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
     throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be read");
 }
 
-void ShowRecoveredSharedInstall(int32_t recovered) {
+void ShowRecoveredSharedInstall(int32_t recovered, int32_t reinstallRecovered) {
     // A hub closing meanwhile shows no window any more.
-    if (recovered == kSharedInstallLeftNothing || Legacy::AreModalLoopsEnding()) return;
+    if (Legacy::AreModalLoopsEnding()) return;
+    // The reinstallation's first: a start puts it right before the regular run's.
+    const struct {
+        int32_t outcome;
+        uint32_t undone, finished;
+    } told[] = {{reinstallRecovered, kSharedReinstallUndoneText, kSharedReinstallFinishedText},
+                {recovered, kSharedInstallUndoneText, kSharedInstallFinishedText}};
     ZTString message;
-    GetResourceString(message, recovered == kSharedInstallFinished ? kSharedInstallFinishedText : kSharedInstallUndoneText,
-                      GetFrameworkResource());
+    for (const auto& each : told) {
+        if (each.outcome == kSharedInstallLeftNothing) continue;
+        ZTString text;
+        GetResourceString(text, each.outcome == kSharedInstallFinished ? each.finished : each.undone,
+                          GetFrameworkResource());
+        if (!IsEmpty(message)) message.Append(ZTString(u"\n\n"));
+        message.Append(text);
+    }
+    if (IsEmpty(message)) return;
     ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
 }
 
-int32_t InstallSharedMaterials(SSharedInstallArguments arguments) {
+int32_t InstallSharedMaterials(SSharedInstallArguments arguments, int32_t* reinstallRecovered) {
+    if (reinstallRecovered) *reinstallRecovered = kSharedInstallLeftNothing;
     if (!arguments.manager) return kSharedInstallLeftNothing;
     std::unique_ptr<ZTInterProcessLock> lock;
     try {
@@ -586,6 +611,7 @@ int32_t InstallSharedMaterials(SSharedInstallArguments arguments) {
         // The run ends where it failed; what it did so far stays, its record naming the step it was in, and
         // the next start goes on from there.
     }
+    if (reinstallRecovered) *reinstallRecovered = run.GetReinstallRecovered();
     return run.GetRecovered();
 }
 

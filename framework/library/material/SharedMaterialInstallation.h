@@ -34,8 +34,9 @@ enum : int32_t { kSharedInstallLeftNothing = 0, kSharedInstallUndone, kSharedIns
 // had within 10 seconds). A package that cannot be read or copied is left out and the run goes on; a stop
 // asked through the progress ends it between packages, the rest left for the next run. Each group folder
 // made and each package copied is written first in the run's record beside the material folder, which the
-// next run reads before anything else. Answers what it found of an earlier run cut short.
-int32_t InstallSharedMaterials(SSharedInstallArguments arguments);
+// next run reads before anything else. Answers what it found of an earlier run cut short; reinstallRecovered,
+// when given, receives what it found of a forced reinstallation cut short (RecoverSharedReinstallWorkIn).
+int32_t InstallSharedMaterials(SSharedInstallArguments arguments, int32_t* reinstallRecovered = nullptr);
 
 // The catalog row of a shared package with the alias code, by the package's catalog and material uuids;
 // empty when the catalog was read and holds none. ZTException when the catalog could not be read (a sibling
@@ -60,17 +61,22 @@ void MoveSharedFolder(const ZTString& from, const ZTString& to);
 // material folder) names it: a replacement cut before its rows were begun is undone (the new copy goes,
 // the parked copies back to their places), one cut after that is finished (the rows written again in the
 // manager's catalog where they are not known to stand, the parked copies recycled); the record and the work
-// folder then go. Nothing without a record whose owner is gone. ZTException when the rows cannot be written:
-// the record stays for a later start.
-void RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager);
+// folder then go. Nothing without a record whose owner is gone. Answers kSharedInstallUndone or
+// kSharedInstallFinished for the replacement it put right, kSharedInstallLeftNothing when none was in hand
+// (or a parked copy could not go back yet: the record stays). ZTException when the rows cannot be written:
+// the record stays for a later start, nothing to tell.
+int32_t RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager);
 
 // The alert shown before a run that has work to do.
 inline constexpr uint32_t kSharedInstallNoticeText = 0x390001;
-// The notices of a run cut short that the next run put right: the step it was in undone, or finished.
+// The notices of a run cut short that the next run put right: the step it was in undone, or finished; the
+// same of a forced reinstallation.
 inline constexpr uint32_t kSharedInstallUndoneText = 0x390008, kSharedInstallFinishedText = 0x390009;
+inline constexpr uint32_t kSharedReinstallUndoneText = 0x39000A, kSharedReinstallFinishedText = 0x39000B;
 
-// Once the run is over and its progress window gone: what InstallSharedMaterials answered of an earlier run
-// cut short, told to the user; nothing for kSharedInstallLeftNothing.
-void ShowRecoveredSharedInstall(int32_t recovered);
+// Once the run is over and its progress window gone: what a run answered of an earlier regular run and of an
+// earlier forced reinstallation cut short, told to the user in one notice, both when both were put right;
+// nothing for kSharedInstallLeftNothing.
+void ShowRecoveredSharedInstall(int32_t recovered, int32_t reinstallRecovered = kSharedInstallLeftNothing);
 
 } // namespace Zantor

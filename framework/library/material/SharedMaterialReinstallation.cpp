@@ -105,15 +105,17 @@ std::shared_ptr<ZTCatalogData> OpenCopy(const ZTString& folder, SCatalogInfo& in
 }
 
 // The rows of a copy at its place: added, or the package's row (hasRow) updated, the old copy's state values
-// kept where model holds them. False when the catalog refuses them.
+// kept where model holds them; or, given moved (the row found at a place that held no copy of it), that row
+// moved to the copy. False when the catalog refuses them.
 bool WriteCopyRows(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& copy, bool hasRow,
-                   std::shared_ptr<ZTMaterialModel> model) {
+                   std::shared_ptr<ZTMaterialModel> model, const std::shared_ptr<ZTMaterialModifier>& moved = nullptr) {
     SCatalogInfo info;
     const std::shared_ptr<ZTCatalogData> data = OpenCopy(copy, info);
     if (!data || !data->SavePacked()) return false;
     if (!hasRow) return manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, 0, 0) != nullptr;
     if (!model) model = ZTMaterialModel::Create(copy, MakeMaterialCatalogIds(info));
     const int32_t noNotice = -1;
+    if (moved) return model && manager->ReplaceMaterial(model, data, info, moved, 1, noNotice) == 1;
     return model && manager->UpdateMaterial(model, data, info, 1, noNotice) == 1;
 }
 
@@ -144,28 +146,38 @@ public:
     }
 
     // A run's whose owner is gone, put right (a replacement undone before its rows were begun, finished once
-    // they were) and ended; nothing without a record of the run's own.
-    static void Recover(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
+    // they were) and ended; nothing without a record of the run's own. Answers what it did: an idle record
+    // names nothing in hand, and an undo that could not put a parked copy back is no undo yet.
+    static int32_t Recover(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
         ZTString record, work;
         GetReinstallPlaces(record, work, installFolder);
         std::unique_ptr<ZTOperationRecord> left;
-        if (ZTOperationRecord::TakeLeft(left, record, kRecordKind) != ZTOperationRecord::Left::kTaken) return;
+        if (ZTOperationRecord::TakeLeft(left, record, kRecordKind) != ZTOperationRecord::Left::kTaken)
+            return kSharedInstallLeftNothing;
         // A record is never empty once in place (ZTOperationRecord): an empty file there is a user's.
-        if (left->GetState().empty()) return;
+        if (left->GetState().empty()) return kSharedInstallLeftNothing;
         ReinstallWork run(std::move(left), work);
         const std::string step = run.m_record->GetValue("step");
-        if (step == kStepRegistered || (step == kStepRegistering && run.RegisterAgain(manager)))
+        int32_t outcome = kSharedInstallLeftNothing;
+        if (step == kStepRegistered || (step == kStepRegistering && run.RegisterAgain(manager))) {
             run.Commit();
-        else
+            outcome = kSharedInstallFinished;
+        } else if (step != kStepIdle) {
             run.Undo();
+            if (run.m_record->GetValue("step") == kStepIdle) outcome = kSharedInstallUndone;
+        }
         run.End();
+        return outcome;
     }
 
     // The new copy made whole in the work folder, then put at target with what stood there (and at oldCopy,
-    // when given) parked; any failure leaves the folders as they were.
-    void Stage(const ZTCatalogData& source, const ZTString& target, const ZTString& oldCopy) {
+    // when given) parked; any failure leaves the folders as they were. moved, when given, is the place of a
+    // row that held no copy of it, the row moved to target: nothing there is the run's.
+    void Stage(const ZTCatalogData& source, const ZTString& target, const ZTString& oldCopy,
+               const ZTString& moved = ZTString()) {
         m_target = target;
         m_old = oldCopy;
+        m_moved = moved;
         m_fresh.Clear();
         // A parked copy an earlier package could not put back keeps the record: the run stops here.
         Require(!PathExists(m_staging) && !PathExists(m_targetHolder) && !PathExists(m_oldHolder));
@@ -179,10 +191,10 @@ public:
             Write(kStepParking);
             // The folder at target first: whenever a copy is parked, what stands at target is the new one. Each
             // keeps its name in a holder of its own, the name it reaches the recycle bin with. Only a row's copy
-            // is parked: what came to a new package's free place meanwhile is not the run's, and the move onto
-            // it fails.
+            // is parked: what came to a new package's free place meanwhile is not the run's, nor an entry without
+            // a catalog that came to a row's place its copy had left, and the move onto it fails.
             for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}})
-                if (!IsEmpty(m_old) && !IsEmpty(place) && IsExistingFolder(place)) {
+                if (!IsEmpty(m_old) && !IsEmpty(place) && IsExistingFolder(place) && HasCatalogFile(place)) {
                     CreateFolder(holder);
                     MoveSharedFolder(place, Child(holder, NameOf(place)));
                 }
@@ -212,8 +224,15 @@ public:
     void Undo() {
         Load();
         // The new copy leaves its place in the work folder only for the package's place, once parking began.
-        const bool placed = m_record->GetValue("step") == kStepParking || m_record->GetValue("step") == kStepRegistering;
-        if (placed && !IsEmpty(m_fresh) && !PathExists(m_fresh) && !IsEmpty(m_target)) DeleteFolder(m_target);
+        const std::string step = m_record->GetValue("step");
+        const bool placed = step == kStepParking || step == kStepRegistering;
+        if (placed && !IsEmpty(m_fresh)) {
+            if (!PathExists(m_fresh) && !IsEmpty(m_target)) DeleteFolder(m_target);
+            // The new copy is off the package's place: the record names it no more, or an undo taken up again
+            // after a kill would take the old copy put back there (the staging gone) for the new one.
+            m_fresh.Clear();
+            Write(step.c_str());
+        }
         bool kept = false;
         for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}}) {
             if (IsEmpty(place) || !IsOwnFolder(holder)) continue;
@@ -223,7 +242,6 @@ public:
             kept = kept || PathExists(holder);
         }
         // Only a step that made the new copy names it: an idle record's work folder holds none of the run's.
-        const std::string step = m_record->GetValue("step");
         if (step == kStepStaging || step == kStepParking || step == kStepRegistering) DeleteFolder(m_staging);
         // A parked copy that could not go back stays in the work folder, the record naming it.
         if (!kept) Write(kStepIdle);
@@ -238,19 +256,22 @@ public:
 
 private:
     static std::string State(const char* step, const ZTString& target = ZTString(), const ZTString& old = ZTString(),
-                             const ZTString& fresh = ZTString()) {
+                             const ZTString& fresh = ZTString(), const ZTString& moved = ZTString()) {
         return ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("target", ZTOperationRecord::PathText(target)) +
                ZTOperationRecord::Line("old", ZTOperationRecord::PathText(old)) +
-               ZTOperationRecord::Line("fresh", ZTOperationRecord::PathText(fresh));
+               ZTOperationRecord::Line("fresh", ZTOperationRecord::PathText(fresh)) +
+               ZTOperationRecord::Line("moved", ZTOperationRecord::PathText(moved));
     }
 
-    void Write(const char* step) { m_record->Write(State(step, m_target, m_old, m_fresh)); }
+    void Write(const char* step) { m_record->Write(State(step, m_target, m_old, m_fresh, m_moved)); }
 
     // The places the record names, as a recovery reads them.
     void Load() {
         m_target = ZTOperationRecord::PathFromText(m_record->GetValue("target"));
         m_old = ZTOperationRecord::PathFromText(m_record->GetValue("old"));
         m_fresh = ZTOperationRecord::PathFromText(m_record->GetValue("fresh"));
+        // Records written before rows were moved have no such line: none was.
+        m_moved = ZTOperationRecord::PathFromText(m_record->GetValue("moved"));
     }
 
     // A run killed while it wrote the rows: written again where they are not known to stand, as the run
@@ -263,6 +284,13 @@ private:
         if (IsEmpty(m_target) || !IsOwnFolder(m_target) || !HasCatalogFile(m_target)) return false;
         if (!OpenCopy(m_target, info)) throw ZTException(1, __FILE__, __LINE__, "the new copy's catalog could not be read");
         if (!manager) throw ZTException(1, __FILE__, __LINE__, "no catalog to finish the reinstall's rows in");
+        // A row moved from a place that held no copy of it: found at either place, moved (again) to the copy.
+        if (!IsEmpty(m_moved)) {
+            const std::shared_ptr<ZTMaterialModifier> row = FindSharedPackageRow(manager, info, kInstalledCopyAlias);
+            if (!WriteCopyRows(manager, m_target, row != nullptr, nullptr, row))
+                throw ZTException(1, __FILE__, __LINE__, "the reinstall's rows could not be written");
+            return true;
+        }
         // A package new to the user: an added row stands, or none was.
         const bool hasRow = !IsEmpty(m_old);
         if (!hasRow && FindSharedPackageRow(manager, info, kInstalledCopyAlias)) return true;
@@ -299,7 +327,7 @@ private:
 
     std::unique_ptr<ZTOperationRecord> m_record;
     ZTString m_work, m_staging, m_targetHolder, m_oldHolder;
-    ZTString m_target, m_old, m_fresh;
+    ZTString m_target, m_old, m_fresh, m_moved;
 };
 
 } // namespace
@@ -316,22 +344,23 @@ void MoveSharedFolder(const ZTString& from, const ZTString& to) {
         throw ZTException(1, __FILE__, __LINE__, "the folder could not be renamed");
 }
 
-void RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
-    ReinstallWork::Recover(installFolder, manager);
+int32_t RecoverSharedReinstallWorkIn(const ZTString& installFolder, const std::shared_ptr<ZTMaterialManager>& manager) {
+    return ReinstallWork::Recover(installFolder, manager);
 }
 
 namespace {
 
 class ReinstallRun {
 public:
-    ReinstallRun(const std::shared_ptr<ZTMaterialManager>& manager, const std::shared_ptr<ZTProgress>& progress)
-        : m_manager(manager), m_progress(progress) {}
+    ReinstallRun(const std::shared_ptr<ZTMaterialManager>& manager, const std::shared_ptr<ZTProgress>& progress,
+                 int32_t& recovered)
+        : m_manager(manager), m_progress(progress), m_recovered(recovered) {}
 
     int32_t Run() {
         const ZTString common = Folder(CommonInstallFolder);
         m_install = Folder(MaterialInstallFolder);
         m_material = Folder(MaterialFolder);
-        RecoverSharedReinstallWorkIn(m_install, m_manager);
+        m_recovered = RecoverSharedReinstallWorkIn(m_install, m_manager);
         m_work = ReinstallWork::Begin(m_install);
         const struct SEnd {
             ~SEnd() { work->End(); }
@@ -396,13 +425,17 @@ private:
         }
         // A row's copy is replaced at its own place, whatever its folder is named: the row keeps its copy, and
         // a folder of the package's name beside it is the user's. A new copy never parks what stands at its name.
-        const ZTString target = row ? oldCopy : FreeSharedCopyPlace(group, NameOf(source->packageFolder));
+        // Nor does a row's place that holds no copy (a folder the user put there once the copy was removed, a
+        // file, a link): the new copy goes beside it and the row moves to it.
+        const bool moving = row && !replacing && (PathExists(oldCopy) || IsLinkPath(oldCopy));
+        const bool inPlace = row && !moving;
+        const ZTString target = inPlace ? oldCopy : FreeSharedCopyPlace(group, NameOf(source->packageFolder));
         Require(!IsEmpty(target));
-        m_work->Stage(*source, target, row ? oldCopy : ZTString());
+        m_work->Stage(*source, target, inPlace ? oldCopy : ZTString(), moving ? oldCopy : ZTString());
         m_work->Registering();
         bool written = false;
         try {
-            written = WriteCopyRows(m_manager, target, row != nullptr, model);
+            written = WriteCopyRows(m_manager, target, row != nullptr, model, moving ? row : nullptr);
         } catch (...) {
             m_work->Refused();
             throw;
@@ -432,6 +465,8 @@ private:
 
     std::shared_ptr<ZTMaterialManager> m_manager;
     std::shared_ptr<ZTProgress> m_progress;
+    // What the run's recovery of an earlier one cut short did, told even when this run then fails.
+    int32_t& m_recovered;
     ZTString m_install, m_material;
     std::unique_ptr<ReinstallWork> m_work;
 };
@@ -439,7 +474,10 @@ private:
 } // namespace
 
 int32_t ZTMaterialManager::ReinstallSharedMaterials(const std::shared_ptr<ZTMaterialManager>& manager,
-                                                    const std::shared_ptr<ZTProgress>& progress) {
+                                                    const std::shared_ptr<ZTProgress>& progress, int32_t* recovered) {
+    int32_t ignored = kSharedInstallLeftNothing;
+    int32_t& told = recovered ? *recovered : ignored;
+    told = kSharedInstallLeftNothing;
     if (!manager) return 0;
     if (manager->OpenWritable() != 1) return 2;
     manager->CloseWritable();
@@ -448,7 +486,7 @@ int32_t ZTMaterialManager::ReinstallSharedMaterials(const std::shared_ptr<ZTMate
         ZTInterProcessLock lock(ZTString(u"InstallAliasDBProcessLock"));
         ZTInterProcessLockGuard hold(&lock, false, ZTTimeSecond(kSharedInstallLockSeconds));
         if (!hold.IsTaken()) return 0;
-        return ReinstallRun(manager, progress).Run();
+        return ReinstallRun(manager, progress, told).Run();
     } catch (...) {
         // The folders could not be read: nothing was copied.
         return 0;

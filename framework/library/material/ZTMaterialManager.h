@@ -143,9 +143,11 @@ public:
     // registers or updates it (alias 2), except the packages the catalog holds with alias 3 or 403; then
     // forgets the handled delete lists. An old copy is replaced only once the new one is whole. 1 done;
     // 0 stopped at a package, by a failure or a stop asked through the progress (or no manager); 2 the
-    // catalog cannot be opened for writing.
+    // catalog cannot be opened for writing. recovered, when given, receives what the run found of an earlier
+    // one cut short and put right first (the answers of InstallSharedMaterials), to be told once the run's
+    // progress window is gone.
     static int32_t ReinstallSharedMaterials(const std::shared_ptr<ZTMaterialManager>& manager,
-                                            const std::shared_ptr<ZTProgress>& progress);
+                                            const std::shared_ptr<ZTProgress>& progress, int32_t* recovered = nullptr);
 
     // Notifications.
     void SendMaterialsReloadEvent();

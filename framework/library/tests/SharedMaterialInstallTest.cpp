@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,8 +150,10 @@ protected:
         arguments.manager = manager;
         arguments.filter = U16(filter);
         arguments.progress = progress;
-        return InstallSharedMaterials(arguments);
+        return InstallSharedMaterials(arguments, &reinstallSaid);
     }
+    // What the last Install() said of a forced reinstallation cut short.
+    int32_t reinstallSaid = -1;
 
     // "catalog uuid|alias" of every row, in uuid order.
     std::string Rows() {
@@ -805,6 +808,40 @@ TEST_F(SharedInstallTest, AGroupFolderLeftWithoutItsMarkerIsInstalledWholeByTheN
     }
 }
 
+// A start killed once its record named the group folder it was about to make, before it made it, then a
+// user's folder at the group's name: empty, or holding a file of the user's. The folder was never the run's:
+// the next start says it undid the step, never finishes it; an empty folder gives way to the group, which
+// comes in whole, and one with the user's file is left as it is, no marker or copy put into it.
+TEST_F(SharedInstallTest, AUsersFolderAtAGroupsNameBeforeTheRunMadeItIsNeverTakenForTheRuns) {
+    Shared("G0", "ug01");
+    Shared("G0", "ug02");
+    const std::string group = userInstall + "/G0";
+    const SInstallStepHook hook;
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "a folder with the user's file" : "an empty folder");
+        SInstallKillAt at{InstallRecord(), "G0", "making group"};
+        g_installKillAt = &at;
+        ASSERT_EQ(testkit::RunKilledAtPoint(1, OwnLockFiles, [&] { Install(); }), -1) << "the row's point";
+        g_installKillAt = nullptr;
+        ASSERT_FALSE(fs::exists(group)) << "killed before the folder was made";
+        fs::create_directories(group);
+        if (withFile) Write(group + "/mine.txt", "the user's own");
+        EXPECT_EQ(Install(), kSharedInstallUndone);
+        if (withFile) {
+            EXPECT_EQ(Names(group), std::vector<std::string>{"mine.txt"});
+            EXPECT_EQ(Read(group + "/mine.txt"), "the user's own");
+            EXPECT_EQ(Rows(), "");
+        } else {
+            EXPECT_EQ(Names(group), (std::vector<std::string>{"ug01", "ug02"}));
+            EXPECT_EQ(Rows(), "ug01|2\nug02|2\n");
+        }
+        EXPECT_FALSE(fs::exists(InstallRecord()));
+        EXPECT_EQ(Install(), kSharedInstallLeftNothing);
+        fs::remove_all(group);
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    }
+}
+
 // A copy a killed start left without a row, as its record names it: a whole one (the record says it was
 // being registered) is registered and kept with what the user put into it, one cut part way is recycled and
 // made again; a record that names a folder outside the install folder has nothing acted on.
@@ -1256,34 +1293,40 @@ TEST_F(SharedReinstallTest, AUsersEntryAtANewPackagesNameIsLeftAndThePackageCopi
         }
 }
 
-// A user's own file, folder or link put at the free place the forced reinstallation chose for a package the
-// catalog does not hold, while it copies the package: not the run's, so never parked or recycled; the run
-// leaves it as it is, and the next one copies the package beside it.
-TEST_F(SharedReinstallTest, AUsersEntryComingToANewPackagesPlaceWhileItIsCopiedIsLeftAlone) {
+// A user's own file, folder or link put, while the forced reinstallation copies the package, at the free
+// place it chose for a package the catalog does not hold, or at the place of a row whose copy the user
+// removed: not the run's, so never parked or recycled; the run leaves it as it is, and the next one copies
+// the package beside it (moving the row there).
+TEST_F(SharedReinstallTest, AUsersEntryComingToTheCopysPlaceWhileItIsCopiedIsLeftAlone) {
     Shared("G0", "rw01");
     const std::string outside = fs::path(material).parent_path().string() + "/Outside";
     const std::string group = userInstall + "/G0", at = group + "/rw01";
     const SWhileAtStepHook hook("shared material reinstall", Record(), "parking");
-    for (const auto& way : UsersEntryWays()) {
-        SCOPED_TRACE(way.what);
-        fs::remove_all(outside);
-        Write(outside + "/mine.txt", "outside");
-        fs::create_directories(group);
-        g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
-        ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
-        ASSERT_FALSE(g_whileAtStep.come) << "the run reached the copy's placing";
-        ExpectUsersEntry(way.way, at, outside);
-        EXPECT_EQ(Recycled(), "");
-        EXPECT_FALSE(fs::exists(Work()));
-        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
-        EXPECT_EQ(Rows(), "rw01|2\n");
-        EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
-        ExpectUsersEntry(way.way, at, outside);
-        EXPECT_EQ(Recycled(), "");
-        fs::remove_all(group);
-        fs::remove_all(w32c::DataRoot() + "/recycle");
-        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
-    }
+    for (const bool rowsPlace : {false, true})
+        for (const auto& way : UsersEntryWays()) {
+            SCOPED_TRACE(std::string(way.what) + (rowsPlace ? " at the place of a row's removed copy" : ""));
+            fs::remove_all(outside);
+            Write(outside + "/mine.txt", "outside");
+            fs::create_directories(group);
+            if (rowsPlace) {
+                Installed("G0", "rw01");
+                fs::remove_all(at);
+            }
+            g_whileAtStep.come = [&] { LeaveUsersEntry(way.way, at, outside); };
+            ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+            ASSERT_FALSE(g_whileAtStep.come) << "the run reached the copy's placing";
+            ExpectUsersEntry(way.way, at, outside);
+            EXPECT_EQ(Recycled(), "");
+            EXPECT_FALSE(fs::exists(Work()));
+            EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+            EXPECT_EQ(Rows(), "rw01|2\n");
+            EXPECT_EQ(Read(group + "/SharedPackage1/data.bin"), "payload");
+            ExpectUsersEntry(way.way, at, outside);
+            EXPECT_EQ(Recycled(), "");
+            fs::remove_all(group);
+            fs::remove_all(w32c::DataRoot() + "/recycle");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
 }
 
 TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent) {
@@ -1489,29 +1532,62 @@ TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTh
         for (const std::string& uuid : uuids) Write(commonInstall + "/Set/" + uuid + "/data.bin", "v" + std::to_string(round));
         for (const std::string& uuid : uuids) Write(userInstall + "/Set/" + uuid + "/mine.txt", "own " + uuid);
     };
+    // The package a killed run's record names in hand: none when there is no record or it is idle.
+    const auto inHand = [&]() -> std::string {
+        if (!fs::exists(Record())) return "";
+        const std::string text = Read(Record());
+        if (text.find("\nstep=idle\n") != std::string::npos) return "";
+        const size_t at = text.find("\ntarget=");
+        if (at == std::string::npos) return "";
+        const std::string target = text.substr(at + 8, text.find('\n', at + 1) - at - 8);
+        return target.substr(target.find_last_of("\\/") + 1);
+    };
     payloadFor(0);
     const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
     ASSERT_GT(points, 8) << "a record written before and after each step";
+    std::set<int32_t> toldOutcomes;
     for (int point = 1; point <= points; ++point) {
         SCOPED_TRACE("killed at point " + std::to_string(point));
+        const std::string fresh = "v" + std::to_string(point), old = "v" + std::to_string(point - 1);
         payloadFor(point);
         ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        const std::string uuid = inHand();
         Install();
+        // The start says what became of the package in hand: its new copy finished, or its old one back.
+        const int32_t expected = uuid.empty() ? kSharedInstallLeftNothing
+                                 : Read(userInstall + "/Set/" + uuid + "/data.bin") == fresh ? kSharedInstallFinished
+                                                                                               : kSharedInstallUndone;
+        EXPECT_EQ(reinstallSaid, expected) << "in hand: " << uuid;
+        toldOutcomes.insert(reinstallSaid);
         EXPECT_EQ(Rows(), rows);
         EXPECT_EQ(Names(userInstall + "/Set"), uuids);
         for (const std::string& uuid : uuids) {
             const std::string place = userInstall + "/Set/" + uuid, payload = Read(place + "/data.bin");
-            EXPECT_TRUE(payload == "v" + std::to_string(point) || payload == "v" + std::to_string(point - 1)) << uuid;
-            if (payload == "v" + std::to_string(point - 1)) {
+            EXPECT_TRUE(payload == fresh || payload == old) << uuid;
+            if (payload == old) {
                 EXPECT_EQ(Read(place + "/mine.txt"), "own " + uuid) << "the old copy whole";
             }
             EXPECT_TRUE(HasCatalogFile(Win(place))) << uuid;
         }
         EXPECT_FALSE(fs::exists(Work())) << "nothing parked";
         EXPECT_FALSE(fs::exists(Record()));
-        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
-        for (const std::string& uuid : uuids) EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin"), "v" + std::to_string(point));
+        int32_t said = -1;
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr, &said), 1);
+        EXPECT_EQ(said, kSharedInstallLeftNothing) << "nothing was left to put right";
+        for (const std::string& uuid : uuids) EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin"), fresh);
+        // Every other row killed again, then put right by the reset's own run, which says the same.
+        if (point % 2 == 1) continue;
+        payloadFor(point);
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr, &said), 1);
+        EXPECT_EQ(said, expected) << "the reset's run";
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_FALSE(fs::exists(Work()));
+        Install();
+        EXPECT_EQ(reinstallSaid, kSharedInstallLeftNothing);
     }
+    EXPECT_EQ(toldOutcomes, (std::set<int32_t>{kSharedInstallLeftNothing, kSharedInstallUndone, kSharedInstallFinished}))
+        << "the table reaches each outcome";
 }
 
 // The hook of the kill below: the catalog and the record it looks at, and the uuid of the package whose row
@@ -1684,13 +1760,14 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         bool remnant;       // of it only a remnant is left, without its catalog
         bool freshInPlace;  // the new copy stands at the package's place
         const char* payload;  // what the package's place holds after the start
+        int32_t said;         // what the start says of it
     } cases[] = {
-        {"while the copy is made", "staging", false, false, false, "payload"},
-        {"with the old copy parked", "parking", true, false, false, "payload"},
-        {"with the new copy in place", "parking", true, false, true, "payload"},
-        {"while the rows are written", "registering", true, false, true, "new payload"},
-        {"after the rows", "registered", true, false, true, "new payload"},
-        {"in the recycle of the parked copy", "registered", true, true, true, "new payload"},
+        {"while the copy is made", "staging", false, false, false, "payload", kSharedInstallUndone},
+        {"with the old copy parked", "parking", true, false, false, "payload", kSharedInstallUndone},
+        {"with the new copy in place", "parking", true, false, true, "payload", kSharedInstallUndone},
+        {"while the rows are written", "registering", true, false, true, "new payload", kSharedInstallFinished},
+        {"after the rows", "registered", true, false, true, "new payload", kSharedInstallFinished},
+        {"in the recycle of the parked copy", "registered", true, true, true, "new payload", kSharedInstallFinished},
     };
     Shared("Tones", "cs01");
     Install();
@@ -1715,6 +1792,7 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         LeaveRecord(k.step, target, target, fresh);
         fs::remove_all(w32c::DataRoot() + "/recycle");
         Install();
+        EXPECT_EQ(reinstallSaid, k.said);
         EXPECT_EQ(Read(target + "/data.bin"), k.payload);
         const bool finished = std::string(k.step) == "registered" || std::string(k.step) == "registering";
         EXPECT_EQ(fs::exists(target + "/mine.txt"), !k.freshInPlace || !finished);
@@ -1726,6 +1804,98 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
         }
         EXPECT_EQ(Rows(), "cs01|2\n");
     }
+}
+
+// A start killed while it puts right a replacement cut short, at each point of that recovery, and the next
+// start: the recovery taken up again never takes the copy it already put back for the new one; the package's
+// place ends with the old copy (undone) or the new, registered one (finished), nothing parked. So too for a
+// row moved from its place, which held a user's folder, to a copy beside it.
+TEST_F(SharedReinstallTest, ARecoveryKilledAtEveryPointIsPutRightByTheNextStart) {
+    const struct {
+        const char* name;
+        const char* step;
+        bool freshInPlace;    // the new copy stands at its place, the old one parked (none when moving)
+        bool moving;          // the row's place holds a user's folder, the new copy goes beside it
+        const char* payload;  // what the new copy's place holds at the end
+    } cases[] = {
+        {"with the old copy parked", "parking", false, false, "payload"},
+        {"with the new copy in place", "parking", true, false, "payload"},
+        {"while the rows are written", "registering", true, false, "new payload"},
+        {"after the rows", "registered", true, false, "new payload"},
+        {"moving, with the new copy in place", "parking", true, true, ""},
+        {"moving, while the rows are written", "registering", true, true, "new payload"},
+    };
+    Shared("Tones", "rk01");
+    Install();
+    const std::string place = userInstall + "/Tones/rk01", beside = userInstall + "/Tones/SharedPackage1";
+    const std::string fresh = Work() + "/new/rk01";
+    const auto path = [](const std::string& host) { return ZTOperationRecord::PathText(Win(host)); };
+    const auto paths = [&] { return testkit::Sqlite3(catalog, "SELECT Path FROM MaterialModifier;\n", true); };
+    const std::string atPlace = paths();
+    const auto leave = [&](const auto& k) {
+        for (const std::string& gone : {place, beside, Work(), w32c::DataRoot() + "/recycle"}) fs::remove_all(gone);
+        if (fs::exists(Record())) fs::remove(Record());
+        MakePackage(place, "rk01");
+        Write(place + "/mine.txt", "the user's own");
+        fs::create_directories(Work() + "/new");
+        fs::copy(commonInstall + "/Tones/rk01", fresh, fs::copy_options::recursive);
+        Write(fresh + "/data.bin", "new payload");
+        if (k.moving) {
+            for (const std::string& name : Names(place))
+                if (name != "mine.txt") fs::remove_all(place + "/" + name);
+            if (k.freshInPlace) fs::rename(fresh, beside);
+            ZTOperationRecord(Win(Record()), "shared material reinstall",
+                              ZTOperationRecord::Line("step", k.step) + ZTOperationRecord::Line("target", path(beside)) +
+                                  ZTOperationRecord::Line("old", "") + ZTOperationRecord::Line("fresh", path(fresh)) +
+                                  ZTOperationRecord::Line("moved", path(place)));
+            return;
+        }
+        fs::create_directories(Work() + "/old0");
+        fs::rename(place, Work() + "/old0/rk01");
+        if (k.freshInPlace) fs::rename(fresh, place);
+        LeaveRecord(k.step, place, place, fresh);
+    };
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    for (const auto& k : cases) {
+        leave(k);
+        const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, [&] { Install(); });
+        ASSERT_GT(points, 0) << k.name;
+        for (int point = 1; point <= points; ++point) {
+            SCOPED_TRACE(std::string(k.name) + ", the start killed at point " + std::to_string(point));
+            leave(k);
+            ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, [&] { Install(); }), -1);
+            Install();
+            const bool finished = std::string(k.payload) == "new payload";
+            EXPECT_EQ(Read((k.moving ? beside : place) + "/data.bin"), k.payload);
+            EXPECT_EQ(Read(place + "/mine.txt"), k.moving || !finished ? "the user's own" : "");
+            const std::vector<std::string> names =
+                k.moving && finished ? std::vector<std::string>{"SharedPackage1", "rk01"} : std::vector<std::string>{"rk01"};
+            EXPECT_EQ(Names(userInstall + "/Tones"), names);
+            EXPECT_EQ(paths() == atPlace, !(k.moving && finished)) << paths();
+            EXPECT_FALSE(fs::exists(Work())) << "nothing stays parked";
+            EXPECT_FALSE(fs::exists(Record()));
+            EXPECT_EQ(Rows(), "rk01|2\n");
+        }
+    }
+}
+
+// An idle record names no replacement in hand: a folder of the user's in the work folder, at a parked copy's
+// name for the package the record last named (its own copy removed), is never moved to the package's place,
+// and the start says nothing of it.
+TEST_F(SharedReinstallTest, AnIdleRecordPutsNothingFromTheWorkFolderInPlace) {
+    Installed("Tones", "id01");
+    const std::string target = userInstall + "/Tones/id01";
+    fs::remove_all(target);
+    Write(Work() + "/old0/id01/mine.txt", "the user's own");
+    LeaveRecord("idle", target);
+    Install();
+    EXPECT_EQ(reinstallSaid, kSharedInstallLeftNothing);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(Read(Work() + "/old0/id01/mine.txt"), "the user's own");
+    EXPECT_EQ(Recycled(), "");
 }
 
 // A row's copy whose folder the user named otherwise, beside a folder of the user's bearing the package's
@@ -1767,6 +1937,88 @@ TEST_F(SharedReinstallTest, ACopyUnderAnotherNameIsReplacedAtItsRowsPlace) {
     }
 }
 
+// A row whose copy the user removed, then put an entry of their own at its place (a file, a folder without a
+// catalog, a link): no copy of the package, so not the row's. The forced reinstallation leaves it as it is
+// (nothing parked or recycled), copies the package beside it and moves the row to that copy, which the next
+// run replaces at its place; so too after a run killed at any point of its table and the next start, which
+// says what it did.
+TEST_F(SharedReinstallTest, AUsersEntryAtARowsPlaceIsLeftAndTheRowMovedToACopyBesideIt) {
+    const std::string outside = fs::path(material).parent_path().string() + "/Outside";
+    const std::string group = userInstall + "/Tones", at = group + "/mu01", beside = group + "/SharedPackage1";
+    Shared("Tones", "mu01");
+    const auto paths = [&] { return testkit::Sqlite3(catalog, "SELECT Path FROM MaterialModifier;\n", true); };
+    const auto leave = [&](testkit::ESideNameWay way) {
+        fs::remove_all(group);
+        fs::remove_all(outside);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        if (!Rows().empty()) {
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        }
+        Installed("Tones", "mu01");
+        fs::remove_all(at);
+        Write(outside + "/mine.txt", "outside");
+        LeaveUsersEntry(way, at, outside);
+    };
+    for (const auto& way : UsersEntryWays()) {
+        SCOPED_TRACE(way.what);
+        leave(way.way);
+        const std::string before = paths();
+        Write(commonInstall + "/Tones/mu01/data.bin", "new payload");
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_EQ(Names(group), (std::vector<std::string>{"SharedPackage1", "mu01"}));
+        EXPECT_EQ(Read(beside + "/data.bin"), "new payload");
+        EXPECT_EQ(Rows(), "mu01|2\n");
+        const std::string moved = paths();
+        EXPECT_NE(moved, before);
+        EXPECT_NE(moved.find("SharedPackage1"), std::string::npos) << moved;
+        Write(commonInstall + "/Tones/mu01/data.bin", "newer payload");
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        EXPECT_EQ(Read(beside + "/data.bin"), "newer payload") << "the row's copy replaced at its place";
+        EXPECT_EQ(paths(), moved);
+        EXPECT_EQ(Names(group), (std::vector<std::string>{"SharedPackage1", "mu01"}));
+        ExpectUsersEntry(way.way, at, outside);
+        EXPECT_EQ(Rows(), "mu01|2\n");
+    }
+
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto reinstall = [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); };
+    leave(testkit::ESideNameWay::Folder);
+    const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
+    ASSERT_GT(points, 0);
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        leave(testkit::ESideNameWay::Folder);
+        const std::string before = paths();
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        // A record that is not idle names the package in hand.
+        const bool inHand = fs::exists(Record()) && Read(Record()).find("\nstep=idle\n") == std::string::npos;
+        Install();
+        ExpectUsersEntry(testkit::ESideNameWay::Folder, at, outside);
+        EXPECT_EQ(Recycled(), "");
+        EXPECT_EQ(Rows(), "mu01|2\n");
+        // Finished: the row on the copy beside; undone: the row as it was, no copy beside.
+        const bool finished = fs::exists(beside);
+        EXPECT_EQ(paths() != before, finished);
+        if (finished) {
+            EXPECT_TRUE(HasCatalogFile(Win(beside)));
+        }
+        EXPECT_EQ(reinstallSaid, !inHand   ? kSharedInstallLeftNothing
+                                 : finished ? kSharedInstallFinished
+                                            : kSharedInstallUndone);
+        EXPECT_FALSE(fs::exists(Work()));
+        EXPECT_FALSE(fs::exists(Record()));
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        EXPECT_EQ(Names(group), (std::vector<std::string>{"SharedPackage1", "mu01"}));
+        EXPECT_NE(paths().find("SharedPackage1"), std::string::npos);
+        EXPECT_EQ(Rows(), "mu01|2\n");
+    }
+}
+
 // A run killed while it wrote the rows, whose new copy's or parked copy's catalog another program holds at
 // the next start: an answer that could not be had, not a place without a copy nor a copy without state
 // values. The new copy, which the rows may already describe, stays with the parked one and the record; a
@@ -1797,11 +2049,13 @@ TEST_F(SharedReinstallTest, ACopyWhoseCatalogIsHeldWhileItsRowsAreFinishedIsKept
         }
         Install();
         for (HANDLE h : held) CloseHandle(h);
+        EXPECT_EQ(reinstallSaid, kSharedInstallLeftNothing) << "nothing put right, nothing told";
         EXPECT_EQ(Read(target + "/data.bin"), "new payload") << "the copy the rows may describe stays";
         EXPECT_EQ(Read(parked + "/mine.txt"), "the user's own") << "the parked copy stays, named by the record";
         EXPECT_TRUE(fs::exists(Record()));
         EXPECT_EQ(Rows(), rows);
         Install();
+        EXPECT_EQ(reinstallSaid, kSharedInstallFinished);
         EXPECT_EQ(Read(target + "/data.bin"), "new payload");
         EXPECT_FALSE(fs::exists(Work()));
         EXPECT_FALSE(fs::exists(Record()));
