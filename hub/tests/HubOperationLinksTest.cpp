@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -139,18 +140,33 @@ protected:
         HubDesktop::SetUp();
         if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
     }
+    // The hub ends before its server does.
+    void TearDown() override {
+        hub_.reset();
+        opener_.reset();
+        HubDesktop::TearDown();
+    }
+    // Starts the hub, its links opened by a recording opener, and chooses the tool menu's entry: seen is
+    // the hub's windows before the entry's own.
+    void StartAndChoose(int entry, std::vector<unsigned long>& seen) {
+        opener_.emplace();
+        hub_.emplace(std::vector<std::string>{}, HubEnvironment());
+        window_ = WaitForMainWindow(*hub_);
+        ASSERT_NE(window_, 0u) << hub_->Stderr();
+        seen = ChooseToolEntry(window_, entry);
+    }
     // The operation asked at asked and held in gate goes on an open at a time until its window shows; a
     // second start hands a link over, and the operation takes more steps, each serving the queue, with the
     // link not opened. Answers the operation's window, or 0 with the test's failure.
-    unsigned long HandOverWhileHeld(HubProcess& hub, unsigned long window, const std::vector<unsigned long>& seen,
-                                    OpenGate& gate, std::chrono::steady_clock::time_point asked, const std::string& host) {
+    unsigned long HandOverWhileHeld(const std::vector<unsigned long>& seen, OpenGate& gate,
+                                    std::chrono::steady_clock::time_point asked, const std::string& host) {
         std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs));
         unsigned long progress = 0;
         while (!progress && std::chrono::steady_clock::now() < asked + std::chrono::milliseconds(kStepLimitMs)) {
-            progress = WaitForNewWindow(window, seen, kStepLookMs);
+            progress = WaitForNewWindow(window_, seen, kStepLookMs);
             if (!progress && !gate.Next(kStepLimitMs)) return ADD_FAILURE() << "the operation did not go on", 0;
         }
-        if (!progress) return ADD_FAILURE() << "the operation's window did not show: " << hub.DescribeWindows(), 0;
+        if (!progress) return ADD_FAILURE() << "the operation's window did not show: " << hub_->DescribeWindows(), 0;
         // The hub takes the hand-over between two steps of the operation.
         HubProcess second({"-url", "quilvanes://" + host}, {"DISPLAY="});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepLimitMs);
@@ -167,69 +183,67 @@ protected:
         return progress;
     }
     static std::string OpenerLog() { return testkit::CurrentPrefix() + "/opener.log"; }
-    void EndTheHub(HubProcess& hub) {
-        ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
-        EXPECT_EQ(hub.WaitExit(kStepLimitMs), 0) << hub.Stderr();
+    void EndTheHub() {
+        ASSERT_EQ(kill(hub_->Pid(), SIGTERM), 0);
+        EXPECT_EQ(hub_->WaitExit(kStepLimitMs), 0) << hub_->Stderr();
     }
+
+    std::optional<hubtest::RecordingOpener> opener_;
+    std::optional<HubProcess> hub_;
+    unsigned long window_ = 0;
 };
 
 TEST_F(HubOperationLinks, ALinkHandedOverDuringTheRebuildIsOpenedOnceItEnded) {
     ASSERT_NO_FATAL_FAILURE(MakeLibrary(kPackages));
-    hubtest::RecordingOpener opener;
-    HubProcess hub({}, HubEnvironment());
-    const unsigned long window = WaitForMainWindow(hub);
-    ASSERT_NE(window, 0u) << hub.Stderr();
-    std::vector<unsigned long> seen = ChooseToolEntry(window, kRebuildEntry);
-    ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the rebuild's question did not show: " << hub.DescribeWindows();
+    std::vector<unsigned long> seen;
+    ASSERT_NO_FATAL_FAILURE(StartAndChoose(kRebuildEntry, seen));
+    ASSERT_NE(WaitForNewWindow(window_, seen), 0u) << "the rebuild's question did not show: " << hub_->DescribeWindows();
     OpenGate gate;
     for (int i = 0; i < kPackages; ++i) ASSERT_TRUE(gate.Watch(Package(i), kStepLimitMs)) << std::strerror(errno);
     Key(XK_Return);
     const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(gate.Next(kStepLimitMs)) << "the rebuild did not start: " << hub.DescribeWindows();
+    ASSERT_TRUE(gate.Next(kStepLimitMs)) << "the rebuild did not start: " << hub_->DescribeWindows();
     const std::string host = "other.invalid/quil_zel/rebuild";
-    const unsigned long progress = HandOverWhileHeld(hub, window, seen, gate, asked, host);
+    const unsigned long progress = HandOverWhileHeld(seen, gate, asked, host);
     ASSERT_NE(progress, 0u);
     gate.Open();
     // The rest of the rebuild serves the queue too, up to its word that it is done, which is the
     // operation's last step.
     seen.push_back(progress);
-    ASSERT_NE(WaitForNewWindow(window, seen, kStepLimitMs), 0u) << "no word of the rebuild: " << hub.DescribeWindows();
+    ASSERT_NE(WaitForNewWindow(window_, seen, kStepLimitMs), 0u) << "no word of the rebuild: " << hub_->DescribeWindows();
     EXPECT_FALSE(fs::exists(OpenerLog())) << "the link was opened while the rebuild ran";
     Key(XK_Return);
-    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{"https://" + host}) << hub.Stderr();
-    EndTheHub(hub);
+    EXPECT_EQ(opener_->Wait(1), std::vector<std::string>{"https://" + host}) << hub_->Stderr();
+    EndTheHub();
 }
 
 TEST_F(HubOperationLinks, ALinkHandedOverDuringTheRestoreIsOpenedOnceItEnded) {
     ASSERT_NO_FATAL_FAILURE(MakeLibrary(1));
     const std::string backup = Documents() + "/MaterialBackup.zip";
     ASSERT_NO_FATAL_FAILURE(WriteBackup(backup));
-    hubtest::RecordingOpener opener;
-    HubProcess hub({}, HubEnvironment());
-    const unsigned long window = WaitForMainWindow(hub);
-    ASSERT_NE(window, 0u) << hub.Stderr();
-    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
-    const unsigned long chooser = WaitForChooser(window, seen, kStepLimitMs);
-    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
+    std::vector<unsigned long> seen;
+    ASSERT_NO_FATAL_FAILURE(StartAndChoose(kRestoreEntry, seen));
+    const unsigned long chooser = WaitForChooser(window_, seen, kStepLimitMs);
+    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub_->DescribeWindows();
     // The path's first "/" opens the chooser's location entry.
     testkit::TypeText(display_, backup);
     Key(XK_Return);
     seen.push_back(chooser);
-    const unsigned long question = WaitForNewWindow(window, seen);
-    ASSERT_NE(question, 0u) << "the restore's question did not show: " << hub.DescribeWindows();
+    const unsigned long question = WaitForNewWindow(window_, seen);
+    ASSERT_NE(question, 0u) << "the restore's question did not show: " << hub_->DescribeWindows();
     seen.push_back(question);
     Key(XK_Return);
     const auto asked = std::chrono::steady_clock::now();
     OpenGate gate;
     ASSERT_TRUE(gate.Watch(MaterialFolder() + ".restoring/p0", kStepLimitMs)) << std::strerror(errno);
-    ASSERT_TRUE(gate.Next(kStepLimitMs)) << "the unpacking did not start: " << hub.DescribeWindows();
+    ASSERT_TRUE(gate.Next(kStepLimitMs)) << "the unpacking did not start: " << hub_->DescribeWindows();
     const std::string host = "other.invalid/quil_zel/restore";
-    ASSERT_NE(HandOverWhileHeld(hub, window, seen, gate, asked, host), 0u);
+    ASSERT_NE(HandOverWhileHeld(seen, gate, asked, host), 0u);
     gate.Open();
     // Once the restore has ended, with the unpacked library in place.
-    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{"https://" + host}) << hub.Stderr();
+    EXPECT_EQ(opener_->Wait(1), std::vector<std::string>{"https://" + host}) << hub_->Stderr();
     EXPECT_TRUE(fs::exists(MaterialFolder() + "/p0/f" + std::to_string(kBackupFiles - 1))) << "the link was opened before the swap";
-    EndTheHub(hub);
+    EndTheHub();
 }
 
 } // namespace

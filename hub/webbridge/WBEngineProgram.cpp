@@ -347,8 +347,7 @@ int WordsAskLimitMs() {
 
 // One ask, ended by its answer or by its limit, whichever comes first; the web engine gives no answer
 // at all for a page that never replies, cancelled or not. Held by its limit and by its answer, each
-// letting go once: a std::shared_ptr would make this program export the standard library's release
-// function, which the web engine's own libraries would then call for their objects.
+// letting go once, both on the loop's thread.
 struct WordsAsk {
     uint32_t board = 0;
     std::function<void(View*, bool)> then;
