@@ -117,6 +117,26 @@ function nothing() {}
 async function later(a) { await new Promise(function (r) { setTimeout(r, 5); }); return 'late ' + a; }
 </script></head><body></body></html>)";
 
+// What the page's user activation says inside a function the hub calls, and in the page's own click.
+constexpr const char* kActivationPage = R"page(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>html,body{margin:0}#button{position:absolute;left:40px;top:30px;width:120px;height:80px;background:#d02010}</style>
+<script>
+var clicks = [];
+function state() { return navigator.userActivation.isActive + ' ' + navigator.userActivation.hasBeenActive; }
+function clicked() { return clicks.join(' '); }
+</script></head><body><div id="button" onclick="clicks.push(state())"></div></body></html>)page";
+
+TEST_F(EngineBoards, AFunctionTheHubCallsHasNoUserActivationAndTheUsersClickHasOne) {
+    WritePage("activation.html", kActivationPage);
+    ASSERT_TRUE(Open(PageUrl("activation.html")));
+    EXPECT_EQ(Call("state"), "false false") << "the hub's call gave the page an activation";
+    POINT at{100, 70};
+    ClientToScreen(browser_->GetBoardWindow(), &at);
+    w32c::testinput::Click(at.x, at.y);
+    EXPECT_TRUE(WaitUntil([&] { return !Call("clicked").empty(); })) << "the click never reached the page";
+    EXPECT_EQ(Call("clicked"), "true true") << "the user's click had no activation";
+}
+
 // The engine's end is heard: it leaves when its socket closes, with its own exit status (a thread checker's
 // code fails the suite), and the next use starts it again.
 TEST_F(EngineBoards, TheEngineEndsWithItsStatusAndStartsAgainAtNextUse) {

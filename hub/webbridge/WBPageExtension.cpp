@@ -13,7 +13,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "hub/webbridge/WBHelperWindows.h"
 #include "hub/webbridge/WBPageMessages.h"
@@ -342,10 +344,11 @@ constexpr const char* kCallBody =
     "})";
 
 // Strings as they are, lists as quoted comma lists, anything else as its script text. The call body
-// has already turned every answer into a string or a list of strings within the limits.
-std::string ResultText(JSCValue* value) {
+// has already turned every answer into a string or a list of strings within the limits, unless the page
+// changed what it is made of: none when a value cannot be read as text.
+std::optional<std::string> ResultText(JSCValue* value) {
     using WebBridge::kAnswerBytes;
-    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return std::string();
     if (jsc_value_is_array(value)) {
         std::string out;
         JSCValue* length = jsc_value_object_get_property(value, "length");
@@ -354,6 +357,8 @@ std::string ResultText(JSCValue* value) {
         for (int i = 0; i < n && out.size() <= kAnswerBytes; ++i) {
             JSCValue* item = jsc_value_object_get_property_at_index(value, guint(i));
             char* text = jsc_value_is_undefined(item) || jsc_value_is_null(item) ? g_strdup("") : jsc_value_to_string(item);
+            g_object_unref(item);
+            if (!text) return std::nullopt;
             if (i) out += ',';
             out += '"';
             for (const char* c = text; *c; ++c) {
@@ -362,12 +367,12 @@ std::string ResultText(JSCValue* value) {
             }
             out += '"';
             g_free(text);
-            g_object_unref(item);
         }
         return out;
     }
     char* text = jsc_value_to_string(value);
-    std::string out = text ? text : "";
+    if (!text) return std::nullopt;
+    std::string out = text;
     g_free(text);
     return out;
 }
@@ -394,9 +399,15 @@ void Answer(PendingCall* call, bool answered, const std::string& text) {
     call->message = nullptr;
 }
 
-// Within the limits, or empty with a line on stderr.
+// Within the limits, or empty with a line on stderr; an answer that cannot be read is none.
 void OnCallDone(JSCValue* value, gpointer data) {
-    std::string text = ResultText(value);
+    std::optional<std::string> read = ResultText(value);
+    if (!read) {
+        fprintf(stderr, "engine: a page function's answer cannot be read as text and is no answer\n");
+        Answer(static_cast<PendingCall*>(data), false, "");
+        return;
+    }
+    std::string text = std::move(*read);
     if (text.size() > WebBridge::kAnswerBytes) {
         fprintf(stderr, "engine: a page function's answer of %zu bytes is over %zu and is given as empty\n", text.size(),
                 WebBridge::kAnswerBytes);
