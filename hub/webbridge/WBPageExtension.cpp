@@ -85,7 +85,10 @@ gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespo
 
 // Installed into every document before its own scripts: script errors, refused or failed loads and the
 // page's console errors and warnings go to report(level, text), which hands them to the engine program.
-constexpr const char* kReportScript = R"((function (report) {
+constexpr const char* kReportScript = R"((function (tell) {
+  var apply = Reflect.apply, wellFormed = String.prototype.toWellFormed;
+  // A half of a surrogate pair would end the line where it stands.
+  var report = function (level, line) { tell(level, apply(wellFormed, line, [])); };
   var text = function (v) { try { return String(v); } catch (e) { return '?'; } };
   window.addEventListener('error', function (e) {
     if (e instanceof ErrorEvent) report('error', (e.filename || '') + ':' + (e.lineno || 0) + ' ' + e.message);
@@ -317,6 +320,7 @@ constexpr const char* kTooLarge = "answer too large";
 
 // The page's answer is measured inside the page before any of it is copied out: a list by its length
 // (a sparse one is never walked), texts by their UTF-16 units, which bound their UTF-8 bytes from below.
+// A half of a surrogate pair becomes U+FFFD: the text's copy out would end where it stands.
 constexpr const char* kCallBody =
     "(async function (name, count, args, items, units, tooLarge) {\n"
     "const f = globalThis[name];\n"
@@ -331,14 +335,14 @@ constexpr const char* kCallBody =
     "  let total = 0;\n"
     "  for (let i = 0; i < r.length; ++i) {\n"
     "    const v = r[i];\n"
-    "    const t = v === undefined || v === null ? '' : String(v);\n"
+    "    const t = v === undefined || v === null ? '' : String(v).toWellFormed();\n"
     "    total += t.length;\n"
     "    if (total > units) throw new RangeError(tooLarge);\n"
     "    out.push(t);\n"
     "  }\n"
     "  return out;\n"
     "}\n"
-    "const t = String(r);\n"
+    "const t = String(r).toWellFormed();\n"
     "if (t.length > units) throw new RangeError(tooLarge);\n"
     "return t;\n"
     "})";
