@@ -1,6 +1,6 @@
-// Page function calls through the bridge library (a command over the engine's socket, the engine's
-// asynchronous call, the reply back) against the same calls made inside the engine program one after
-// another, which is the least any bridge can cost. 1,000 calls per iteration on both sides.
+// Page function calls through the bridge library (a command over the engine's socket, the page
+// extension's call in the page, the reply back) against the same calls made inside the engine program one
+// after another, which is the least any bridge can cost. 1,000 calls per iteration on both sides.
 // The first local page: from a stopped engine to the page finished in a hub's web view (its page board and
 // its loading board, as a container makes them) against a plain WebKitGTK program started to show the same
 // page; and the memory (PSS) of the engine's processes then against the plain program's.

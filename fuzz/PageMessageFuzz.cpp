@@ -1,13 +1,15 @@
 // The messages a page's extension sends the engine program about its page, read by the engine: the
 // message's name and its body as GLib rebuilds it from the bytes another process sent. Input: the name,
 // a zero byte, the body's type, a zero byte, then the body's serialised bytes (no body when the type is
-// not a valid, definite one). What must hold: every read ends; a message read is of a kind its name gives, and
-// its text holds no line break.
+// not a valid, definite one). Each body is also read as the answer to a call of a page function. What must
+// hold: every read ends; a message read is of a kind its name gives, and its text holds no line break; an
+// answer read is within the answers' limit.
 #include <glib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "fuzz/FuzzKit.h"
@@ -38,6 +40,7 @@ void WriteSeeds(const std::string& folder) {
         {"moved", nullptr},
         {"input", g_variant_new_boolean(TRUE)},
         {"gate", g_variant_new_string("stopped https://example.invalid/frame")},
+        {"call", g_variant_new("(bs)", TRUE, "\"a\",\"b\"\nc")},
     };
     int index = 0;
     for (const auto& [name, body] : messages)
@@ -68,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const PageMessage m = WebBridge::ReadPageMessage(name.c_str(), body);
+    const std::optional<std::string> answer = WebBridge::ReadCallAnswer(body);
     if (body) g_variant_unref(body);
+    if (answer && answer->size() > WebBridge::kAnswerBytes) __builtin_trap();
     using Kind = PageMessage::Kind;
     const char* expected = m.kind == Kind::Input     ? "input"
                            : m.kind == Kind::History ? "history"

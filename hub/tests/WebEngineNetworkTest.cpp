@@ -108,6 +108,12 @@ protected:
         ClientToScreen(browser_->GetBoardWindow(), &at);
         w32c::testinput::Click(at.x, at.y);
     }
+    // Only the press: the test releases the button itself.
+    void PressInBoard(POINT at) {
+        ClientToScreen(browser_->GetBoardWindow(), &at);
+        w32c::testinput::MoveTo(at.x, at.y);
+        w32c::testinput::ButtonDown(VK_LBUTTON);
+    }
     // Run as they are and again with the page extension's words arriving after what they tell of.
     void OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory();
     void OnlyTheUsersNavigationOfThePageOpensTheBrowser();
@@ -561,8 +567,9 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
 // that walks it back or forward with no input (back, go(-1), forward, go(1)), on the user's click in the
 // ad or on its blur when the user then clicks the page is refused with a console line and the page
 // stays, its load-time call made once; the hub's goback and goforward and the page's own back link still
-// move it, and each page then calls again as it loads. The same when the entry walked to is the answer
-// to a form, which the web engine would send again.
+// move it, also when the hub calls the page between the press and the release, and each page then calls
+// again as it loads. The same when the entry walked to is the answer to a form, which the web engine
+// would send again.
 void EngineNetwork::OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory() {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
@@ -577,14 +584,14 @@ void EngineNetwork::OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory() {
         return "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
                "#own{position:absolute;left:250px;top:0;width:100px;height:100px;background:#00f}"
                "#plain{position:absolute;left:250px;top:160px;width:100px;height:100px;background:#0f0}</style>"
-               "<script>var ready = 0, tried = 0, backs = 0;"
+               "<script>var ready = 0, tried = 0, backs = 0, presses = 0;"
                " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });"
                " addEventListener('load', function () { location.href = 'callzel://" + name + "load/x/1'; });"
-               " function backCount() { return String(backs); }"
+               " function backCount() { return String(backs); } function pressCount() { return String(presses); }"
                " function readyCount() { return String(ready); } function triedCount() { return String(tried); }"
                " function where() { return '" + name + "'; }"
                " function fire(how) { frames[0].postMessage(how, '*'); return 'fired'; }</script>"
-               "<div id='own' onclick='++backs; history.back()'></div><div id='plain'></div>"
+               "<div id='own' onmousedown='++presses' onclick='++backs; history.back()'></div><div id='plain'></div>"
                "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/history-" + n) + "'></iframe>";
     };
     // The first page is reached by a link, or as the answer to a form the page before it sends, whose
@@ -659,12 +666,16 @@ void EngineNetwork::OnlyTheHubOrThePagesOwnClickMoveThePageThroughItsHistory() {
         ASSERT_TRUE(arrived("hist", 4)) << "the hub's goforward did not move the page";
         walkedByTheAd("back on a click in it", "hist", prev, [&] { ClickInBoard(POINT{100, 75}); });
         walkedByTheAd("go(-1) on its blur", "hist", prev, [&] { ClickInBoard(POINT{300, 210}); });
-        // The page's own back link, clicked.
-        ClickInBoard(POINT{300, 50});
+        // The page's own back link, clicked with a call of the hub's between the press and the release, as
+        // the hub's calls come whenever the hub needs them.
+        console_.clear();
+        PressInBoard(POINT{300, 50});
+        EXPECT_TRUE(WaitUntil([&] { return Call("pressCount") == "1"; })) << "the page never saw the press";
+        w32c::testinput::ButtonUp(VK_LBUTTON);
         expected.push_back("prevload");
         EXPECT_TRUE(arrived("prev", 5)) << "the page's own back link did not move it; the page " << Call("where")
                                         << " saw its click " << Call("backCount") << " times, the console said "
-                                        << (console_.empty() ? std::string() : console_.back());
+                                        << (console_.empty() ? std::string("nothing") : console_.back());
         EXPECT_EQ(names(), expected);
     }
 }

@@ -149,6 +149,47 @@ TEST_F(EngineRecovery, AnswersOverTheLimitsComeBackEmptyAndTheEngineKeepsServing
     EXPECT_EQ(EnginePid(), engine) << "the engine was restarted";
 }
 
+// A page that has changed what the call's answer is made of (its lists' items, its String) gives an
+// answer that cannot be read as text: no answer, and its web process keeps serving.
+constexpr const char* kTamperingPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+function yes() { return true; }
+var throwing = function () { return {toString: function () { throw new Error('unreadable'); }}; };
+// Every list's first item, read by anyone until clean(), is the value made.
+function firstItem(make) {
+  Object.defineProperty(Array.prototype, '0', {configurable: true, get: make, set: function () {}});
+  return ['a'];
+}
+function itemThrows() { return firstItem(throwing); }
+function itemSymbol() { return firstItem(function () { return Symbol('s'); }); }
+function itemMade() { return firstItem(function () { return 'made'; }); }
+var original = String;
+function textThrows() { String = throwing; return 'a'; }
+function clean() { delete Array.prototype[0]; String = original; }
+</script></head><body>tampering</body></html>)";
+
+TEST_F(EngineRecovery, AnAnswerThePageMadeUnreadableIsNoAnswerAndThePageKeepsServing) {
+    WritePage("tampering.html", kTamperingPage);
+    ASSERT_TRUE(Open(PageUrl("tampering.html")));
+    const pid_t engine = EnginePid();
+    const size_t shown = loaded_.size();
+    struct Row {
+        const char* function;
+        bool answered;
+        const char* result;
+    };
+    // The first shows that the page's getter is what the answer is read through.
+    for (const Row& r : {Row{"itemMade", true, "\"made\""}, Row{"itemThrows", false, ""}, Row{"itemSymbol", false, ""},
+                         Row{"textThrows", false, ""}}) {
+        std::string result;
+        EXPECT_EQ(CallAnswered(r.function, result), r.answered) << r.function;
+        EXPECT_EQ(result, r.result) << r.function;
+        Call("clean");
+        EXPECT_EQ(Call("yes"), "true") << "the page stopped serving after " << r.function;
+    }
+    EXPECT_EQ(loaded_.size(), shown) << "the page was shown again";
+    EXPECT_EQ(EnginePid(), engine) << "the engine was restarted";
+}
+
 TEST_F(EngineRecovery, AnEngineKilledWhileIdleIsStartedAgainForTheNextPage) {
     ASSERT_TRUE(Open(PageUrl("next.html")));
     const pid_t engine = EnginePid();

@@ -114,8 +114,48 @@ function list() { return ['a', 'b"c', 'd,e', 2, true, null]; }
 function half() { return 1.5; }
 function yes() { return true; }
 function nothing() {}
+function lone() { return 'a\uD800b'; }
+function loneItems() { return ['\uDC00', 'x\uD83D']; }
 async function later(a) { await new Promise(function (r) { setTimeout(r, 5); }); return 'late ' + a; }
 </script></head><body></body></html>)";
+
+// What the page's user activation says inside a function the hub calls, and in the page's own click.
+constexpr const char* kActivationPage = R"page(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>html,body{margin:0}#button{position:absolute;left:40px;top:30px;width:120px;height:80px;background:#d02010}</style>
+<script>
+var clicks = [];
+function state() { return navigator.userActivation.isActive + ' ' + navigator.userActivation.hasBeenActive; }
+function clicked() { return clicks.join(' '); }
+</script></head><body><div id="button" onclick="clicks.push(state())"></div></body></html>)page";
+
+TEST_F(EngineBoards, AFunctionTheHubCallsHasNoUserActivationAndTheUsersClickHasOne) {
+    WritePage("activation.html", kActivationPage);
+    ASSERT_TRUE(Open(PageUrl("activation.html")));
+    EXPECT_EQ(Call("state"), "false false") << "the hub's call gave the page an activation";
+    POINT at{100, 70};
+    ClientToScreen(browser_->GetBoardWindow(), &at);
+    w32c::testinput::Click(at.x, at.y);
+    EXPECT_TRUE(WaitUntil([&] { return !Call("clicked").empty(); })) << "the click never reached the page";
+    EXPECT_EQ(Call("clicked"), "true true") << "the user's click had no activation";
+}
+
+// A page's console line goes to the hub whole, a half of a surrogate pair in it as U+FFFD.
+TEST_F(EngineBoards, APagesConsoleLineKeepsItsTextPastAHalfOfASurrogatePair) {
+    std::vector<std::string> lines;
+    auto listening = container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyConsoleMessage.Get()) return 0;
+        ZTString text;
+        e.GetParameters().GetStringValue(ParamConsoleText, text);
+        lines.push_back(U(text));
+        return 0;
+    });
+    WritePage("console.html", "<!DOCTYPE html><script>function warn() { console.warn('a\\uD800b', 'c'); return 'warned'; }</script>");
+    ASSERT_TRUE(Open(PageUrl("console.html")));
+    EXPECT_EQ(Call("warn"), "warned");
+    EXPECT_TRUE(WaitUntil([&] { return !lines.empty(); })) << "the console line never came";
+    EXPECT_EQ(lines, std::vector<std::string>{"warning a\uFFFDb c"});
+    listening.disconnect();
+}
 
 // The engine's end is heard: it leaves when its socket closes, with its own exit status (a thread checker's
 // code fails the suite), and the next use starts it again.
@@ -202,11 +242,14 @@ TEST_F(EngineBoards, PageCallsArriveAsTheProtocolReadsThemAndPageFunctionsPassTe
     EXPECT_EQ(Call("count"), "0") << "a call without arguments passes none";
 
     // Results: lists as quoted comma lists, numbers and booleans as their script text, nothing as empty,
-    // a promise by its value, a missing function as empty.
+    // a promise by its value, a missing function as empty; a half of a surrogate pair as U+FFFD, the
+    // rest of the text kept.
     EXPECT_EQ(Call("list"), "\"a\",\"b\"\"c\",\"d,e\",\"2\",\"true\",\"\"");
     EXPECT_EQ(Call("half"), "1.5");
     EXPECT_EQ(Call("yes"), "true");
     EXPECT_EQ(Call("nothing"), "");
+    EXPECT_EQ(Call("lone"), "a\uFFFDb");
+    EXPECT_EQ(Call("loneItems"), "\"\uFFFD\",\"x\uFFFD\"");
     EXPECT_EQ(Call("later", {"x"}), "late x");
     EXPECT_EQ(Call("noSuchFunction", {"x"}), "");
 }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,11 +39,6 @@ namespace {
 using namespace WebBridge;
 
 constexpr int kSocket = 3;
-// The most an answer of a page function may be: bytes of its text, items of a list (the hub pulls at
-// most this many texts one by one). A longer answer is given as empty.
-constexpr size_t kAnswerBytes = size_t(16) << 20;
-constexpr int32_t kAnswerItems = 10000;
-constexpr const char* kTooLarge = "answer too large";
 // The header of "jump" that carries the signed-in user's token.
 constexpr const char* kTokenHeader = "X-QUIL-AUTH-TOKEN";
 
@@ -1122,71 +1118,7 @@ void Focus(View* v, bool in) {
 
 // ---- Page functions ----
 
-// Strings as they are, lists as quoted comma lists, anything else as its script text. The call body
-// has already turned every answer into a string or a list of strings within the limits.
-std::string ResultText(JSCValue* value) {
-    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
-    if (jsc_value_is_array(value)) {
-        std::string out;
-        JSCValue* length = jsc_value_object_get_property(value, "length");
-        const int n = std::min(jsc_value_to_int32(length), kAnswerItems);
-        g_object_unref(length);
-        for (int i = 0; i < n && out.size() <= kAnswerBytes; ++i) {
-            JSCValue* item = jsc_value_object_get_property_at_index(value, guint(i));
-            char* text = jsc_value_is_undefined(item) || jsc_value_is_null(item) ? g_strdup("") : jsc_value_to_string(item);
-            if (i) out += ',';
-            out += '"';
-            for (const char* c = text; *c; ++c) {
-                if (*c == '"') out += '"';
-                out += *c;
-            }
-            out += '"';
-            g_free(text);
-            g_object_unref(item);
-        }
-        return out;
-    }
-    char* text = jsc_value_to_string(value);
-    std::string out = text ? text : "";
-    g_free(text);
-    return out;
-}
-
-// Within the limits, or empty with a line on stderr.
-std::string Capped(std::string text) {
-    if (text.size() <= kAnswerBytes) return text;
-    fprintf(stderr, "engine: a page function's answer of %zu bytes is over %zu and is given as empty\n", text.size(),
-            kAnswerBytes);
-    return {};
-}
-
-// The page's answer is measured inside the page before any of it is copied out: a list by its length
-// (a sparse one is never walked), texts by their UTF-16 units, which bound their UTF-8 bytes from below.
-constexpr const char* kCallBody =
-    "const f = globalThis[name];\n"
-    "if (typeof f !== 'function') return undefined;\n"
-    "const a = [];\n"
-    "for (let i = 0; i < count; ++i) a.push(args[String(i)]);\n"
-    "const r = await f.apply(globalThis, a);\n"
-    "if (r === undefined || r === null) return undefined;\n"
-    "if (Array.isArray(r)) {\n"
-    "  if (!(r.length <= items)) throw new RangeError(tooLarge);\n"
-    "  const out = [];\n"
-    "  let total = 0;\n"
-    "  for (let i = 0; i < r.length; ++i) {\n"
-    "    const v = r[i];\n"
-    "    const t = v === undefined || v === null ? '' : String(v);\n"
-    "    total += t.length;\n"
-    "    if (total > units) throw new RangeError(tooLarge);\n"
-    "    out.push(t);\n"
-    "  }\n"
-    "  return out;\n"
-    "}\n"
-    "const t = String(r);\n"
-    "if (t.length > units) throw new RangeError(tooLarge);\n"
-    "return t;\n";
-
-// The arguments travel as data: the function's name, the count, a dictionary of the texts and the limits.
+// The arguments travel as data: the function's name, the count and a dictionary of the texts.
 GVariant* CallArguments(const std::vector<std::string>& words) {
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
@@ -1197,35 +1129,34 @@ GVariant* CallArguments(const std::vector<std::string>& words) {
     g_variant_builder_add(&all, "{sv}", "name", g_variant_new_string(words.size() > 1 ? words[1].c_str() : ""));
     g_variant_builder_add(&all, "{sv}", "count", g_variant_new_int32(gint32(words.size() > 2 ? words.size() - 2 : 0)));
     g_variant_builder_add(&all, "{sv}", "args", g_variant_builder_end(&args));
-    g_variant_builder_add(&all, "{sv}", "items", g_variant_new_int32(kAnswerItems));
-    g_variant_builder_add(&all, "{sv}", "units", g_variant_new_int32(gint32(kAnswerBytes)));
-    g_variant_builder_add(&all, "{sv}", "tooLarge", g_variant_new_string(kTooLarge));
     return g_variant_builder_end(&all);
+}
+
+// The page extension makes the call in the page (kPageCall): the web engine's own way of running a
+// script would take the user's activation from the page.
+void SendCall(View* v, const std::vector<std::string>& words, GAsyncReadyCallback done, gpointer data) {
+    webkit_web_view_send_message_to_page(v->web, webkit_user_message_new(kPageCall, CallArguments(words)), nullptr, done,
+                                         data);
+}
+
+// The answer's text, or none for a function that threw, a page that could not call it or a web process
+// that ended.
+std::optional<std::string> CallAnswer(GObject* source, GAsyncResult* result) {
+    WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<std::string> text = ReadCallAnswer(webkit_user_message_get_parameters(reply));
+    g_object_unref(reply);
+    return text;
 }
 
 void OnCalled(GObject* source, GAsyncResult* result, gpointer data) {
     const uint32_t serial = GPOINTER_TO_UINT(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    std::string text;
-    if (value) {
-        text = Capped(ResultText(value));
-        g_object_unref(value);
-    }
-    bool answered = true;
-    if (error) {
-        if (error->message && std::strstr(error->message, kTooLarge))
-            fprintf(stderr, "engine: a page function's answer is over the limits and is given as empty\n");
-        else
-            answered = false;
-        g_error_free(error);
-    }
-    if (serial) Post(Message{Kind::Reply, 0, serial, answered ? kAnswered : kNoAnswer, 0, 0, 0, 0, text, -1});
+    const std::optional<std::string> text = CallAnswer(source, result);
+    if (serial) Post(Message{Kind::Reply, 0, serial, text ? kAnswered : kNoAnswer, 0, 0, 0, 0, text.value_or(""), -1});
 }
 
 void Call(View* v, uint32_t serial, const std::vector<std::string>& words) {
-    webkit_web_view_call_async_javascript_function(v->web, kCallBody, -1, CallArguments(words), nullptr, nullptr,
-                                                   nullptr, OnCalled, GUINT_TO_POINTER(serial));
+    SendCall(v, words, OnCalled, GUINT_TO_POINTER(serial));
 }
 
 // The benchmark's anchor: the same call made count times inside the engine, one after another.
@@ -1239,14 +1170,9 @@ struct InnerRun {
 
 void OnInnerCalled(GObject* source, GAsyncResult* result, gpointer data) {
     auto* run = static_cast<InnerRun*>(data);
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-    if (value) {
-        ResultText(value);
-        g_object_unref(value);
-    }
+    CallAnswer(source, result);
     if (--run->left > 0 && E.views.count(run->view->board)) {
-        webkit_web_view_call_async_javascript_function(run->view->web, kCallBody, -1, CallArguments(run->words), nullptr,
-                                                       nullptr, nullptr, OnInnerCalled, run);
+        SendCall(run->view, run->words, OnInnerCalled, run);
         return;
     }
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - run->start);
@@ -1382,8 +1308,7 @@ gboolean OnSocket(gint, GIOCondition condition, gpointer) {
         case Kind::Evaluate:
             if (v && m.a > 0) {
                 auto* run = new InnerRun{v, m.serial, m.a, SplitCommand(m.text), std::chrono::steady_clock::now()};
-                webkit_web_view_call_async_javascript_function(v->web, kCallBody, -1, CallArguments(run->words), nullptr,
-                                                               nullptr, nullptr, OnInnerCalled, run);
+                SendCall(v, run->words, OnInnerCalled, run);
             } else {
                 Reply(m.serial, "");
             }

@@ -1,16 +1,21 @@
-// The engine's extension inside its web processes. Pages of the hub name local files by drive path
-// ("file://C:\..." reaches the engine as "file:///C:/..."); here such requests are mapped to the real
-// files through the data root's drives, only inside the data root and the program folder, and refused
-// otherwise. The token header never follows a redirect to another origin. Each input of the user tells
-// the engine whether it went to a frame of another origin than the page's. No frame may navigate the page:
-// in a world of the extension's own, each document of the page's origin sandboxes its frames without
-// the tokens that would let them, and a document of the page's origin framed inside another origin (which
-// could reach the page's own scripts) is stopped before its scripts run.
+// The engine's extension inside its web processes. It makes the hub's calls of page functions, which the
+// web engine's own way of running a script would make as the user's input. Pages of the hub name local
+// files by drive path ("file://C:\..." reaches the engine as "file:///C:/..."); here such requests are
+// mapped to the real files through the data root's drives, only inside the data root and the program
+// folder, and refused otherwise. The token header never follows a redirect to another origin. Each input
+// of the user tells the engine whether it went to a frame of another origin than the page's. No frame may
+// navigate the page: in a world of the extension's own, each document of the page's origin sandboxes its
+// frames without the tokens that would let them, and a document of the page's origin framed inside another
+// origin (which could reach the page's own scripts) is stopped before its scripts run.
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "hub/webbridge/WBHelperWindows.h"
 #include "hub/webbridge/WBPageMessages.h"
@@ -80,7 +85,10 @@ gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespo
 
 // Installed into every document before its own scripts: script errors, refused or failed loads and the
 // page's console errors and warnings go to report(level, text), which hands them to the engine program.
-constexpr const char* kReportScript = R"((function (report) {
+constexpr const char* kReportScript = R"((function (tell) {
+  var apply = Reflect.apply, wellFormed = String.prototype.toWellFormed;
+  // A half of a surrogate pair would end the line where it stands.
+  var report = function (level, line) { tell(level, apply(wellFormed, line, [])); };
   var text = function (v) { try { return String(v); } catch (e) { return '?'; } };
   window.addEventListener('error', function (e) {
     if (e instanceof ErrorEvent) report('error', (e.filename || '') + ':' + (e.lineno || 0) + ' ' + e.message);
@@ -169,6 +177,10 @@ void Input(gboolean foreign, gpointer data) {
                                          nullptr, nullptr, nullptr);
 }
 
+// Where a page keeps its main frame, which lives as long as the page: the hub's calls run in its
+// document.
+constexpr const char* kMainFrame = "quilvane-main-frame";
+
 // Calls the script's function with the native functions it is given.
 void Install(JSCContext* context, const char* script, JSCValue* native, JSCValue* second = nullptr) {
     JSCValue* install = jsc_context_evaluate(context, script, -1);
@@ -183,6 +195,8 @@ void Install(JSCContext* context, const char* script, JSCValue* native, JSCValue
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!context) return;
+    if (webkit_frame_is_main_frame(frame) && g_object_get_data(G_OBJECT(page), kMainFrame) != frame)
+        g_object_set_data_full(G_OBJECT(page), kMainFrame, g_object_ref(frame), g_object_unref);
     JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(Report), page, nullptr, G_TYPE_NONE, 2,
                                               G_TYPE_STRING, G_TYPE_STRING);
     Install(context, kReportScript, report);
@@ -300,10 +314,212 @@ void OnGateWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
     g_object_unref(context);
 }
 
+// ---- The hub's calls of page functions ----
+
+constexpr const char* kTooLarge = "answer too large";
+
+// The page's answer is measured inside the page before any of it is copied out: a list by its length
+// (a sparse one is never walked), texts by their UTF-16 units, which bound their UTF-8 bytes from below.
+// A half of a surrogate pair becomes U+FFFD: the text's copy out would end where it stands.
+constexpr const char* kCallBody =
+    "(async function (name, count, args, items, units, tooLarge) {\n"
+    "const f = globalThis[name];\n"
+    "if (typeof f !== 'function') return undefined;\n"
+    "const a = [];\n"
+    "for (let i = 0; i < count; ++i) a.push(args[String(i)]);\n"
+    "const r = await f.apply(globalThis, a);\n"
+    "if (r === undefined || r === null) return undefined;\n"
+    "if (Array.isArray(r)) {\n"
+    "  if (!(r.length <= items)) throw new RangeError(tooLarge);\n"
+    "  const out = [];\n"
+    "  let total = 0;\n"
+    "  for (let i = 0; i < r.length; ++i) {\n"
+    "    const v = r[i];\n"
+    "    const t = v === undefined || v === null ? '' : String(v).toWellFormed();\n"
+    "    total += t.length;\n"
+    "    if (total > units) throw new RangeError(tooLarge);\n"
+    "    out.push(t);\n"
+    "  }\n"
+    "  return out;\n"
+    "}\n"
+    "const t = String(r).toWellFormed();\n"
+    "if (t.length > units) throw new RangeError(tooLarge);\n"
+    "return t;\n"
+    "})";
+
+// Strings as they are, lists as quoted comma lists, anything else as its script text. The call body
+// has already turned every answer into a string or a list of strings within the limits, unless the page
+// changed what it is made of: none when a value cannot be read as text.
+std::optional<std::string> ResultText(JSCValue* value) {
+    using WebBridge::kAnswerBytes;
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value)) return std::string();
+    if (jsc_value_is_array(value)) {
+        std::string out;
+        JSCValue* length = jsc_value_object_get_property(value, "length");
+        const int n = std::min(jsc_value_to_int32(length), WebBridge::kAnswerItems);
+        g_object_unref(length);
+        for (int i = 0; i < n && out.size() <= kAnswerBytes; ++i) {
+            JSCValue* item = jsc_value_object_get_property_at_index(value, guint(i));
+            char* text = jsc_value_is_undefined(item) || jsc_value_is_null(item) ? g_strdup("") : jsc_value_to_string(item);
+            g_object_unref(item);
+            if (!text) return std::nullopt;
+            if (i) out += ',';
+            out += '"';
+            for (const char* c = text; *c; ++c) {
+                if (*c == '"') out += '"';
+                out += *c;
+            }
+            out += '"';
+            g_free(text);
+        }
+        return out;
+    }
+    char* text = jsc_value_to_string(value);
+    if (!text) return std::nullopt;
+    std::string out = text;
+    g_free(text);
+    return out;
+}
+
+// A call waiting for the page function's promise: answered once, by whichever of its two handlers runs
+// first, and let go by both.
+struct PendingCall {
+    WebKitUserMessage* message = nullptr;
+    int holds = 2;
+};
+
+void DropCall(gpointer data) {
+    auto* call = static_cast<PendingCall*>(data);
+    if (--call->holds > 0) return;
+    if (call->message) g_object_unref(call->message);
+    delete call;
+}
+
+void Answer(PendingCall* call, bool answered, const std::string& text) {
+    if (!call->message) return;
+    webkit_user_message_send_reply(call->message,
+                                   webkit_user_message_new(WebBridge::kPageCall, g_variant_new("(bs)", answered, text.c_str())));
+    g_object_unref(call->message);
+    call->message = nullptr;
+}
+
+// Within the limits, or empty with a line on stderr; an answer that cannot be read is none.
+void OnCallDone(JSCValue* value, gpointer data) {
+    std::optional<std::string> read = ResultText(value);
+    if (!read) {
+        fprintf(stderr, "engine: a page function's answer cannot be read as text and is no answer\n");
+        Answer(static_cast<PendingCall*>(data), false, "");
+        return;
+    }
+    std::string text = std::move(*read);
+    if (text.size() > WebBridge::kAnswerBytes) {
+        fprintf(stderr, "engine: a page function's answer of %zu bytes is over %zu and is given as empty\n", text.size(),
+                WebBridge::kAnswerBytes);
+        text.clear();
+    }
+    Answer(static_cast<PendingCall*>(data), true, text);
+}
+
+// A function that threw has no answer; one whose answer is over the limits answers empty.
+void OnCallFailed(JSCValue* error, gpointer data) {
+    char* text = error ? jsc_value_to_string(error) : nullptr;
+    const bool tooLarge = text && std::strstr(text, kTooLarge);
+    g_free(text);
+    if (tooLarge) fprintf(stderr, "engine: a page function's answer is over the limits and is given as empty\n");
+    Answer(static_cast<PendingCall*>(data), tooLarge, "");
+}
+
+// The texts of the call's body as a script object keyed as they came.
+JSCValue* CallTexts(JSCContext* context, GVariant* texts) {
+    JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
+    GVariantIter iter;
+    const char* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_iter_init(&iter, texts);
+    while (g_variant_iter_next(&iter, "{&sv}", &key, &value)) {
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+            JSCValue* text = jsc_value_new_string(context, g_variant_get_string(value, nullptr));
+            jsc_value_object_set_property(object, key, text);
+            g_object_unref(text);
+        }
+        g_variant_unref(value);
+    }
+    return object;
+}
+
+// The promise of the call's function, made in the page's main world with no input of the user's; null
+// for a body not of the call's type or a page with no script context.
+JSCValue* StartCall(JSCContext* context, GVariant* body) {
+    const char* name = nullptr;
+    gint32 count = 0;
+    GVariant* texts = nullptr;
+    if (!context || !body || !g_variant_is_of_type(body, G_VARIANT_TYPE_VARDICT) ||
+        !g_variant_lookup(body, "name", "&s", &name) || !g_variant_lookup(body, "count", "i", &count) ||
+        !(texts = g_variant_lookup_value(body, "args", G_VARIANT_TYPE_VARDICT)))
+        return nullptr;
+    JSCValue* promise = nullptr;
+    JSCValue* run = jsc_context_evaluate(context, kCallBody, -1);
+    if (run && jsc_value_is_function(run)) {
+        JSCValue* args = CallTexts(context, texts);
+        promise = jsc_value_function_call(run, G_TYPE_STRING, name, G_TYPE_INT, count, JSC_TYPE_VALUE, args, G_TYPE_INT,
+                                          WebBridge::kAnswerItems, G_TYPE_INT, gint(WebBridge::kAnswerBytes), G_TYPE_STRING,
+                                          kTooLarge, G_TYPE_NONE);
+        g_object_unref(args);
+    }
+    if (run) g_object_unref(run);
+    g_variant_unref(texts);
+    return promise;
+}
+
+// The call's answer comes once its promise settles; a call that cannot start has none.
+void CallPageFunction(WebKitWebPage* page, WebKitUserMessage* message) {
+    auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrame));
+    JSCContext* context = frame ? webkit_frame_get_js_context(frame) : nullptr;
+    auto* call = new PendingCall;
+    call->message = WEBKIT_USER_MESSAGE(g_object_ref(message));
+    // A page whose document has had no script context has no function to call either.
+    if (!frame) {
+        Answer(call, true, "");
+        DropCall(call);
+        DropCall(call);
+        return;
+    }
+    if (context) jsc_context_clear_exception(context);
+    JSCValue* promise = StartCall(context, webkit_user_message_get_parameters(message));
+    if (promise && jsc_value_is_object(promise)) {
+        JSCValue* done = jsc_value_new_function(context, nullptr, G_CALLBACK(OnCallDone), call, DropCall, G_TYPE_NONE, 1,
+                                                JSC_TYPE_VALUE);
+        JSCValue* failed = jsc_value_new_function(context, nullptr, G_CALLBACK(OnCallFailed), call, DropCall, G_TYPE_NONE,
+                                                  1, JSC_TYPE_VALUE);
+        JSCValue* chained =
+            jsc_value_object_invoke_method(promise, "then", JSC_TYPE_VALUE, done, JSC_TYPE_VALUE, failed, G_TYPE_NONE);
+        if (chained) g_object_unref(chained);
+        g_object_unref(failed);
+        g_object_unref(done);
+    } else {
+        call->holds = 1;
+    }
+    // A page that made the call throw before it could wait has no answer either.
+    if (context && jsc_context_get_exception(context)) {
+        jsc_context_clear_exception(context);
+        Answer(call, false, "");
+    }
+    if (!promise || !jsc_value_is_object(promise)) {
+        Answer(call, false, "");
+        DropCall(call);
+    }
+    if (promise) g_object_unref(promise);
+    if (context) g_object_unref(context);
+}
+
 // The engine asks once its navigation needs every word sent before it: the answer goes the words' way,
-// behind them.
-gboolean OnEngineAsks(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+// behind them. It also calls the page's functions.
+gboolean OnEngineAsks(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     const char* name = webkit_user_message_get_name(message);
+    if (name && std::strcmp(name, WebBridge::kPageCall) == 0) {
+        CallPageFunction(page, message);
+        return TRUE;
+    }
     if (!name || std::strcmp(name, WebBridge::kWordsAsk) != 0) return FALSE;
     webkit_user_message_send_reply(message, webkit_user_message_new(WebBridge::kWordsAsk, nullptr));
     return TRUE;

@@ -33,4 +33,14 @@ PageMessage ReadPageMessage(const char* name, GVariant* body) {
     return m;
 }
 
+std::optional<std::string> ReadCallAnswer(GVariant* body) {
+    if (!body || !g_variant_is_of_type(body, G_VARIANT_TYPE("(bs)"))) return std::nullopt;
+    gboolean answered = FALSE;
+    const char* text = nullptr;
+    g_variant_get(body, "(b&s)", &answered, &text);
+    if (!answered) return std::nullopt;
+    const size_t size = std::strlen(text);
+    return size <= kAnswerBytes ? std::string(text, size) : std::string();
+}
+
 } // namespace WebBridge
