@@ -12,14 +12,18 @@
 
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/MaterialRestoreRun.h"
+#include "framework/library/tags/FolderTagAdding.h"
 #include "framework/graphics/ZTProgress.h"
 #include "hub/infoarea/RDProgressWatcher.h"
+#include "hub/materials/RDMaterialManagerModel.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
 #include "hub/tests/OpenHoldKit.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
+#include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/testing/TestDialogs.h"
 
 namespace {
@@ -107,6 +111,14 @@ protected:
         Choose(archive);
         Answer({&YesCommand});
         main_->RestoreMaterialBackup();
+    }
+    // A library of one package "old/kept" in place of whatever stood there, its catalog rebuilt, the bin empty.
+    void FreshLibrary() {
+        fs::remove_all(MaterialRoot());
+        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
+        Material("old/kept", "kept");
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
     }
     static std::vector<std::string> Recycled(const std::string& name) {
         std::vector<std::string> out;
@@ -360,11 +372,7 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNext
     const std::string archive = MarkedBackup();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.step);
-        fs::remove_all(root);
-        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
-        Material("old/kept", "kept");
-        Answer({&OkCommand, &OkCommand});
-        main_->RebuildMaterialDatabase();
+        FreshLibrary();
         if (marked()) testkit::Sqlite3(store, "DROP TABLE RestoredMarker;\n");
         k.leave();
         ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(dataRoot + "/MaterialRestore.record"))),
@@ -390,6 +398,88 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNext
         shown_.clear();
         NoticeRecoveredRestore();
         EXPECT_TRUE(Shown().empty()) << "told once";
+    }
+}
+
+// A restore cut after its swap that the restore command finishes makes the archive's store live; the
+// user's new restore then fails (refused, or its archive damaged): the page's folder tags are read again
+// all the same, so that they are the archive's and a later save of them keeps them.
+TEST_F(InfoAreaMaterialReset, TheTagsARestoreCommandsRecoveryMadeLiveAreShownWhateverItsOwnRestoreEnds) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    const std::string dataRoot = fs::path(root).parent_path().string(), store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const std::string junk = testkit::CurrentPrefix() + "/drive_c/damaged.tar";
+    const std::string archiveStore = dataRoot + "/archive.mfta";
+    browsertest::WriteText(junk, std::string(700, 'x'));
+    const auto titles = [&] { return testkit::Sqlite3(store, "SELECT group_concat(Title, ',') FROM TagCloudList;\n"); };
+    const auto shownTitles = [&] {
+        std::string out;
+        std::function<void(const std::vector<std::shared_ptr<SFolderTagTreeItem>>&)> walk = [&](const auto& items) {
+            for (const auto& item : items) {
+                if (!item) continue;
+                if (item->title) out += browsertest::U(*item->title) + ",";
+                walk(item->children);
+            }
+        };
+        walk(Materials()->GetFolderTagTrees());
+        return out;
+    };
+    // The live store with one folder of the user's below its root in place of the other's.
+    const auto storeWith = [&](const char* title, const char* instead) {
+        ZTFolderTagDBTrees forest;
+        ASSERT_TRUE(Materials()->LoadFolderTags(forest));
+        ASSERT_FALSE(forest.empty());
+        auto& children = forest.front()->children;
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](const auto& c) { return c->Title && browsertest::U(*c->Title) == instead; }),
+                       children.end());
+        children.push_back(NewUserFolderTagDBItem(ZTString(title)));
+        ASSERT_TRUE(Materials()->SaveFolderTags(forest));
+    };
+    const struct {
+        const char* how;
+        std::function<void()> fail;
+    } ways[] = {
+        {"refused", [&] { browsertest::WriteText(unpacked, "a file of the user's"); }},
+        {"with a damaged archive", [] {}},
+    };
+    Area();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        FreshLibrary();
+        storeWith("FromTheArchive", "OfTheReplacedLibrary");
+        fs::copy_file(store, archiveStore, fs::copy_options::overwrite_existing);
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+        storeWith("OfTheReplacedLibrary", "FromTheArchive");
+        ASSERT_EQ(LoadMaterialFolderTags(Materials()), 1);
+        ASSERT_NE(shownTitles().find("OfTheReplacedLibrary"), std::string::npos);
+        ASSERT_EQ(shownTitles().find("FromTheArchive"), std::string::npos);
+        // Killed after its swap: the former library set aside, the archive's in its place, its store carried.
+        fs::create_directories(holder);
+        fs::rename(root, holder + "/Material");
+        SPackageSpec spec;
+        spec.uuid = "restored";
+        MakePackage(root + "/restored", spec);
+        fs::rename(archiveStore, holder + "/MaterialFolderTag.mfta");
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(dataRoot + "/MaterialRestore.record"))),
+                          kMaterialRestoreKind, ZTOperationRecord::Line("step", kRestoreStepSwapped));
+        way.fail();
+        shown_.clear();
+        Choose(junk);
+        Answer({&YesCommand, &OkCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        ASSERT_EQ(Shown().size(), 3u);
+        EXPECT_NE(Shown()[1].find("They are kept"), std::string::npos) << Shown()[1];
+        EXPECT_EQ(Shown()[2], "restore-failed");
+        EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n") << "the recovery's rebuild";
+        const std::string shown = shownTitles();
+        EXPECT_NE(shown.find("FromTheArchive"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("OfTheReplacedLibrary"), std::string::npos) << shown;
+        SaveMaterialFolderTagTreesOnExit(Materials());
+        const std::string saved = titles();
+        EXPECT_NE(saved.find("FromTheArchive"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("OfTheReplacedLibrary"), std::string::npos) << saved;
+        fs::remove_all(unpacked);
     }
 }
 
@@ -427,11 +517,7 @@ TEST_F(InfoAreaMaterialReset, TheRestoreSweepsACutRestoresUnpackedFolderBehindIt
     const std::string archive = MarkedBackup();
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "the hub closing during the sweep" : "a whole sweep");
-        fs::remove_all(root);
-        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
-        Material("old/kept", "kept");
-        Answer({&OkCommand, &OkCommand});
-        main_->RebuildMaterialDatabase();
+        FreshLibrary();
         fs::create_directories(holder);
         fs::rename(root, holder + "/Material");
         fs::create_directories(unpacked + "/left");
@@ -484,6 +570,142 @@ TEST_F(InfoAreaMaterialReset, TheRestoreSweepsACutRestoresUnpackedFolderBehindIt
         const auto after = Listing(root);
         EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "beside the start's folders";
         EXPECT_EQ(Shown().size(), 1u);
+    }
+}
+
+// The long steps a cut restore left, at the next start (the unpacked folder of one undone swept, the former
+// library of one finished recycled, across disks a whole copy) and in the restore command's own recovery
+// (the recycle), run behind the progress window: each is held in an open of its folder while the test clock
+// passes the window's delay, and the window then turns the loop. A close asked from that turn stops the
+// step: nothing is told, the library is whole where it was, and the record stays; the next start finishes
+// it and tells once.
+TEST_F(InfoAreaMaterialReset, ACutRestoresLongStepsRunBehindTheProgressAndAStopLeavesThemToTheNextStart) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    const std::string aside = holder + "/Material";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    constexpr int kUnpackedFiles = 20, kHoldLimitMs = 20000;
+    constexpr uint64_t kPastTheWindowDelayMs = 4000;
+    w32c::clock::EnableTestClock();
+    w32c::shellops::SetRecycleAcrossDisksForTests(true);
+    struct SRestore {
+        ~SRestore() {
+            w32c::shellops::SetRecycleAcrossDisksForTests(false);
+            w32c::clock::DisableTestClock();
+        }
+    } restore;
+    SDrainAnswers drain;
+    SProgressHooks hooks = GetProgressHooks();
+    SSweepTurns::answer = hooks.drainMessages;
+    hooks.drainMessages = &SSweepTurns::Drain;
+    SetProgressHooks(hooks);
+    Area();
+    const std::string archive = MarkedBackup();
+    const struct {
+        const char* what;
+        bool recycle;    // the former library of a finished restore; else the unpacked folder of one undone
+        bool byCommand;  // the restore command's recovery; else the start's
+    } steps[] = {
+        {"the start's sweep", false, false},
+        {"the start's recycle", true, false},
+        {"the command's recycle", true, true},
+    };
+    const auto start = [&] {
+        shown_.clear();
+        RefreshDataFoldersAfterMigration();
+        NoticeRecoveredRestore();
+    };
+    for (const auto& step : steps) {
+        for (const bool closing : {false, true}) {
+            SCOPED_TRACE(std::string(step.what) + (closing ? ", the hub closing during it" : ", whole"));
+            FreshLibrary();
+            const auto library = Listing(root);
+            const auto kept = [&] {
+                const auto now = Listing(root);
+                return std::includes(now.begin(), now.end(), library.begin(), library.end());
+            };
+            fs::create_directories(holder);
+            fs::rename(root, aside);
+            std::string watched = aside + "/old/kept";
+            SSweepTurns::swept = watched + "/catalog.xml";
+            if (step.recycle) {
+                SPackageSpec spec;
+                spec.uuid = "restored";
+                MakePackage(root + "/restored", spec);
+            } else {
+                fs::create_directories(unpacked + "/left");
+                for (int i = 0; i < kUnpackedFiles; ++i)
+                    browsertest::WriteText(unpacked + "/left/" + std::to_string(i), "x");
+                watched = unpacked;
+                SSweepTurns::swept = unpacked + "/left/0";
+            }
+            const char* left = step.recycle ? kRestoreStepRebuilt : kRestoreStepSwapping;
+            ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                              ZTOperationRecord::Line("step", left));
+            hubtest::OpenHold hold;
+            if (!hold.Watch(watched, kHoldLimitMs, !step.recycle)) GTEST_SKIP() << hold.Why();
+            bool held = false;
+            std::thread pass([&] {
+                held = hold.HoldNext(kHoldLimitMs);
+                if (held) w32c::clock::Advance(kPastTheWindowDelayMs);
+                hold.Release();
+            });
+            SDrainAnswers::answer = closing ? SDrainAnswers::kCloseWaits : SDrainAnswers::kQueueEmpty;
+            SSweepTurns::turns = 0;
+            const char* told = step.recycle ? "They are kept" : "It was undone";
+            if (step.byCommand) {
+                shown_.clear();
+                Choose(archive);
+                if (closing) Answer({&YesCommand});
+                else Answer({&YesCommand, &OkCommand});
+                main_->RestoreMaterialBackup();
+            } else {
+                if (!closing) Answer({&OkCommand});
+                start();
+            }
+            pass.join();
+            SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+            ASSERT_TRUE(held) << hold.Why();
+            EXPECT_GT(SSweepTurns::turns, 0) << "the step's progress window never turned the loop";
+            testkit::ModalScript().clear();
+            const std::vector<std::string> asked = step.byCommand ? std::vector<std::string>{"q-restore"}
+                                                                  : std::vector<std::string>{};
+            if (!closing) {
+                ASSERT_EQ(Shown().size(), asked.size() + 1);
+                EXPECT_NE(Shown().back().find(told), std::string::npos) << Shown().back();
+                EXPECT_FALSE(fs::exists(record));
+                EXPECT_FALSE(fs::exists(holder));
+                EXPECT_FALSE(fs::exists(unpacked));
+                if (step.recycle) {
+                    const auto recycled = Recycled("Material");
+                    EXPECT_TRUE(std::any_of(recycled.begin(), recycled.end(),
+                                            [&](const std::string& r) { return Listing(r) == library; }))
+                        << "the former library whole in the recycle bin";
+                } else {
+                    EXPECT_TRUE(kept()) << "the former library back, beside the start's folders";
+                }
+                continue;
+            }
+            EXPECT_EQ(Shown(), asked) << "nothing told while the record stays";
+            EXPECT_TRUE(fs::exists(record));
+            if (step.recycle) {
+                EXPECT_EQ(Listing(aside), library) << "the former library whole where it was";
+                EXPECT_TRUE(Recycled("Material").empty());
+            } else {
+                EXPECT_TRUE(fs::exists(unpacked)) << "the rest is left";
+                EXPECT_TRUE(kept()) << "the former library back, beside the start's folders";
+            }
+            Answer({&OkCommand});
+            start();
+            testkit::ModalScript().clear();
+            ASSERT_EQ(Shown().size(), 1u) << "the next start tells, once";
+            EXPECT_NE(Shown()[0].find(told), std::string::npos) << Shown()[0];
+            EXPECT_FALSE(fs::exists(record));
+            EXPECT_FALSE(fs::exists(holder));
+            EXPECT_FALSE(fs::exists(unpacked));
+            shown_.clear();
+            NoticeRecoveredRestore();
+            EXPECT_TRUE(Shown().empty()) << "told once";
+        }
     }
 }
 
@@ -899,8 +1121,9 @@ const std::vector<std::string> kUnlistedNames = {"a:b.png", "q?.png",  "x|y.png"
                                                  "com1.log", "caf\xE9.png", "\x83\x5C.png"};
 
 // A cut restore's unpacked folder holding an entry the listings cannot show stays, with its record, through
-// the restore command's sweep: the command does not tell of what it could not finish (the next start puts it
-// right and tells), so that the user is told once. Whatever the name, the library is as it was.
+// the restore command's sweep and the starts' after it: nothing tells of what could not be finished while its
+// record stays; the start that puts it right tells, so that the user is told once. Whatever the name, the
+// library is as it was.
 TEST_F(InfoAreaMaterialReset, ACutRestoreTheRestoreCannotSweepIsToldOnceByTheNextStart) {
     const std::string root = MaterialRoot(), unpacked = root + ".restoring";
     const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
@@ -938,17 +1161,30 @@ TEST_F(InfoAreaMaterialReset, ACutRestoreTheRestoreCannotSweepIsToldOnceByTheNex
         if (stays) {
             EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"})) << "the restore does not go on";
         }
-        shown_.clear();
-        // As the start registers its folders before its window is up.
-        RefreshDataFoldersAfterMigration();
-        Answer({&OkCommand});
-        NoticeRecoveredRestore();
-        testkit::ModalScript().clear();
-        EXPECT_EQ(byCommand + told(), 1) << "told by the command " << byCommand << " times";
+        // As a start registers its folders before its window is up, then tells once the window is up.
+        const auto start = [&] {
+            shown_.clear();
+            RefreshDataFoldersAfterMigration();
+            Answer({&OkCommand});
+            NoticeRecoveredRestore();
+            testkit::ModalScript().clear();
+            return told();
+        };
+        int byStarts = start();
         if (stays) {
             const auto after = Listing(root);
             EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "the library kept";
+            // The start cannot remove the entry either: the record stays, and nothing is told while it does.
+            EXPECT_TRUE(fs::exists(record));
+            EXPECT_EQ(byStarts, 0) << "told while the record stays";
+            EXPECT_EQ(start(), 0) << "nor by the start after it";
+            // Once the entry is gone (the user removed it) the next start finishes the sweep and tells.
+            fs::remove(unpacked + "/left/" + name);
+            byStarts += start();
+            EXPECT_FALSE(fs::exists(unpacked));
+            EXPECT_FALSE(fs::exists(record));
         }
+        EXPECT_EQ(byCommand + byStarts, 1) << "told by the command " << byCommand << " times";
     }
     fs::remove_all(unpacked);
     fs::remove(record, ignored);

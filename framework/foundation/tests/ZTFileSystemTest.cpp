@@ -21,6 +21,7 @@
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "win32compat/shell/ShellFileOps.h"
 
 using namespace Zantor;
 using filetest::P;
@@ -206,6 +207,26 @@ TEST_F(ZTFileSystem, Recycling) {
     EXPECT_EQ(FileCode([&] { RecycleFolder(In("rf")); }), 301);
     Put(In("plain"), "x");
     EXPECT_EQ(FileCode([&] { RecycleFolder(In("plain")); }), 303);
+}
+
+// A recycle with a turn (copying as across disks): a turn that answers false leaves the folder whole where
+// it was and says so; one that answers true recycles it. Missing and not-a-folder fail as without a turn.
+TEST_F(ZTFileSystem, RecyclingWithATurnStopsWhenItAnswersFalse) {
+    w32c::shellops::SetRecycleAcrossDisksForTests(true);
+    struct SSameDisk {
+        ~SSameDisk() { w32c::shellops::SetRecycleAcrossDisksForTests(false); }
+    } sameDisk;
+    CreateFolderTree(In(R"(rf\inner)"));
+    Put(In(R"(rf\inner\f.txt)"), "x");
+    int turns = 0;
+    EXPECT_FALSE(RecycleFolder(In("rf"), [&] { return ++turns < 2; }));
+    EXPECT_EQ(turns, 2);
+    EXPECT_TRUE(PathExists(In(R"(rf\inner\f.txt)"))) << "the folder whole where it was";
+    EXPECT_TRUE(RecycleFolder(In("rf"), [] { return true; }));
+    EXPECT_FALSE(PathExists(In("rf")));
+    EXPECT_EQ(FileCode([&] { RecycleFolder(In("rf"), [] { return true; }); }), 301);
+    Put(In("plain"), "x");
+    EXPECT_EQ(FileCode([&] { RecycleFolder(In("plain"), [] { return true; }); }), 303);
 }
 
 TEST_F(ZTFileSystem, AttributesKeepEachOther) {

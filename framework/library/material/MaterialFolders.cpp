@@ -302,10 +302,11 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
 
 namespace {
 
-// The progress window shown after a few seconds of work, and the text it shows while the sweep runs.
+// The progress window shown after a few seconds of work, and the texts it shows while a cut restore's
+// unpacked folder is swept and while its former library is recycled.
 constexpr int32_t kWindowAfterDelayMode = 1;
 constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
-constexpr uint32_t kRestoreSweepTextId = 0x390007;
+constexpr uint32_t kRestoreSweepTextId = 0x390007, kRestoreRecycleTextId = 0x39000a;
 
 // The entries below folder, children before their folder; links are entries, never followed. The look
 // through a deep tree takes seconds: the progress goes on before each folder; false once a close was asked.
@@ -321,13 +322,18 @@ bool CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder, con
     return true;
 }
 
+std::shared_ptr<ZTProgress> RestoreStepProgress(uint32_t textId) {
+    auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
+    ZTString message;
+    GetResourceString(message, textId, GetFrameworkResource());
+    ProgressSetMessage(progress, message);
+    return progress;
+}
+
 } // namespace
 
 bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked) {
-    auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
-    ZTString message;
-    GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
-    ProgressSetMessage(progress, message);
+    const auto progress = RestoreStepProgress(kRestoreSweepTextId);
     std::vector<ZTString> entries;
     ProgressSetKind(progress, kIndeterminate);
     if (!CollectSweptEntries(entries, unpacked, progress)) return false;
@@ -346,6 +352,23 @@ bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked) {
         }
     }
     return true;
+}
+
+bool RecycleRestoreAsideWithProgress(const ZTString& aside) {
+    const auto progress = RestoreStepProgress(kRestoreRecycleTextId);
+    ProgressSetKind(progress, kIndeterminate);
+    return RecycleFolder(aside, [&progress] {
+        ProgressUpdate(progress);
+        return !ProgressIsStopRequested(progress);
+    });
+}
+
+int32_t SettleRecoveredRestore(const ZTString& materialFolder, int32_t outcome, bool* stopped) {
+    const SRestoreLeftWork work =
+        FinishLeftRestoreWork(materialFolder, SweepRestoreUnpackedWithProgress, RecycleRestoreAsideWithProgress);
+    if (stopped) *stopped = work.stopped;
+    if (work.stays) return kRestoreLeftNothing;
+    return work.done != kRestoreLeftNothing ? work.done : outcome;
 }
 
 void NoticeRecoveredRestore() {
@@ -367,7 +390,11 @@ void NoticeRecoveredRestore() {
         materialFolder = folder;
         if (outcome != kRestoreKeptAside) unswept.push_back(folder);
     }
-    for (const ZTString& folder : unswept) SweepRestoreUnpacked(folder, SweepRestoreUnpackedWithProgress);
+    // Each restore told once it is put right, the one whose long steps stop or fail by the next start.
+    for (const ZTString& folder : unswept) {
+        if (folder.GetView() == materialFolder.GetView()) outcome = SettleRecoveredRestore(folder, outcome);
+        else ShowRecoveredRestore(SettleRecoveredRestore(folder, kRestoreLeftNothing), folder);
+    }
     ShowRecoveredRestore(outcome, materialFolder);
 }
 
