@@ -344,7 +344,7 @@ void RDInfoAreaController::RunMaterialRestore(bool& reload) {
     // the next start. A folder that stays (an entry the listings cannot show) keeps its record too: the
     // next start, which finds it, is the one that tells, so that the user is told once.
     bool stopped = false;
-    const int32_t told = SettleRecoveredRestore(materials, left.outcome, &stopped);
+    const int32_t told = SettleRecoveredRestore(materials, left, &stopped);
     if (stopped) return;
     ShowRecoveredRestore(told, materials);
     // Its record and the unpacked folder made; anything at their names refuses the restore.

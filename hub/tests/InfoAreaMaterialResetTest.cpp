@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
@@ -50,6 +51,24 @@ QV_CHILD_MAIN(FolderTagStoreTrier) {
         if (held) lock.Unlock(false);
         testkit::ChildSend(held ? "held" : "refused");
     }
+    return 0;
+}
+
+// Another process's restore of the material folder given, running from its start until told to end, then
+// given up.
+QV_CHILD_MAIN(RestoreRunner) {
+    ZTMaterialRestoreRun run(ZTString(args.at(0).c_str()));
+    testkit::ChildSend("running");
+    testkit::ChildReceive();
+    run.Discard();
+    return 0;
+}
+
+// Another process's start putting right, long steps and all, what a cut restore left of the material folder
+// given: it answers what it has to tell.
+QV_CHILD_MAIN(RestoreRecoverer) {
+    RegisterProcessLocks(ZTString("VANDREL"));
+    testkit::ChildSend(std::to_string(RecoverMaterialRestore(ZTString(args.at(0).c_str()))));
     return 0;
 }
 
@@ -709,6 +728,61 @@ TEST_F(InfoAreaMaterialReset, ACutRestoresLongStepsRunBehindTheProgressAndAStopL
     }
 }
 
+// Another process acts on a cut restore between a start's registration of its folders and its window: one
+// the start put right whole is told by it even while the other runs a restore of its own; one whose long
+// step the start left and the other's start put right is told by that one alone. Told once either way.
+TEST_F(InfoAreaMaterialReset, ACutRestoreAnotherProcessActsOnBeforeTheWindowIsUpIsToldOnce) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    const std::string material = browsertest::U(ZTString(std::u16string_view(w32c::ToWindowsPath(root))));
+    Area();
+    const struct {
+        const char* what;
+        bool leftForTheWindow;  // the unpacked folder stands: its sweep waits for the window
+    } cases[] = {
+        {"put right whole, the other process restoring meanwhile", false},
+        {"its sweep left for the window, the other process's start putting it right", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        FreshLibrary();
+        const auto library = Listing(root);
+        if (k.leftForTheWindow) {
+            fs::create_directories(unpacked + "/left");
+            browsertest::WriteText(unpacked + "/left/file", "x");
+        }
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                          ZTOperationRecord::Line("step", kRestoreStepUnpacking));
+        shown_.clear();
+        RefreshDataFoldersAfterMigration();
+        EXPECT_EQ(fs::exists(record), k.leftForTheWindow);
+        std::optional<testkit::ChildProcess> restoring;
+        if (k.leftForTheWindow) {
+            testkit::ChildProcess other("RestoreRecoverer", {material});
+            EXPECT_EQ(other.Expect(), std::to_string(kRestoreUndone)) << "the other start tells it";
+            EXPECT_EQ(other.Wait(), 0);
+        } else {
+            restoring.emplace("RestoreRunner", std::vector<std::string>{material});
+            ASSERT_EQ(restoring->Expect(), "running");
+        }
+        Answer({&OkCommand});
+        NoticeRecoveredRestore();
+        testkit::ModalScript().clear();
+        const auto shown = Shown();
+        const auto told = std::count_if(shown.begin(), shown.end(),
+                                        [](const std::string& s) { return s.find("It was undone") != std::string::npos; });
+        EXPECT_EQ(told, k.leftForTheWindow ? 0 : 1) << "told by this start";
+        if (restoring) {
+            restoring->Send("end");
+            EXPECT_EQ(restoring->Wait(), 0);
+        }
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(unpacked));
+        const auto after = Listing(root);
+        EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "the library kept";
+    }
+}
+
 // A cut restore undone as far as its unpacked folder, found by the restore command while another process
 // holds the folder-tag store: the command sweeps the folder and tells that the restore was undone, once.
 TEST_F(InfoAreaMaterialReset, ACutRestoreSweptWhileTheStoreIsHeldIsTold) {
@@ -719,6 +793,7 @@ TEST_F(InfoAreaMaterialReset, ACutRestoreSweptWhileTheStoreIsHeldIsTold) {
     Answer({&OkCommand, &OkCommand});
     main_->RebuildMaterialDatabase();
     const std::string archive = MarkedBackup();
+    fs::create_directories(unpacked + "/left");
     browsertest::WriteText(unpacked + "/left/file", "x");
     ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
                       ZTOperationRecord::Line("step", kRestoreStepDiscarding));

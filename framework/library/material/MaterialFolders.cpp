@@ -65,6 +65,12 @@ std::vector<ZTString> g_unsweptMaterialFolders;
 // window is up; or for the store's lock, which the start's own return to the default data folder holds.
 std::vector<ZTString> g_pendingMaterialFolders;
 
+// folder added to folders that do not hold it yet.
+void NoteFolder(std::vector<ZTString>& folders, const ZTString& folder) {
+    const auto same = [&folder](const ZTString& f) { return f.GetView() == folder.GetView(); };
+    if (std::none_of(folders.begin(), folders.end(), same)) folders.push_back(folder);
+}
+
 // RegisterDataFolders for the start, before its window is up.
 void RegisterDataFoldersBeforeWindow() {
     g_sweepAfterWindow.store(true);
@@ -363,12 +369,12 @@ bool RecycleRestoreAsideWithProgress(const ZTString& aside) {
     });
 }
 
-int32_t SettleRecoveredRestore(const ZTString& materialFolder, int32_t outcome, bool* stopped) {
+int32_t SettleRecoveredRestore(const ZTString& materialFolder, const SRestoreRecovery& recovered, bool* stopped) {
     const SRestoreLeftWork work =
         FinishLeftRestoreWork(materialFolder, SweepRestoreUnpackedWithProgress, RecycleRestoreAsideWithProgress);
     if (stopped) *stopped = work.stopped;
-    if (work.stays) return kRestoreLeftNothing;
-    return work.done != kRestoreLeftNothing ? work.done : outcome;
+    if (work.done != kRestoreLeftNothing || recovered.longStepLeft) return work.done;
+    return recovered.outcome;
 }
 
 void NoticeRecoveredRestore() {
@@ -388,12 +394,16 @@ void NoticeRecoveredRestore() {
         if (later.outcome == kRestoreLeftNothing) continue;
         outcome = later.outcome;
         materialFolder = folder;
-        if (outcome != kRestoreKeptAside) unswept.push_back(folder);
+        if (later.longStepLeft) NoteFolder(unswept, folder);
     }
-    // Each restore told once it is put right, the one whose long steps stop or fail by the next start.
+    // Each restore whose long step was left told by whoever finishes it: here once it is put right (another
+    // process may have), by the next start when it stops or fails.
+    SRestoreRecovery left;
+    left.longStepLeft = true;
     for (const ZTString& folder : unswept) {
-        if (folder.GetView() == materialFolder.GetView()) outcome = SettleRecoveredRestore(folder, outcome);
-        else ShowRecoveredRestore(SettleRecoveredRestore(folder, kRestoreLeftNothing), folder);
+        const int32_t done = SettleRecoveredRestore(folder, left);
+        if (folder.GetView() == materialFolder.GetView()) outcome = done;
+        else ShowRecoveredRestore(done, folder);
     }
     ShowRecoveredRestore(outcome, materialFolder);
 }
@@ -403,19 +413,15 @@ void RegisterFoldersUnder(const ZTString& dataFolder) {
     const ZTString materialFolder = Joined(dataFolder, {"Material"});
     const bool later = g_sweepAfterWindow.load();
     const SRestoreRecovery recovered = RecoverMaterialRestoreStep(materialFolder, !later);
-    const auto note = [&materialFolder](std::vector<ZTString>& folders) {
-        const auto same = [&materialFolder](const ZTString& f) { return f.GetView() == materialFolder.GetView(); };
-        if (std::none_of(folders.begin(), folders.end(), same)) folders.push_back(materialFolder);
-    };
     if (recovered.catalogPending || recovered.busy) {
         std::lock_guard<std::mutex> hold(g_namesLock);
-        note(g_pendingMaterialFolders);
+        NoteFolder(g_pendingMaterialFolders, materialFolder);
     }
     if (const int32_t outcome = recovered.outcome) {
         {
             std::lock_guard<std::mutex> hold(g_namesLock);
             g_recoveredMaterialFolder = materialFolder;
-            if (later && outcome != kRestoreKeptAside) note(g_unsweptMaterialFolders);
+            if (recovered.longStepLeft) NoteFolder(g_unsweptMaterialFolders, materialFolder);
         }
         g_recoveredRestore.store(outcome);
     }

@@ -10,6 +10,7 @@
 namespace Zantor {
 
 class ZTString;
+struct SRestoreRecovery;
 
 // "Material" in the family's shared folder (+ "Install", + "Install\Delete"); empty when unknown.
 extern ZTIdentifier CommonMaterialFolder;
@@ -73,11 +74,14 @@ bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked);
 // after a few seconds (a recycle across disks copies it whole); false when a close was asked part way, the
 // library then left whole where it was (and the record naming it) for the next start.
 bool RecycleRestoreAsideWithProgress(const ZTString& aside);
-// What a recovery without its long steps left of the restore at materialFolder, done behind their progress
-// windows (the two above), and what is then to be told of it, the recovery having answered outcome: nothing
-// while its record stays (stopped, failed), which the next start tells once it is put right; else what was
-// finished. stopped, when given, says whether a close was asked part way.
-int32_t SettleRecoveredRestore(const ZTString& materialFolder, int32_t outcome, bool* stopped = nullptr);
+// What a recovery without its long steps left of the restore at materialFolder (or what one that did not
+// look found), done behind their progress windows (the two above), and what is then to be told of it: what
+// was finished here; else, for one whose long step was left, nothing (it stopped or failed, and the next
+// start tells once it is put right, or another process finished it and told); else what the recovery put
+// right itself, whatever its record's place holds since. stopped, when given, says whether a close was
+// asked part way.
+int32_t SettleRecoveredRestore(const ZTString& materialFolder, const SRestoreRecovery& recovered,
+                               bool* stopped = nullptr);
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data

@@ -108,6 +108,7 @@ struct SAdvance {
     int32_t outcome = kRestoreLeftNothing;
     bool pending = false;  // the catalog is still to be rebuilt
     bool pastSwap = false;
+    bool longStepLeft = false;
 };
 
 // The restore of a taken record carried on from the step it names: undone before the swap, finished after
@@ -158,13 +159,15 @@ SAdvance Advance(ZTOperationRecord& record, const SRestoreNames& names, std::uni
         } else if (step == kRestoreStepRebuilt) {
             out.pastSwap = true;
             out.outcome = kRestoreCompleted;
-            if (!longSteps && IsOwnFolder(names.aside)) return out;
+            out.longStepLeft = !longSteps && IsOwnFolder(names.aside);
+            if (out.longStepLeft) return out;
             RecycleAside(names);
             record.Remove();
             return out;
         } else if (step == kRestoreStepDiscarding) {
             if (out.outcome == kRestoreLeftNothing) out.outcome = kRestoreUndone;
-            if (!longSteps && IsOwnFolder(names.unpacked)) return out;
+            out.longStepLeft = !longSteps && IsOwnFolder(names.unpacked);
+            if (out.longStepLeft) return out;
             SweepUnpacked(names);
             RemoveHolder(names);
             record.Remove();
@@ -234,6 +237,7 @@ SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool
         out.outcome = advanced.outcome;
         out.catalogPending = advanced.pending;
         out.pastSwap = advanced.pastSwap;
+        out.longStepLeft = advanced.longStepLeft;
     } catch (...) {
         // What cannot be put right stays, named by its record, for the next start.
     }
@@ -265,10 +269,8 @@ SRestoreLeftWork FinishLeftRestoreWork(const ZTString& materialFolder, const Res
                 }
             }
         }
-        out.stays = Stands(names.record);
     } catch (...) {
         // What stays, named by its record, the next start puts right and tells.
-        out.stays = true;
     }
     return out;
 }

@@ -48,6 +48,8 @@ struct SRestoreRecovery {
     // The restore was past its swap: the archive's library and store are the live ones (its catalog rebuilt
     // or still to be).
     bool pastSwap = false;
+    // A long step of it (below) was left, its record standing: only whoever finishes it tells of it.
+    bool longStepLeft = false;
 };
 // With longSteps false the two steps that take long (the sweep of a restore undone's unpacked folder, the
 // recycle of a finished one's former library) are left, the record naming them, for FinishLeftRestoreWork.
@@ -58,12 +60,11 @@ using RestoreLongStep = std::function<bool(const ZTString&)>;
 // What a recovery left for its long steps: the unpacked folder of a restore undone removed by sweep, the
 // former library of one finished recycled by recycle, and then the record.
 struct SRestoreLeftWork {
-    // kRestoreUndone or kRestoreCompleted: the restore it finished putting right; kRestoreLeftNothing: none.
+    // kRestoreUndone or kRestoreCompleted: the restore it finished putting right; kRestoreLeftNothing: none
+    // (stopped, failed, or a record it did not take: whoever finishes that one tells of it).
     int32_t done = 0;
     // A step stopped part way.
     bool stopped = false;
-    // The record stays (stopped, failed, or one this start did not take): the next start tells of it.
-    bool stays = false;
 };
 SRestoreLeftWork FinishLeftRestoreWork(const ZTString& materialFolder, const RestoreLongStep& sweep,
                                        const RestoreLongStep& recycle) noexcept;
