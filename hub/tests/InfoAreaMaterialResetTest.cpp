@@ -605,12 +605,9 @@ TEST_F(InfoAreaMaterialReset, ACutRestoresLongStepsRunBehindTheProgressAndAStopL
     constexpr int kUnpackedFiles = 20, kHoldLimitMs = 20000;
     constexpr uint64_t kPastTheWindowDelayMs = 4000;
     w32c::clock::EnableTestClock();
-    w32c::shellops::SetRecycleAcrossDisksForTests(true);
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
     struct SRestore {
-        ~SRestore() {
-            w32c::shellops::SetRecycleAcrossDisksForTests(false);
-            w32c::clock::DisableTestClock();
-        }
+        ~SRestore() { w32c::clock::DisableTestClock(); }
     } restore;
     SDrainAnswers drain;
     SProgressHooks hooks = GetProgressHooks();

@@ -278,6 +278,8 @@ OperationTurn::OperationTurn(std::function<bool()> turn) : m_previous(std::move(
 
 OperationTurn::~OperationTurn() { t_turn = std::move(m_previous); }
 
-void SetRecycleAcrossDisksForTests(bool on) { g_acrossDisksForTests.store(on); }
+RecycleAcrossDisksForTests::RecycleAcrossDisksForTests() { g_acrossDisksForTests.store(true); }
+
+RecycleAcrossDisksForTests::~RecycleAcrossDisksForTests() { g_acrossDisksForTests.store(false); }
 
 } // namespace w32c::shellops

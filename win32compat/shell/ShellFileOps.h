@@ -60,7 +60,14 @@ private:
     std::function<bool()> m_previous;
 };
 
-// Tests only: every recycle copies as it does across disks, whatever disk the bin is on.
-void SetRecycleAcrossDisksForTests(bool on);
+// Tests only: for as long as the object lives, every recycle copies as it does across disks, whatever disk
+// the bin is on; the switch goes off with it, whatever way the test ends.
+class RecycleAcrossDisksForTests {
+public:
+    RecycleAcrossDisksForTests();
+    ~RecycleAcrossDisksForTests();
+    RecycleAcrossDisksForTests(const RecycleAcrossDisksForTests&) = delete;
+    RecycleAcrossDisksForTests& operator=(const RecycleAcrossDisksForTests&) = delete;
+};
 
 } // namespace w32c::shellops

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -158,7 +159,8 @@ TEST(ShellFileOps, ARecycleAcrossDisksStoppedByItsTurnLeavesTheTreeWhereItWas) {
     for (const auto& way : ways) {
         SCOPED_TRACE(way.where);
         if (!way.forced && !mnt.Ok()) continue;  // mounting a tmpfs is not allowed here
-        w32c::shellops::SetRecycleAcrossDisksForTests(way.forced);
+        std::optional<w32c::shellops::RecycleAcrossDisksForTests> acrossDisks;
+        if (way.forced) acrossDisks.emplace();
         const std::string tree = way.forced ? OnC("tree") : mnt.Path() + "/tree";
         const std::u16string windows = way.forced ? std::u16string(u"C:\\tree") : mnt.WindowsPath("tree");
         for (const int stopAt : {3, 0}) {
@@ -185,7 +187,6 @@ TEST(ShellFileOps, ARecycleAcrossDisksStoppedByItsTurnLeavesTheTreeWhereItWas) {
             EXPECT_EQ(GetFile(bin[0].second + "/sub/b.txt"), "B");
             std::filesystem::remove_all(w32c::DataRoot() + "/recycle");
         }
-        w32c::shellops::SetRecycleAcrossDisksForTests(false);
     }
 }
 

@@ -212,10 +212,7 @@ TEST_F(ZTFileSystem, Recycling) {
 // A recycle with a turn (copying as across disks): a turn that answers false leaves the folder whole where
 // it was and says so; one that answers true recycles it. Missing and not-a-folder fail as without a turn.
 TEST_F(ZTFileSystem, RecyclingWithATurnStopsWhenItAnswersFalse) {
-    w32c::shellops::SetRecycleAcrossDisksForTests(true);
-    struct SSameDisk {
-        ~SSameDisk() { w32c::shellops::SetRecycleAcrossDisksForTests(false); }
-    } sameDisk;
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
     CreateFolderTree(In(R"(rf\inner)"));
     Put(In(R"(rf\inner\f.txt)"), "x");
     int turns = 0;
