@@ -134,7 +134,7 @@ DWORD CopyItem(const std::string& from, const std::string& to, const struct stat
             close(in);
             return ErrorFromErrno(errno);
         }
-        bool ok = CopyBytes(in, out);
+        bool ok = CopyBytes(in, out, t_turn);
         DWORD err = ok ? 0 : GetLastError();
         StoredInfo info = ReadStoredInfo(from, in, true);
         if (ok && info.hasAttributes) WriteStoredAttributes(to, out, info.attributes);

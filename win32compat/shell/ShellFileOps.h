@@ -46,9 +46,9 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 namespace w32c::shellops {
 
 // The stand-in for the Cancel button of the shell's progress dialog, on the calling thread for as long as
-// the object lives: a recycle that copies across disks asks turn before each entry it copies; false stops
-// it with ERROR_CANCELLED (fAnyOperationsAborted set), the copy made so far removed and the item whole
-// where it was.
+// the object lives: a recycle that copies across disks asks turn before each entry it copies, and within a
+// large file between stretches of its bytes; false stops it with ERROR_CANCELLED (fAnyOperationsAborted
+// set), the copy made so far removed and the item whole where it was.
 class OperationTurn {
 public:
     explicit OperationTurn(std::function<bool()> turn);

@@ -12,6 +12,7 @@
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/FilesInternal.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/tests/FilesTestHelpers.h"
@@ -188,6 +189,28 @@ TEST(ShellFileOps, ARecycleAcrossDisksStoppedByItsTurnLeavesTheTreeWhereItWas) {
             std::filesystem::remove_all(w32c::DataRoot() + "/recycle");
         }
     }
+}
+
+// A file the copy across disks carries in more than one stretch asks the turn again after each: a stop asked
+// inside the file ends the recycle there, the file whole where it was and nothing in the bin.
+TEST(ShellFileOps, ARecycleAcrossDisksStopsInsideALargeFile) {
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
+    constexpr size_t kStretch = w32c::kCopyBytesPerTurn;
+    const std::string tree = OnC("large");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    const std::string bytes(3 * kStretch, 'x');
+    PutFile(tree + "/f.bin", bytes);
+    int turns = 0;
+    int result = 0;
+    {
+        // The folder's turn, the file's, then the one after its first stretch.
+        const w32c::shellops::OperationTurn turn([&] { return ++turns != 3; });
+        result = Delete(u"C:\\large", kRecycle);
+    }
+    EXPECT_EQ(result, int(ERROR_CANCELLED));
+    EXPECT_EQ(turns, 3);
+    EXPECT_TRUE(GetFile(tree + "/f.bin") == bytes) << "the file whole where it was";
+    EXPECT_TRUE(Recycled().empty()) << "nothing half recycled";
 }
 
 namespace {
