@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -560,8 +561,22 @@ void RecycleFolder(const ZTString& path) {
 
 bool RecycleFolder(const ZTString& path, const std::function<bool()>& turn) {
     CheckRecycledFolder(path);
-    const w32c::shellops::OperationTurn asked(turn);
-    const int result = RecycleOperation(path);
+    // A turn that throws stops the operation as a false does, so that it takes its copy back out of the bin;
+    // the exception goes on from here.
+    std::exception_ptr thrown;
+    int result = 0;
+    {
+        const w32c::shellops::OperationTurn asked([&turn, &thrown] {
+            try {
+                return turn();
+            } catch (...) {
+                thrown = std::current_exception();
+                return false;
+            }
+        });
+        result = RecycleOperation(path);
+    }
+    if (thrown) std::rethrow_exception(thrown);
     if (result == int(ERROR_CANCELLED)) return false;
     if (result != 0) ThrowFile(2, path);
     return true;

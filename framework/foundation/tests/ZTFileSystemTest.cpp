@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -224,6 +225,29 @@ TEST_F(ZTFileSystem, RecyclingWithATurnStopsWhenItAnswersFalse) {
     EXPECT_EQ(FileCode([&] { RecycleFolder(In("rf"), [] { return true; }); }), 301);
     Put(In("plain"), "x");
     EXPECT_EQ(FileCode([&] { RecycleFolder(In("plain"), [] { return true; }); }), 303);
+}
+
+// A turn that throws (its progress window could not be made, say) ends the recycle as a stop does, the folder
+// whole where it was and nothing of it in the bin, and its exception reaches the caller.
+TEST_F(ZTFileSystem, RecyclingWithATurnThatThrowsLeavesTheFolderWhereItWas) {
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
+    CreateFolderTree(In(R"(rt\inner)"));
+    Put(In(R"(rt\inner\f.txt)"), "x");
+    const std::string bin = w32c::DataRoot() + "/recycle";
+    std::filesystem::remove_all(bin);
+    int turns = 0;
+    EXPECT_THROW(RecycleFolder(In("rt"),
+                               [&] {
+                                   if (++turns == 2) throw ZTException(1, __FILE__, __LINE__, "no progress window");
+                                   return true;
+                               }),
+                 ZTException);
+    EXPECT_EQ(turns, 2);
+    EXPECT_TRUE(PathExists(In(R"(rt\inner\f.txt)"))) << "the folder whole where it was";
+    std::vector<std::string> left;
+    if (std::filesystem::exists(bin))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(bin)) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << "nothing of it in the bin: " << (left.empty() ? "" : left.front());
 }
 
 TEST_F(ZTFileSystem, AttributesKeepEachOther) {
