@@ -375,8 +375,9 @@ void RDInfoAreaController::RunMaterialRestore(bool& reload) {
     }
     if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) return;
     run.Swap(SweepRestoreUnpackedWithProgress);
-    run.ReplaceStore();
+    // From here the archive's store may be live, also when a step after it throws.
     reload = true;
+    run.ReplaceStore();
     unpack.reset();
     const auto model = GetMaterialManageModel();
     const auto manager = model ? model->GetManager() : nullptr;

@@ -131,6 +131,31 @@ protected:
         Answer({&YesCommand});
         main_->RestoreMaterialBackup();
     }
+    // The titles of the folder tags the page shows, each followed by ",".
+    std::string ShownTitles() {
+        std::string out;
+        std::function<void(const std::vector<std::shared_ptr<SFolderTagTreeItem>>&)> walk = [&](const auto& items) {
+            for (const auto& item : items) {
+                if (!item) continue;
+                if (item->title) out += browsertest::U(*item->title) + ",";
+                walk(item->children);
+            }
+        };
+        walk(Materials()->GetFolderTagTrees());
+        return out;
+    }
+    // The live store with one folder of the user's below its root in place of the other's.
+    void StoreWith(const char* title, const char* instead) {
+        ZTFolderTagDBTrees forest;
+        ASSERT_TRUE(Materials()->LoadFolderTags(forest));
+        ASSERT_FALSE(forest.empty());
+        auto& children = forest.front()->children;
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](const auto& c) { return c->Title && browsertest::U(*c->Title) == instead; }),
+                       children.end());
+        children.push_back(NewUserFolderTagDBItem(ZTString(title)));
+        ASSERT_TRUE(Materials()->SaveFolderTags(forest));
+    }
     // A library of one package "old/kept" in place of whatever stood there, its catalog rebuilt, the bin empty.
     void FreshLibrary() {
         fs::remove_all(MaterialRoot());
@@ -430,30 +455,6 @@ TEST_F(InfoAreaMaterialReset, TheTagsARestoreCommandsRecoveryMadeLiveAreShownWha
     const std::string archiveStore = dataRoot + "/archive.mfta";
     browsertest::WriteText(junk, std::string(700, 'x'));
     const auto titles = [&] { return testkit::Sqlite3(store, "SELECT group_concat(Title, ',') FROM TagCloudList;\n"); };
-    const auto shownTitles = [&] {
-        std::string out;
-        std::function<void(const std::vector<std::shared_ptr<SFolderTagTreeItem>>&)> walk = [&](const auto& items) {
-            for (const auto& item : items) {
-                if (!item) continue;
-                if (item->title) out += browsertest::U(*item->title) + ",";
-                walk(item->children);
-            }
-        };
-        walk(Materials()->GetFolderTagTrees());
-        return out;
-    };
-    // The live store with one folder of the user's below its root in place of the other's.
-    const auto storeWith = [&](const char* title, const char* instead) {
-        ZTFolderTagDBTrees forest;
-        ASSERT_TRUE(Materials()->LoadFolderTags(forest));
-        ASSERT_FALSE(forest.empty());
-        auto& children = forest.front()->children;
-        children.erase(std::remove_if(children.begin(), children.end(),
-                                      [&](const auto& c) { return c->Title && browsertest::U(*c->Title) == instead; }),
-                       children.end());
-        children.push_back(NewUserFolderTagDBItem(ZTString(title)));
-        ASSERT_TRUE(Materials()->SaveFolderTags(forest));
-    };
     const struct {
         const char* how;
         std::function<void()> fail;
@@ -465,14 +466,14 @@ TEST_F(InfoAreaMaterialReset, TheTagsARestoreCommandsRecoveryMadeLiveAreShownWha
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         FreshLibrary();
-        storeWith("FromTheArchive", "OfTheReplacedLibrary");
+        StoreWith("FromTheArchive", "OfTheReplacedLibrary");
         fs::copy_file(store, archiveStore, fs::copy_options::overwrite_existing);
         Answer({&OkCommand, &OkCommand});
         main_->RebuildMaterialDatabase();
-        storeWith("OfTheReplacedLibrary", "FromTheArchive");
+        StoreWith("OfTheReplacedLibrary", "FromTheArchive");
         ASSERT_EQ(LoadMaterialFolderTags(Materials()), 1);
-        ASSERT_NE(shownTitles().find("OfTheReplacedLibrary"), std::string::npos);
-        ASSERT_EQ(shownTitles().find("FromTheArchive"), std::string::npos);
+        ASSERT_NE(ShownTitles().find("OfTheReplacedLibrary"), std::string::npos);
+        ASSERT_EQ(ShownTitles().find("FromTheArchive"), std::string::npos);
         // Killed after its swap: the former library set aside, the archive's in its place, its store carried.
         fs::create_directories(holder);
         fs::rename(root, holder + "/Material");
@@ -491,7 +492,7 @@ TEST_F(InfoAreaMaterialReset, TheTagsARestoreCommandsRecoveryMadeLiveAreShownWha
         EXPECT_NE(Shown()[1].find("They are kept"), std::string::npos) << Shown()[1];
         EXPECT_EQ(Shown()[2], "restore-failed");
         EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n") << "the recovery's rebuild";
-        const std::string shown = shownTitles();
+        const std::string shown = ShownTitles();
         EXPECT_NE(shown.find("FromTheArchive"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("OfTheReplacedLibrary"), std::string::npos) << shown;
         SaveMaterialFolderTagTreesOnExit(Materials());
@@ -500,6 +501,50 @@ TEST_F(InfoAreaMaterialReset, TheTagsARestoreCommandsRecoveryMadeLiveAreShownWha
         EXPECT_EQ(saved.find("OfTheReplacedLibrary"), std::string::npos) << saved;
         fs::remove_all(unpacked);
     }
+}
+
+// The live store's path while a test's step hook looks at it, and whether the hook threw already.
+std::string g_watchedStore;
+bool g_thrownOnce = false;
+
+// The restore command's own restore failing once the archive's store is live (its record cannot take the
+// step that follows): the page's folder tags are read again all the same, the archive's.
+TEST_F(InfoAreaMaterialReset, TheTagsOfARestoreThatFailsOnceItsStoreIsLiveAreShown) {
+    const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const std::string archiveStore = testkit::CurrentPrefix() + "/drive_c/archive.mfta";
+    Area();
+    FreshLibrary();
+    StoreWith("FromTheArchive", "OfTheReplacedLibrary");
+    fs::copy_file(store, archiveStore, fs::copy_options::overwrite_existing);
+    SPackageSpec spec;
+    spec.uuid = "restored";
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+    MakePackage(outside, spec);
+    const std::string archive = Backup(outside, archiveStore, true);
+    StoreWith("OfTheReplacedLibrary", "FromTheArchive");
+    ASSERT_EQ(LoadMaterialFolderTags(Materials()), 1);
+    ASSERT_EQ(ShownTitles().find("FromTheArchive"), std::string::npos);
+    g_watchedStore = store;
+    g_thrownOnce = false;
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+        if (g_thrownOnce || testkit::Sqlite3(g_watchedStore, "SELECT count(*) FROM TagCloudList WHERE Title = "
+                                                              "'FromTheArchive';\n") != "1\n")
+            return;
+        g_thrownOnce = true;
+        throw ZTFileException(104, __FILE__, __LINE__, "the operation's record cannot be written", ZTString());
+    });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    ASSERT_TRUE(g_thrownOnce) << "the archive's store never became the live one";
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    const std::string shown = ShownTitles();
+    EXPECT_NE(shown.find("FromTheArchive"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("OfTheReplacedLibrary"), std::string::npos) << shown;
 }
 
 // The loop's turns, as the drain it wraps answers them, while a file the sweep removes is still there.
