@@ -5,6 +5,7 @@
 // case as ZTString does with kStringFoldCase. Failures are ZTException or ZTFileException (carrying the
 // path concerned) with the framework's codes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -191,6 +192,9 @@ uint32_t RemoveFolder(const ZTString& path);
 void RecycleFile(const ZTString& path);
 // Missing: ZTFileException 301; not a folder: 303; refused: 2.
 void RecycleFolder(const ZTString& path);
+// The same, turn asked before each entry a recycle across disks copies and between stretches of a large
+// file (a progress window's turn, say): false when it answered false, the folder then whole where it was.
+bool RecycleFolder(const ZTString& path, const std::function<bool()>& turn);
 // Missing: ZTFileException 201; a change the system refuses: ZTException 1.
 void SetFileHidden(const ZTString& path, bool on);
 void SetFileReadOnly(const ZTString& path, bool on);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -515,7 +516,7 @@ uint32_t RemoveFolder(const ZTString& path) {
 
 namespace {
 
-bool RecyclePath(const ZTString& path) {
+int RecycleOperation(const ZTString& path) {
     // A list of paths ends with an empty one.
     std::u16string list(path.GetView());
     list.push_back(0);
@@ -524,7 +525,15 @@ bool RecyclePath(const ZTString& path) {
     operation.wFunc = FO_DELETE;
     operation.pFrom = list.c_str();
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    return SHFileOperationW(&operation) == 0;
+    return SHFileOperationW(&operation);
+}
+
+bool RecyclePath(const ZTString& path) { return RecycleOperation(path) == 0; }
+
+void CheckRecycledFolder(const ZTString& path) {
+    const DWORD a = Attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES) ThrowFile(301, path);
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) ThrowFile(303, path);
 }
 
 void SetAttributeBit(const ZTString& path, DWORD bit, bool on) {
@@ -546,10 +555,31 @@ void RecycleFile(const ZTString& path) {
 }
 
 void RecycleFolder(const ZTString& path) {
-    const DWORD a = Attributes(path);
-    if (a == INVALID_FILE_ATTRIBUTES) ThrowFile(301, path);
-    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) ThrowFile(303, path);
+    CheckRecycledFolder(path);
     if (!RecyclePath(path)) ThrowFile(2, path);
+}
+
+bool RecycleFolder(const ZTString& path, const std::function<bool()>& turn) {
+    CheckRecycledFolder(path);
+    // A turn that throws stops the operation as a false does, so that it takes its copy back out of the bin;
+    // the exception goes on from here.
+    std::exception_ptr thrown;
+    int result = 0;
+    {
+        const w32c::shellops::OperationTurn asked([&turn, &thrown] {
+            try {
+                return turn();
+            } catch (...) {
+                thrown = std::current_exception();
+                return false;
+            }
+        });
+        result = RecycleOperation(path);
+    }
+    if (thrown) std::rethrow_exception(thrown);
+    if (result == int(ERROR_CANCELLED)) return false;
+    if (result != 0) ThrowFile(2, path);
+    return true;
 }
 
 void SetFileHidden(const ZTString& path, bool on) { SetAttributeBit(path, FILE_ATTRIBUTE_HIDDEN, on); }

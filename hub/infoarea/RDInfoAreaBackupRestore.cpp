@@ -297,81 +297,97 @@ void RDInfoAreaController::BackUpMaterials() {
 }
 
 void RDInfoAreaController::RestoreMaterialBackup() {
+    bool reload = false;
     try {
-        ZTString archive;
-        int32_t filterIndex = 0;
-        if (!RunOpenFileDialog(archive, filterIndex, ZTString(), GetHubModuleText(kDialogFilter), ZTString(), 0,
-                               GetHubModuleText(kDialogTitle)))
-            return;
-        if (!AskToReplace()) return;
-        const LibraryOperation operation;
-        ZTString materials;
-        GetMaterialFolder(materials);
-        // Left by a restore cut short that the start did not put right (one in another process, killed since):
-        // undone or finished, and told before this one goes on. A set-aside library that cannot go back, or
-        // a finished one whose catalog is still to be rebuilt, refuses the restore: its record stays.
-        const auto busy = ZTProgress::Create(kBusyProgressMode, false);
-        const SRestoreRecovery left = RecoverMaterialRestoreStep(materials, false);
-        if (left.outcome == kRestoreKeptAside || left.catalogPending) return ShowRecoveredRestore(left.outcome, materials);
-        // The unpacked folder of one undone is swept behind the progress window, as the start does; a close
-        // asked part way leaves the rest, named by its record, to the next start.
-        bool stopped = false;
-        const bool swept = SweepRestoreUnpacked(materials, [&stopped](const ZTString& unpacked) {
-            stopped = !SweepRestoreUnpackedWithProgress(unpacked);
-            return !stopped;
-        });
-        if (stopped) return;
-        // A folder that stays (an entry the listings cannot show) keeps its record: the next start, which
-        // finds it, is the one that tells, so that the user is told once. One swept is a restore undone, also
-        // when the store's holder kept the recovery from looking at it.
-        ZTString record;
-        GetMaterialRestoreRecordPath(record, materials);
-        if (swept) ShowRecoveredRestore(kRestoreUndone, materials);
-        else if (!PathExists(record)) ShowRecoveredRestore(left.outcome, materials);
-        // Its record and the unpacked folder made; anything at their names refuses the restore.
-        ZTMaterialRestoreRun run(materials);
-        auto unpack = ZTProgress::Create(kWindowProgressMode, false);
-        ProgressSetMessage(unpack, GetHubModuleText(kUnpackMessage));
-        const auto written = std::make_shared<ZTStringList>();
-        int64_t skipped = 0;
-        int32_t result = ExtractFilesArchive(written, run.GetUnpackedFolder(), archive, unpack, &skipped);
-        // A file left out would be lost with the recycled library: the restore fails instead.
-        if (result == 1 && skipped > 0) result = 0;
-        // A stop asked during the unpacking or the flush (the hub closing) keeps the library as it was and
-        // ends at once: the unpacked folder, named by the record, is the next start's to sweep, behind its
-        // progress. A failure the user waits on removes it now, behind its own.
-        if (result != 1) {
-            if (result == 0) {
-                run.Discard(SweepRestoreUnpackedWithProgress);
-                ShowMaintenanceAlert(kRestoreFailed, kIconError);
-            }
-            return;
-        }
-        bool synced = false;
-        try {
-            synced = SyncFiles(*written, unpack);
-        } catch (const ZTException&) {
-            run.Discard(SweepRestoreUnpackedWithProgress);
-            throw;
-        }
-        if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) return;
-        run.Swap(SweepRestoreUnpackedWithProgress);
-        run.ReplaceStore();
-        unpack.reset();
-        const auto model = GetMaterialManageModel();
-        const auto manager = model ? model->GetManager() : nullptr;
-        // Without a catalog to rebuild the next start finishes the restore.
-        if (!manager) return;
-        if (!RebuildAfterRestore()) return;
-        run.Finish();
-        pageFlag = 1;
-        ShowPageKind(kPageMaterials);
-        LoadMaterialFolderTags(manager);
-        PostRefreshFolderTagMessage();
-        ReloadMaterialFeatureList();
+        RunMaterialRestore(reload);
     } catch (...) {
         ShowMaintenanceAlert(kRestoreFailed, kIconError);
     }
+    if (!reload) return;
+    try {
+        ReloadRestoredMaterials();
+    } catch (const ZTException&) {
+        ShowMaintenanceAlert(kRestoreFailed, kIconError);
+    }
+}
+
+void RDInfoAreaController::ReloadRestoredMaterials() {
+    const auto model = GetMaterialManageModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return;
+    LoadMaterialFolderTags(manager);
+    PostRefreshFolderTagMessage();
+    ReloadMaterialFeatureList();
+}
+
+void RDInfoAreaController::RunMaterialRestore(bool& reload) {
+    ZTString archive;
+    int32_t filterIndex = 0;
+    if (!RunOpenFileDialog(archive, filterIndex, ZTString(), GetHubModuleText(kDialogFilter), ZTString(), 0,
+                           GetHubModuleText(kDialogTitle)))
+        return;
+    if (!AskToReplace()) return;
+    const LibraryOperation operation;
+    ZTString materials;
+    GetMaterialFolder(materials);
+    // Left by a restore cut short that the start did not put right (one in another process, killed since):
+    // undone or finished, and told before this one goes on. A set-aside library that cannot go back, or
+    // a finished one whose catalog is still to be rebuilt, refuses the restore: its record stays.
+    const auto busy = ZTProgress::Create(kBusyProgressMode, false);
+    const SRestoreRecovery left = RecoverMaterialRestoreStep(materials, false);
+    // One finished made the archive's library and store live: the page shows them whatever the end of
+    // this restore (as it does once this one's store is in).
+    reload = left.pastSwap;
+    if (left.outcome == kRestoreKeptAside || left.catalogPending) return ShowRecoveredRestore(left.outcome, materials);
+    // The unpacked folder of one undone is swept, the former library of one finished recycled, behind the
+    // progress window, as the start does; a close asked part way leaves the rest, named by its record, to
+    // the next start. A folder that stays (an entry the listings cannot show) keeps its record too: the
+    // next start, which finds it, is the one that tells, so that the user is told once.
+    bool stopped = false;
+    const int32_t told = SettleRecoveredRestore(materials, left, &stopped);
+    if (stopped) return;
+    ShowRecoveredRestore(told, materials);
+    // Its record and the unpacked folder made; anything at their names refuses the restore.
+    ZTMaterialRestoreRun run(materials);
+    auto unpack = ZTProgress::Create(kWindowProgressMode, false);
+    ProgressSetMessage(unpack, GetHubModuleText(kUnpackMessage));
+    const auto written = std::make_shared<ZTStringList>();
+    int64_t skipped = 0;
+    int32_t result = ExtractFilesArchive(written, run.GetUnpackedFolder(), archive, unpack, &skipped);
+    // A file left out would be lost with the recycled library: the restore fails instead.
+    if (result == 1 && skipped > 0) result = 0;
+    // A stop asked during the unpacking or the flush (the hub closing) keeps the library as it was and
+    // ends at once: the unpacked folder, named by the record, is the next start's to sweep, behind its
+    // progress. A failure the user waits on removes it now, behind its own.
+    if (result != 1) {
+        if (result == 0) {
+            run.Discard(SweepRestoreUnpackedWithProgress);
+            ShowMaintenanceAlert(kRestoreFailed, kIconError);
+        }
+        return;
+    }
+    bool synced = false;
+    try {
+        synced = SyncFiles(*written, unpack);
+    } catch (const ZTException&) {
+        run.Discard(SweepRestoreUnpackedWithProgress);
+        throw;
+    }
+    if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) return;
+    run.Swap(SweepRestoreUnpackedWithProgress);
+    // From here the archive's store may be live, also when a step after it throws.
+    reload = true;
+    run.ReplaceStore();
+    unpack.reset();
+    const auto model = GetMaterialManageModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    // Without a catalog to rebuild the next start finishes the restore.
+    if (!manager) return;
+    if (!RebuildAfterRestore()) return;
+    // A close asked while the former library is recycled leaves it, named by the record, to the next start.
+    run.Finish(RecycleRestoreAsideWithProgress);
+    pageFlag = 1;
+    ShowPageKind(kPageMaterials);
 }
 
 bool RDInfoAreaController::RebuildAfterRestore() {

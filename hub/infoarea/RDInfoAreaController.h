@@ -334,6 +334,10 @@ public:
     void RestoreMaterialBackup();
     // The catalog rebuilt for a restore past its swap, behind its progress window; false (told) when it failed.
     bool RebuildAfterRestore();
+    // The restore's steps; reload set once the archive's library and store are the live ones.
+    void RunMaterialRestore(bool& reload);
+    // The page's folder tags and feature list read again after a restore.
+    void ReloadRestoredMaterials();
     // That rebuild offered to the start's recovery of a restore cut short, for as long as this controller lives.
     void InstallRestoreRebuild();
     // Once per user: the alias packages folded back into the installed packages they stand for.

@@ -9,17 +9,22 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/MaterialRestoreRun.h"
+#include "framework/library/tags/FolderTagAdding.h"
 #include "framework/graphics/ZTProgress.h"
 #include "hub/infoarea/RDProgressWatcher.h"
+#include "hub/materials/RDMaterialManagerModel.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
 #include "hub/tests/OpenHoldKit.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
+#include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/testing/TestDialogs.h"
 
 namespace {
@@ -46,6 +51,24 @@ QV_CHILD_MAIN(FolderTagStoreTrier) {
         if (held) lock.Unlock(false);
         testkit::ChildSend(held ? "held" : "refused");
     }
+    return 0;
+}
+
+// Another process's restore of the material folder given, running from its start until told to end, then
+// given up.
+QV_CHILD_MAIN(RestoreRunner) {
+    ZTMaterialRestoreRun run(ZTString(args.at(0).c_str()));
+    testkit::ChildSend("running");
+    testkit::ChildReceive();
+    run.Discard();
+    return 0;
+}
+
+// Another process's start putting right, long steps and all, what a cut restore left of the material folder
+// given: it answers what it has to tell.
+QV_CHILD_MAIN(RestoreRecoverer) {
+    RegisterProcessLocks(ZTString("VANDREL"));
+    testkit::ChildSend(std::to_string(RecoverMaterialRestore(ZTString(args.at(0).c_str()))));
     return 0;
 }
 
@@ -107,6 +130,39 @@ protected:
         Choose(archive);
         Answer({&YesCommand});
         main_->RestoreMaterialBackup();
+    }
+    // The titles of the folder tags the page shows, each followed by ",".
+    std::string ShownTitles() {
+        std::string out;
+        std::function<void(const std::vector<std::shared_ptr<SFolderTagTreeItem>>&)> walk = [&](const auto& items) {
+            for (const auto& item : items) {
+                if (!item) continue;
+                if (item->title) out += browsertest::U(*item->title) + ",";
+                walk(item->children);
+            }
+        };
+        walk(Materials()->GetFolderTagTrees());
+        return out;
+    }
+    // The live store with one folder of the user's below its root in place of the other's.
+    void StoreWith(const char* title, const char* instead) {
+        ZTFolderTagDBTrees forest;
+        ASSERT_TRUE(Materials()->LoadFolderTags(forest));
+        ASSERT_FALSE(forest.empty());
+        auto& children = forest.front()->children;
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](const auto& c) { return c->Title && browsertest::U(*c->Title) == instead; }),
+                       children.end());
+        children.push_back(NewUserFolderTagDBItem(ZTString(title)));
+        ASSERT_TRUE(Materials()->SaveFolderTags(forest));
+    }
+    // A library of one package "old/kept" in place of whatever stood there, its catalog rebuilt, the bin empty.
+    void FreshLibrary() {
+        fs::remove_all(MaterialRoot());
+        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
+        Material("old/kept", "kept");
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
     }
     static std::vector<std::string> Recycled(const std::string& name) {
         std::vector<std::string> out;
@@ -360,11 +416,7 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNext
     const std::string archive = MarkedBackup();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.step);
-        fs::remove_all(root);
-        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
-        Material("old/kept", "kept");
-        Answer({&OkCommand, &OkCommand});
-        main_->RebuildMaterialDatabase();
+        FreshLibrary();
         if (marked()) testkit::Sqlite3(store, "DROP TABLE RestoredMarker;\n");
         k.leave();
         ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(dataRoot + "/MaterialRestore.record"))),
@@ -391,6 +443,108 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAfterTheStartIsPutRightAndToldByTheNext
         NoticeRecoveredRestore();
         EXPECT_TRUE(Shown().empty()) << "told once";
     }
+}
+
+// A restore cut after its swap that the restore command finishes makes the archive's store live; the
+// user's new restore then fails (refused, or its archive damaged): the page's folder tags are read again
+// all the same, so that they are the archive's and a later save of them keeps them.
+TEST_F(InfoAreaMaterialReset, TheTagsARestoreCommandsRecoveryMadeLiveAreShownWhateverItsOwnRestoreEnds) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    const std::string dataRoot = fs::path(root).parent_path().string(), store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const std::string junk = testkit::CurrentPrefix() + "/drive_c/damaged.tar";
+    const std::string archiveStore = dataRoot + "/archive.mfta";
+    browsertest::WriteText(junk, std::string(700, 'x'));
+    const auto titles = [&] { return testkit::Sqlite3(store, "SELECT group_concat(Title, ',') FROM TagCloudList;\n"); };
+    const struct {
+        const char* how;
+        std::function<void()> fail;
+    } ways[] = {
+        {"refused", [&] { browsertest::WriteText(unpacked, "a file of the user's"); }},
+        {"with a damaged archive", [] {}},
+    };
+    Area();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        FreshLibrary();
+        StoreWith("FromTheArchive", "OfTheReplacedLibrary");
+        fs::copy_file(store, archiveStore, fs::copy_options::overwrite_existing);
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+        StoreWith("OfTheReplacedLibrary", "FromTheArchive");
+        ASSERT_EQ(LoadMaterialFolderTags(Materials()), 1);
+        ASSERT_NE(ShownTitles().find("OfTheReplacedLibrary"), std::string::npos);
+        ASSERT_EQ(ShownTitles().find("FromTheArchive"), std::string::npos);
+        // Killed after its swap: the former library set aside, the archive's in its place, its store carried.
+        fs::create_directories(holder);
+        fs::rename(root, holder + "/Material");
+        SPackageSpec spec;
+        spec.uuid = "restored";
+        MakePackage(root + "/restored", spec);
+        fs::rename(archiveStore, holder + "/MaterialFolderTag.mfta");
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(dataRoot + "/MaterialRestore.record"))),
+                          kMaterialRestoreKind, ZTOperationRecord::Line("step", kRestoreStepSwapped));
+        way.fail();
+        shown_.clear();
+        Choose(junk);
+        Answer({&YesCommand, &OkCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        ASSERT_EQ(Shown().size(), 3u);
+        EXPECT_NE(Shown()[1].find("They are kept"), std::string::npos) << Shown()[1];
+        EXPECT_EQ(Shown()[2], "restore-failed");
+        EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n") << "the recovery's rebuild";
+        const std::string shown = ShownTitles();
+        EXPECT_NE(shown.find("FromTheArchive"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("OfTheReplacedLibrary"), std::string::npos) << shown;
+        SaveMaterialFolderTagTreesOnExit(Materials());
+        const std::string saved = titles();
+        EXPECT_NE(saved.find("FromTheArchive"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("OfTheReplacedLibrary"), std::string::npos) << saved;
+        fs::remove_all(unpacked);
+    }
+}
+
+// The live store's path while a test's step hook looks at it, and whether the hook threw already.
+std::string g_watchedStore;
+bool g_thrownOnce = false;
+
+// The restore command's own restore failing once the archive's store is live (its record cannot take the
+// step that follows): the page's folder tags are read again all the same, the archive's.
+TEST_F(InfoAreaMaterialReset, TheTagsOfARestoreThatFailsOnceItsStoreIsLiveAreShown) {
+    const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const std::string archiveStore = testkit::CurrentPrefix() + "/drive_c/archive.mfta";
+    Area();
+    FreshLibrary();
+    StoreWith("FromTheArchive", "OfTheReplacedLibrary");
+    fs::copy_file(store, archiveStore, fs::copy_options::overwrite_existing);
+    SPackageSpec spec;
+    spec.uuid = "restored";
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+    MakePackage(outside, spec);
+    const std::string archive = Backup(outside, archiveStore, true);
+    StoreWith("OfTheReplacedLibrary", "FromTheArchive");
+    ASSERT_EQ(LoadMaterialFolderTags(Materials()), 1);
+    ASSERT_EQ(ShownTitles().find("FromTheArchive"), std::string::npos);
+    g_watchedStore = store;
+    g_thrownOnce = false;
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+        if (g_thrownOnce || testkit::Sqlite3(g_watchedStore, "SELECT count(*) FROM TagCloudList WHERE Title = "
+                                                              "'FromTheArchive';\n") != "1\n")
+            return;
+        g_thrownOnce = true;
+        throw ZTFileException(104, __FILE__, __LINE__, "the operation's record cannot be written", ZTString());
+    });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    ASSERT_TRUE(g_thrownOnce) << "the archive's store never became the live one";
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    const std::string shown = ShownTitles();
+    EXPECT_NE(shown.find("FromTheArchive"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("OfTheReplacedLibrary"), std::string::npos) << shown;
 }
 
 // The loop's turns, as the drain it wraps answers them, while a file the sweep removes is still there.
@@ -427,11 +581,7 @@ TEST_F(InfoAreaMaterialReset, TheRestoreSweepsACutRestoresUnpackedFolderBehindIt
     const std::string archive = MarkedBackup();
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "the hub closing during the sweep" : "a whole sweep");
-        fs::remove_all(root);
-        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
-        Material("old/kept", "kept");
-        Answer({&OkCommand, &OkCommand});
-        main_->RebuildMaterialDatabase();
+        FreshLibrary();
         fs::create_directories(holder);
         fs::rename(root, holder + "/Material");
         fs::create_directories(unpacked + "/left");
@@ -487,6 +637,194 @@ TEST_F(InfoAreaMaterialReset, TheRestoreSweepsACutRestoresUnpackedFolderBehindIt
     }
 }
 
+// The long steps a cut restore left, at the next start (the unpacked folder of one undone swept, the former
+// library of one finished recycled, across disks a whole copy) and in the restore command's own recovery
+// (the recycle), run behind the progress window: each is held in an open of its folder while the test clock
+// passes the window's delay, and the window then turns the loop. A close asked from that turn stops the
+// step: nothing is told, the library is whole where it was, and the record stays; the next start finishes
+// it and tells once.
+TEST_F(InfoAreaMaterialReset, ACutRestoresLongStepsRunBehindTheProgressAndAStopLeavesThemToTheNextStart) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    const std::string aside = holder + "/Material";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    constexpr int kUnpackedFiles = 20, kHoldLimitMs = 20000;
+    constexpr uint64_t kPastTheWindowDelayMs = 4000;
+    w32c::clock::EnableTestClock();
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
+    struct SRestore {
+        ~SRestore() { w32c::clock::DisableTestClock(); }
+    } restore;
+    SDrainAnswers drain;
+    SProgressHooks hooks = GetProgressHooks();
+    SSweepTurns::answer = hooks.drainMessages;
+    hooks.drainMessages = &SSweepTurns::Drain;
+    SetProgressHooks(hooks);
+    Area();
+    const std::string archive = MarkedBackup();
+    const struct {
+        const char* what;
+        bool recycle;    // the former library of a finished restore; else the unpacked folder of one undone
+        bool byCommand;  // the restore command's recovery; else the start's
+    } steps[] = {
+        {"the start's sweep", false, false},
+        {"the start's recycle", true, false},
+        {"the command's recycle", true, true},
+    };
+    const auto start = [&] {
+        shown_.clear();
+        RefreshDataFoldersAfterMigration();
+        NoticeRecoveredRestore();
+    };
+    for (const auto& step : steps) {
+        for (const bool closing : {false, true}) {
+            SCOPED_TRACE(std::string(step.what) + (closing ? ", the hub closing during it" : ", whole"));
+            FreshLibrary();
+            const auto library = Listing(root);
+            const auto kept = [&] {
+                const auto now = Listing(root);
+                return std::includes(now.begin(), now.end(), library.begin(), library.end());
+            };
+            fs::create_directories(holder);
+            fs::rename(root, aside);
+            std::string watched = aside + "/old/kept";
+            SSweepTurns::swept = watched + "/catalog.xml";
+            if (step.recycle) {
+                SPackageSpec spec;
+                spec.uuid = "restored";
+                MakePackage(root + "/restored", spec);
+            } else {
+                fs::create_directories(unpacked + "/left");
+                for (int i = 0; i < kUnpackedFiles; ++i)
+                    browsertest::WriteText(unpacked + "/left/" + std::to_string(i), "x");
+                watched = unpacked;
+                SSweepTurns::swept = unpacked + "/left/0";
+            }
+            const char* left = step.recycle ? kRestoreStepRebuilt : kRestoreStepSwapping;
+            ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                              ZTOperationRecord::Line("step", left));
+            hubtest::OpenHold hold;
+            if (!hold.Watch(watched, kHoldLimitMs, !step.recycle)) GTEST_SKIP() << hold.Why();
+            bool held = false;
+            std::thread pass([&] {
+                held = hold.HoldNext(kHoldLimitMs);
+                if (held) w32c::clock::Advance(kPastTheWindowDelayMs);
+                hold.Release();
+            });
+            SDrainAnswers::answer = closing ? SDrainAnswers::kCloseWaits : SDrainAnswers::kQueueEmpty;
+            SSweepTurns::turns = 0;
+            const char* told = step.recycle ? "They are kept" : "It was undone";
+            if (step.byCommand) {
+                shown_.clear();
+                Choose(archive);
+                if (closing) Answer({&YesCommand});
+                else Answer({&YesCommand, &OkCommand});
+                main_->RestoreMaterialBackup();
+            } else {
+                if (!closing) Answer({&OkCommand});
+                start();
+            }
+            pass.join();
+            SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+            ASSERT_TRUE(held) << hold.Why();
+            EXPECT_GT(SSweepTurns::turns, 0) << "the step's progress window never turned the loop";
+            testkit::ModalScript().clear();
+            const std::vector<std::string> asked = step.byCommand ? std::vector<std::string>{"q-restore"}
+                                                                  : std::vector<std::string>{};
+            if (!closing) {
+                ASSERT_EQ(Shown().size(), asked.size() + 1);
+                EXPECT_NE(Shown().back().find(told), std::string::npos) << Shown().back();
+                EXPECT_FALSE(fs::exists(record));
+                EXPECT_FALSE(fs::exists(holder));
+                EXPECT_FALSE(fs::exists(unpacked));
+                if (step.recycle) {
+                    const auto recycled = Recycled("Material");
+                    EXPECT_TRUE(std::any_of(recycled.begin(), recycled.end(),
+                                            [&](const std::string& r) { return Listing(r) == library; }))
+                        << "the former library whole in the recycle bin";
+                } else {
+                    EXPECT_TRUE(kept()) << "the former library back, beside the start's folders";
+                }
+                continue;
+            }
+            EXPECT_EQ(Shown(), asked) << "nothing told while the record stays";
+            EXPECT_TRUE(fs::exists(record));
+            if (step.recycle) {
+                EXPECT_EQ(Listing(aside), library) << "the former library whole where it was";
+                EXPECT_TRUE(Recycled("Material").empty());
+            } else {
+                EXPECT_TRUE(fs::exists(unpacked)) << "the rest is left";
+                EXPECT_TRUE(kept()) << "the former library back, beside the start's folders";
+            }
+            Answer({&OkCommand});
+            start();
+            testkit::ModalScript().clear();
+            ASSERT_EQ(Shown().size(), 1u) << "the next start tells, once";
+            EXPECT_NE(Shown()[0].find(told), std::string::npos) << Shown()[0];
+            EXPECT_FALSE(fs::exists(record));
+            EXPECT_FALSE(fs::exists(holder));
+            EXPECT_FALSE(fs::exists(unpacked));
+            shown_.clear();
+            NoticeRecoveredRestore();
+            EXPECT_TRUE(Shown().empty()) << "told once";
+        }
+    }
+}
+
+// Another process acts on a cut restore between a start's registration of its folders and its window: one
+// the start put right whole is told by it even while the other runs a restore of its own; one whose long
+// step the start left and the other's start put right is told by that one alone. Told once either way.
+TEST_F(InfoAreaMaterialReset, ACutRestoreAnotherProcessActsOnBeforeTheWindowIsUpIsToldOnce) {
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    const std::string material = browsertest::U(ZTString(std::u16string_view(w32c::ToWindowsPath(root))));
+    Area();
+    const struct {
+        const char* what;
+        bool leftForTheWindow;  // the unpacked folder stands: its sweep waits for the window
+    } cases[] = {
+        {"put right whole, the other process restoring meanwhile", false},
+        {"its sweep left for the window, the other process's start putting it right", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        FreshLibrary();
+        const auto library = Listing(root);
+        if (k.leftForTheWindow) {
+            fs::create_directories(unpacked + "/left");
+            browsertest::WriteText(unpacked + "/left/file", "x");
+        }
+        ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                          ZTOperationRecord::Line("step", kRestoreStepUnpacking));
+        shown_.clear();
+        RefreshDataFoldersAfterMigration();
+        EXPECT_EQ(fs::exists(record), k.leftForTheWindow);
+        std::optional<testkit::ChildProcess> restoring;
+        if (k.leftForTheWindow) {
+            testkit::ChildProcess other("RestoreRecoverer", {material});
+            EXPECT_EQ(other.Expect(), std::to_string(kRestoreUndone)) << "the other start tells it";
+            EXPECT_EQ(other.Wait(), 0);
+        } else {
+            restoring.emplace("RestoreRunner", std::vector<std::string>{material});
+            ASSERT_EQ(restoring->Expect(), "running");
+        }
+        Answer({&OkCommand});
+        NoticeRecoveredRestore();
+        testkit::ModalScript().clear();
+        const auto shown = Shown();
+        const auto told = std::count_if(shown.begin(), shown.end(),
+                                        [](const std::string& s) { return s.find("It was undone") != std::string::npos; });
+        EXPECT_EQ(told, k.leftForTheWindow ? 0 : 1) << "told by this start";
+        if (restoring) {
+            restoring->Send("end");
+            EXPECT_EQ(restoring->Wait(), 0);
+        }
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(unpacked));
+        const auto after = Listing(root);
+        EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "the library kept";
+    }
+}
+
 // A cut restore undone as far as its unpacked folder, found by the restore command while another process
 // holds the folder-tag store: the command sweeps the folder and tells that the restore was undone, once.
 TEST_F(InfoAreaMaterialReset, ACutRestoreSweptWhileTheStoreIsHeldIsTold) {
@@ -497,6 +835,7 @@ TEST_F(InfoAreaMaterialReset, ACutRestoreSweptWhileTheStoreIsHeldIsTold) {
     Answer({&OkCommand, &OkCommand});
     main_->RebuildMaterialDatabase();
     const std::string archive = MarkedBackup();
+    fs::create_directories(unpacked + "/left");
     browsertest::WriteText(unpacked + "/left/file", "x");
     ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
                       ZTOperationRecord::Line("step", kRestoreStepDiscarding));
@@ -899,8 +1238,9 @@ const std::vector<std::string> kUnlistedNames = {"a:b.png", "q?.png",  "x|y.png"
                                                  "com1.log", "caf\xE9.png", "\x83\x5C.png"};
 
 // A cut restore's unpacked folder holding an entry the listings cannot show stays, with its record, through
-// the restore command's sweep: the command does not tell of what it could not finish (the next start puts it
-// right and tells), so that the user is told once. Whatever the name, the library is as it was.
+// the restore command's sweep and the starts' after it: nothing tells of what could not be finished while its
+// record stays; the start that puts it right tells, so that the user is told once. Whatever the name, the
+// library is as it was.
 TEST_F(InfoAreaMaterialReset, ACutRestoreTheRestoreCannotSweepIsToldOnceByTheNextStart) {
     const std::string root = MaterialRoot(), unpacked = root + ".restoring";
     const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
@@ -938,17 +1278,30 @@ TEST_F(InfoAreaMaterialReset, ACutRestoreTheRestoreCannotSweepIsToldOnceByTheNex
         if (stays) {
             EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"})) << "the restore does not go on";
         }
-        shown_.clear();
-        // As the start registers its folders before its window is up.
-        RefreshDataFoldersAfterMigration();
-        Answer({&OkCommand});
-        NoticeRecoveredRestore();
-        testkit::ModalScript().clear();
-        EXPECT_EQ(byCommand + told(), 1) << "told by the command " << byCommand << " times";
+        // As a start registers its folders before its window is up, then tells once the window is up.
+        const auto start = [&] {
+            shown_.clear();
+            RefreshDataFoldersAfterMigration();
+            Answer({&OkCommand});
+            NoticeRecoveredRestore();
+            testkit::ModalScript().clear();
+            return told();
+        };
+        int byStarts = start();
         if (stays) {
             const auto after = Listing(root);
             EXPECT_TRUE(std::includes(after.begin(), after.end(), library.begin(), library.end())) << "the library kept";
+            // The start cannot remove the entry either: the record stays, and nothing is told while it does.
+            EXPECT_TRUE(fs::exists(record));
+            EXPECT_EQ(byStarts, 0) << "told while the record stays";
+            EXPECT_EQ(start(), 0) << "nor by the start after it";
+            // Once the entry is gone (the user removed it) the next start finishes the sweep and tells.
+            fs::remove(unpacked + "/left/" + name);
+            byStarts += start();
+            EXPECT_FALSE(fs::exists(unpacked));
+            EXPECT_FALSE(fs::exists(record));
         }
+        EXPECT_EQ(byCommand + byStarts, 1) << "told by the command " << byCommand << " times";
     }
     fs::remove_all(unpacked);
     fs::remove(record, ignored);

@@ -177,12 +177,21 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view winPath, DWORD access, 
     return nullptr;
 }
 
-bool CopyBytes(int from, int to) {
+bool CopyBytes(int from, int to, const std::function<bool()>& turn) {
     bool plain = false;
+    const size_t stretch = turn ? kCopyBytesPerTurn : size_t(1) << 30;
+    size_t sinceTurn = 0;
     for (;;) {
+        if (turn && sinceTurn >= kCopyBytesPerTurn) {
+            sinceTurn = 0;
+            if (!turn()) {
+                SetLastError(ERROR_CANCELLED);
+                return false;
+            }
+        }
         ssize_t n;
         if (!plain) {
-            n = copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
+            n = copy_file_range(from, nullptr, to, nullptr, stretch, 0);
             if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 plain = true;
                 continue;
@@ -205,6 +214,7 @@ bool CopyBytes(int from, int to) {
             if (errno == EINTR) continue;
             return FailWithErrno();
         }
+        sinceTurn += size_t(n);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by the file calls' implementation files; not for use outside the stand-in's file code.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,8 +77,11 @@ inline uint64_t FileTimeOf(const struct timespec& t) {
     return FileTimeFromUnixNs(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec);
 }
 
-// Copies an open file's bytes into another; false with the last error set (ERROR_DISK_FULL when full).
-bool CopyBytes(int from, int to);
+// The bytes a copy carries between two asks of its turn.
+constexpr size_t kCopyBytesPerTurn = size_t(8) << 20;
+// Copies an open file's bytes into another; false with the last error set (ERROR_DISK_FULL when full). turn,
+// when given, is asked after each kCopyBytesPerTurn bytes: false stops the copy with ERROR_CANCELLED.
+bool CopyBytes(int from, int to, const std::function<bool()>& turn = nullptr);
 // Syncs the folder holding a path, so that a rename in it is durable.
 void SyncParentFolder(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "win32compat/shell/ShellFileOps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -18,6 +19,9 @@
 using namespace w32c;
 
 namespace {
+
+thread_local std::function<bool()> t_turn;
+std::atomic<bool> g_acrossDisksForTests{false};
 
 // Calls visit(folderFd, name, status) for every entry below the folder, children before their folder;
 // links are visited as themselves and never entered. Stops at the first false.
@@ -99,6 +103,7 @@ DWORD DeleteItem(const std::string& path, const struct stat& top) {
 
 // Copies an item into place for a move across devices; links are copied as links.
 DWORD CopyItem(const std::string& from, const std::string& to, const struct stat& st) {
+    if (t_turn && !t_turn()) return ERROR_CANCELLED;
     if (S_ISLNK(st.st_mode)) {
         std::string target(size_t(st.st_size) + 1, '\0');
         ssize_t n = readlink(from.c_str(), target.data(), target.size());
@@ -129,7 +134,7 @@ DWORD CopyItem(const std::string& from, const std::string& to, const struct stat
             close(in);
             return ErrorFromErrno(errno);
         }
-        bool ok = CopyBytes(in, out);
+        bool ok = CopyBytes(in, out, t_turn);
         DWORD err = ok ? 0 : GetLastError();
         StoredInfo info = ReadStoredInfo(from, in, true);
         if (ok && info.hasAttributes) WriteStoredAttributes(to, out, info.attributes);
@@ -213,9 +218,14 @@ DWORD RecycleItem(const std::string& path, const struct stat& top) {
     if (!mkdtemp(slot.data())) return ErrorFromErrno(errno);
     std::string name = path.substr(path.find_last_of('/') + 1);
     std::string dest = slot + "/" + name;
-    if (rename(path.c_str(), dest.c_str()) == 0) return 0;
-    DWORD err = ErrorFromErrno(errno);
-    if (errno == EXDEV) {
+    bool across = g_acrossDisksForTests.load();
+    DWORD err = 0;
+    if (!across) {
+        if (rename(path.c_str(), dest.c_str()) == 0) return 0;
+        err = ErrorFromErrno(errno);
+        across = errno == EXDEV;
+    }
+    if (across) {
         // Across disks the item is copied and then removed: what cannot be removed is known first, so that
         // nothing is half recycled; once the copy is whole it stays in the bin, whatever the removal leaves.
         if (!TopRemovable(path, top) ||
@@ -261,3 +271,15 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation) {
     }
     return 0;
 }
+
+namespace w32c::shellops {
+
+OperationTurn::OperationTurn(std::function<bool()> turn) : m_previous(std::move(t_turn)) { t_turn = std::move(turn); }
+
+OperationTurn::~OperationTurn() { t_turn = std::move(m_previous); }
+
+RecycleAcrossDisksForTests::RecycleAcrossDisksForTests() { g_acrossDisksForTests.store(true); }
+
+RecycleAcrossDisksForTests::~RecycleAcrossDisksForTests() { g_acrossDisksForTests.store(false); }
+
+} // namespace w32c::shellops

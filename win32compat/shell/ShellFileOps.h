@@ -1,6 +1,8 @@
 #pragma once
 // The shell's file operation, as far as deleting goes: with FOF_ALLOWUNDO the items move into the recycle
 // folder of the data root (<root>/recycle), without it they are deleted. Walks never follow links.
+#include <functional>
+
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/kernel/Types.h"
 
@@ -40,3 +42,32 @@ typedef struct _SHFILEOPSTRUCTW {
 // 0 on success, else the Windows error code of the first failure (nothing is done when an item is
 // missing). Confirmation and error interfaces are never shown.
 int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
+
+namespace w32c::shellops {
+
+// The stand-in for the Cancel button of the shell's progress dialog, on the calling thread for as long as
+// the object lives: a recycle that copies across disks asks turn before each entry it copies, and within a
+// large file between stretches of its bytes; false stops it with ERROR_CANCELLED (fAnyOperationsAborted
+// set), the copy made so far removed and the item whole where it was.
+class OperationTurn {
+public:
+    explicit OperationTurn(std::function<bool()> turn);
+    ~OperationTurn();
+    OperationTurn(const OperationTurn&) = delete;
+    OperationTurn& operator=(const OperationTurn&) = delete;
+
+private:
+    std::function<bool()> m_previous;
+};
+
+// Tests only: for as long as the object lives, every recycle copies as it does across disks, whatever disk
+// the bin is on; the switch goes off with it, whatever way the test ends.
+class RecycleAcrossDisksForTests {
+public:
+    RecycleAcrossDisksForTests();
+    ~RecycleAcrossDisksForTests();
+    RecycleAcrossDisksForTests(const RecycleAcrossDisksForTests&) = delete;
+    RecycleAcrossDisksForTests& operator=(const RecycleAcrossDisksForTests&) = delete;
+};
+
+} // namespace w32c::shellops

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/FilesInternal.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/tests/FilesTestHelpers.h"
@@ -143,6 +146,71 @@ TEST(ShellFileOps, RecyclingFromAnotherDeviceCopiesTheTree) {
     struct stat st;
     ASSERT_EQ(lstat((bin[0].second + "/link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A recycle that copies across disks asks the thread's turn before each entry it copies: a turn that answers
+// false stops it with ERROR_CANCELLED, the tree whole where it was and nothing in the bin; one that answers
+// true lets the whole tree across. The same on another device and with the copy asked for by tests.
+TEST(ShellFileOps, ARecycleAcrossDisksStoppedByItsTurnLeavesTheTreeWhereItWas) {
+    SmallMount mnt("4m");
+    const struct {
+        const char* where;
+        bool forced;  // the copy asked for by tests, on the same device
+    } ways[] = {{"another device", false}, {"the same device, copying as across disks", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.where);
+        if (!way.forced && !mnt.Ok()) continue;  // mounting a tmpfs is not allowed here
+        std::optional<w32c::shellops::RecycleAcrossDisksForTests> acrossDisks;
+        if (way.forced) acrossDisks.emplace();
+        const std::string tree = way.forced ? OnC("tree") : mnt.Path() + "/tree";
+        const std::u16string windows = way.forced ? std::u16string(u"C:\\tree") : mnt.WindowsPath("tree");
+        for (const int stopAt : {3, 0}) {
+            MakeTree(tree);
+            int turns = 0;
+            int result = 0;
+            {
+                const w32c::shellops::OperationTurn turn([&] { return ++turns != stopAt; });
+                result = Delete(windows, kRecycle);
+            }
+            if (stopAt != 0) {
+                EXPECT_EQ(result, int(ERROR_CANCELLED));
+                EXPECT_EQ(turns, stopAt);
+                EXPECT_EQ(GetFile(tree + "/a.txt"), "A");
+                EXPECT_EQ(GetFile(tree + "/sub/b.txt"), "B");
+                EXPECT_TRUE(Recycled().empty()) << "nothing half recycled";
+                continue;
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(turns, 4) << "the folder, its file, its sub-folder and its file";
+            EXPECT_FALSE(Exists(tree));
+            const auto bin = Recycled();
+            ASSERT_EQ(bin.size(), 1u);
+            EXPECT_EQ(GetFile(bin[0].second + "/sub/b.txt"), "B");
+            std::filesystem::remove_all(w32c::DataRoot() + "/recycle");
+        }
+    }
+}
+
+// A file the copy across disks carries in more than one stretch asks the turn again after each: a stop asked
+// inside the file ends the recycle there, the file whole where it was and nothing in the bin.
+TEST(ShellFileOps, ARecycleAcrossDisksStopsInsideALargeFile) {
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
+    constexpr size_t kStretch = w32c::kCopyBytesPerTurn;
+    const std::string tree = OnC("large");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    const std::string bytes(3 * kStretch, 'x');
+    PutFile(tree + "/f.bin", bytes);
+    int turns = 0;
+    int result = 0;
+    {
+        // The folder's turn, the file's, then the one after its first stretch.
+        const w32c::shellops::OperationTurn turn([&] { return ++turns != 3; });
+        result = Delete(u"C:\\large", kRecycle);
+    }
+    EXPECT_EQ(result, int(ERROR_CANCELLED));
+    EXPECT_EQ(turns, 3);
+    EXPECT_TRUE(GetFile(tree + "/f.bin") == bytes) << "the file whole where it was";
+    EXPECT_TRUE(Recycled().empty()) << "nothing half recycled";
 }
 
 namespace {

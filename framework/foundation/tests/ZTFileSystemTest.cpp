@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "win32compat/shell/ShellFileOps.h"
 
 using namespace Zantor;
 using filetest::P;
@@ -206,6 +208,46 @@ TEST_F(ZTFileSystem, Recycling) {
     EXPECT_EQ(FileCode([&] { RecycleFolder(In("rf")); }), 301);
     Put(In("plain"), "x");
     EXPECT_EQ(FileCode([&] { RecycleFolder(In("plain")); }), 303);
+}
+
+// A recycle with a turn (copying as across disks): a turn that answers false leaves the folder whole where
+// it was and says so; one that answers true recycles it. Missing and not-a-folder fail as without a turn.
+TEST_F(ZTFileSystem, RecyclingWithATurnStopsWhenItAnswersFalse) {
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
+    CreateFolderTree(In(R"(rf\inner)"));
+    Put(In(R"(rf\inner\f.txt)"), "x");
+    int turns = 0;
+    EXPECT_FALSE(RecycleFolder(In("rf"), [&] { return ++turns < 2; }));
+    EXPECT_EQ(turns, 2);
+    EXPECT_TRUE(PathExists(In(R"(rf\inner\f.txt)"))) << "the folder whole where it was";
+    EXPECT_TRUE(RecycleFolder(In("rf"), [] { return true; }));
+    EXPECT_FALSE(PathExists(In("rf")));
+    EXPECT_EQ(FileCode([&] { RecycleFolder(In("rf"), [] { return true; }); }), 301);
+    Put(In("plain"), "x");
+    EXPECT_EQ(FileCode([&] { RecycleFolder(In("plain"), [] { return true; }); }), 303);
+}
+
+// A turn that throws (its progress window could not be made, say) ends the recycle as a stop does, the folder
+// whole where it was and nothing of it in the bin, and its exception reaches the caller.
+TEST_F(ZTFileSystem, RecyclingWithATurnThatThrowsLeavesTheFolderWhereItWas) {
+    const w32c::shellops::RecycleAcrossDisksForTests acrossDisks;
+    CreateFolderTree(In(R"(rt\inner)"));
+    Put(In(R"(rt\inner\f.txt)"), "x");
+    const std::string bin = w32c::DataRoot() + "/recycle";
+    std::filesystem::remove_all(bin);
+    int turns = 0;
+    EXPECT_THROW(RecycleFolder(In("rt"),
+                               [&] {
+                                   if (++turns == 2) throw ZTException(1, __FILE__, __LINE__, "no progress window");
+                                   return true;
+                               }),
+                 ZTException);
+    EXPECT_EQ(turns, 2);
+    EXPECT_TRUE(PathExists(In(R"(rt\inner\f.txt)"))) << "the folder whole where it was";
+    std::vector<std::string> left;
+    if (std::filesystem::exists(bin))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(bin)) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << "nothing of it in the bin: " << (left.empty() ? "" : left.front());
 }
 
 TEST_F(ZTFileSystem, AttributesKeepEachOther) {

@@ -65,6 +65,12 @@ std::vector<ZTString> g_unsweptMaterialFolders;
 // window is up; or for the store's lock, which the start's own return to the default data folder holds.
 std::vector<ZTString> g_pendingMaterialFolders;
 
+// folder added to folders that do not hold it yet.
+void NoteFolder(std::vector<ZTString>& folders, const ZTString& folder) {
+    const auto same = [&folder](const ZTString& f) { return f.GetView() == folder.GetView(); };
+    if (std::none_of(folders.begin(), folders.end(), same)) folders.push_back(folder);
+}
+
 // RegisterDataFolders for the start, before its window is up.
 void RegisterDataFoldersBeforeWindow() {
     g_sweepAfterWindow.store(true);
@@ -302,10 +308,11 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
 
 namespace {
 
-// The progress window shown after a few seconds of work, and the text it shows while the sweep runs.
+// The progress window shown after a few seconds of work, and the texts it shows while a cut restore's
+// unpacked folder is swept and while its former library is recycled.
 constexpr int32_t kWindowAfterDelayMode = 1;
 constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
-constexpr uint32_t kRestoreSweepTextId = 0x390007;
+constexpr uint32_t kRestoreSweepTextId = 0x390007, kRestoreRecycleTextId = 0x39000c;
 
 // The entries below folder, children before their folder; links are entries, never followed. The look
 // through a deep tree takes seconds: the progress goes on before each folder; false once a close was asked.
@@ -321,13 +328,18 @@ bool CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder, con
     return true;
 }
 
+std::shared_ptr<ZTProgress> RestoreStepProgress(uint32_t textId) {
+    auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
+    ZTString message;
+    GetResourceString(message, textId, GetFrameworkResource());
+    ProgressSetMessage(progress, message);
+    return progress;
+}
+
 } // namespace
 
 bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked) {
-    auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
-    ZTString message;
-    GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
-    ProgressSetMessage(progress, message);
+    const auto progress = RestoreStepProgress(kRestoreSweepTextId);
     std::vector<ZTString> entries;
     ProgressSetKind(progress, kIndeterminate);
     if (!CollectSweptEntries(entries, unpacked, progress)) return false;
@@ -348,6 +360,23 @@ bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked) {
     return true;
 }
 
+bool RecycleRestoreAsideWithProgress(const ZTString& aside) {
+    const auto progress = RestoreStepProgress(kRestoreRecycleTextId);
+    ProgressSetKind(progress, kIndeterminate);
+    return RecycleFolder(aside, [&progress] {
+        ProgressUpdate(progress);
+        return !ProgressIsStopRequested(progress);
+    });
+}
+
+int32_t SettleRecoveredRestore(const ZTString& materialFolder, const SRestoreRecovery& recovered, bool* stopped) {
+    const SRestoreLeftWork work =
+        FinishLeftRestoreWork(materialFolder, SweepRestoreUnpackedWithProgress, RecycleRestoreAsideWithProgress);
+    if (stopped) *stopped = work.stopped;
+    if (work.done != kRestoreLeftNothing || recovered.longStepLeft) return work.done;
+    return recovered.outcome;
+}
+
 void NoticeRecoveredRestore() {
     int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
@@ -365,9 +394,17 @@ void NoticeRecoveredRestore() {
         if (later.outcome == kRestoreLeftNothing) continue;
         outcome = later.outcome;
         materialFolder = folder;
-        if (outcome != kRestoreKeptAside) unswept.push_back(folder);
+        if (later.longStepLeft) NoteFolder(unswept, folder);
     }
-    for (const ZTString& folder : unswept) SweepRestoreUnpacked(folder, SweepRestoreUnpackedWithProgress);
+    // Each restore whose long step was left told by whoever finishes it: here once it is put right (another
+    // process may have), by the next start when it stops or fails.
+    SRestoreRecovery left;
+    left.longStepLeft = true;
+    for (const ZTString& folder : unswept) {
+        const int32_t done = SettleRecoveredRestore(folder, left);
+        if (folder.GetView() == materialFolder.GetView()) outcome = done;
+        else ShowRecoveredRestore(done, folder);
+    }
     ShowRecoveredRestore(outcome, materialFolder);
 }
 
@@ -376,19 +413,15 @@ void RegisterFoldersUnder(const ZTString& dataFolder) {
     const ZTString materialFolder = Joined(dataFolder, {"Material"});
     const bool later = g_sweepAfterWindow.load();
     const SRestoreRecovery recovered = RecoverMaterialRestoreStep(materialFolder, !later);
-    const auto note = [&materialFolder](std::vector<ZTString>& folders) {
-        const auto same = [&materialFolder](const ZTString& f) { return f.GetView() == materialFolder.GetView(); };
-        if (std::none_of(folders.begin(), folders.end(), same)) folders.push_back(materialFolder);
-    };
     if (recovered.catalogPending || recovered.busy) {
         std::lock_guard<std::mutex> hold(g_namesLock);
-        note(g_pendingMaterialFolders);
+        NoteFolder(g_pendingMaterialFolders, materialFolder);
     }
     if (const int32_t outcome = recovered.outcome) {
         {
             std::lock_guard<std::mutex> hold(g_namesLock);
             g_recoveredMaterialFolder = materialFolder;
-            if (later && outcome != kRestoreKeptAside) note(g_unsweptMaterialFolders);
+            if (recovered.longStepLeft) NoteFolder(g_unsweptMaterialFolders, materialFolder);
         }
         g_recoveredRestore.store(outcome);
     }

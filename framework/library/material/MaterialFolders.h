@@ -10,6 +10,7 @@
 namespace Zantor {
 
 class ZTString;
+struct SRestoreRecovery;
 
 // "Material" in the family's shared folder (+ "Install", + "Install\Delete"); empty when unknown.
 extern ZTIdentifier CommonMaterialFolder;
@@ -53,19 +54,34 @@ void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTStri
 enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted, kRestoreKeptAside };
 // What a restore cut short left beside the material folder, as its record names it (MaterialRestoreRun.h),
 // under the folder-tag store's lock the restore holds across its swap: one cut before the swap is undone
-// (the set-aside library back, the unpacked folder removed, or left for a later sweep without
-// sweepUnpacked), one cut after it finished (the archive's store made the live one, the catalog rebuilt
-// once the application can, the former library recycled). Nothing without a record whose owner is gone.
-int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked = true) noexcept;
+// (the set-aside library back, the unpacked folder removed), one cut after it finished (the archive's store
+// made the live one, the catalog rebuilt once the application can, the former library recycled); without
+// longSteps the removal and the recycle are left for SettleRecoveredRestore. Nothing without a record whose
+// owner is gone.
+int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool longSteps = true) noexcept;
 // Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder), or
 // whose set-aside library it could not put back, is told to the user in a notice, once. The unpacked
-// folders that the start's registrations before its window (InitUserFolders, RecoverDataFolder,
-// RefreshDataFoldersAfterMigration) left are swept first, behind a progress window; a restore past its swap
-// is finished first too, its catalog rebuilt by the application's rebuild (SetMaterialRestoreRebuild).
+// folders and the former libraries that the start's registrations before its window (InitUserFolders,
+// RecoverDataFolder, RefreshDataFoldersAfterMigration) left are swept and recycled first, behind a progress
+// window (SettleRecoveredRestore); one whose step stops or fails is told by the start that finishes it. A
+// restore past its swap is finished first too, its catalog rebuilt by the application's rebuild
+// (SetMaterialRestoreRebuild).
 void NoticeRecoveredRestore();
 // The unpacked folder of a restore undone removed entry by entry behind a progress window shown after a few
 // seconds; false when a close was asked part way, the rest (and the record naming it) left for the next start.
 bool SweepRestoreUnpackedWithProgress(const ZTString& unpacked);
+// The former library of a finished restore (or of one cut short) recycled behind a progress window shown
+// after a few seconds (a recycle across disks copies it whole); false when a close was asked part way, the
+// library then left whole where it was (and the record naming it) for the next start.
+bool RecycleRestoreAsideWithProgress(const ZTString& aside);
+// What a recovery without its long steps left of the restore at materialFolder (or what one that did not
+// look found), done behind their progress windows (the two above), and what is then to be told of it: what
+// was finished here; else, for one whose long step was left, nothing (it stopped or failed, and the next
+// start tells once it is put right, or another process finished it and told); else what the recovery put
+// right itself, whatever its record's place holds since. stopped, when given, says whether a close was
+// asked part way.
+int32_t SettleRecoveredRestore(const ZTString& materialFolder, const SRestoreRecovery& recovered,
+                               bool* stopped = nullptr);
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data

@@ -85,10 +85,18 @@ void RemoveHolder(const SRestoreNames& names) {
     if (IsOwnFolder(names.holder)) RemoveFolder(names.holder);
 }
 
-// The former library to the recycle bin (again, when a recycle across disks was cut part way).
-void RecycleAside(const SRestoreNames& names) {
-    if (IsOwnFolder(names.aside)) RecycleFolder(names.aside);
+// The former library to the recycle bin (again, when a recycle across disks was cut part way), through
+// recycle when given; false when it stopped part way, the rest then set aside still.
+bool RecycleAside(const SRestoreNames& names, const RestoreLongStep& recycle = nullptr) {
+    if (IsOwnFolder(names.aside)) {
+        if (recycle) {
+            if (!recycle(names.aside)) return false;
+        } else {
+            RecycleFolder(names.aside);
+        }
+    }
     RemoveHolder(names);
+    return true;
 }
 
 void SweepUnpacked(const SRestoreNames& names) {
@@ -99,13 +107,16 @@ void SweepUnpacked(const SRestoreNames& names) {
 struct SAdvance {
     int32_t outcome = kRestoreLeftNothing;
     bool pending = false;  // the catalog is still to be rebuilt
+    bool pastSwap = false;
+    bool longStepLeft = false;
 };
 
 // The restore of a taken record carried on from the step it names: undone before the swap, finished after
-// it. The store's hold is let go before the catalog rebuild, which reads the store. With sweepUnpacked false
-// the unpacked folder stays, the record at "discarding", for the sweep with progress.
+// it. The store's hold is let go before the catalog rebuild, which reads the store. With longSteps false the
+// unpacked folder stays, the record at "discarding", and the former library, the record at "rebuilt", for
+// the long steps with progress.
 SAdvance Advance(ZTOperationRecord& record, const SRestoreNames& names, std::unique_ptr<ZTMaterialStoreHold>& store,
-                 bool sweepUnpacked) {
+                 bool longSteps) {
     SAdvance out;
     const auto write = [&](const char* step) { record.Write(ZTOperationRecord::Line("step", step)); };
     for (;;) {
@@ -133,10 +144,12 @@ SAdvance Advance(ZTOperationRecord& record, const SRestoreNames& names, std::uni
                 write(kRestoreStepSwapped);
             }
         } else if (step == kRestoreStepSwapped) {
+            out.pastSwap = true;
             if (!store || !store->IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
             ReplaceLiveStore(names.store);
             write(kRestoreStepStored);
         } else if (step == kRestoreStepStored) {
+            out.pastSwap = true;
             store.reset();
             if (!RebuildForMaterialRestore()) {
                 out.pending = true;
@@ -144,13 +157,17 @@ SAdvance Advance(ZTOperationRecord& record, const SRestoreNames& names, std::uni
             }
             write(kRestoreStepRebuilt);
         } else if (step == kRestoreStepRebuilt) {
+            out.pastSwap = true;
+            out.outcome = kRestoreCompleted;
+            out.longStepLeft = !longSteps && IsOwnFolder(names.aside);
+            if (out.longStepLeft) return out;
             RecycleAside(names);
             record.Remove();
-            out.outcome = kRestoreCompleted;
             return out;
         } else if (step == kRestoreStepDiscarding) {
             if (out.outcome == kRestoreLeftNothing) out.outcome = kRestoreUndone;
-            if (!sweepUnpacked && IsOwnFolder(names.unpacked)) return out;
+            out.longStepLeft = !longSteps && IsOwnFolder(names.unpacked);
+            if (out.longStepLeft) return out;
             SweepUnpacked(names);
             RemoveHolder(names);
             record.Remove();
@@ -198,11 +215,11 @@ bool RebuildForMaterialRestore() {
     return rebuild && rebuild();
 }
 
-int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked) noexcept {
-    return RecoverMaterialRestoreStep(materialFolder, sweepUnpacked).outcome;
+int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool longSteps) noexcept {
+    return RecoverMaterialRestoreStep(materialFolder, longSteps).outcome;
 }
 
-SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool sweepUnpacked) noexcept {
+SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool longSteps) noexcept {
     SRestoreRecovery out;
     try {
         const SRestoreNames names(materialFolder);
@@ -216,31 +233,46 @@ SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool
         std::unique_ptr<ZTOperationRecord> record;
         if (ZTOperationRecord::TakeLeft(record, names.record, kMaterialRestoreKind) != ZTOperationRecord::Left::kTaken)
             return out;
-        const SAdvance advanced = Advance(*record, names, store, sweepUnpacked);
+        const SAdvance advanced = Advance(*record, names, store, longSteps);
         out.outcome = advanced.outcome;
         out.catalogPending = advanced.pending;
+        out.pastSwap = advanced.pastSwap;
+        out.longStepLeft = advanced.longStepLeft;
     } catch (...) {
         // What cannot be put right stays, named by its record, for the next start.
     }
     return out;
 }
 
-bool SweepRestoreUnpacked(const ZTString& materialFolder, const std::function<bool(const ZTString&)>& sweep) noexcept {
+SRestoreLeftWork FinishLeftRestoreWork(const ZTString& materialFolder, const RestoreLongStep& sweep,
+                                       const RestoreLongStep& recycle) noexcept {
+    SRestoreLeftWork out;
     try {
         const SRestoreNames names(materialFolder);
         std::unique_ptr<ZTOperationRecord> record;
-        if (ZTOperationRecord::TakeLeft(record, names.record, kMaterialRestoreKind) != ZTOperationRecord::Left::kTaken)
-            return false;
-        if (record->GetValue("step") != kRestoreStepDiscarding) return false;
-        if (IsOwnFolder(names.unpacked) && !sweep(names.unpacked)) return false;
-        SweepUnpacked(names);
-        RemoveHolder(names);
-        record->Remove();
-        return true;
+        const auto left = ZTOperationRecord::TakeLeft(record, names.record, kMaterialRestoreKind);
+        if (left == ZTOperationRecord::Left::kTaken) {
+            const std::string step = record->GetValue("step");
+            if (step == kRestoreStepDiscarding) {
+                out.stopped = IsOwnFolder(names.unpacked) && !sweep(names.unpacked);
+                if (!out.stopped) {
+                    SweepUnpacked(names);
+                    RemoveHolder(names);
+                    record->Remove();
+                    out.done = kRestoreUndone;
+                }
+            } else if (step == kRestoreStepRebuilt) {
+                out.stopped = !RecycleAside(names, recycle);
+                if (!out.stopped) {
+                    record->Remove();
+                    out.done = kRestoreCompleted;
+                }
+            }
+        }
     } catch (...) {
-        // What stays is swept by the next start.
-        return false;
+        // What stays, named by its record, the next start puts right and tells.
     }
+    return out;
 }
 
 ZTMaterialRestoreRun::ZTMaterialRestoreRun(const ZTString& materialFolder) : m_material(materialFolder) {
@@ -264,7 +296,7 @@ ZTMaterialRestoreRun::~ZTMaterialRestoreRun() = default;
 
 void ZTMaterialRestoreRun::Step(const char* step) { m_record->Write(ZTOperationRecord::Line("step", step)); }
 
-void ZTMaterialRestoreRun::Discard(const std::function<bool(const ZTString&)>& sweep) noexcept {
+void ZTMaterialRestoreRun::Discard(const RestoreLongStep& sweep) noexcept {
     try {
         Step(kRestoreStepDiscarding);
         const SRestoreNames names(m_material);
@@ -277,7 +309,7 @@ void ZTMaterialRestoreRun::Discard(const std::function<bool(const ZTString&)>& s
     }
 }
 
-void ZTMaterialRestoreRun::Swap(const std::function<bool(const ZTString&)>& sweep) {
+void ZTMaterialRestoreRun::Swap(const RestoreLongStep& sweep) {
     const SRestoreNames names(m_material);
     auto store = std::make_unique<ZTMaterialStoreHold>(false);
     if (!store->IsTaken()) {
@@ -317,11 +349,11 @@ void ZTMaterialRestoreRun::ReplaceStore() {
     m_store.reset();
 }
 
-void ZTMaterialRestoreRun::Finish() {
+void ZTMaterialRestoreRun::Finish(const RestoreLongStep& recycle) {
     Step(kRestoreStepRebuilt);
     const SRestoreNames names(m_material);
     try {
-        RecycleAside(names);
+        if (!RecycleAside(names, recycle)) return;
     } catch (const ZTException&) {
         // What is not recycled now the next start recycles: the record stays.
         return;

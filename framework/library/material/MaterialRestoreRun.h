@@ -45,11 +45,29 @@ struct SRestoreRecovery {
     bool catalogPending = false;
     // The store's lock was not had: nothing was looked at.
     bool busy = false;
+    // The restore was past its swap: the archive's library and store are the live ones (its catalog rebuilt
+    // or still to be).
+    bool pastSwap = false;
+    // A long step of it (below) was left, its record standing: only whoever finishes it tells of it.
+    bool longStepLeft = false;
 };
-SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool sweepUnpacked = true) noexcept;
-// The unpacked folder of a restore undone, which its record names, removed by sweep (false when it stopped
-// part way) and the record with it; false when there is none or it stays.
-bool SweepRestoreUnpacked(const ZTString& materialFolder, const std::function<bool(const ZTString&)>& sweep) noexcept;
+// With longSteps false the two steps that take long (the sweep of a restore undone's unpacked folder, the
+// recycle of a finished one's former library) are left, the record naming them, for FinishLeftRestoreWork.
+SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool longSteps = true) noexcept;
+
+// A long step done on a folder (behind a progress window, say); false when it stopped part way.
+using RestoreLongStep = std::function<bool(const ZTString&)>;
+// What a recovery left for its long steps: the unpacked folder of a restore undone removed by sweep, the
+// former library of one finished recycled by recycle, and then the record.
+struct SRestoreLeftWork {
+    // kRestoreUndone or kRestoreCompleted: the restore it finished putting right; kRestoreLeftNothing: none
+    // (stopped, failed, or a record it did not take: whoever finishes that one tells of it).
+    int32_t done = 0;
+    // A step stopped part way.
+    bool stopped = false;
+};
+SRestoreLeftWork FinishLeftRestoreWork(const ZTString& materialFolder, const RestoreLongStep& sweep,
+                                       const RestoreLongStep& recycle) noexcept;
 
 // The live material folder-tag store held against its writers (shared) or against its readers too, for as
 // long as the object lives; IsTaken false when another process keeps it past the wait.
@@ -80,16 +98,17 @@ public:
     // The unpacking given up: the unpacked folder and the record removed (what refuses is the next start's).
     // sweep, when given, removes the unpacked folder first (behind a progress, say); one that stops part way
     // leaves the rest and the record for the next start's sweep.
-    void Discard(const std::function<bool(const ZTString&)>& sweep = nullptr) noexcept;
+    void Discard(const RestoreLongStep& sweep = nullptr) noexcept;
     // The archive's store (when it has one) taken out of the unpacked folder, the former library set aside
     // and the unpacked folder put in its place, under the store's lock; throws when it fails, the library
     // then as it was (or, when it cannot go back, set aside and named by the record for the next start).
     // The unpacked folder of a swap that fails goes as Discard's does, through sweep when given.
-    void Swap(const std::function<bool(const ZTString&)>& sweep = nullptr);
+    void Swap(const RestoreLongStep& sweep = nullptr);
     // The archive's store made the live one; the live one stays when the archive had none.
     void ReplaceStore();
-    // After the catalog was rebuilt: the former library recycled and the record removed.
-    void Finish();
+    // After the catalog was rebuilt: the former library recycled (through recycle when given) and the record
+    // removed; one that stops or fails part way leaves the rest, named by the record, for the next start.
+    void Finish(const RestoreLongStep& recycle = nullptr);
 
 private:
     void Step(const char* step);
