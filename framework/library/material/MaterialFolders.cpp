@@ -312,7 +312,7 @@ namespace {
 // unpacked folder is swept and while its former library is recycled.
 constexpr int32_t kWindowAfterDelayMode = 1;
 constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
-constexpr uint32_t kRestoreSweepTextId = 0x390007, kRestoreRecycleTextId = 0x39000c;
+constexpr uint32_t kRestoreSweepTextId = 0x390007, kRestoreRecycleTextId = 0x39000C;
 
 // The entries below folder, children before their folder; links are entries, never followed. The look
 // through a deep tree takes seconds: the progress goes on before each folder; false once a close was asked.
