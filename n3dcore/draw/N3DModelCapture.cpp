@@ -8,6 +8,7 @@
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenRGBA.h"
 #include "n3dcore/draw/N3DGLState.h"
 #include "n3dcore/draw/N3DOpenGLTexture.h"
 #include "n3dcore/mesh/N3DMaterial.h"
@@ -154,6 +155,40 @@ bool IsUsableBox(const Box3f& box) {
            std::isfinite(box.max.x) && std::isfinite(box.max.y) && std::isfinite(box.max.z);
 }
 
+// The size limit frames a large model closer than its own extent, which can put the eye inside it; with
+// back faces culled a closed model then shows nothing. The eye backs out along its view until the whole
+// box lies in front of it, and the frustum narrows by as much, so the framed cube keeps its size.
+void StepOutOfModel(N3DCamera& camera, const Box3f& box) {
+    const Imath::Frustumf f = camera.GetFrustum();
+    if (f.orthographic() || !box.intersects(camera.GetPosition())) return;
+    const V3f target = camera.GetTarget();
+    const V3f view = camera.GetViewDirection();
+    const float before = (target - camera.GetPosition()).length();
+    float behind = 0.0f, ahead = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        const V3f corner(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z);
+        const float along = (corner - target) ^ view;
+        behind = std::max(behind, -along);
+        ahead = std::max(ahead, along);
+    }
+    const float after = behind + 2.0f * f.nearPlane();
+    if (!(after > before) || !std::isfinite(after)) return;
+    const float k = before / after;
+    camera.SetLookAt(target - after * view, target, camera.GetUp());
+    const float farPlane = std::max(f.farPlane(), 2.0f * (after + ahead));
+    camera.SetFrustum(f.nearPlane(), farPlane, f.left() * k, f.right() * k, f.top() * k, f.bottom() * k, false);
+}
+
+// A picture of the background alone: the model was drawn nowhere (faces turned away, seen edge on).
+bool ShowsOnlyBackground(const std::shared_ptr<Zantor::ZTVOffscreen>& image, const Zantor::ZTRGBColor& background) {
+    std::vector<uint8_t> rgba;
+    if (!Zantor::ReadOffscreenRGBA(image, rgba, false)) return false;
+    const uint8_t r = background.GetRed8(), g = background.GetGreen8(), b = background.GetBlue8();
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        if (rgba[i] != r || rgba[i + 1] != g || rgba[i + 2] != b) return false;
+    return true;
+}
+
 } // namespace
 
 bool GetCaptureFramingCube(const Box3f& bounds, const N3DCaptureOptions& options, Box3f& cube) {
@@ -220,12 +255,13 @@ bool RenderCapture(const std::shared_ptr<Zantor::ZTVOffscreen>& image, N3DObject
         camera->OrbitAbout(-0.7853982f, 0.0f, c);
     else if (options.turn == 2)
         camera->OrbitAbout(0.7853982f, 0.0f, c);
+    StepOutOfModel(*camera, box);
     manager.Render(&request);
     offscreen->ReadBackViewEx(image, 1);
     // The read-back leaves the context; the drawer's and the manager's OpenGL objects go with it current.
     offscreen->Begin();
     manager.ReleaseTextures();
-    return true;
+    return !ShowsOnlyBackground(image, options.background);
 }
 
 std::shared_ptr<Zantor::ZTVOffscreen> CaptureModelImage(const ZTString& path, int width, int height,

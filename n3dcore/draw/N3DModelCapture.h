@@ -60,7 +60,7 @@ N3DTextureCache* GetTextureCache();
 N3DObjectLayer* LoadModelFile(const Zantor::ZTString& path);
 
 // Null for a size outside 1..512, a path that names nothing, a file no reader accepts, a model without a
-// visible mesh or when no offscreen context can be had.
+// visible mesh, a model drawn nowhere in the picture or when no offscreen context can be had.
 std::shared_ptr<Zantor::ZTVOffscreen> CaptureModelImage(const Zantor::ZTString& path, int width, int height,
                                                          const N3DCaptureOptions& options);
 
@@ -70,7 +70,9 @@ std::shared_ptr<Zantor::ZTVOffscreen> CaptureModelImage(const Zantor::ZTString& 
 bool GetCaptureFramingCube(const Imath::Box3f& bounds, const N3DCaptureOptions& options, Imath::Box3f& cube);
 
 // Draws the layer into the offscreen context, which the caller has made current, and fills the image. False
-// when the model has nothing visible to frame. The layer is back in the caller's hands afterwards.
+// when the model has nothing visible to frame, or when the picture shows the background alone (faces turned
+// away, a flat model seen edge on): a blank picture is no thumbnail. An eye that the framing puts inside a
+// large model backs out of it first. The layer is back in the caller's hands afterwards.
 bool RenderCapture(const std::shared_ptr<Zantor::ZTVOffscreen>& image, N3DObjectLayer* layer,
                    Zantor::ZTOpenGLOffscreen* offscreen, const N3DCaptureOptions& options);
 

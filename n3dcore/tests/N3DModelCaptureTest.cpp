@@ -333,3 +333,31 @@ TEST_F(N3DModelCaptureTest, FarOffModelsAreDrawnOrRefused) {
         EXPECT_TRUE(n == -1 || std::abs(n - unit) <= unit / 20) << at << ": " << n << " pixels against " << unit;
     }
 }
+
+// With the converter's own options (the size limit on) a model is in its picture or there is no picture:
+// a large closed box, framed closer than its own size, is drawn from outside; a face turned away or a flat
+// model seen edge on gives no capture rather than a blank one.
+TEST_F(N3DModelCaptureTest, TheConvertersCaptureHoldsItsModelOrIsRefused) {
+    const N3DCaptureOptions converters;
+    const struct {
+        const char* what;
+        std::string obj;
+        bool drawn;
+    } cases[] = {
+        {"unit box", BoxObj(V3f(-1), V3f(1)), true},
+        {"box of half-size 501", BoxObj(V3f(-501), V3f(501)), true},
+        {"box of half-size 5000", BoxObj(V3f(-5000), V3f(5000)), true},
+        {"box of half-size 1e6", BoxObj(V3f(-1e6f), V3f(1e6f)), true},
+        {"a metre in millimetres", BoxObj(V3f(-500, 0, -400), V3f(500, 1800, 400)), true},
+        {"quad facing away", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 4 3 2 1\n", false},
+        {"flat model on the ground", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nf 1 2 3 4\nf 4 3 2 1\n", false},
+    };
+    for (const auto& c : cases) {
+        const auto image = CaptureModelImage(WriteModel("case.obj", c.obj), 64, 64, converters);
+        const int covered = image ? Covered(Pixels(image), 221, 221, 221) : -1;
+        EXPECT_NE(covered, 0) << c.what << ": a blank picture answered as a capture";
+        if (c.drawn) {
+            EXPECT_GT(covered, 64 * 64 / 20) << c.what;
+        }
+    }
+}
