@@ -46,7 +46,10 @@ void N3DScene::AddLayer(N3DObjectLayer* layer) {
 
 void N3DScene::RemoveLayer(N3DObjectLayer* layer) {
     const auto it = std::find(m_layers.begin(), m_layers.end(), layer);
-    if (it != m_layers.end()) m_layers.erase(it);
+    if (it != m_layers.end()) {
+        if (m_layerLeaving) m_layerLeaving(*layer);
+        m_layers.erase(it);
+    }
     if (m_currentLayer == layer) m_currentLayer = nullptr;
 }
 
@@ -162,6 +165,9 @@ void N3DScene::AddLight(N3DLight* light) {
 }
 
 void N3DScene::DeleteAllLayers() {
+    if (m_layerLeaving)
+        for (N3DObjectLayer* layer : m_layers)
+            if (layer) m_layerLeaving(*layer);
     DeleteAll(m_layers);
     m_currentLayer = nullptr;
 }

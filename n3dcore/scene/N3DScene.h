@@ -1,6 +1,8 @@
 #pragma once
 // What a 3D view shows: object layers, 2D overlay items, lights and the ambient colour.
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <Imath/ImathBox.h>
@@ -31,6 +33,11 @@ public:
     void AddLayer(N3DObjectLayer* layer);
     // Ownership returns to the caller.
     void RemoveLayer(N3DObjectLayer* layer);
+    // Told of each layer while it is still whole, just before it leaves the scene (removed, or deleted with
+    // all layers), so that whoever keeps its nodes can let go of them.
+    void SetLayerLeavingHandler(std::function<void(const N3DObjectLayer&)> handler) {
+        m_layerLeaving = std::move(handler);
+    }
     bool SelectLayerById(int32_t id, bool notify);
     N3DObjectLayer* FindLayerById(int32_t id) const;
     // False for a layer not in the scene; null selects all layers.
@@ -72,6 +79,7 @@ private:
     std::vector<N3D2DBase*> m_overlayItems;
     std::vector<N3DLight*> m_lights;
     N3DObjectLayer* m_currentLayer = nullptr;
+    std::function<void(const N3DObjectLayer&)> m_layerLeaving;
 };
 
 } // namespace N3DCore

@@ -3,6 +3,7 @@
 // balanced stacks after a camera that cannot be loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "n3dcore/scene/N3D2DItems.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tests/N3DFeedback.h"
+#include "n3dcore/tests/N3DSceneManagerTestKit.h"
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
 #include "n3dcore/tools/N3DSceneManager.h"
 #include "testkit/PythonOracle.h"
@@ -330,6 +332,78 @@ TEST_F(N3DSceneManagerRenderTest, ACameraThatCannotBeLoadedLeavesTheStacksBalanc
     const auto frame = ReadFrame();
     EXPECT_EQ(Pixel(frame, 25, 25), (std::array<int, 4>{255, 255, 255, 255}));
     EXPECT_EQ(Pixel(frame, 5, 5), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+} // namespace
+
+namespace {
+
+// Every node of a layer that leaves the scene, by its removal or by the scene's deletion of all layers,
+// leaves every selection set and every manipulator with it: framing, twisting and drawing afterwards reach
+// none of them (the addresses are only compared, never followed).
+TEST_F(N3DSceneManagerRenderTest, ALayerThatLeavesTakesItsNodesOutOfEverySetAndTarget) {
+    const struct {
+        const char* how;
+        bool deleteAll;
+    } ways[] = {{"removed", false}, {"deleted with all layers", true}};
+    for (const auto& way : ways) {
+        N3DObjectLayer* kept = n3dmanagertest::MakeBoxLayer(Imath::V3f(-1), Imath::V3f(1));
+        N3DObjectLayer* leaving = n3dmanagertest::MakeBoxLayer(Imath::V3f(2), Imath::V3f(3));
+        manager_.scene->AddLayer(kept);
+        manager_.scene->AddLayer(leaving);
+        manager_.SetCurrentLayer(leaving, false);
+        N3DNode* root = leaving->root;
+        N3DNode* hips = root->GetChildren()[0];
+        N3DNode* keptRoot = kept->root;
+        const std::vector<const void*> gone{root, hips};
+        auto* extra = new N3DOpenGLManipulator;
+        manager_.extraManipulators = {extra};
+        for (N3DSelect* set : {&manager_.selection, &manager_.selectionA, &manager_.hoverSet, &manager_.routeSetA,
+                               &manager_.routeSetB}) {
+            set->maxcount = 8;
+            set->Add(hips);
+        }
+        manager_.multiSet.Add(root);
+        manager_.multiSet.Add(keptRoot);
+        manager_.highlightNodes = {hips, keptRoot};
+        manager_.SetManipulatorTarget(manager_.scene, hips);
+        extra->SetTargetNode(hips);
+        extra->routeSet->Add(root);
+        manager_.mainManipulator->secondNode = root;
+        if (way.deleteAll) {
+            manager_.scene->DeleteAllLayers();
+        } else {
+            manager_.scene->RemoveLayer(leaving);
+            delete leaving;
+        }
+        const auto holds = [&](const N3DSelect& set) {
+            for (int32_t i = 0; i < set.GetCount(); ++i)
+                if (std::find(gone.begin(), gone.end(), set.GetAt(i)) != gone.end()) return true;
+            return false;
+        };
+        for (const N3DSelect* set : {&manager_.selection, &manager_.selectionA, &manager_.multiSet, &manager_.hoverSet,
+                                     &manager_.routeSetA, &manager_.routeSetB, extra->routeSet.get()})
+            EXPECT_FALSE(holds(*set)) << way.how;
+        EXPECT_EQ(manager_.multiSet.Contains(keptRoot), !way.deleteAll) << way.how;
+        for (const void* node : gone)
+            EXPECT_EQ(std::count(manager_.highlightNodes.begin(), manager_.highlightNodes.end(), node), 0) << way.how;
+        for (N3DOpenGLManipulator* m : {manager_.mainManipulator, static_cast<N3DOpenGLManipulator*>(manager_.rootManipulator), extra})
+            for (const void* node : {static_cast<const void*>(m->targetNode), static_cast<const void*>(m->secondNode),
+                                     static_cast<const void*>(m->grabbedNode)})
+                EXPECT_EQ(std::count(gone.begin(), gone.end(), node), 0) << way.how;
+        manager_.FrameSelection(true);
+        EXPECT_FALSE(manager_.TwistSelection(0, 0, 3)) << way.how;
+        request_.selection = &manager_.selection;
+        request_.setA = &manager_.multiSet;
+        request_.setB = &manager_.hoverSet;
+        request_.drawManipulators = 1;
+        request_.drawRouteHighlights = 1;
+        manager_.manipulatorsEnabled = 1;
+        manager_.Render(&request_);
+        manager_.extraManipulators.clear();
+        delete extra;
+        manager_.Reset();
+    }
 }
 
 } // namespace

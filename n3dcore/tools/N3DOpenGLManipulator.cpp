@@ -140,6 +140,22 @@ void N3DOpenGLManipulator::SetTargetNode(N3DNode* node) {
     for (N3DOpenGLManipulator* sub : subManipulators) sub->OnParentTarget(node);
 }
 
+void N3DOpenGLManipulator::ForgetNodes(const std::unordered_set<const void*>& gone) {
+    const auto isGone = [&gone](const void* item) { return gone.count(item) != 0; };
+    if (isGone(targetNode)) {
+        targetNode = nullptr;
+        handleSelection->Clear();
+        perspectiveRecord = nullptr;
+        hoverState = 0;
+    }
+    for (N3DNode** kept : {&secondNode, &grabbedNode})
+        if (isGone(*kept)) *kept = nullptr;
+    routeSet->RemoveIf(isGone);
+    // The solvers' chains may run through the nodes: they are built again on their next use.
+    singleSolver->SetDirty();
+    for (N3DOpenGLManipulator* sub : subManipulators) sub->ForgetNodes(gone);
+}
+
 void N3DOpenGLManipulator::SetHandleEnabled(int32_t id, bool enabled) {
     if (id < 0 || id > 9) return;
     handles[size_t(id)].enabled = enabled;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <Imath/ImathBox.h>
@@ -77,6 +78,9 @@ public:
     void SetScene(N3DScene* value);
     void SetCoordinateMode(int32_t mode);
     void SetTargetNode(N3DNode* node);
+    // Lets go of the nodes named (those of a layer about to leave the scene): as target, second or grabbed
+    // node and in the route set, here and in every sub-manipulator; a lost target drops the grab too.
+    void ForgetNodes(const std::unordered_set<const void*>& gone);
     void SetHandleEnabled(int32_t id, bool enabled);
     void SetNeedsUpdate(bool flag, bool recursive);
     void InvalidateSolvers();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "framework/gl/ZTOpenGLTexture.h"
 #include "n3dcore/N3DScopedLock.h"
@@ -14,6 +15,7 @@
 #include "n3dcore/mesh/N3DLayerBinding.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/scene/N3DJointLimits.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
 #include "n3dcore/tools/N3DToolManager.h"
@@ -24,6 +26,7 @@ N3DSceneManager::N3DSceneManager(bool withoutTools)
     : outputFrameTexture(new Zantor::ZTOpenGLTexture), scene(new N3DScene) {
     CreateManipulators();
     multiSet.maxcount = 128;
+    scene->SetLayerLeavingHandler([this](const N3DObjectLayer& layer) { ForgetLayerNodes(layer); });
     Reset();
     GetNotify().AddHandler(this);
     if (!withoutTools) GetToolManager(0)->SetSceneManager(this);
@@ -41,6 +44,8 @@ N3DSceneManager::~N3DSceneManager() {
     // Poses hold pointers into the scene's nodes; they go before it.
     framingPose.Clear();
     blendPose.Clear();
+    // The layers the scene deletes now have nobody left to tell.
+    scene->SetLayerLeavingHandler(nullptr);
     delete scene;
     scene = nullptr;
     delete mainManipulator;
@@ -116,6 +121,23 @@ intptr_t N3DSceneManager::OnNotify(int32_t code, N3DNode* object) {
         break;
     }
     return 1;
+}
+
+void N3DSceneManager::ForgetLayerNodes(const N3DObjectLayer& layer) {
+    std::unordered_set<const void*> gone;
+    const auto collect = [&gone](N3DNode* top) { VisitSubtree(top, [&gone](N3DNode& node) { gone.insert(&node); }); };
+    collect(layer.root);
+    if (layer.binding) collect(layer.binding->GetBoundRoot());
+    if (gone.empty()) return;
+    const auto isGone = [&gone](const void* item) { return gone.count(item) != 0; };
+    for (N3DSelect* set : {&selection, &selectionA, &multiSet, &hoverSet, &routeSetA, &routeSetB}) set->RemoveIf(isGone);
+    std::erase_if(highlightNodes, isGone);
+    if (mainManipulator) mainManipulator->ForgetNodes(gone);
+    if (rootManipulator) rootManipulator->ForgetNodes(gone);
+    for (N3DOpenGLManipulator* extra : extraManipulators)
+        if (extra) extra->ForgetNodes(gone);
+    // The names of the last pick's hits may be among them.
+    if (!selector.picking) selector.Reset();
 }
 
 void N3DSceneManager::AfterLayerSwitch(const N3DObjectLayer* before) {

@@ -34,6 +34,12 @@ public:
     void RemoveFirst() { RemoveAt(0); }
     // Removes, for each item of the other set in its order, the first equal item of this one.
     void RemoveAll(const N3DSelect& other);
+    // Removes every item the predicate holds, the others keeping their order.
+    template <class Predicate>
+    void RemoveIf(Predicate predicate) {
+        std::erase_if(m_items, predicate);
+        count = int32_t(m_items.size());
+    }
     void Clear();
 
     int32_t maxcount = 1;
