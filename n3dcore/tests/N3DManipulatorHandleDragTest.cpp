@@ -161,6 +161,24 @@ TEST_F(N3DManipulatorDragFixture, ScaleDragOfTheGizmoSizeMultipliesBy12) {
     EXPECT_FLOAT_EQ(node_.scale.z, 1.0f);
 }
 
+// The scale follows the whole motion since the drag began: one long event and many short ones give one
+// factor, which stays positive however far the pointer goes, and going back undoes it.
+TEST_F(N3DManipulatorDragFixture, AScaleDragGivesOneScaleHoweverItsMotionIsSplit) {
+    Select(m_, 4);
+    for (const int32_t pixels : {500, -500, 1000, -1000, -300}) {
+        node_.SetScale(V3f(1));
+        ASSERT_TRUE(m_.DragScale(pixels, 0));
+        const float once = node_.scale.x;
+        node_.SetScale(V3f(1));
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(m_.DragScale(pixels / 100, 0));
+        const float split = node_.scale.x;
+        EXPECT_GT(once, 0.0f) << pixels << " pixels in one event";
+        EXPECT_NEAR(split, once, 1e-4f * once) << pixels << " pixels in 100 events";
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(m_.DragScale(-pixels / 100, 0));
+        EXPECT_NEAR(node_.scale.x, 1.0f, 1e-4f) << pixels << " pixels and back";
+    }
+}
+
 TEST_F(N3DManipulatorDragFixture, ScaleDragScalesASkeletonParentAndSkipsOtherHandles) {
     N3DNode joint;
     joint.isskeleton = true;

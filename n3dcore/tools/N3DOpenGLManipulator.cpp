@@ -107,6 +107,7 @@ bool N3DOpenGLManipulator::DragHandles(int32_t x, int32_t y, int32_t dx, int32_t
 void N3DOpenGLManipulator::Reset() {
     handleSelection->Clear();
     targetNode = secondNode = grabbedNode = nullptr;
+    scaleDrag = {};
     camera = nullptr;
     multipleSelection = nullptr;
     scene = nullptr;
@@ -150,6 +151,7 @@ void N3DOpenGLManipulator::ForgetNodes(const std::unordered_set<const void*>& go
     }
     for (N3DNode** kept : {&secondNode, &grabbedNode})
         if (isGone(*kept)) *kept = nullptr;
+    if (isGone(scaleDrag.node)) scaleDrag = {};
     routeSet->RemoveIf(isGone);
     // The solvers' chains may run through the nodes: they are built again on their next use.
     singleSolver->SetDirty();
@@ -278,6 +280,7 @@ void N3DOpenGLManipulator::Grab(int32_t name, int32_t x, int32_t y, N3DNode* nod
         selector->AddName(item);
         handleSelection->Add(item);
         targetNode = node;
+        scaleDrag = {};
         if (node) {
             drag->Begin(x, y, node->GetWorldPosition(), &node->GetWorldMatrix());
             // Without a scene, a root or a camera the first start stays.
@@ -354,6 +357,23 @@ void N3DOpenGLManipulator::MoveGrabbedNode(int32_t x, int32_t y, bool direct) {
     SendNotify(kNodeChanged, grabbedNode);
 }
 
+namespace {
+
+constexpr float kScaleDragRate = 0.2f;         // the factor's growth per gizmo size of motion
+constexpr float kScaleDragLinearDown = 0.5f;   // the smallest factor still reached linearly
+
+// The factor of a scale drag of `motion` gizmo sizes: 1 + 0.2 motion, and below a half the hyperbola that
+// meets it there with the same slope, so that no motion flattens or mirrors the node.
+float ScaleDragFactor(float motion) {
+    const float linear = 1.0f + kScaleDragRate * motion;
+    if (linear >= kScaleDragLinearDown) return linear;
+    const float m = kScaleDragLinearDown;
+    const float bend = (m - 1.0f) / kScaleDragRate;
+    return m * m / kScaleDragRate / (bend + m / kScaleDragRate - motion);
+}
+
+} // namespace
+
 bool N3DOpenGLManipulator::DragScale(int32_t dx, int32_t dy) {
     const int32_t id = GetSelectedHandle();
     if (GetSelectedHandleCount() == 0 || id < 4 || id > 6) return false;
@@ -363,8 +383,12 @@ bool N3DOpenGLManipulator::DragScale(int32_t dx, int32_t dy) {
     const float a = GetAxisDragAmount(AsDragHandle(record), float(dx), float(dy), *camera);
     N3DNode* parent = targetNode->GetParent();
     N3DNode* node = parent && parent->isskeleton ? parent : targetNode;
+    const int32_t axis = id - 4;
     V3f factors = node->scale;
-    if (drag->scale != 0.0f) factors[id - 4] *= 1.0f + 0.2f * a / drag->scale;
+    ScaleDrag& d = scaleDrag;
+    if (d.node != node || d.axis != axis || d.applied != factors[axis]) d = {node, axis, factors[axis], 0.0f, factors[axis]};
+    if (drag->scale != 0.0f) d.motion += a / drag->scale;
+    d.applied = factors[axis] = d.start * ScaleDragFactor(d.motion);
     node->SetScale(factors);
     if (reportsChanges) changed = true;
     return true;

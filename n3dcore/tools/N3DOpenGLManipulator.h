@@ -159,6 +159,15 @@ public:
     std::array<N3DHandleRecord, 10> handles;
     N3DNode* grabbedNode = nullptr;
     std::unique_ptr<N3DSelect> routeSet;
+    // A scale drag: the node and axis it scales, the factor it began from and the motion since, in gizmo
+    // sizes, and the factor it set last. Another node, axis or a factor changed in between starts anew.
+    struct ScaleDrag {
+        N3DNode* node = nullptr;
+        int32_t axis = -1;
+        float start = 1.0f;
+        float motion = 0.0f;
+        float applied = 1.0f;
+    } scaleDrag;
 };
 
 // The variant that moves and turns a whole object layer through its root node.
