@@ -518,6 +518,25 @@ TEST_F(N3DSceneManagerTest, RenderModeTwoAppliesAnAnimatedPoseAtOnce) {
     EXPECT_EQ(manager_.blendStepsLeft, 0);
 }
 
+// An animated change of no steps has nothing to animate: it is on the model when the call answers, in the
+// drawn mode and in the offscreen ones alike, and ends as an animation does.
+TEST_F(N3DSceneManagerTest, AnAnimatedPoseOfNoStepsIsAppliedAtOnce) {
+    for (const int32_t mode : {0, 2}) {
+        for (const int32_t steps : {0, -1, -5}) {
+            N3DObjectLayer* layer = AddLayer();
+            std::unique_ptr<N3DPose> pose(TurnedPose(layer, 0.6f));
+            manager_.renderMode = mode;
+            EventLog log;
+            ASSERT_TRUE(manager_.ApplyPose(pose.get(), layer->GetId(), true, false, true, false, steps));
+            EXPECT_NEAR(TurnAngle(layer->root), 0.6f, 1e-5f) << "mode " << mode << ", " << steps << " steps";
+            EXPECT_EQ(log.Count(2000), 1) << "mode " << mode << ", " << steps << " steps";
+            EXPECT_EQ(manager_.blendStepsLeft, 0);
+            manager_.scene->RemoveLayer(layer);
+            delete layer;
+        }
+    }
+}
+
 TEST_F(N3DSceneManagerTest, KeepingTheHeightLowersThePosedRoot) {
     // The pose turns the model upside down about x; without translation its lowest point keeps its height.
     N3DObjectLayer* layer = AddLayer(V3f(-1, 0, -1), V3f(1, 4, 1));

@@ -131,7 +131,8 @@ bool N3DSceneManager::ApplyPose(N3DPose* pose, int32_t layerId, bool translate, 
         }
     }
     if (animate) {
-        blendStepsLeft = steps;
+        // A change of no steps is taken in one, at once (below).
+        blendStepsLeft = std::max(steps, 1);
         blendPose.CopyFrom(*pose);
         SetPoseLayerId(blendPose, layerId);
         blendFlags = translate ? 1 : 0;
@@ -144,7 +145,7 @@ bool N3DSceneManager::ApplyPose(N3DPose* pose, int32_t layerId, bool translate, 
     if (storeAfter) storeAfterBlend = 1;
     SendNotify(2002, nullptr);
     InvalidateIK();
-    if (animate && renderMode != 0) StepPoseBlend(true);
+    if (animate && (renderMode != 0 || steps <= 0)) StepPoseBlend(true);
     lastLayer = layerId;
     return true;
 }
