@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -98,7 +97,10 @@ public:
         LeaveParent();
         m_parent = parent;
         m_ownParent = dynamic_cast<VKCPlacement*>(parent.get());
-        if (m_ownParent) m_ownParent->m_children.push_back(this);
+        if (m_ownParent) {
+            m_indexInParent = m_ownParent->m_children.size();
+            m_ownParent->m_children.push_back(this);
+        }
         if (parent) m_parentConnection = parent->ConnectChanged([this] { OnParentChanged(); });
         ForgetWorld();
         Send();
@@ -211,10 +213,15 @@ private:
         }
     }
 
+    // The last sibling takes this one's place: the children's order means nothing, and a parent of very
+    // many children is left in constant time.
     void LeaveParent() {
         if (!m_ownParent) return;
         auto& siblings = m_ownParent->m_children;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+        VKCPlacement* last = siblings.back();
+        siblings[m_indexInParent] = last;
+        last->m_indexInParent = m_indexInParent;
+        siblings.pop_back();
         m_ownParent = nullptr;
     }
 
@@ -272,6 +279,7 @@ private:
     std::shared_ptr<VKIPlacement> m_parent;
     VKCPlacement* m_ownParent = nullptr;      // m_parent when it is one of these
     std::vector<VKCPlacement*> m_children;     // the placements whose parent this is
+    size_t m_indexInParent = 0;                // where this one stands in its own parent's m_children
     mutable std::mutex m_worldLock;            // the world matrix may be asked from several threads
     mutable bool m_worldKnown = false;
     mutable M44d m_world;
