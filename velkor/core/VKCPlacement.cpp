@@ -108,7 +108,10 @@ public:
     }
 
     VKDLocation GetWorldLocation() const override { return VKDLocation(WorldMatrix()); }
-    VKDLocation GetLocation() const override { return m_location; }
+    VKDLocation GetLocation() const override {
+        const std::lock_guard<std::mutex> hold(m_worldLock);
+        return m_location;
+    }
 
     VKDLocation GetLocationRelativeTo(const std::shared_ptr<VKIPlacement>& other) const override {
         if (other.get() == this) return VKDLocation();
@@ -131,10 +134,9 @@ public:
     }
 
     void SetLocation(const VKDLocation& location) override {
-        const M44d before = m_location.ToMatrix();
-        m_location = location;
+        const M44d before = GetLocation().ToMatrix();
         // Even a move too small to tell about moves the world matrix.
-        ForgetWorld();
+        StoreLocation(location);
         if (NearlyEqual(before, location.ToMatrix())) return;
         Send();
     }
@@ -152,8 +154,9 @@ public:
         // An ancestor cannot be placed in a descendant's frame without moving that descendant too.
         if (other->IsDescendantOf(Self())) return;
         const M44d s = other->GetLocationRelativeTo(m_parent).ToMatrix();
-        m_location.SetFromMatrix(location.ToMatrix() * s);
-        ForgetWorld();
+        VKDLocation moved = GetLocation();
+        moved.SetFromMatrix(location.ToMatrix() * s);
+        StoreLocation(moved);
         Send();
     }
 
@@ -166,8 +169,16 @@ private:
     // skin on every bone of a deep chain asks for it after each move, and walking to the root each time
     // would cost bones x depth. Up to the nearest placement that knows its world matrix, then down again,
     // without recursion: chains may be very deep.
+    //
+    // Another thread may move a placement of the path while this one walks it. Each placement's change
+    // count is taken on the way up; a matrix is kept only while that count stands, and nothing below a
+    // matrix that was not kept: a move that came in between has been, or will be, told to them all.
     M44d WorldMatrix() const {
-        std::vector<const VKCPlacement*> path;
+        struct Step {
+            const VKCPlacement* placement;
+            uint64_t changes;
+        };
+        std::vector<Step> path;
         M44d world;
         // Under a parent of another kind, which tells of its changes by its signal alone, nothing is kept.
         bool keep = true;
@@ -178,8 +189,8 @@ private:
                     world = p->m_world;
                     break;
                 }
+                path.push_back({p, p->m_worldChanges});
             }
-            path.push_back(p);
             if (!p->m_ownParent && p->m_parent) {
                 bool reached = false;
                 world = ChainProduct(p->m_parent.get(), nullptr, reached);
@@ -188,17 +199,28 @@ private:
             }
         }
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            world = (*it)->m_location.ToMatrix() * world;
+            const VKCPlacement& p = *it->placement;
+            const std::lock_guard<std::mutex> hold(p.m_worldLock);
+            world = p.m_location.ToMatrix() * world;
+            keep = keep && p.m_worldChanges == it->changes;
             if (!keep) continue;
-            const std::lock_guard<std::mutex> hold((*it)->m_worldLock);
-            (*it)->m_world = world;
-            (*it)->m_worldKnown = true;
+            p.m_world = world;
+            p.m_worldKnown = true;
         }
         return world;
     }
 
-    // This placement's world matrix and its descendants' are forgotten. A placement that does not know
-    // its own has descendants that know none either: the walk stops there.
+    void StoreLocation(const VKDLocation& location) {
+        {
+            const std::lock_guard<std::mutex> hold(m_worldLock);
+            m_location = location;
+        }
+        ForgetWorld();
+    }
+
+    // This placement's world matrix and its descendants' are forgotten, and each one reached counts a
+    // change, so that a reader that took a matrix before cannot keep what it made of it. A placement that
+    // does not know its own has descendants that know none either: the walk stops there.
     void ForgetWorld() {
         std::vector<VKCPlacement*> pending{this};
         while (!pending.empty()) {
@@ -206,6 +228,7 @@ private:
             pending.pop_back();
             {
                 const std::lock_guard<std::mutex> hold(p->m_worldLock);
+                ++p->m_worldChanges;
                 if (!p->m_worldKnown) continue;
                 p->m_worldKnown = false;
             }
@@ -282,6 +305,7 @@ private:
     size_t m_indexInParent = 0;                // where this one stands in its own parent's m_children
     mutable std::mutex m_worldLock;            // the world matrix may be asked from several threads
     mutable bool m_worldKnown = false;
+    uint64_t m_worldChanges = 0;               // guarded by m_worldLock, as the location is
     mutable M44d m_world;
     VKDLocation m_location;
     boost::signals2::signal<void()> m_changed;

@@ -1,6 +1,8 @@
 // Placements: world and relative locations along chains against numpy products, the 1e-5 signal rule,
 // re-entrant sends, signal counts down a chain, cycles refused and setters relative to other frames.
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -378,4 +380,41 @@ TEST(VelkorPlacement, WorldLocationsReadFromSeveralThreadsAtOnceAgree) {
                             std::to_string(i))
                                .c_str());
     }
+}
+
+// A reader of a child beside a thread that moves its parent may take the parent's old matrix; whatever it
+// keeps, the next move of the parent, made when all is quiet, reaches the child.
+TEST(VelkorPlacement, AMoveAfterReadsBesideMovesReachesTheChild) {
+    RandomLocations random;
+    constexpr int kRounds = 400;
+    constexpr int kMoves = 500;
+    constexpr int kMostReads = 100000;
+    int stale = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto parent = CreatePlacement();
+        const auto child = CreatePlacement();
+        child->SetLocation(random.Next());
+        ASSERT_TRUE(child->SetParent(parent));
+        std::vector<VKDLocation> moves;
+        for (int i = 0; i < kMoves; ++i) moves.push_back(random.Next());
+        std::atomic<bool> reading{false}, moved{false};
+        std::thread mover([&] {
+            // The reader has begun (or gave up) before the moves start.
+            for (int i = 0; i < kMostReads && !reading; ++i) std::this_thread::yield();
+            for (const VKDLocation& move : moves) parent->SetLocation(move);
+            moved = true;
+        });
+        reading = true;
+        for (int i = 0; i < kMostReads && !moved; ++i) child->GetWorldLocation();
+        mover.join();
+        parent->SetLocation(random.Next());
+        const std::vector<double> seen = MatrixFields(child->GetWorldLocation().ToMatrix());
+        const std::vector<double> want = MatrixFields(ChainWorld(child));
+        for (size_t k = 0; k < seen.size(); ++k)
+            if (std::fabs(seen[k] - want[k]) > 1e-9) {
+                ++stale;
+                break;
+            }
+    }
+    EXPECT_EQ(stale, 0) << "rounds of " << kRounds << " that read a stale child";
 }
