@@ -5,6 +5,7 @@
 #include <Imath/ImathMatrixAlgo.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -27,43 +28,43 @@ M33f Diagonal(const V3f& d) { return M33f(d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f
 
 V3f DiagonalOf(const M33f& m) { return V3f(m[0][0], m[1][1], m[2][2]); }
 
-// Below this share of its axis's largest element a pivot counts as zero: float elements carry no more.
+// Below this share of the largest a singular value counts as zero: float elements carry no more.
 constexpr double kPivotShare = 1e-6;
 
-// x with x * m = v (row vectors), by Gauss-Jordan elimination with partial pivoting in double precision. A
-// column without a usable pivot is an axis the matrix flattens: x keeps 0 there, and the part of v the
-// matrix cannot reach is dropped. Each axis is measured against its own length, so a parent far longer on
-// one axis than on another still moves along the short one. False when x is no finite number.
+// The x of least length with x * m as near v as can be (row vectors): where m flattens an axis or a
+// direction, x * m is the part of v that m spans, and x has no part in what m flattens. In double
+// precision, through the singular values of m with each row made of unit length first, so that a parent
+// far longer on one axis than on another still moves along the short one. False when x is no finite
+// float.
 bool SolveRowSystem(const M33f& m, const V3f& v, V3f& x) {
-    double a[3][4];
-    double tolerance[3] = {0.0, 0.0, 0.0};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            a[i][j] = double(m[j][i]);
-            if (!std::isfinite(a[i][j])) return false;
-            tolerance[j] = std::max(tolerance[j], std::fabs(a[i][j]) * kPivotShare);
-        }
-        a[i][3] = double(v[i]);
+    // Column form: a y = v, column j of a the unit row j of m, and x[j] = y[j] / |row j|.
+    double length[3];
+    Imath::M33d a;
+    for (int j = 0; j < 3; ++j) {
+        const Imath::V3d row(m[j][0], m[j][1], m[j][2]);
+        length[j] = row.length();
+        if (!std::isfinite(length[j])) return false;
+        for (int i = 0; i < 3; ++i) a[i][j] = length[j] > 0.0 ? row[i] / length[j] : 0.0;
     }
-    int pivotRow[3] = {-1, -1, -1};
-    int row = 0;
-    for (int col = 0; col < 3 && row < 3; ++col) {
-        int best = row;
-        for (int r = row + 1; r < 3; ++r)
-            if (std::fabs(a[r][col]) > std::fabs(a[best][col])) best = r;
-        if (!(std::fabs(a[best][col]) > tolerance[col])) continue;
-        std::swap(a[best], a[row]);
-        const double p = a[row][col];
-        for (int j = 0; j < 4; ++j) a[row][j] /= p;
-        for (int r = 0; r < 3; ++r) {
-            if (r == row || a[r][col] == 0.0) continue;
-            const double f = a[r][col];
-            for (int j = 0; j < 4; ++j) a[r][j] -= f * a[row][j];
-        }
-        pivotRow[col] = row++;
+    // a = u diag(sigma) w^T.
+    Imath::M33d u, w;
+    Imath::V3d sigma;
+    Imath::jacobiSVD(a, u, sigma, w);
+    const double largest = std::max({std::fabs(sigma[0]), std::fabs(sigma[1]), std::fabs(sigma[2])});
+    double y[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(sigma[k]) > largest * kPivotShare)) continue;
+        double along = 0.0;
+        for (int i = 0; i < 3; ++i) along += u[i][k] * double(v[i]);
+        along /= sigma[k];
+        for (int j = 0; j < 3; ++j) y[j] += w[j][k] * along;
     }
-    for (int col = 0; col < 3; ++col) x[col] = pivotRow[col] < 0 ? 0.0f : float(a[pivotRow[col]][3]);
-    return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
+    for (int j = 0; j < 3; ++j) {
+        const double value = length[j] > 0.0 ? y[j] / length[j] : 0.0;
+        if (!(std::fabs(value) <= double(FLT_MAX))) return false;
+        x[j] = float(value);
+    }
+    return true;
 }
 
 // Whether the matrix flattens some direction: its determinant is negligible beside the product of its

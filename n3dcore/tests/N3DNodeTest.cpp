@@ -341,14 +341,17 @@ TEST(N3DNodeTree, LocalRigidMatrixRoundTrip) {
 
 // A world move under a flattened or extreme parent changes only what it asks for: the child's translation
 // along an axis the parent flattens keeps its value, a zero move changes nothing, a pure move leaves the
-// rotation alone, and a move that would give no finite number is refused.
+// rotation alone, and a move that would give no finite number is refused. Under a turned, flattened parent
+// the child moves by the part of the move the parent spans.
 TEST(N3DNodeTree, WorldMovesUnderFlattenedAndExtremeParents) {
     struct Case {
         const char* what;
         V3f scale;
         V3f move;
         V3f expected; // the child's translation afterwards
+        float turn = 0.0f; // the parent's, about z
     };
+    const float c30 = std::cos(float(M_PI) / 6.0f), s30 = 0.5f;
     const Case cases[] = {
         {"flattened y, zero move", V3f(1, 0, 1), V3f(0), V3f(1, 2, 3)},
         {"flattened y, a move along x and y", V3f(1, 0, 1), V3f(2, 5, 0), V3f(3, 2, 3)},
@@ -356,12 +359,21 @@ TEST(N3DNodeTree, WorldMovesUnderFlattenedAndExtremeParents) {
         {"scale 1e13, zero move", V3f(1e13f), V3f(0), V3f(1, 2, 3)},
         {"scale 1e20, zero move", V3f(1e20f), V3f(0), V3f(1, 2, 3)},
         {"scale 2, a move", V3f(2), V3f(2, 4, -6), V3f(2, 4, 0)},
+        {"flattened y, turned, a move along x", V3f(1, 0, 1), V3f(1, 0, 0), V3f(1 + c30, 2, 3), float(M_PI) / 6.0f},
+        {"flattened y, turned, a move along y", V3f(1, 0, 1), V3f(0, 1, 0), V3f(1 + s30, 2, 3), float(M_PI) / 6.0f},
+        {"flattened y, turned, a move along z", V3f(1, 0, 1), V3f(0, 0, 1), V3f(1, 2, 4), float(M_PI) / 6.0f},
+        {"flattened y, turned, a move along x and y", V3f(1, 0, 1), V3f(2, 2, 0), V3f(1 + 2 * (c30 + s30), 2, 3),
+         float(M_PI) / 6.0f},
+        {"flattened x, turned, a move along x", V3f(0, 1, 1), V3f(1, 0, 0), V3f(1, 2 - s30, 3), float(M_PI) / 6.0f},
+        {"flattened x and z, turned, a move along y", V3f(0, 2, 0), V3f(0, 1, 0), V3f(1, 2 + c30 / 2, 3),
+         float(M_PI) / 6.0f},
     };
     for (const Case& c : cases) {
         N3DNode top;
         auto* child = new N3DNode;
         top.AddChild(child);
         top.SetScaleMatrix(M33f(c.scale.x, 0, 0, 0, c.scale.y, 0, 0, 0, c.scale.z));
+        if (c.turn != 0.0f) top.SetRotation(AxisAngle(V3f(0, 0, 1), c.turn));
         child->SetTranslation(V3f(1, 2, 3));
         child->inheritrotation = true;
         const Quatf turned = AxisAngle(V3f(0, 1, 0), 0.3f);
