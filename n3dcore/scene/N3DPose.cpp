@@ -152,6 +152,12 @@ void N3DPose::ApplyToScene(N3DNode* sceneRoot, bool scale, bool rotation, bool t
     ApplyByName(NameIndex(sceneRoot, [this](auto&& visit) { ForEachNode(visit); }), scale, rotation, translation);
 }
 
+size_t N3DPose::GetNodeCount() const {
+    size_t count = 0;
+    ForEachNode([&count](CPoseNode*) { ++count; });
+    return count;
+}
+
 void N3DPose::CaptureTranslationsFromScene(N3DNode* sceneRoot) {
     if (!sceneRoot) return;
     const NameIndex names(sceneRoot, [this](auto&& visit) { ForEachNode(visit); });

@@ -42,9 +42,14 @@ public:
     void ApplyToLinkedNodes(bool scale, bool rotation, bool translation);
     Imath::Box3f& ComputeBounds(Imath::Box3f& out, bool includeParents);
     const std::vector<CPoseNode*>& GetRoots() const { return roots; }
+    // Every pose node of every tree.
+    size_t GetNodeCount() const;
 
     int32_t reserved = 0;
     int32_t sceneManagerFlag = 0;
+    // Its node count as the scene manager's pose history recorded it, so that the history's budget is
+    // kept without walking every pose it holds.
+    size_t recordedNodeCount = 0;
     Zantor::ZTString aliasName;
     std::vector<Zantor::ZTString> searchTags;
     void* owner = nullptr;

@@ -439,6 +439,33 @@ TEST_F(N3DSceneManagerTest, UndoThenStoreDropsTheRedoEntries) {
     EXPECT_EQ(layer->root->trans, V3f(1, 0, 0));
 }
 
+// The history keeps no more pose nodes than its budget: the oldest edits go first, each one counted, and
+// the newest stay to be undone in order.
+TEST_F(N3DSceneManagerTest, TheHistoryKeepsItsNodeBudgetByDroppingTheOldestEdits) {
+    N3DObjectLayer* layer = AddLayer();
+    manager_.SetCurrentLayer(layer, false);
+    const size_t perPose = 2;  // the root and its hips
+    manager_.poseHistoryNodeBudget = 10 * perPose;
+    manager_.StorePose();
+    for (int edit = 1; edit <= 100; ++edit) {
+        layer->root->SetTranslation(V3f(float(edit), 0, 0));
+        manager_.StorePose();
+    }
+    size_t kept = 0;
+    for (const N3DPose* pose : manager_.poseHistory)
+        if (pose) kept += pose->GetNodeCount();
+    EXPECT_LE(kept, manager_.poseHistoryNodeBudget);
+    EXPECT_EQ(manager_.poseHistory.size(), 10u);
+    EXPECT_EQ(manager_.posesDroppedFromHistory, 90u);
+    EXPECT_EQ(manager_.historyIndex, 9);
+    for (int edit = 99; edit >= 90; --edit) {
+        ASSERT_TRUE(manager_.CanUndoPose()) << edit;
+        manager_.UndoPose(true);
+        EXPECT_EQ(layer->root->trans, V3f(float(edit), 0, 0));
+    }
+    EXPECT_FALSE(manager_.CanUndoPose());
+}
+
 TEST_F(N3DSceneManagerTest, HistoryOfARemovedLayerIsDroppedWhenSearched) {
     N3DObjectLayer* layer = AddLayer();
     manager_.SetCurrentLayer(layer, false);

@@ -53,6 +53,9 @@ struct N3DRenderRequest {
     int32_t nodeColourCount = 0;
 };
 
+// 32 edits of a model of 8,000 nodes, a thousand of a character of 250 bones.
+constexpr size_t kPoseHistoryNodeBudget = size_t(1) << 18;
+
 class N3DSceneManager : public N3DNotifyHandler {
 public:
     explicit N3DSceneManager(bool withoutTools);
@@ -172,6 +175,10 @@ public:
     int32_t activeManipulator = -1;
     std::vector<N3DPose*> poseHistory;
     int32_t historyIndex = -1;
+    // The pose nodes the history keeps at most (each some 0.9 kB: about 230 MB in all); past it the oldest
+    // entries go, and each one gone is counted.
+    size_t poseHistoryNodeBudget = kPoseHistoryNodeBudget;
+    uint32_t posesDroppedFromHistory = 0;
     std::map<int32_t, N3DPose*> storedPoses;
     N3DCamera camera;
     N3DCamera viewPresets[4];
@@ -190,6 +197,8 @@ public:
 private:
     // Empties the main selection and the manipulator targets when the current layer is not `before`.
     void AfterLayerSwitch(const N3DObjectLayer* before);
+    // Deletes the oldest history entries while the history holds more pose nodes than its budget.
+    void TrimPoseHistory();
     // True for a history entry whose layer still exists; an entry of a removed layer is deleted.
     bool IsLiveHistoryEntry(int32_t index);
     // Puts history entry i on the scene and swaps it with its layer's stored pose; the layer id.

@@ -187,6 +187,7 @@ void N3DSceneManager::StorePose() {
     }
     const int32_t id = layer->GetId();
     SetPoseLayerId(*pose, id);
+    pose->recordedNodeCount = pose->GetNodeCount();
     auto stored = storedPoses.find(id);
     if (stored == storedPoses.end()) {
         storedPoses[id] = pose;
@@ -198,8 +199,26 @@ void N3DSceneManager::StorePose() {
     }
     poseHistory.push_back(stored->second);
     stored->second = pose;
+    TrimPoseHistory();
     historyIndex = int32_t(poseHistory.size()) - 1;
     SendNotify(2011, nullptr);
+}
+
+void N3DSceneManager::TrimPoseHistory() {
+    size_t kept = 0;
+    for (const N3DPose* entry : poseHistory)
+        if (entry) kept += entry->recordedNodeCount;
+    size_t oldest = 0;
+    // The newest entry stays whatever it holds.
+    while (kept > poseHistoryNodeBudget && oldest + 1 < poseHistory.size()) {
+        if (N3DPose* entry = poseHistory[oldest]) {
+            kept -= entry->recordedNodeCount;
+            delete entry;
+            ++posesDroppedFromHistory;
+        }
+        ++oldest;
+    }
+    poseHistory.erase(poseHistory.begin(), poseHistory.begin() + std::ptrdiff_t(oldest));
 }
 
 void N3DSceneManager::EnsureStoredPose() {
