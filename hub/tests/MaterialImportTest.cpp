@@ -196,6 +196,27 @@ TEST_F(MaterialRoads, AModelWithItsSidePictureAndACapturedThumbnail) {
     EXPECT_EQ(Marker("car/preConversion_car_t.pcf"), U(Win(packages[0])));
 }
 
+// A closed model larger than the capture's size limit is framed closer than its own size; its thumbnail
+// still shows it, never the background alone.
+TEST_F(MaterialRoads, ALargeClosedModelsThumbnailShowsTheModel) {
+    for (const char* half : {"501", "1000000"}) {
+        const std::string name = std::string("big") + half;
+        const std::string h = half, m = std::string("-") + half;
+        std::string obj;
+        for (int i = 0; i < 8; ++i)
+            obj += "v " + (i & 1 ? h : m) + " " + (i & 2 ? h : m) + " " + (i & 4 ? h : m) + "\n";
+        obj += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+        ziptest::WriteFile(source + "/" + name + "/" + name + "_t.obj", obj);
+    }
+    RD3DCollectionConvert convert;
+    ASSERT_EQ(Run(convert, Texts({"obj"})), 1);
+    const auto packages = Packages();
+    ASSERT_EQ(packages.size(), 2u);
+    for (const std::string& package : packages)
+        EXPECT_NE(PictureAt(package + "/thumbnail/thumbnail.png", 120, 120), "240 240 221 221 221 255")
+            << package << ": the thumbnail shows the background alone";
+}
+
 TEST_F(MaterialRoads, ASingleModelIsEmbeddedInAFileMaterial) {
     Sources({"obj|" + source + "/box.obj"});
     Picture(source + "/box.jpg", 8, 8);
