@@ -136,8 +136,9 @@ void N3DSceneManager::ForgetLayerNodes(const N3DObjectLayer& layer) {
     if (rootManipulator) rootManipulator->ForgetNodes(gone);
     for (N3DOpenGLManipulator* extra : extraManipulators)
         if (extra) extra->ForgetNodes(gone);
-    // The names of the last pick's hits may be among them.
+    // The names of the last pick's hits may be among them, and the routes of the IK roots.
     if (!selector.picking) selector.Reset();
+    InvalidateIK();
 }
 
 void N3DSceneManager::AfterLayerSwitch(const N3DObjectLayer* before) {
