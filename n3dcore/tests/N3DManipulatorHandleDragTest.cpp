@@ -177,6 +177,13 @@ TEST_F(N3DManipulatorDragFixture, AScaleDragGivesOneScaleHoweverItsMotionIsSplit
         for (int i = 0; i < 100; ++i) ASSERT_TRUE(m_.DragScale(-pixels / 100, 0));
         EXPECT_NEAR(node_.scale.x, 1.0f, 1e-4f) << pixels << " pixels and back";
     }
+    // Each grab starts from the factor the node has: two drags of the gizmo size multiply by 1.2 twice.
+    node_.SetScale(V3f(1));
+    for (int grab = 0; grab < 2; ++grab) {
+        m_.Grab(4, 0, 0, &node_);
+        ASSERT_TRUE(m_.DragScale(20, 0));
+    }
+    EXPECT_NEAR(node_.scale.x, 1.44f, 1e-5f);
 }
 
 TEST_F(N3DManipulatorDragFixture, ScaleDragScalesASkeletonParentAndSkipsOtherHandles) {

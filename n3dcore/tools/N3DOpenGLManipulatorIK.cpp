@@ -60,6 +60,8 @@ void N3DOpenGLManipulator::UpdatePointer(int32_t x, int32_t y, bool limits, bool
         if (active && HitTest(x, y, limits, true, false) > 0) hoverState = 200;
         if (hoverState == 0 && HitTest(x, y, limits, false, true) > 0) hoverState = 210;
         if (hoverState != 0) {
+            // A new grab: a scale drag starts from the factor the node has now.
+            scaleDrag = {};
             const V3f picked = selector->pickedPoint;
             V3f grab;
             if (perspectiveRecord) {
