@@ -220,7 +220,6 @@ bool RenderCapture(const std::shared_ptr<Zantor::ZTVOffscreen>& image, N3DObject
     N3DRenderRequest request;
     request.scene = manager.scene;
     request.camera = manager.GetCamera();
-    request.drawGrid = options.grid != 0 ? 1 : 0;
     manager.Reset();
     manager.renderMode = 2;
     manager.scene->AddLayer(layer);
@@ -256,12 +255,19 @@ bool RenderCapture(const std::shared_ptr<Zantor::ZTVOffscreen>& image, N3DObject
     else if (options.turn == 2)
         camera->OrbitAbout(0.7853982f, 0.0f, c);
     StepOutOfModel(*camera, box);
-    manager.Render(&request);
-    offscreen->ReadBackViewEx(image, 1);
-    // The read-back leaves the context; the drawer's and the manager's OpenGL objects go with it current.
-    offscreen->Begin();
+    const auto draw = [&](bool grid) {
+        request.drawGrid = grid ? 1 : 0;
+        manager.Render(&request);
+        offscreen->ReadBackViewEx(image, 1);
+        // The read-back leaves the context; the drawer's and the manager's OpenGL objects go with it current.
+        offscreen->Begin();
+    };
+    // The model is looked for in a picture without the grid: its lines are no model.
+    draw(false);
+    const bool drawn = !ShowsOnlyBackground(image, options.background);
+    if (drawn && options.grid != 0) draw(true);
     manager.ReleaseTextures();
-    return !ShowsOnlyBackground(image, options.background);
+    return drawn;
 }
 
 std::shared_ptr<Zantor::ZTVOffscreen> CaptureModelImage(const ZTString& path, int width, int height,

@@ -361,3 +361,19 @@ TEST_F(N3DModelCaptureTest, TheConvertersCaptureHoldsItsModelOrIsRefused) {
         }
     }
 }
+
+// The grid's lines are no model: with the grid on, a face turned away still gives no capture, and a model
+// that is drawn keeps its grid in the picture.
+TEST_F(N3DModelCaptureTest, TheGridAloneIsNoCapture) {
+    N3DCaptureOptions withGrid;
+    withGrid.grid = 1;
+    const auto away = CaptureModelImage(WriteModel("away.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 4 3 2 1\n"),
+                                        64, 64, withGrid);
+    EXPECT_TRUE(away == nullptr) << Covered(Pixels(away), 221, 221, 221) << " grid pixels answered as a capture";
+    const auto small = WriteModel("small.obj", BoxObj(V3f(-0.1f, -0.3f, -0.1f), V3f(0.1f, 0.3f, 0.1f)));
+    const auto gridded = CaptureModelImage(small, 64, 64, withGrid);
+    const auto plain = CaptureModelImage(small, 64, 64, options_);
+    ASSERT_NE(gridded, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_GT(Covered(Pixels(gridded), 221, 221, 221), Covered(Pixels(plain), 221, 221, 221));
+}
