@@ -181,6 +181,12 @@ void N3DPose::ApplyToLinkedNodes(bool scale, bool rotation, bool translation) {
     });
 }
 
+void N3DPose::UnlinkNodes(const std::unordered_set<const void*>& gone) {
+    ForEachNode([&gone](CPoseNode* node) {
+        if (gone.count(node->source) != 0) node->source = nullptr;
+    });
+}
+
 Imath::Box3f& N3DPose::ComputeBounds(Imath::Box3f& out, bool includeParents) {
     out.makeEmpty();
     ForEachNode([&](CPoseNode* node) {

@@ -2,6 +2,7 @@
 // A snapshot of the transforms of scene nodes, kept as a tree of pose nodes that mirrors the scene tree,
 // applied back by node name or through the node each pose node was captured from.
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include <Imath/ImathBox.h>
@@ -40,6 +41,8 @@ public:
     void CaptureTranslationsFromScene(N3DNode* sceneRoot);
     void BlendIntoScene(N3DNode* sceneRoot, float weight, bool scale, bool rotation, bool translation);
     void ApplyToLinkedNodes(bool scale, bool rotation, bool translation);
+    // Pose nodes captured from the nodes named lose their link to them (nodes about to be freed).
+    void UnlinkNodes(const std::unordered_set<const void*>& gone);
     Imath::Box3f& ComputeBounds(Imath::Box3f& out, bool includeParents);
     const std::vector<CPoseNode*>& GetRoots() const { return roots; }
     // Every pose node of every tree.

@@ -2,13 +2,17 @@
 // camera control and the pose history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <Imath/ImathEuler.h>
 
 #include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
+#include "n3dcore/scene/N3DPose.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tests/N3DSceneManagerTestKit.h"
 #include "n3dcore/tools/N3DOpenGLManipulator.h"
@@ -711,3 +715,28 @@ TEST_F(N3DSceneManagerTest, SavePoseWritesEveryRootWithItsNameAndTags) {
 }
 
 } // namespace
+
+// The framing pose links to scene nodes: a layer that leaves the scene takes its nodes out of those links,
+// and framing without a selection then frames by what is left (the addresses are only compared).
+TEST_F(N3DSceneManagerTest, ALayerThatLeavesTakesItsNodesOutOfTheFramingPose) {
+    N3DObjectLayer* kept = AddLayer(V3f(-1), V3f(1));
+    N3DObjectLayer* leaving = AddLayer(V3f(50), V3f(60));
+    std::vector<const void*> gone;
+    VisitSubtree(leaving->root, [&gone](N3DNode& node) { gone.push_back(&node); });
+    manager_.framingPose.AddNode(kept->root, true);
+    manager_.framingPose.AddNode(leaving->root, true);
+    manager_.scene->RemoveLayer(leaving);
+    delete leaving;
+    int linkedToGone = 0, linked = 0;
+    for (CPoseNode* root : manager_.framingPose.GetRoots())
+        VisitSubtree(root, [&](N3DNode& node) {
+            const N3DNode* source = static_cast<CPoseNode&>(node).source;
+            if (!source) return;
+            ++linked;
+            linkedToGone += std::count(gone.begin(), gone.end(), source) != 0;
+        });
+    EXPECT_EQ(linkedToGone, 0) << "framing-pose links to nodes of the removed layer";
+    EXPECT_GT(linked, 0);
+    manager_.FrameSelection(true);
+    EXPECT_LT((manager_.GetCamera()->GetTarget() - V3f(0)).length(), 1e-3f);
+}

@@ -132,6 +132,7 @@ void N3DSceneManager::ForgetLayerNodes(const N3DObjectLayer& layer) {
     const auto isGone = [&gone](const void* item) { return gone.count(item) != 0; };
     for (N3DSelect* set : {&selection, &selectionA, &multiSet, &hoverSet, &routeSetA, &routeSetB}) set->RemoveIf(isGone);
     std::erase_if(highlightNodes, isGone);
+    framingPose.UnlinkNodes(gone);
     if (mainManipulator) mainManipulator->ForgetNodes(gone);
     if (rootManipulator) rootManipulator->ForgetNodes(gone);
     for (N3DOpenGLManipulator* extra : extraManipulators)

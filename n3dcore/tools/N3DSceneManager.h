@@ -204,7 +204,7 @@ private:
     // Puts history entry i on the scene and swaps it with its layer's stored pose; the layer id.
     int32_t ApplyHistoryEntry(int32_t index, bool immediate);
     // Lets go of every node of a layer that leaves the scene: the selection, multi-selection, hover and
-    // route sets, the highlight list and the manipulators' targets.
+    // route sets, the highlight list, the framing pose's links and the manipulators' targets.
     void ForgetLayerNodes(const N3DObjectLayer& layer);
     // The shown scene's layer that the object of an event names, or null.
     N3DObjectLayer* FindSceneLayer(const void* object) const;
