@@ -50,8 +50,8 @@ public:
 
     int32_t reserved = 0;
     int32_t sceneManagerFlag = 0;
-    // Its node count as the scene manager's pose history recorded it, so that the history's budget is
-    // kept without walking every pose it holds.
+    // Its node count (at least one) as the scene manager's pose history recorded it, so that the history's
+    // budget is kept without walking every pose it holds.
     size_t recordedNodeCount = 0;
     Zantor::ZTString aliasName;
     std::vector<Zantor::ZTString> searchTags;

@@ -740,3 +740,15 @@ TEST_F(N3DSceneManagerTest, ALayerThatLeavesTakesItsNodesOutOfTheFramingPose) {
     manager_.FrameSelection(true);
     EXPECT_LT((manager_.GetCamera()->GetTarget() - V3f(0)).length(), 1e-3f);
 }
+
+// An edit of a layer without nodes records a pose all the same, which costs memory too: the history's
+// budget holds such edits as well.
+TEST_F(N3DSceneManagerTest, TheHistoryBudgetAlsoHoldsEditsOfALayerWithoutNodes) {
+    auto* empty = new N3DObjectLayer;
+    manager_.scene->AddLayer(empty);
+    manager_.SetCurrentLayer(empty, false);
+    manager_.poseHistoryNodeBudget = 10;
+    for (int edit = 0; edit < 1000; ++edit) manager_.StorePose();
+    EXPECT_LE(manager_.poseHistory.size(), 10u);
+    EXPECT_EQ(manager_.posesDroppedFromHistory + manager_.poseHistory.size(), 999u);
+}

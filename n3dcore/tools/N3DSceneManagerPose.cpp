@@ -187,7 +187,8 @@ void N3DSceneManager::StorePose() {
     }
     const int32_t id = layer->GetId();
     SetPoseLayerId(*pose, id);
-    pose->recordedNodeCount = pose->GetNodeCount();
+    // A pose without nodes costs memory too: it counts as one against the history's budget.
+    pose->recordedNodeCount = std::max<size_t>(pose->GetNodeCount(), 1);
     auto stored = storedPoses.find(id);
     if (stored == storedPoses.end()) {
         storedPoses[id] = pose;
