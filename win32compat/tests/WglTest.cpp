@@ -518,3 +518,43 @@ TEST_F(WglTest, AThreadEndingWithItsWindowTakesTheWindowsBuffer) {
     EXPECT_TRUE(drew);
     EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before);
 }
+
+namespace {
+
+// A thread that ends with a context current leaves it free, as Windows does: another thread may use it or
+// delete it.
+TEST_F(WglTest, AContextCurrentOnAThreadThatEndsIsFreeOnceTheThreadIsGone) {
+    HWND h = Shown({0, 0, 8, 8});
+    HDC windowDc = GetDC(h);
+    const int format = ChooseArb(windowDc, {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24});
+    ASSERT_GT(format, 0);
+    HPBUFFERARB pbuffer = wglCreatePbufferARB(windowDc, format, 4, 4, nullptr);
+    HDC dc = wglGetPbufferDCARB(pbuffer);
+    ASSERT_NE(dc, nullptr);
+    for (bool usedAgain : {false, true}) {
+        SCOPED_TRACE(usedAgain ? "made current here first" : "deleted at once");
+        HGLRC rc = wglCreateContext(dc);
+        ASSERT_NE(rc, nullptr);
+        bool madeCurrent = false;
+        std::thread user([&] { madeCurrent = wglMakeCurrent(dc, rc) != FALSE; });
+        user.join();
+        ASSERT_TRUE(madeCurrent);
+        if (usedAgain) {
+            SetLastError(0xdeadbeef);
+            EXPECT_TRUE(wglMakeCurrent(dc, rc)) << GetLastError();
+            glClearColor(0, 1, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            unsigned char pixel[4] = {};
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            EXPECT_EQ(pixel[1], 255);
+        }
+        SetLastError(0xdeadbeef);
+        EXPECT_TRUE(wglDeleteContext(rc)) << "error " << GetLastError();
+        EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    }
+    EXPECT_EQ(wglReleasePbufferDCARB(pbuffer, dc), 1);
+    EXPECT_TRUE(wglDestroyPbufferARB(pbuffer));
+    ReleaseDC(h, windowDc);
+}
+
+} // namespace

@@ -273,6 +273,23 @@ void ClearCurrent() {
     tCurrent = Current{};
 }
 
+// A thread that ends leaves its context free for others, as Windows releases it: otherwise it could never
+// be made current or deleted again.
+struct ThreadEnd {
+    ~ThreadEnd() {
+        State& s = S();
+        std::lock_guard<std::mutex> g(s.lock);
+        ClearCurrent();
+        eglReleaseThread();
+    }
+};
+
+// Called by each thread that makes a context current, so that its end is seen.
+void WatchThreadEnd() {
+    thread_local ThreadEnd end;
+    (void)end;
+}
+
 // How far a format lies from a request; formats that fall short weigh far more than ones with extra.
 // No colour depth asked means the screen's: true colour, never a 16-bit buffer that would shift every mid-tone.
 int Distance(const Format& f, int color, int alpha, int depth, int stencil) {
@@ -515,6 +532,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     tCurrent = Current{dc, c, d};
     c->current = true;
     c->owner = std::this_thread::get_id();
+    WatchThreadEnd();
     return TRUE;
 }
 
