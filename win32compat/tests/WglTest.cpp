@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -555,6 +557,71 @@ TEST_F(WglTest, AContextCurrentOnAThreadThatEndsIsFreeOnceTheThreadIsGone) {
     EXPECT_EQ(wglReleasePbufferDCARB(pbuffer, dc), 1);
     EXPECT_TRUE(wglDestroyPbufferARB(pbuffer));
     ReleaseDC(h, windowDc);
+}
+
+} // namespace
+
+namespace {
+
+// A window's surface outlives the window, idle, for the next window of that format and size: the same view
+// opened again draws its own picture into it. Windows of ever new sizes keep no more than the limit.
+TEST_F(WglTest, AGoneWindowsSurfaceServesTheNextWindowOfItsSizeAndOnlyAFewAreKept) {
+    const size_t live = w32c::wgl::LiveSurfaceCount();
+    // Drawn in one colour and closed, current here or not when it goes; the next one draws another colour.
+    const struct {
+        bool currentWhenClosed;
+        float green;
+    } rounds[] = {{false, 1.0f}, {true, 0.0f}, {false, 0.5f}};
+    bool first = true;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.currentWhenClosed ? "closed while current" : "closed after release");
+        const size_t idle = w32c::wgl::IdleSurfaceCount();
+        HWND h = Shown({40, 30, 104, 78});
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        ASSERT_NE(rc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc, rc));
+        const size_t taken = w32c::wgl::IdleSurfaceCount();
+        if (!first) {
+            EXPECT_EQ(taken, idle - 1) << "the idle surface of that size is taken";
+        }
+        first = false;
+        glClearColor(1.0f, round.green, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(SwapBuffers(dc));
+        const ts::Capture c = ts::CaptureClient(h);
+        ASSERT_EQ(c.width, 64);
+        const uint32_t want = 0xFFFF0000u | uint32_t(std::lround(round.green * 255)) << 8;
+        EXPECT_EQ(c.At(0, 0), want);
+        EXPECT_EQ(c.At(63, 47), want);
+        if (!round.currentWhenClosed) {
+            EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        }
+        ReleaseDC(h, dc);
+        EXPECT_TRUE(DestroyWindow(h));
+        EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), live);
+        EXPECT_EQ(w32c::wgl::IdleSurfaceCount(), std::min(taken + 1, w32c::wgl::kIdleSurfaceLimit)) << "kept idle";
+        if (round.currentWhenClosed) {
+            EXPECT_EQ(wglGetCurrentContext(), rc) << "the context stays current, drawing nowhere";
+            EXPECT_FALSE(SwapBuffers(dc));
+            EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        }
+        EXPECT_TRUE(wglDeleteContext(rc));
+    }
+    for (int i = 0; i < int(2 * w32c::wgl::kIdleSurfaceLimit); ++i) {
+        HWND h = Shown({0, 0, 10 + i, 10});
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        ASSERT_NE(rc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc, rc));
+        ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        EXPECT_TRUE(wglDeleteContext(rc));
+        ReleaseDC(h, dc);
+        EXPECT_TRUE(DestroyWindow(h));
+        EXPECT_LE(w32c::wgl::IdleSurfaceCount(), w32c::wgl::kIdleSurfaceLimit);
+    }
+    EXPECT_EQ(w32c::wgl::IdleSurfaceCount(), w32c::wgl::kIdleSurfaceLimit);
+    EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), live);
 }
 
 } // namespace
