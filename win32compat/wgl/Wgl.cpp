@@ -59,8 +59,8 @@ struct IdleSurface {
 };
 
 // What idle surfaces may hold together, sized for a few closed views and dialogs of a large screen, and how
-// many (kIdleSurfaceLimit): past either the oldest is destroyed. A surface larger than all of it is destroyed
-// at once.
+// many (kIdleSurfaceLimit): past either the oldest is destroyed. The one left last always stays, however
+// large, so that a view larger than all of it opened again still finds its surface.
 constexpr size_t kIdleSurfaceBytes = size_t(64) << 20;
 
 struct Pbuffer {
@@ -121,13 +121,13 @@ void LeaveSurfaceLocked(State& s, Drawable& d) {
     d.surface = EGL_NO_SURFACE;
     const size_t bytes = SurfaceBytesLocked(s, d.format, d.width, d.height);
     // EGL frees a surface still current somewhere once it is released there; it cannot serve another buffer.
-    if (HeldLocked(s, d) || bytes > kIdleSurfaceBytes) {
+    if (HeldLocked(s, d)) {
         eglDestroySurface(s.display, surface);
         return;
     }
     s.idle.push_back(IdleSurface{d.format, d.width, d.height, surface, bytes});
     s.idleBytes += bytes;
-    while (s.idleBytes > kIdleSurfaceBytes || s.idle.size() > kIdleSurfaceLimit) {
+    while (s.idle.size() > 1 && (s.idleBytes > kIdleSurfaceBytes || s.idle.size() > kIdleSurfaceLimit)) {
         eglDestroySurface(s.display, s.idle.front().surface);
         s.idleBytes -= s.idle.front().bytes;
         s.idle.pop_front();

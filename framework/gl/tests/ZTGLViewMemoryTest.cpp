@@ -43,26 +43,38 @@ protected:
         Drain();
         return samples;
     }
+    // Views of that size opened and closed in the hub's default format: each keeps well under 64 KiB.
+    void ExpectFlat(int warmUp, int cycles, int width, int height) {
+        const SGLPixelFormat format = GetDefaultGLPixelFormat();
+        ZTOpenGLSharedResource::RegisterFactories(&format, &format);
+        ZTOpenGLSharedResource::CreateContextOnWindow(Window(), &format);
+        ASSERT_TRUE(ZTOpenGLSharedResource::HasValidContext());
+        // A closed view may leave a few kilobytes of the allocator's own; a megabyte a view is what was kept.
+        constexpr long kBoundKiB = 64;
+        ASSERT_EQ(Cycle(width, height), 4) << "the hub's default format is multisampled";
+        for (int i = 0; i < warmUp; ++i) Cycle(width, height);
+        const long before = testkit::ResidentKiB();
+        for (int i = 0; i < cycles; ++i) Cycle(width, height);
+        const long perCycle = (testkit::ResidentKiB() - before) / cycles;
+        RecordProperty("KiBPerCycle", std::to_string(perCycle));
+        EXPECT_LT(perCycle, kBoundKiB) << "KiB kept by each of " << cycles << " views of " << width << " x " << height;
+    }
 };
 
 TEST_F(ViewMemoryTest, OpeningAndClosingAMultisampledViewKeepsResidentMemoryFlat) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed blocks: resident memory says nothing here";
 #endif
-    const SGLPixelFormat format = GetDefaultGLPixelFormat();
-    ZTOpenGLSharedResource::RegisterFactories(&format, &format);
-    ZTOpenGLSharedResource::CreateContextOnWindow(Window(), &format);
-    ASSERT_TRUE(ZTOpenGLSharedResource::HasValidContext());
-    constexpr int kWarmUp = 10, kCycles = 100, kWidth = 400, kHeight = 300;
-    // A closed view may leave a few kilobytes of the allocator's own; a megabyte a view is what was kept.
-    constexpr long kBoundKiB = 64;
-    ASSERT_EQ(Cycle(kWidth, kHeight), 4) << "the hub's default format is multisampled";
-    for (int i = 0; i < kWarmUp; ++i) Cycle(kWidth, kHeight);
-    const long before = testkit::ResidentKiB();
-    for (int i = 0; i < kCycles; ++i) Cycle(kWidth, kHeight);
-    const long perCycle = (testkit::ResidentKiB() - before) / kCycles;
-    RecordProperty("KiBPerCycle", std::to_string(perCycle));
-    EXPECT_LT(perCycle, kBoundKiB) << "KiB kept by each of " << kCycles << " views of " << kWidth << " x " << kHeight;
+    ExpectFlat(10, 100, 400, 300);
+}
+
+// A view as large as a full-HD screen holds more than the idle surfaces' budget: reopened, it still keeps
+// memory flat.
+TEST_F(ViewMemoryTest, OpeningAndClosingAFullScreenMultisampledViewKeepsResidentMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed blocks: resident memory says nothing here";
+#endif
+    ExpectFlat(3, 30, 1920, 1080);
 }
 
 } // namespace
