@@ -62,6 +62,18 @@ protected:
         if (!SetPixelFormat(dc, format, nullptr)) return nullptr;
         return wglCreateContext(dc);
     }
+    // A window made current with a context of its own once, then all of it gone.
+    void DrawnAndClosed(RECT r) {
+        HWND h = Shown(r);
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        ASSERT_NE(rc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc, rc));
+        ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        EXPECT_TRUE(wglDeleteContext(rc));
+        ReleaseDC(h, dc);
+        EXPECT_TRUE(DestroyWindow(h));
+    }
     void TearDown() override {
         wglMakeCurrent(nullptr, nullptr);
         ut::UserTest::TearDown();
@@ -609,19 +621,34 @@ TEST_F(WglTest, AGoneWindowsSurfaceServesTheNextWindowOfItsSizeAndOnlyAFewAreKep
         EXPECT_TRUE(wglDeleteContext(rc));
     }
     for (int i = 0; i < int(2 * w32c::wgl::kIdleSurfaceLimit); ++i) {
-        HWND h = Shown({0, 0, 10 + i, 10});
-        HDC dc = nullptr;
-        HGLRC rc = Prepare(h, dc);
-        ASSERT_NE(rc, nullptr);
-        ASSERT_TRUE(wglMakeCurrent(dc, rc));
-        ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
-        EXPECT_TRUE(wglDeleteContext(rc));
-        ReleaseDC(h, dc);
-        EXPECT_TRUE(DestroyWindow(h));
+        ASSERT_NO_FATAL_FAILURE(DrawnAndClosed({0, 0, 10 + i, 10}));
         EXPECT_LE(w32c::wgl::IdleSurfaceCount(), w32c::wgl::kIdleSurfaceLimit);
     }
     EXPECT_EQ(w32c::wgl::IdleSurfaceCount(), w32c::wgl::kIdleSurfaceLimit);
     EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), live);
+}
+
+} // namespace
+
+namespace {
+
+// Only a closed window's surface may stay past the idle budget: a larger pbuffer that goes is destroyed and
+// leaves the surfaces kept for smaller views where they are.
+TEST_F(WglTest, APbufferLargerThanTheIdleBudgetIsNotKept) {
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(DrawnAndClosed({0, 0, 21 + i, 13}));
+    const size_t idle = w32c::wgl::IdleSurfaceCount();
+    ASSERT_GE(idle, 2u);
+    HWND h = Shown({0, 0, 8, 8});
+    HDC windowDc = GetDC(h);
+    const int format = ChooseArb(windowDc, {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
+                                            WGL_DEPTH_BITS_ARB, 24, WGL_STENCIL_BITS_ARB, 8});
+    ASSERT_GT(format, 0);
+    // Eight bytes a pixel, some 72 MB by the layer's estimate, past its 64.
+    HPBUFFERARB pbuffer = wglCreatePbufferARB(windowDc, format, 3000, 3000, nullptr);
+    ASSERT_NE(pbuffer, nullptr);
+    EXPECT_TRUE(wglDestroyPbufferARB(pbuffer));
+    EXPECT_EQ(w32c::wgl::IdleSurfaceCount(), idle);
+    ReleaseDC(h, windowDc);
 }
 
 } // namespace

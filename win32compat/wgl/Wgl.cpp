@@ -59,8 +59,8 @@ struct IdleSurface {
 };
 
 // What idle surfaces may hold together, sized for a few closed views and dialogs of a large screen, and how
-// many (kIdleSurfaceLimit): past either the oldest is destroyed. The one left last always stays, however
-// large, so that a view larger than all of it opened again still finds its surface.
+// many (kIdleSurfaceLimit): past either the oldest is destroyed. A closed window's surface larger than all of
+// it stays alone when the screen could show it, so that the same view opened full screen again finds it.
 constexpr size_t kIdleSurfaceBytes = size_t(64) << 20;
 
 struct Pbuffer {
@@ -114,14 +114,15 @@ size_t SurfaceBytesLocked(const State& s, int format, int width, int height) {
     return pixels * samples * bytesPerSample + (samples > 1 ? pixels * 4 : 0);
 }
 
-// The buffer gives its surface up: kept idle when no context is current on it, destroyed otherwise.
-void LeaveSurfaceLocked(State& s, Drawable& d) {
+// The buffer gives its surface up: kept idle when no context is current on it, destroyed otherwise; past
+// the budget, kept alone when asked.
+void LeaveSurfaceLocked(State& s, Drawable& d, bool keepAlone = false) {
     if (d.surface == EGL_NO_SURFACE) return;
     const EGLSurface surface = d.surface;
     d.surface = EGL_NO_SURFACE;
     const size_t bytes = SurfaceBytesLocked(s, d.format, d.width, d.height);
     // EGL frees a surface still current somewhere once it is released there; it cannot serve another buffer.
-    if (HeldLocked(s, d)) {
+    if (HeldLocked(s, d) || (bytes > kIdleSurfaceBytes && !keepAlone)) {
         eglDestroySurface(s.display, surface);
         return;
     }
@@ -236,7 +237,8 @@ void ForgetWindow(HWND window) {
             d.surface = EGL_NO_SURFACE;
         }
     }
-    LeaveSurfaceLocked(s, d);
+    LeaveSurfaceLocked(s, d, d.width <= GetSystemMetrics(SM_CXVIRTUALSCREEN) &&
+                                 d.height <= GetSystemMetrics(SM_CYVIRTUALSCREEN));
     // Another thread's context still current on it keeps the buffer, empty, until it leaves.
     for (const Context* c : s.contexts)
         if (c->drawable == &d) {
