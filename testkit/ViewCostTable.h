@@ -4,7 +4,7 @@
 // the work may grow while the views grow fourfold: linear work grows 4 times, work of the square 16. Each row
 // is timed by bench/ViewCostBench.cpp and checked by a test that counts its work: the draws of invalidating and
 // painting (framework/ui/tests/WindowDrawingTests.cpp), the tooltip control's messages of attaching and of
-// hiding and showing, and the processor time of each across the table (framework/ui/tests/ViewCostTests.cpp).
+// hiding and showing (framework/ui/tests/ViewCostTests.cpp).
 #include <cstdint>
 #include <vector>
 

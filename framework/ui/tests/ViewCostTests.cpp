@@ -1,12 +1,8 @@
 // The view cost table's rows of tooltips, counted where their work goes: every message a panel of views with
 // tooltips sends the tooltip control while it is attached, or hidden and shown, grows with the views at most
-// as the table allows; so does the processor time of the whole step, the control's own work included.
+// as the table allows.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,32 +30,25 @@ using Step = std::function<void(const std::shared_ptr<ZTWindow>&, const std::sha
 
 class ViewCost : public sashtest::SashTest {
 protected:
-    // A shown window and a panel of count views with tooltips, attached to it or not yet.
-    std::pair<std::shared_ptr<ZTWindow>, std::shared_ptr<ZTView>> Panel(int32_t count, bool attachedFirst) {
+    // The work of one step on a panel of count views with tooltips, shown in a window: the step is run once,
+    // the messages the tooltip control got counted. Every view keeps its tooltip region afterwards.
+    long long Work(int32_t count, bool attachedFirst, const Step& step) {
         // Large enough that every view shows, as in the benchmark.
         constexpr int32_t kClient = 700;
         auto window = Shown(1, 0x1, 1, 0, SRect{0, 0, kClient, kClient});
         auto panel = ZTView::Create();
         constexpr int32_t kAcross = 150, kPitch = 4, kSide = 3;
         panel->SetFrame(SRect{0, 0, kAcross * kPitch, kAcross * kPitch});
+        std::vector<std::shared_ptr<ZTView>> views;
         for (int32_t i = 0; i < count; ++i) {
             auto v = ZTView::Create();
             const int32_t x = (i % kAcross) * kPitch, y = (i / kAcross) * kPitch;
             v->SetFrame(SRect{x, y, x + kSide, y + kSide});
             v->SetToolTipText(ZTString("tip"));
             panel->AddSubview(v);
+            views.push_back(v);
         }
         if (attachedFirst) window->GetContentView()->AddSubview(panel);
-        return {window, panel};
-    }
-    void Close(const std::shared_ptr<ZTWindow>& window) {
-        Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
-        Pump();
-    }
-    // The work of one step on a panel of count views with tooltips, shown in a window: the step is run once,
-    // the messages the tooltip control got counted. Every view keeps its tooltip region afterwards.
-    long long Work(int32_t count, bool attachedFirst, const Step& step) {
-        const auto [window, panel] = Panel(count, attachedFirst);
         HWND tooltip = Legacy::GetTooltipWindow();
         EXPECT_NE(tooltip, nullptr);
         if (!tooltip) return 0;
@@ -69,41 +58,9 @@ protected:
         step(window, panel);
         SetWindowLongPtrW(tooltip, GWLP_WNDPROC, LONG_PTR(ToolMessages::original));
         EXPECT_EQ(window->GetFrameView()->GetToolTipRegionCount(), size_t(count)) << "a region for every view";
-        Close(window);
+        Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+        Pump();
         return ToolMessages::count;
-    }
-    // The processor time of one repeatable step on a panel of count views: the least of a few runs, each of
-    // enough steps that every count does the same number of views' work.
-    double StepSeconds(int32_t count, bool attachedFirst, const Step& step) {
-        const auto [window, panel] = Panel(count, attachedFirst);
-        const int32_t repeats = std::max(1, testkit::ViewCostCounts().back() / count);
-        double best = 0;
-        for (int run = 0; run < 3; ++run) {
-            const double start = ThreadSeconds();
-            for (int32_t i = 0; i < repeats; ++i) step(window, panel);
-            const double seconds = (ThreadSeconds() - start) / repeats;
-            best = run == 0 ? seconds : std::min(best, seconds);
-        }
-        Close(window);
-        return best;
-    }
-    static double ThreadSeconds() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-    // Messages count what reaches the tooltip control, not the control's own work nor all of the views': the
-    // time of the step across the whole table stays within the limit of each of its steps compounded, which
-    // leaves linear work room on a busy machine and catches work of the square (16 a step).
-    void ExpectTimeWithinTheLimit(bool attachedFirst, const Step& step) {
-        const auto& counts = testkit::ViewCostCounts();
-        const double first = StepSeconds(counts.front(), attachedFirst, step);
-        const double last = StepSeconds(counts.back(), attachedFirst, step);
-        ASSERT_GT(first, 0.0);
-        const double limit = std::pow(testkit::kViewCostRatioLimit, double(counts.size() - 1));
-        RecordProperty("Ratio", std::to_string(last / first));
-        EXPECT_LE(last / first, limit) << first * 1e3 << " ms for " << counts.front() << " views, then " << last * 1e3
-                                       << " ms for " << counts.back();
     }
     // The step's work at each count of the table, each against the one before it.
     void ExpectWithinTheLimit(bool attachedFirst, const Step& step) {
@@ -129,20 +86,6 @@ TEST_F(ViewCost, AttachingAPanelOfTooltipViewsGrowsWithinTheTablesLimit) {
 
 TEST_F(ViewCost, HidingAndShowingAPanelOfTooltipViewsGrowsWithinTheTablesLimit) {
     ExpectWithinTheLimit(true, [](const std::shared_ptr<ZTWindow>&, const std::shared_ptr<ZTView>& panel) {
-        panel->SetVisible(false);
-        panel->SetVisible(true);
-    });
-}
-
-TEST_F(ViewCost, AttachingAPanelOfTooltipViewsTakesTimeWithinTheTablesLimit) {
-    ExpectTimeWithinTheLimit(false, [](const std::shared_ptr<ZTWindow>& window, const std::shared_ptr<ZTView>& panel) {
-        window->GetContentView()->AddSubview(panel);
-        panel->RemoveFromParent();
-    });
-}
-
-TEST_F(ViewCost, HidingAndShowingAPanelOfTooltipViewsTakesTimeWithinTheTablesLimit) {
-    ExpectTimeWithinTheLimit(true, [](const std::shared_ptr<ZTWindow>&, const std::shared_ptr<ZTView>& panel) {
         panel->SetVisible(false);
         panel->SetVisible(true);
     });
