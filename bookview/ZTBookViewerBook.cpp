@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "bookview/SBookViewerBindingDescription.h"
 #include "bookview/ZTBookViewerPageImages.h"
@@ -15,6 +16,17 @@ namespace Zantor {
 namespace {
 
 bool IsEmptyRect(const SRect& r) { return !(r.left < r.right && r.top < r.bottom); }
+
+bool UsableSize(double value, bool zeroTaken) {
+    return std::isfinite(value) && (value > 0 || (zeroTaken && value == 0)) && value <= ZTBookViewerBook::kLargestSize;
+}
+
+// The largest book: every size at the bound and every sheet the description holds, a blank page added on
+// either side. Its diagonal squared, which the model's camera takes in single precision, stays far inside it.
+constexpr double kLargestThickness =
+    2 * ZTBookViewerBook::kLargestSize +
+    (ZTBookViewerBook::kLargestSize + 0.1) * double((SBookViewerBindingDescription::kPageCapacity + 2) / 2);
+static_assert(3 * kLargestThickness * kLargestThickness < 1e-6 * double(std::numeric_limits<float>::max()));
 
 // Reads an image file, answering empty for a file the readers refuse or cannot open.
 std::shared_ptr<ZTVOffscreen> ReadImageQuietly(const ZTString& path, bool& failed) {
@@ -83,12 +95,13 @@ void ZTBookViewerBook::Load(const ZTString& path) {
     auto description = std::make_unique<SBookViewerBindingDescription>();
     if (PathExists(path) && description->ReadBindingXML(path)) {
         const SBookViewerBindingDescription& d = *description;
-        // A size that is not positive would give a book of no extent, and one not finite a book of no shape:
-        // the defaults stay.
-        if (std::isfinite(d.BookWidth) && d.BookWidth > 0) m_width = d.BookWidth;
-        if (std::isfinite(d.BookHeight) && d.BookHeight > 0) m_height = d.BookHeight;
-        if (std::isfinite(d.CoverThickness)) m_coverThickness = d.CoverThickness;
-        if (std::isfinite(d.VolumeThickness)) m_volumeThickness = d.VolumeThickness;
+        // A size that is not positive would give a book of no extent, a negative thickness one turned inside
+        // out, and one not finite or past the largest a book whose camera leaves single precision: the
+        // defaults stay.
+        if (UsableSize(d.BookWidth, false)) m_width = d.BookWidth;
+        if (UsableSize(d.BookHeight, false)) m_height = d.BookHeight;
+        if (UsableSize(d.CoverThickness, true)) m_coverThickness = d.CoverThickness;
+        if (UsableSize(d.VolumeThickness, true)) m_volumeThickness = d.VolumeThickness;
         m_bind = d.Bind;
         m_start = d.Start;
         m_contentsName = d.ContentsName;

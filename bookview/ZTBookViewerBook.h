@@ -42,6 +42,9 @@ public:
     static constexpr int32_t kPreloadLast = 6;
     static constexpr double kGutterRatio = 0.07;
     static constexpr int32_t kBlankPageEdge = 100;
+    // Millimetres: a kilometre, far past any bound book, a size or thickness beyond it keeps its default.
+    // Below it the whole book and its camera stay well inside single precision (see the .cpp).
+    static constexpr double kLargestSize = 1e6;
 
     ZTBookViewerBook();
     ~ZTBookViewerBook();

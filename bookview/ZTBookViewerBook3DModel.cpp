@@ -26,8 +26,7 @@ ZTBookViewerBook3DModel::ZTBookViewerBook3DModel()
 }
 
 ZTBookViewerBook3DModel::~ZTBookViewerBook3DModel() {
-    for (int32_t slot : {kSpineSlot, kPaperEdgeSlot, kRightCoverSlot, kLeftCoverSlot})
-        if (m_textureSlots[size_t(slot)]) m_textureSlots[size_t(slot)]->Release();
+    ReleaseFixedTextures();
     m_state->alive.store(false);
     m_textureBank.CancelAll();
 }

@@ -150,6 +150,8 @@ public:
     ZTBookViewerBookPageCurve& GetCurve(int32_t index) { return m_curves.at(size_t(index)); }
 
 private:
+    // The covers, spine and paper edge the model made itself.
+    void ReleaseFixedTextures();
     struct SSnapshot {
         SBookViewerQuaternion viewRotation;
         SBookViewerVector3 eye;

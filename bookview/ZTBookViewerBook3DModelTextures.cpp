@@ -75,7 +75,17 @@ void ZTBookViewerBook3DModel::FillEmptySlots() {
         if (!m_textureSlots[slot] && m_slotPages[slot] >= 0) m_textureSlots[slot] = m_textureBank.Find(m_slotPages[slot]);
 }
 
+void ZTBookViewerBook3DModel::ReleaseFixedTextures() {
+    for (int32_t slot : {kSpineSlot, kPaperEdgeSlot, kRightCoverSlot, kLeftCoverSlot}) {
+        auto& texture = m_textureSlots[size_t(slot)];
+        if (texture) texture->Release();
+        texture.reset();
+    }
+}
+
 void ZTBookViewerBook3DModel::InitTextures() {
+    // A new book or a restarted timer sets the model up again: what the last set-up made goes first.
+    ReleaseFixedTextures();
     m_textureSlots = {};
     if (m_book && m_book->GetSpineImage())
         m_textureSlots[kSpineSlot] = BVTextureBank::CreateTexture(m_book->GetSpineImage());

@@ -41,8 +41,9 @@ protected:
     }
 
     // Pages of the given "r,g,b" colours (a page count made even by the book), covers included.
+    // Story elements given after the fixed ones take their place.
     std::shared_ptr<Zantor::ZTBookViewerBook> ColourBook(const std::vector<std::string>& colours, int bind,
-                                                         const std::string& name) {
+                                                         const std::string& name, const std::string& story = "") {
         std::vector<std::string> lines;
         std::vector<PageFile> pages;
         for (size_t i = 0; i < colours.size(); ++i) {
@@ -53,7 +54,7 @@ protected:
         BookTest::MakeImages(lines);
         auto book = std::make_shared<Zantor::ZTBookViewerBook>();
         book->Load(BookTest::Binding("<Bind>" + std::to_string(bind) +
-                                         "</Bind><BookWidth>182</BookWidth><BookHeight>257</BookHeight>",
+                                         "</Bind><BookWidth>182</BookWidth><BookHeight>257</BookHeight>" + story,
                                      pages, name + ".xml"));
         return book;
     }

@@ -3,18 +3,22 @@
 // projected page outlines against numpy's projection.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bookview/SBookViewerBindingDescription.h"
 #include "bookview/ZTBookViewerBook.h"
 #include "bookview/ZTBookViewerBook3DModel.h"
 #include "bookview/tests/BookDrawingFixture.h"
 #include "bookview/tests/BookDrawingModel.h"
 #include "bookview/tests/Float32Oracle.h"
 #include "bookview/tests/PageCurveModel.h"
+#include "framework/gl/ZTOpenGLSharedResource.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/StoredSizes.h"
 
 using namespace Zantor;
 using booktest::F;
@@ -275,6 +279,93 @@ TEST_F(BookDrawing, WithoutARenderingManagerNothingIsDrawnAndTheOutlinesStayEmpt
     EXPECT_EQ(raw[1], 0);
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(model.GetPageOutline(k).empty());
     context_->EndDraw();
+}
+
+// The texture names alive in the shared group, counted where the shared context sees them all.
+int LiveTextures() {
+    constexpr GLuint kNamesLooked = 4096;
+    ZTOpenGLSharedContextScope scope;
+    int live = 0;
+    for (GLuint name = 1; name <= kNamesLooked; ++name) live += ZTGLCall::glIsTexture(name) ? 1 : 0;
+    return live;
+}
+
+TEST_F(BookDrawing, SettingTheModelUpAgainKeepsOneSetOfTextures) {
+    ZTBookViewerBook3DModel model;
+    auto book = ColourBook({"255,0,0", "0,255,0", "0,0,255", "255,255,0", "0,255,255", "255,0,255"}, 1, "again");
+    Prepare(model, book, false);
+    Frame(model);
+    const int once = LiveTextures();
+    ASSERT_GT(once, 0);
+    constexpr int kSetUps = 30;
+    for (int i = 0; i < kSetUps; ++i) {
+        Prepare(model, book, false);
+        Frame(model);
+    }
+    EXPECT_EQ(LiveTextures(), once) << "after " << kSetUps << " more set-ups of the same book";
+}
+
+// A stored size as the binding file would hold it: digits, or the words the reader refuses.
+std::string StoredText(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    return std::string(text, end);
+}
+
+TEST_F(BookDrawing, AHostileStoredSizeOrThicknessDrawsTheDefaultBook) {
+    const std::vector<std::string> colours = {"255,0,0", "0,255,0", "0,0,255", "255,255,0"};
+    struct Field {
+        const char* element;
+        bool zeroTaken;  // a thickness of nothing is a size a book may have
+    };
+    const Field fields[] = {{"BookWidth", false}, {"BookHeight", false}, {"CoverThickness", true},
+                            {"VolumeThickness", true}};
+    struct Row {
+        std::string what, text;
+        double value;
+    };
+    std::vector<Row> rows;
+    for (const testkit::StoredSize& size : testkit::StoredSizes(ZTBookViewerBook::kLargestSize))
+        rows.push_back({size.what, StoredText(size.value), size.value});
+    // The largest whole number a binding file's reader gives.
+    rows.push_back({"the largest 64-bit integer", "9223372036854775807", 9223372036854775807.0});
+    for (bool saddle : {false, true}) {
+        SCOPED_TRACE(saddle ? "saddle-stitched" : "perfect binding");
+        // A refused size leaves the one the book starts with, not the fixture's.
+        const std::string defaults =
+            "<BookWidth>" + StoredText(SBookViewerBindingDescription::kDefaultWidth) + "</BookWidth><BookHeight>" +
+            StoredText(SBookViewerBindingDescription::kDefaultHeight) + "</BookHeight>";
+        ZTBookViewerBook3DModel plain;
+        Prepare(plain, ColourBook(colours, 1, "plain", defaults), saddle);
+        Open(plain);
+        const auto want = Frame(plain);
+        for (int k = 0; k < 2; ++k) ASSERT_EQ(plain.GetPageOutline(k).size(), 4u) << k;
+        for (const Field& field : fields)
+            for (const Row& row : rows) {
+                const std::string& text = row.text;
+                const std::string element = std::string("<") + field.element + ">" + text + "</" + field.element + ">";
+                const bool taken = (row.value > 0 || (row.value == 0 && field.zeroTaken)) &&
+                                   row.value <= ZTBookViewerBook::kLargestSize;
+                ZTBookViewerBook3DModel model;
+                auto book = ColourBook(colours, 1, "hostile", defaults + element);
+                Prepare(model, book, saddle);
+                Open(model);
+                const auto got = Frame(model);
+                const std::string what = std::string(field.element) + " " + row.what + " (" + text.substr(0, 30) + ")";
+                for (float v : {model.GetWidth(), model.GetHeight(), model.GetThickness(), model.GetEye().z,
+                                model.GetFarDistance()})
+                    EXPECT_TRUE(std::isfinite(v)) << what;
+                if (taken) continue;
+                EXPECT_EQ(model.GetWidth(), plain.GetWidth()) << what;
+                EXPECT_EQ(model.GetHeight(), plain.GetHeight()) << what;
+                EXPECT_EQ(model.GetThickness(), plain.GetThickness()) << what;
+                for (int k = 0; k < 2; ++k)
+                    EXPECT_EQ(model.GetPageOutline(k), plain.GetPageOutline(k)) << what << ": page area " << k;
+                EXPECT_TRUE(got == want) << what << ": not the default book's picture";
+            }
+    }
 }
 
 } // namespace

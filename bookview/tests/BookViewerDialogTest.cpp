@@ -19,6 +19,7 @@
 #include "framework/app/tests/TestMessageWindow.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "testkit/ResidentMemory.h"
 #include "testkit/ScriptedModal.h"
 
 using namespace Zantor;
@@ -272,6 +273,31 @@ TEST_F(BookViewerDialog, ClosingWhilePageJobsRunLeavesNothingBehind) {
         EXPECT_FALSE(ShowBookViewer(Paths(nullptr, "big"), 1));
     }
     QuitJobThread();
+}
+
+TEST_F(BookViewerDialog, OpeningAndClosingItKeepsResidentMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed blocks: resident memory says nothing here";
+#endif
+    PageBook(8, 1, "again");
+    const auto paths = Paths(nullptr, "again");
+    auto cycle = [&] {
+        Then([&](Legacy::SPlatformWindow* record) {
+            Dialog d = Open(record);
+            ASSERT_TRUE(d.view3d);
+            PostMessageW(record->handle, WM_CLOSE, 0, 0);
+        });
+        EXPECT_FALSE(ShowBookViewer(paths, 1));
+    };
+    constexpr int kWarmUp = 10, kCycles = 100;
+    // The allocator may keep a few kilobytes of a closed dialog; its GL view kept a megabyte and more.
+    constexpr long kBoundKiB = 64;
+    for (int i = 0; i < kWarmUp; ++i) cycle();
+    const long before = testkit::ResidentKiB();
+    for (int i = 0; i < kCycles; ++i) cycle();
+    const long perCycle = (testkit::ResidentKiB() - before) / kCycles;
+    RecordProperty("KiBPerCycle", std::to_string(perCycle));
+    EXPECT_LT(perCycle, kBoundKiB) << "KiB kept by each of " << kCycles << " dialogs opened and closed";
 }
 
 } // namespace

@@ -16,6 +16,14 @@ public:
 
 class ZT3DCOpenGLIndexBuffer : public ZT3DIIndexBuffer {
 public:
+    ZT3DCOpenGLIndexBuffer() = default;
+    // The GL name goes with its last holder; one name, one owner.
+    ~ZT3DCOpenGLIndexBuffer() override {
+        if (m_name != 0) Release();
+    }
+    ZT3DCOpenGLIndexBuffer(const ZT3DCOpenGLIndexBuffer&) = delete;
+    ZT3DCOpenGLIndexBuffer& operator=(const ZT3DCOpenGLIndexBuffer&) = delete;
+
     bool IsValid() const override;
     uint32_t GetName() const override { return m_name; }
     // Grows only, as the vertex buffer does; no indices is refused.

@@ -52,6 +52,14 @@ public:
 
 class ZT3DCOpenGLTextureBuffer : public ZT3DITextureBuffer {
 public:
+    ZT3DCOpenGLTextureBuffer() = default;
+    // The GL name goes with its last holder; one name, one owner.
+    ~ZT3DCOpenGLTextureBuffer() override {
+        if (m_name != 0) Release();
+    }
+    ZT3DCOpenGLTextureBuffer(const ZT3DCOpenGLTextureBuffer&) = delete;
+    ZT3DCOpenGLTextureBuffer& operator=(const ZT3DCOpenGLTextureBuffer&) = delete;
+
     bool IsValid() const override;
     uint32_t GetName() const override { return m_name; }
     // With mipmaps.

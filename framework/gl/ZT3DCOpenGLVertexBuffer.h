@@ -21,6 +21,14 @@ public:
 
 class ZT3DCOpenGLVertexBuffer : public ZT3DIVertexBuffer {
 public:
+    ZT3DCOpenGLVertexBuffer() = default;
+    // The GL name goes with its last holder; one name, one owner.
+    ~ZT3DCOpenGLVertexBuffer() override {
+        if (m_name != 0) Release();
+    }
+    ZT3DCOpenGLVertexBuffer(const ZT3DCOpenGLVertexBuffer&) = delete;
+    ZT3DCOpenGLVertexBuffer& operator=(const ZT3DCOpenGLVertexBuffer&) = delete;
+
     bool IsValid() const override;
     bool HasAttribute(size_t n) const override {
         if (n >= 4) throw std::out_of_range("invalid bitset<N> position");

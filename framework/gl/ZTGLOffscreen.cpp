@@ -33,11 +33,6 @@ void ShareFrom(const ZTGLOffscreen* shareWith, HGLRC context) {
     if (shareWith && shareWith->valid && shareWith->glContext) ::wglShareLists(shareWith->glContext, context);
 }
 
-// A new context joins its share group and gets its read-back buffer.
-void Prepare(ZTGLOffscreen* offscreen, const ZTGLOffscreen* shareWith, HGLRC context) {
-    ShareFrom(shareWith, context);
-    offscreen->pixelBuffer.SetSize(offscreen->width * offscreen->height * 4);
-}
 
 int32_t Adopt(ZTGLOffscreen* offscreen, int32_t mode, HDC dc, HGLRC context) {
     offscreen->deviceContext = dc;
@@ -47,9 +42,18 @@ int32_t Adopt(ZTGLOffscreen* offscreen, int32_t mode, HDC dc, HGLRC context) {
     return 1;
 }
 
-void Store(ZTGLOffscreen* offscreen, const SIZE& size) {
+// The size and the read-back buffer, had before any window or context is made: false when memory is short.
+bool Store(ZTGLOffscreen* offscreen, const SIZE& size) {
     offscreen->width = size.cx;
     offscreen->height = size.cy;
+    try {
+        offscreen->pixelBuffer.SetSize(int32_t(int64_t(size.cx) * size.cy * 4));
+    } catch (const std::bad_alloc&) {
+        // No buffer, no offscreen: the caller is answered 0.
+        offscreen->pixelBuffer.Clear();
+        return false;
+    }
+    return true;
 }
 
 bool UsableSize(const SIZE& size) { return size.cx > 0 && size.cy > 0 && int64_t(size.cx) * size.cy <= (1 << 28); }
@@ -61,16 +65,17 @@ ZTGLOffscreen* ZTGLOffscreenCreate() { return new (std::nothrow) ZTGLOffscreen; 
 int32_t ZTGLInitializeWithDummyWindow() { return ZTGLContextInitializeWithDummyWindow(8); }
 
 int32_t ZTGLOffscreenInitialize(ZTGLOffscreen* offscreen, ZTGLOffscreen* shareWith, const SIZE& size) {
-    return ZTGLOffscreenInitializeWithFBO(offscreen, shareWith, size) ||
-                   ZTGLOffscreenInitializeWithPbuffer(offscreen, shareWith, size) ||
-                   ZTGLOffscreenInitializeWithDIB(offscreen, shareWith, size)
-               ? 1
-               : 0;
+    if (ZTGLOffscreenInitializeWithFBO(offscreen, shareWith, size) ||
+        ZTGLOffscreenInitializeWithPbuffer(offscreen, shareWith, size) ||
+        ZTGLOffscreenInitializeWithDIB(offscreen, shareWith, size))
+        return 1;
+    // No way could be had: the read-back buffer sized for them goes too.
+    if (offscreen && !offscreen->valid) offscreen->pixelBuffer.Clear();
+    return 0;
 }
 
 int32_t ZTGLOffscreenInitializeWithFBO(ZTGLOffscreen* offscreen, ZTGLOffscreen* shareWith, const SIZE& size) {
-    if (!offscreen || !UsableSize(size)) return 0;
-    Store(offscreen, size);
+    if (!offscreen || !UsableSize(size) || !Store(offscreen, size)) return 0;
     ZTGLInitializeWithDummyWindow();
     HWND window = CreateWindowExW(0, u"STATIC", u"USE ONLY OPENGL FBO", WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
@@ -90,7 +95,7 @@ int32_t ZTGLOffscreenInitializeWithFBO(ZTGLOffscreen* offscreen, ZTGLOffscreen* 
         DestroyWindow(window);
         return 0;
     }
-    Prepare(offscreen, shareWith, context);
+    ShareFrom(shareWith, context);
     const bool current = wglMakeCurrent(dc, context);
     if (current && offscreen->multisampleBuffer.CreateDefault(offscreen->width, offscreen->height, 0) &&
         offscreen->frameBuffer.Create() &&
@@ -110,8 +115,7 @@ int32_t ZTGLOffscreenInitializeWithFBO(ZTGLOffscreen* offscreen, ZTGLOffscreen* 
 }
 
 int32_t ZTGLOffscreenInitializeWithPbuffer(ZTGLOffscreen* offscreen, ZTGLOffscreen* shareWith, const SIZE& size) {
-    if (!offscreen || !UsableSize(size)) return 0;
-    Store(offscreen, size);
+    if (!offscreen || !UsableSize(size) || !Store(offscreen, size)) return 0;
     ZTGLInitializeWithDummyWindow();
     if (!gl::HasExtension("WGL_ARB_multisample") || !gl::HasExtension("GL_ARB_multisample") ||
         !gl::HasExtension("WGL_ARB_pixel_format"))
@@ -148,14 +152,13 @@ int32_t ZTGLOffscreenInitializeWithPbuffer(ZTGLOffscreen* offscreen, ZTGLOffscre
         wglDestroyPbufferARB(pbuffer);
         return 0;
     }
-    Prepare(offscreen, shareWith, context);
+    ShareFrom(shareWith, context);
     offscreen->pbuffer = pbuffer;
     return Adopt(offscreen, 1, dc, context);
 }
 
 int32_t ZTGLOffscreenInitializeWithDIB(ZTGLOffscreen* offscreen, ZTGLOffscreen* shareWith, const SIZE& size) {
-    if (!offscreen || !UsableSize(size)) return 0;
-    Store(offscreen, size);
+    if (!offscreen || !UsableSize(size) || !Store(offscreen, size)) return 0;
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return 0;
     BITMAPINFO info{};
@@ -181,7 +184,7 @@ int32_t ZTGLOffscreenInitializeWithDIB(ZTGLOffscreen* offscreen, ZTGLOffscreen* 
         DeleteDC(dc);
         return 0;
     }
-    Prepare(offscreen, shareWith, context);
+    ShareFrom(shareWith, context);
     offscreen->dibBitmap = bitmap;
     offscreen->previousBitmap = previous;
     offscreen->dibBits = bits;

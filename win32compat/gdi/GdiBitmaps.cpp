@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "win32compat/gdi/GdiObjects.h"
@@ -400,7 +401,14 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto bitmap = std::make_shared<Bitmap>(d.width, d.height, d.topDown, d.format);
+    std::shared_ptr<Bitmap> bitmap;
+    try {
+        bitmap = std::make_shared<Bitmap>(d.width, d.height, d.topDown, d.format);
+    } catch (const std::bad_alloc&) {
+        // Short of memory GDI answers no bitmap; nothing throws through its callers.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (bits) *bits = bitmap->Bits();
     return static_cast<HBITMAP>(NewGdiObject(bitmap));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "win32compat/tests/UserTestKit.h"
+#include "win32compat/user/Presenter.h"
 
 namespace {
 
@@ -192,6 +193,36 @@ TEST_F(PaintTest, DeviceContextsOfWindowsAndTheScreen) {
     EXPECT_EQ(ReleaseDC(h, pdc), 0);  // a paint DC goes back through EndPaint only
     EXPECT_TRUE(EndPaint(h, &ps));
     EXPECT_EQ(WindowFromDC(pdc), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The pixels the presenter holds for the windows there are, in bytes.
+size_t PresentedBytes() {
+    std::lock_guard<std::mutex> g(w32c::presenter::Lock());
+    size_t bytes = 0;
+    w32c::presenter::ForEachSurfaceLocked([&](HWND, w32c::presenter::Surface& s) { bytes += s.pixels.size(); });
+    return bytes;
+}
+
+// With or without a display, a window that is destroyed takes the pixels presented for it along.
+TEST_F(PaintTest, ADestroyedWindowTakesItsPresentedPixelsWithIt) {
+    const size_t before = PresentedBytes();
+    constexpr int kWindows = 20;
+    for (int i = 0; i < kWindows; ++i) {
+        HWND h = Make(WS_POPUP | WS_VISIBLE, {0, 0, 400, 300});
+        HWND child = CreateWindowExW(0, ut::kClass, u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 40, h, nullptr, nullptr,
+                                     nullptr);
+        ASSERT_NE(child, nullptr);
+        for (HWND drawn : {h, child})
+            ASSERT_TRUE(w32c::presenter::WithWindowPixels(drawn, w32c::presenter::Content::Drawn,
+                                                          [](w32c::Canvas&, POINT, RECT box) { return box; }));
+        EXPECT_GE(PresentedBytes(), before + size_t(400 * 300 * 4));
+        ASSERT_TRUE(DestroyWindow(h));
+    }
+    EXPECT_EQ(PresentedBytes(), before) << "after " << kWindows << " windows of 400 x 300 presented and destroyed";
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -59,6 +61,18 @@ protected:
         }
         if (!SetPixelFormat(dc, format, nullptr)) return nullptr;
         return wglCreateContext(dc);
+    }
+    // A window made current with a context of its own once, then all of it gone.
+    void DrawnAndClosed(RECT r) {
+        HWND h = Shown(r);
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        ASSERT_NE(rc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc, rc));
+        ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        EXPECT_TRUE(wglDeleteContext(rc));
+        ReleaseDC(h, dc);
+        EXPECT_TRUE(DestroyWindow(h));
     }
     void TearDown() override {
         wglMakeCurrent(nullptr, nullptr);
@@ -518,3 +532,123 @@ TEST_F(WglTest, AThreadEndingWithItsWindowTakesTheWindowsBuffer) {
     EXPECT_TRUE(drew);
     EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before);
 }
+
+namespace {
+
+// A thread that ends with a context current leaves it free, as Windows does: another thread may use it or
+// delete it.
+TEST_F(WglTest, AContextCurrentOnAThreadThatEndsIsFreeOnceTheThreadIsGone) {
+    HWND h = Shown({0, 0, 8, 8});
+    HDC windowDc = GetDC(h);
+    const int format = ChooseArb(windowDc, {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24});
+    ASSERT_GT(format, 0);
+    HPBUFFERARB pbuffer = wglCreatePbufferARB(windowDc, format, 4, 4, nullptr);
+    HDC dc = wglGetPbufferDCARB(pbuffer);
+    ASSERT_NE(dc, nullptr);
+    for (bool usedAgain : {false, true}) {
+        SCOPED_TRACE(usedAgain ? "made current here first" : "deleted at once");
+        HGLRC rc = wglCreateContext(dc);
+        ASSERT_NE(rc, nullptr);
+        bool madeCurrent = false;
+        std::thread user([&] { madeCurrent = wglMakeCurrent(dc, rc) != FALSE; });
+        user.join();
+        ASSERT_TRUE(madeCurrent);
+        if (usedAgain) {
+            SetLastError(0xdeadbeef);
+            EXPECT_TRUE(wglMakeCurrent(dc, rc)) << GetLastError();
+            glClearColor(0, 1, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            unsigned char pixel[4] = {};
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            EXPECT_EQ(pixel[1], 255);
+        }
+        SetLastError(0xdeadbeef);
+        EXPECT_TRUE(wglDeleteContext(rc)) << "error " << GetLastError();
+        EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    }
+    EXPECT_EQ(wglReleasePbufferDCARB(pbuffer, dc), 1);
+    EXPECT_TRUE(wglDestroyPbufferARB(pbuffer));
+    ReleaseDC(h, windowDc);
+}
+
+} // namespace
+
+namespace {
+
+// A window's surface outlives the window, idle, for the next window of that format and size: the same view
+// opened again draws its own picture into it. Windows of ever new sizes keep no more than the limit.
+TEST_F(WglTest, AGoneWindowsSurfaceServesTheNextWindowOfItsSizeAndOnlyAFewAreKept) {
+    const size_t live = w32c::wgl::LiveSurfaceCount();
+    // Drawn in one colour and closed, current here or not when it goes; the next one draws another colour.
+    const struct {
+        bool currentWhenClosed;
+        float green;
+    } rounds[] = {{false, 1.0f}, {true, 0.0f}, {false, 0.5f}};
+    bool first = true;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.currentWhenClosed ? "closed while current" : "closed after release");
+        const size_t idle = w32c::wgl::IdleSurfaceCount();
+        HWND h = Shown({40, 30, 104, 78});
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        ASSERT_NE(rc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc, rc));
+        const size_t taken = w32c::wgl::IdleSurfaceCount();
+        if (!first) {
+            EXPECT_EQ(taken, idle - 1) << "the idle surface of that size is taken";
+        }
+        first = false;
+        glClearColor(1.0f, round.green, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(SwapBuffers(dc));
+        const ts::Capture c = ts::CaptureClient(h);
+        ASSERT_EQ(c.width, 64);
+        const uint32_t want = 0xFFFF0000u | uint32_t(std::lround(round.green * 255)) << 8;
+        EXPECT_EQ(c.At(0, 0), want);
+        EXPECT_EQ(c.At(63, 47), want);
+        if (!round.currentWhenClosed) {
+            EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        }
+        ReleaseDC(h, dc);
+        EXPECT_TRUE(DestroyWindow(h));
+        EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), live);
+        EXPECT_EQ(w32c::wgl::IdleSurfaceCount(), std::min(taken + 1, w32c::wgl::kIdleSurfaceLimit)) << "kept idle";
+        if (round.currentWhenClosed) {
+            EXPECT_EQ(wglGetCurrentContext(), rc) << "the context stays current, drawing nowhere";
+            EXPECT_FALSE(SwapBuffers(dc));
+            EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        }
+        EXPECT_TRUE(wglDeleteContext(rc));
+    }
+    for (int i = 0; i < int(2 * w32c::wgl::kIdleSurfaceLimit); ++i) {
+        ASSERT_NO_FATAL_FAILURE(DrawnAndClosed({0, 0, 10 + i, 10}));
+        EXPECT_LE(w32c::wgl::IdleSurfaceCount(), w32c::wgl::kIdleSurfaceLimit);
+    }
+    EXPECT_EQ(w32c::wgl::IdleSurfaceCount(), w32c::wgl::kIdleSurfaceLimit);
+    EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), live);
+}
+
+} // namespace
+
+namespace {
+
+// Only a closed window's surface may stay past the idle budget: a larger pbuffer that goes is destroyed and
+// leaves the surfaces kept for smaller views where they are.
+TEST_F(WglTest, APbufferLargerThanTheIdleBudgetIsNotKept) {
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(DrawnAndClosed({0, 0, 21 + i, 13}));
+    const size_t idle = w32c::wgl::IdleSurfaceCount();
+    ASSERT_GE(idle, 2u);
+    HWND h = Shown({0, 0, 8, 8});
+    HDC windowDc = GetDC(h);
+    const int format = ChooseArb(windowDc, {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
+                                            WGL_DEPTH_BITS_ARB, 24, WGL_STENCIL_BITS_ARB, 8});
+    ASSERT_GT(format, 0);
+    // Eight bytes a pixel, some 72 MB by the layer's estimate, past its 64.
+    HPBUFFERARB pbuffer = wglCreatePbufferARB(windowDc, format, 3000, 3000, nullptr);
+    ASSERT_NE(pbuffer, nullptr);
+    EXPECT_TRUE(wglDestroyPbufferARB(pbuffer));
+    EXPECT_EQ(w32c::wgl::IdleSurfaceCount(), idle);
+    ReleaseDC(h, windowDc);
+}
+
+} // namespace

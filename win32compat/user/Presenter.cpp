@@ -10,6 +10,7 @@
 #include "win32compat/user/Desktop.h"
 #include "win32compat/user/LayeredWindows.h"
 #include "win32compat/user/Window.h"
+#include "win32compat/user/WindowGone.h"
 
 namespace w32c::presenter {
 namespace {
@@ -63,6 +64,12 @@ bool GeometryOf(HWND hwnd, Geometry& g) {
     return true;
 }
 
+// A surface goes with its window, whether or not a display ever shows it.
+void ForgetSurface(HWND window) {
+    std::lock_guard<std::mutex> guard(Lock());
+    Surfaces().erase(window);
+}
+
 } // namespace
 
 std::mutex& Lock() {
@@ -73,6 +80,9 @@ std::mutex& Lock() {
 bool WithWindowPixels(HWND hwnd, Content content,
                       const std::function<RECT(Canvas& canvas, POINT clientOrigin, RECT clientBox)>& fn) {
     ConnectFromEnvironmentOnce();
+    // Outside both locks: adding takes the window lock. Surfaces are made only here.
+    static const bool listening = (AddWindowGoneListener(&ForgetSurface), true);
+    (void)listening;
     Geometry g;
     if (!GeometryOf(hwnd, g)) return false;
     std::lock_guard<std::mutex> guard(Lock());

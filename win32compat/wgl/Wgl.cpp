@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,21 @@ struct Context {
     Drawable* drawable = nullptr;  // the buffer it is current on
 };
 
+// The software renderer keeps about a megabyte of every multisampled surface that is destroyed once drawn
+// in, whatever its size: a buffer that goes leaves its surface here, and the next buffer of the same format
+// and size (the same view opened again) takes it.
+struct IdleSurface {
+    int format = 0;
+    int width = 0, height = 0;
+    EGLSurface surface = EGL_NO_SURFACE;
+    size_t bytes = 0;
+};
+
+// What idle surfaces may hold together, sized for a few closed views and dialogs of a large screen, and how
+// many (kIdleSurfaceLimit): past either the oldest is destroyed. A closed window's surface larger than all of
+// it stays alone when the screen could show it, so that the same view opened full screen again finds it.
+constexpr size_t kIdleSurfaceBytes = size_t(64) << 20;
+
 struct Pbuffer {
     Drawable drawable;
     std::set<HDC> dcs;
@@ -69,6 +85,9 @@ struct State {
     // Buffers of gone windows that a context on another thread is still current on: kept, with no surface,
     // so that the thread's pointer to its buffer never meets a buffer made later at the same address.
     std::vector<std::map<HWND, Drawable>::node_type> gone;
+    // Surfaces no buffer holds any more, kept for the next buffer of their format and size; the oldest first.
+    std::deque<IdleSurface> idle;
+    size_t idleBytes = 0;
 };
 
 State& S() {
@@ -80,6 +99,52 @@ State& S() {
 void DropDrawableLocked(State& s, const Drawable* d) {
     for (Context* c : s.contexts)
         if (c->drawable == d) c->drawable = nullptr;
+}
+
+// Whether a context is current on the buffer, on this thread or another.
+bool HeldLocked(const State& s, const Drawable& d) {
+    return std::any_of(s.contexts.begin(), s.contexts.end(), [&](const Context* c) { return c->drawable == &d; });
+}
+
+// An estimate of what a surface holds: every sample's colour, depth and stencil, and the resolved colour.
+size_t SurfaceBytesLocked(const State& s, int format, int width, int height) {
+    const Format& f = s.formats[size_t(format) - 1];
+    const size_t pixels = size_t(width) * size_t(height), samples = size_t(std::max(f.samples, 1));
+    const size_t bytesPerSample = size_t(f.ColorBits() + f.alpha + f.depth + f.stencil + 7) / 8;
+    return pixels * samples * bytesPerSample + (samples > 1 ? pixels * 4 : 0);
+}
+
+// The buffer gives its surface up: kept idle when no context is current on it, destroyed otherwise; past
+// the budget, kept alone when asked.
+void LeaveSurfaceLocked(State& s, Drawable& d, bool keepAlone = false) {
+    if (d.surface == EGL_NO_SURFACE) return;
+    const EGLSurface surface = d.surface;
+    d.surface = EGL_NO_SURFACE;
+    const size_t bytes = SurfaceBytesLocked(s, d.format, d.width, d.height);
+    // EGL frees a surface still current somewhere once it is released there; it cannot serve another buffer.
+    if (HeldLocked(s, d) || (bytes > kIdleSurfaceBytes && !keepAlone)) {
+        eglDestroySurface(s.display, surface);
+        return;
+    }
+    s.idle.push_back(IdleSurface{d.format, d.width, d.height, surface, bytes});
+    s.idleBytes += bytes;
+    while (s.idle.size() > 1 && (s.idleBytes > kIdleSurfaceBytes || s.idle.size() > kIdleSurfaceLimit)) {
+        eglDestroySurface(s.display, s.idle.front().surface);
+        s.idleBytes -= s.idle.front().bytes;
+        s.idle.pop_front();
+    }
+}
+
+// An idle surface of that format and size, the latest kept; none when there is no such one.
+EGLSurface TakeIdleSurfaceLocked(State& s, int format, int width, int height) {
+    for (auto it = s.idle.rbegin(); it != s.idle.rend(); ++it) {
+        if (it->format != format || it->width != width || it->height != height) continue;
+        const EGLSurface surface = it->surface;
+        s.idleBytes -= it->bytes;
+        s.idle.erase(std::next(it).base());
+        return surface;
+    }
+    return EGL_NO_SURFACE;
 }
 
 struct Current {
@@ -139,7 +204,7 @@ Drawable* DrawableLocked(State& s, HDC dc, bool create) {
                 ++m;
                 continue;
             }
-            if (m->second.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, m->second.surface);
+            LeaveSurfaceLocked(s, m->second);
             DropDrawableLocked(s, &m->second);
             m = s.memory.erase(m);
         }
@@ -161,9 +226,19 @@ void ForgetWindow(HWND window) {
     // context in Windows; EGL frees the surface once no thread has it current any more.
     Drawable& d = it->second;
     if (tCurrent.drawable == &d) tCurrent.drawable = nullptr;
-    if (tCurrent.rc && tCurrent.rc->drawable == &d) tCurrent.rc->drawable = nullptr;
-    if (d.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, d.surface);
-    d.surface = EGL_NO_SURFACE;
+    if (tCurrent.rc && tCurrent.rc->drawable == &d) {
+        tCurrent.rc->drawable = nullptr;
+        // The context stays current without a surface, so that the window's can serve another buffer; where
+        // EGL refuses that, the surface goes when the context leaves it.
+        eglBindAPI(EGL_OPENGL_API);
+        if (d.surface != EGL_NO_SURFACE &&
+            !eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, tCurrent.rc->egl)) {
+            eglDestroySurface(s.display, d.surface);
+            d.surface = EGL_NO_SURFACE;
+        }
+    }
+    LeaveSurfaceLocked(s, d, d.width <= GetSystemMetrics(SM_CXVIRTUALSCREEN) &&
+                                 d.height <= GetSystemMetrics(SM_CYVIRTUALSCREEN));
     // Another thread's context still current on it keeps the buffer, empty, until it leaves.
     for (const Context* c : s.contexts)
         if (c->drawable == &d) {
@@ -243,10 +318,13 @@ bool SizeSurfaceLocked(State& s, Drawable& d, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (d.surface != EGL_NO_SURFACE && d.width == width && d.height == height) return true;
-    const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    EGLSurface made = eglCreatePbufferSurface(s.display, s.formats[size_t(d.format) - 1].config, attributes);
+    EGLSurface made = TakeIdleSurfaceLocked(s, d.format, width, height);
+    if (made == EGL_NO_SURFACE) {
+        const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        made = eglCreatePbufferSurface(s.display, s.formats[size_t(d.format) - 1].config, attributes);
+    }
     if (made == EGL_NO_SURFACE) return false;
-    if (d.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, d.surface);
+    LeaveSurfaceLocked(s, d);
     d.surface = made;
     d.width = width;
     d.height = height;
@@ -271,6 +349,23 @@ void ClearCurrent() {
         LeaveDrawableLocked(s, tCurrent.rc);
     }
     tCurrent = Current{};
+}
+
+// A thread that ends leaves its context free for others, as Windows releases it: otherwise it could never
+// be made current or deleted again.
+struct ThreadEnd {
+    ~ThreadEnd() {
+        State& s = S();
+        std::lock_guard<std::mutex> g(s.lock);
+        ClearCurrent();
+        eglReleaseThread();
+    }
+};
+
+// Called by each thread that makes a context current, so that its end is seen.
+void WatchThreadEnd() {
+    thread_local ThreadEnd end;
+    (void)end;
 }
 
 // How far a format lies from a request; formats that fall short weigh far more than ones with extra.
@@ -324,6 +419,12 @@ size_t LiveSurfaceCount() {
     for (const auto& [dc, d] : s.memory) n += held(d);
     for (const Pbuffer* p : s.pbuffers) n += held(p->drawable);
     return n;
+}
+
+size_t IdleSurfaceCount() {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.idle.size();
 }
 
 void CopyDrawingToBitmap() {
@@ -515,6 +616,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     tCurrent = Current{dc, c, d};
     c->current = true;
     c->owner = std::this_thread::get_id();
+    WatchThreadEnd();
     return TRUE;
 }
 
@@ -780,7 +882,7 @@ BOOL wglDestroyPbufferARB(HPBUFFERARB pbuffer) {
     if (!s.pbuffers.count(p)) return FALSE;
     if (tCurrent.drawable == &p->drawable) ClearCurrent();
     for (HDC dc : p->dcs) ReleaseDeviceContext(dc);
-    eglDestroySurface(s.display, p->drawable.surface);
+    LeaveSurfaceLocked(s, p->drawable);
     DropDrawableLocked(s, &p->drawable);
     s.pbuffers.erase(p);
     delete p;

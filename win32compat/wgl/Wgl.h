@@ -131,5 +131,8 @@ void CopyDrawingToBitmap();
 // How many drawing buffers the layer holds for windows, memory contexts and pbuffers together: what a
 // test counts to see that none outlives its owner.
 size_t LiveSurfaceCount();
+// Surfaces kept for the next buffer of their format and size once their buffer went, at most this many.
+constexpr size_t kIdleSurfaceLimit = 16;
+size_t IdleSurfaceCount();
 
 } // namespace w32c::wgl

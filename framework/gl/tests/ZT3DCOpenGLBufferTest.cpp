@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -349,6 +350,52 @@ TEST_F(BufferTest, ReleaseAllLeavesHeldObjectsInvalidAndReusable) {
     EXPECT_TRUE(Valid(*indices));
     EXPECT_TRUE(Valid(*texture));
     EXPECT_EQ(Bytes(GL_ELEMENT_ARRAY_BUFFER, indices->GetName(), 8), (std::vector<uint8_t>{3, 0, 0, 0, 4, 0, 0, 0}));
+}
+
+TEST_F(BufferTest, ADroppedObjectReleasesItsName) {
+    ZT3DCOpenGLTextureImage image;
+    image.SetSize(1, 1);
+    image.Pixels() = {0xFFFFFFFFu};
+    struct Kind {
+        const char* what;
+        std::function<std::shared_ptr<void>(uint32_t&)> make;
+        GLboolean (*alive)(GLuint);
+    };
+    const Kind kinds[] = {
+        {"texture",
+         [&](uint32_t& name) {
+             auto t = manager_.CreateTexture(image);
+             name = t ? t->GetName() : 0;
+             return std::shared_ptr<void>(t);
+         },
+         [](GLuint n) { return gl::glIsTexture(n); }},
+        {"vertex buffer",
+         [&](uint32_t& name) {
+             auto v = manager_.CreateVertexBuffer(ZT3DCOpenGLVertexArrays({1, 2, 3}));
+             name = v ? v->GetName() : 0;
+             return std::shared_ptr<void>(v);
+         },
+         [](GLuint n) { return gl::glIsBuffer(n); }},
+        {"index buffer",
+         [&](uint32_t& name) {
+             auto i = manager_.CreateIndexBuffer({0, 1, 2});
+             name = i ? i->GetName() : 0;
+             return std::shared_ptr<void>(i);
+         },
+         [](GLuint n) { return gl::glIsBuffer(n); }},
+    };
+    for (const Kind& kind : kinds) {
+        uint32_t name = 0;
+        auto held = kind.make(name);
+        ASSERT_NE(name, 0u) << kind.what;
+        auto alive = [&] {
+            ZTOpenGLSharedContextScope scope;
+            return kind.alive(name) != GL_FALSE;
+        };
+        EXPECT_TRUE(alive()) << kind.what;
+        held.reset();
+        EXPECT_FALSE(alive()) << kind.what << " " << name << " outlives its last holder";
+    }
 }
 
 } // namespace

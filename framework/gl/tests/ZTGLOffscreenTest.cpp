@@ -2,6 +2,9 @@
 // of what was drawn.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "framework/raster/ZTVOffscreenRGBA.h"
 #include "framework/raster/tests/ImageTestKit.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/ResidentMemory.h"
 #include "win32compat/testing/TestSettings.h"
 
 namespace {
@@ -281,6 +285,92 @@ TEST(OffscreenFallbackTest, EachMissingFeatureMovesOnToTheNextWayAndLeavesNothin
         EXPECT_EQ(child.Wait(), 0);
         EXPECT_EQ(line, c.expected) << c.hidden;
     }
+}
+
+// GL loaded and warm, then the address space limited to what is mapped and that much more: only the large
+// buffers of the next offscreen meet the limit.
+bool WarmThenLimit(rlim_t headroom) {
+    gltest::PinSoftwareRenderer();
+    ZTGLOffscreen* warm = ZTGLOffscreenCreate();
+    ZTGLOffscreenInitialize(warm, nullptr, SIZE{8, 8});
+    ZTGLOffscreenRelease(warm);
+    ZTGLOffscreenFree(warm);
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t(testkit::residentmemory::StatusKiB("VmSize")) * 1024 + headroom;
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// An offscreen at the size cap while memory is short: its answer, whether it threw, and what it left behind.
+QV_CHILD_MAIN(OffscreenShortOfMemory) {
+    // Room for small allocations and the renderer's threads, not for the cap's gigabyte of read-back buffer.
+    if (!WarmThenLimit(rlim_t(512) << 20)) return 2;
+    const size_t surfaces = w32c::wgl::LiveSurfaceCount();
+    ZTGLOffscreen* offscreen = ZTGLOffscreenCreate();
+    std::string answer;
+    try {
+        constexpr LONG kCap = 16384;
+        const int32_t made = ZTGLOffscreenInitialize(offscreen, nullptr, SIZE{kCap, kCap});
+        answer = std::to_string(made) + " " + std::to_string(offscreen->valid);
+    } catch (const std::bad_alloc&) {
+        answer = "threw";
+    }
+    const bool window = FindWindowW(u"STATIC", u"USE ONLY OPENGL FBO") != nullptr;
+    answer += std::string(" window ") + (window ? "1" : "0") + " surfaces " +
+              std::to_string(w32c::wgl::LiveSurfaceCount() - surfaces) + " current " +
+              (wglGetCurrentContext() ? "1" : "0");
+    testkit::ChildSend(answer);
+    ZTGLOffscreenRelease(offscreen);
+    ZTGLOffscreenFree(offscreen);
+    return 0;
+}
+
+TEST(OffscreenMemoryTest, AnOffscreenThatCannotHaveItsBuffersAnswersNoAndLeavesNothingBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow takes more address space than any limit leaves";
+#endif
+    testkit::ChildProcess child("OffscreenShortOfMemory");
+    std::string line;
+    ASSERT_TRUE(child.Receive(line, 120000));
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(line, "0 0 window 0 surfaces 0 current 0");
+}
+
+} // namespace
+
+namespace {
+
+// A bitmap offscreen at the size cap with room for its read-back buffer but not for the bitmap beside it.
+QV_CHILD_MAIN(BitmapOffscreenShortOfMemory) {
+    // The read-back buffer's gigabyte fits; the bitmap's second one does not.
+    if (!WarmThenLimit(rlim_t(1536) << 20)) return 2;
+    ZTGLOffscreen* offscreen = ZTGLOffscreenCreate();
+    std::string answer;
+    try {
+        constexpr LONG kCap = 16384;
+        const int32_t made = ZTGLOffscreenInitialize(offscreen, nullptr, SIZE{kCap, kCap});
+        answer = std::to_string(made) + " " + std::to_string(offscreen->valid) + " buffer " +
+                 std::to_string(offscreen->pixelBuffer.GetSize());
+    } catch (const std::bad_alloc&) {
+        answer = "threw";
+    }
+    testkit::ChildSend(answer);
+    ZTGLOffscreenRelease(offscreen);
+    ZTGLOffscreenFree(offscreen);
+    return 0;
+}
+
+TEST(OffscreenMemoryTest, ABitmapOffscreenWhoseBitmapCannotBeHadAnswersNo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow takes more address space than any limit leaves";
+#endif
+    // Only the bitmap way is left.
+    w32c::testsettings::ScopedSetting hide("QUILVANE_GL_HIDDEN_EXTENSIONS", "GL_ARB_framebuffer_object,WGL_ARB_multisample");
+    testkit::ChildProcess child("BitmapOffscreenShortOfMemory");
+    std::string line;
+    ASSERT_TRUE(child.Receive(line, 120000));
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(line, "0 0 buffer 0");
 }
 
 } // namespace
