@@ -50,6 +50,9 @@ namespace fs = std::filesystem;
 // Enough packages that the rebuild runs for seconds behind its progress window.
 constexpr int kPackages = 3000;
 constexpr int kPackagesPerFolder = 100;
+// The packages of the backup whose restore is ended in its rebuild: held in the first hundred, the walk has
+// the rest to go.
+constexpr int kRestoredPackages = 500;
 // The application menu's entries, counted in Down keys from the top.
 constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
 // The Preferences page's change button, disabled until a folder was chosen, and enabled.
@@ -229,6 +232,46 @@ void WriteDeepBackup(const std::string& path, int depth = kDeepFolders) {
         ASSERT_TRUE(tar.AddFile(kArchiveUser, entry, empty, out)) << entry.name;
     }
     ASSERT_TRUE(tar.Finish(out) && out.flush());
+}
+
+// A backup of a library of packages, copies of one package under numbered folders r0, r1, ... (none of
+// which the library beside it has), written by the archive code the hub's backup writes with; the archive's
+// last entry, as the material folder names it.
+std::string WriteLibraryBackup(const std::string& path, int packages) {
+    const std::string scratch = Documents() + "/PackageSample";
+    MakePackage(scratch);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : fs::recursive_directory_iterator(scratch)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files.emplace_back(fs::relative(e.path(), scratch).string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    fs::remove_all(scratch);
+    std::ofstream out(path, std::ios::binary);
+    Q4T::TarArchive tar;
+    tar.SetNamesUseSlashes(true);
+    std::string last;
+    for (int i = 0; i < packages; ++i) {
+        for (const auto& [name, bytes] : files) {
+            std::istringstream content(bytes);
+            Q4T::TarArchive::SFile entry;
+            entry.name = "r" + std::to_string(i / kPackagesPerFolder) + "/m" + std::to_string(i) + "/" + name;
+            entry.nameIsUtf8 = true;
+            EXPECT_TRUE(tar.AddFile(kArchiveUser, entry, content, out)) << entry.name;
+            last = entry.name;
+        }
+    }
+    EXPECT_TRUE(tar.Finish(out) && out.flush());
+    return last;
+}
+
+// The step the restore's record beside the library names; empty without a record.
+std::string RestoreRecordStep() {
+    std::unique_ptr<Zantor::ZTOperationRecord> record;
+    if (Zantor::ZTOperationRecord::TakeLeft(record, browsertest::WinPath(HubDocuments() + "/MaterialRestore.record"),
+                                            Zantor::kMaterialRestoreKind) != Zantor::ZTOperationRecord::Left::kTaken)
+        return {};
+    return record->GetValue("step");
 }
 
 // A library of one package, and a backup of the shallow library beside it; the backup's path.
@@ -524,6 +567,43 @@ protected:
             for (const auto& [name, size] : library) EXPECT_EQ(after.count(name), 1u) << name;
         });
     }
+    // The restore stopped in the catalog rebuild after its swap ends the hub in time, the rebuild left undone:
+    // the record, past the swap, has the next start rebuild the catalog, finish the restore and say so.
+    void EndTheRestoresRebuild(int signal) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        const std::string backup = Documents() + "/MaterialBackup.zip";
+        const std::string last = WriteLibraryBackup(backup, kRestoredPackages);
+        if (HasFailure()) return;
+        MakeLibrary(1);
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        ASSERT_TRUE(AskTheRestore(hub, window, backup));
+        Key(XK_Return);
+        // The restored packages of the first folder are watched once unpacked (their folders keep the watch
+        // through the swap); held in the first open there once the swap has put them in the library's place.
+        const std::string unpacked = MaterialFolder() + ".restoring/r0/m";
+        OpenHold hold;
+        ASSERT_TRUE(hold.Watch(unpacked + "0", kStepLimitMs)) << hold.Why();
+        ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + last, kStepLimitMs))
+            << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        const bool swapped = fs::exists(MaterialFolder() + "/r0");
+        const std::string folders = swapped ? MaterialFolder() + "/r0/m" : unpacked;
+        for (int i = 1; i < kPackagesPerFolder; ++i) ASSERT_TRUE(hold.Watch(folders + std::to_string(i), 1000)) << hold.Why();
+        if (!swapped) {
+            ASSERT_TRUE(hold.HoldNext(kStepLimitMs, MaterialFolder() + "/r0")) << hold.Why() << ": " << hub.DescribeWindows();
+        }
+        HoldPastTheWindowDelay(std::chrono::steady_clock::now());
+        EndWhileHeld(hub, signal, window, hold);
+        EXPECT_EQ(RestoreRecordStep(), Zantor::kRestoreStepStored) << "the rebuild was not stopped";
+        if (!display_) {
+            ASSERT_TRUE(StartServer("1600x1000x24"));
+        }
+        NextStartTells("the restore finished", {MaterialFolder() + ".replaced", HubDocuments() + "/MaterialRestore.record"}, [&] {
+            EXPECT_TRUE(fs::exists(MaterialFolder() + "/r0/m0")) << "the restored library is not in place";
+            EXPECT_FALSE(fs::exists(MaterialFolder() + "/p0")) << "the former library is in place";
+        });
+    }
     // The restore of backup chosen in the running hub, up to its question; false (with the test's failure)
     // where a step did not come.
     bool AskTheRestore(HubProcess& hub, unsigned long window, const std::string& backup) {
@@ -605,18 +685,23 @@ class HubRebuildEnding : public HubEnding {};
 class HubBackupEnding : public HubEnding {};
 class HubRestoreUnpackingEnding : public HubEnding {};
 class HubRestoreFlushEnding : public HubEnding {};
+class HubRestoreRebuildEnding : public HubEnding {};
 class HubInstallEnding : public HubEnding {};
 
 TEST_P(HubRebuildEnding, DuringTheRebuildEndsTheHub) { EndTheRebuild(GetParam().way); }
 TEST_P(HubBackupEnding, DuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(GetParam().way); }
 TEST_P(HubRestoreUnpackingEnding, WhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, false); }
 TEST_P(HubRestoreFlushEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, true); }
+TEST_P(HubRestoreRebuildEnding, WhileTheRestoreRebuildsTheCatalogEndsTheHubAndTheNextStartFinishesIt) {
+    EndTheRestoresRebuild(GetParam().way);
+}
 TEST_P(HubInstallEnding, DuringTheInstallAtTheFirstStartEndsTheHub) { EndTheInstall(GetParam().way); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HubRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubBackupEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreUnpackingEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreFlushEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubInstallEnding, ::testing::ValuesIn(kEndings), EndingName);
 
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
