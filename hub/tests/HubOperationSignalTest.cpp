@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,7 +55,7 @@ constexpr int kPackagesPerFolder = 100;
 // the rest to go.
 constexpr int kRestoredPackages = 500;
 // The application menu's entries, counted in Down keys from the top.
-constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
+constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8, kResetEntry = 9;
 // The Preferences page's change button, disabled until a folder was chosen, and enabled.
 constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 // A signal ends the hub within this, whatever it was doing.
@@ -477,6 +478,53 @@ protected:
         EXPECT_LT(PackagesIn(UserSharedGroup()), kSharedPackages) << "the install was not stopped";
         NextStartFinishesTheInstall();
     }
+    // The reset of the materials, which installs the shared packages anew, stopped between two of them: the
+    // hub ends in time, and the next start puts the cut reset right and opens its window.
+    void EndTheReset(int signal) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_NO_FATAL_FAILURE(MakeLibraryAndSharedInstall());
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        // The first start's install, answered and run whole.
+        ASSERT_NE(WaitForNewWindow(window, {}), 0u) << "no notice before the install: " << hub.DescribeWindows();
+        Key(XK_Return);
+        ASSERT_TRUE(WaitUntil([] {
+            return !fs::exists(UserSharedGroup() + "/GroupInstall.pending") && PackagesIn(UserSharedGroup()) == kSharedPackages;
+        }, kStepLimitMs)) << "the first start's install did not end: " << hub.DescribeWindows();
+        const auto copies = InstalledCopies();
+        ASSERT_EQ(copies.size(), size_t(kSharedPackages));
+        const std::vector<unsigned long> seen = ChooseToolEntry(window, kResetEntry);
+        const unsigned long question = WaitForNewWindow(window, seen);
+        ASSERT_NE(question, 0u) << "the reset's question did not show: " << hub.DescribeWindows();
+        // Held in its first look at a shared package.
+        OpenHold hold;
+        for (int i = 0; i < kWatchedSharedPackages; ++i) ASSERT_TRUE(hold.Watch(SharedPackage(i), 1000)) << hold.Why();
+        Key(XK_Return);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(hold.HoldAfter({}, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        HoldPastTheWindowDelay(asked);
+        std::vector<unsigned long> before = seen;
+        before.push_back(question);
+        EndWhileHeld(hub, signal, window, hold, before);
+        // Each package the reset put in place is a new copy: a reset that went on to its end replaced them all.
+        const auto after = InstalledCopies();
+        int replaced = 0;
+        for (const auto& [name, copy] : copies) replaced += after.count(name) && after.at(name) != copy ? 1 : 0;
+        EXPECT_EQ(after.size(), copies.size()) << "a package was left out of the library";
+        EXPECT_LT(replaced, kSharedPackages) << "the reset was not stopped";
+        NextStartOpensItsWindow();
+    }
+    // The installed shared packages, each by its folder's identity.
+    static std::map<std::string, ino_t> InstalledCopies() {
+        std::map<std::string, ino_t> out;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(UserSharedGroup(), ignored)) {
+            struct stat st{};
+            if (entry.is_directory() && stat(entry.path().c_str(), &st) == 0) out[entry.path().filename().string()] = st.st_ino;
+        }
+        return out;
+    }
     // The user's group the shared packages are installed in.
     static std::string UserSharedGroup() { return MaterialFolder() + "/Install/Shared"; }
     static int PackagesIn(const std::string& group) {
@@ -687,6 +735,7 @@ class HubRestoreUnpackingEnding : public HubEnding {};
 class HubRestoreFlushEnding : public HubEnding {};
 class HubRestoreRebuildEnding : public HubEnding {};
 class HubInstallEnding : public HubEnding {};
+class HubResetEnding : public HubEnding {};
 
 TEST_P(HubRebuildEnding, DuringTheRebuildEndsTheHub) { EndTheRebuild(GetParam().way); }
 TEST_P(HubBackupEnding, DuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(GetParam().way); }
@@ -695,6 +744,7 @@ TEST_P(HubRestoreFlushEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsIt
 TEST_P(HubRestoreRebuildEnding, WhileTheRestoreRebuildsTheCatalogEndsTheHubAndTheNextStartFinishesIt) {
     EndTheRestoresRebuild(GetParam().way);
 }
+TEST_P(HubResetEnding, DuringTheResetEndsTheHub) { EndTheReset(GetParam().way); }
 TEST_P(HubInstallEnding, DuringTheInstallAtTheFirstStartEndsTheHub) { EndTheInstall(GetParam().way); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HubRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
@@ -703,6 +753,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreUnpackingEnding, ::testing::ValuesIn
 INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreFlushEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubInstallEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubResetEnding, ::testing::ValuesIn(kEndings), EndingName);
 
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
