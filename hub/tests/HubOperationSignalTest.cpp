@@ -492,6 +492,9 @@ protected:
         ASSERT_TRUE(WaitUntil([] {
             return !fs::exists(UserSharedGroup() + "/GroupInstall.pending") && PackagesIn(UserSharedGroup()) == kSharedPackages;
         }, kStepLimitMs)) << "the first start's install did not end: " << hub.DescribeWindows();
+        // Its progress window goes once the lists are read again.
+        ASSERT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, kStepLimitMs))
+            << "a window of the install stayed: " << hub.DescribeWindows();
         const auto copies = InstalledCopies();
         ASSERT_EQ(copies.size(), size_t(kSharedPackages));
         const std::vector<unsigned long> seen = ChooseToolEntry(window, kResetEntry);
