@@ -393,6 +393,7 @@ void RDInfoAreaController::RunMaterialRestore(bool& reload) {
 bool RDInfoAreaController::RebuildAfterRestore() {
     const auto rebuild = ZTProgress::Create(kWindowProgressMode, false);
     ProgressSetMessage(rebuild, GetHubModuleText(kRebuildMessage));
+    ShowAtOnce(rebuild);
     // A close, a signal or a logout ends the walk: the restore is past its swap, so its record stays and the
     // next start rebuilds the catalog before the former library goes, as after a kill.
     constexpr bool kNotify = false, kMayStop = true;

@@ -54,6 +54,8 @@ constexpr int kPackagesPerFolder = 100;
 // The packages of the backup whose restore is ended in its rebuild: held in the first hundred, the walk has
 // the rest to go.
 constexpr int kRestoredPackages = 500;
+// Enough that the rebuild's walk outlasts the delay before its progress window would open of itself.
+constexpr int kLargeRestoredPackages = 6000;
 // The application menu's entries, counted in Down keys from the top.
 constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8, kResetEntry = 9;
 // The Preferences page's change button, disabled until a folder was chosen, and enabled.
@@ -63,6 +65,8 @@ constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 constexpr int kEndLimitMs = testkit::PacedLimitMs(8000);
 constexpr int kStepLimitMs = testkit::PacedLimitMs(60000);
 constexpr int kShortStepLimitMs = testkit::PacedLimitMs(20000);
+// An end asked as the restore's rebuild begins comes within this (the held open let go after 300 ms).
+constexpr int kSoonEndLimitMs = testkit::PacedLimitMs(1500);
 // The operations' progress windows show after three seconds of work, and only a shown one lets a close
 // reach the operation: each operation is held in an open of one of its files (OpenHold) past that delay,
 // however fast the machine runs it. The data folder's move copies a library of files deep in folders.
@@ -620,10 +624,12 @@ protected:
     }
     // The restore stopped in the catalog rebuild after its swap ends the hub in time, the rebuild left undone:
     // the record, past the swap, has the next start rebuild the catalog, finish the restore and say so.
-    void EndTheRestoresRebuild(int signal) {
+    // soon: ended as soon as the walk is held, before the rebuild's progress has been up for its window
+    // delay, on a library whose walk outlasts that delay; the end then comes within a second.
+    void EndTheRestoresRebuild(int signal, bool soon = false) {
         if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
         const std::string backup = Documents() + "/MaterialBackup.zip";
-        const std::string last = WriteLibraryBackup(backup, kRestoredPackages);
+        const std::string last = WriteLibraryBackup(backup, soon ? kLargeRestoredPackages : kRestoredPackages);
         if (HasFailure()) return;
         MakeLibrary(1);
         HubProcess hub({}, HubEnvironment());
@@ -644,8 +650,15 @@ protected:
         if (!swapped) {
             ASSERT_TRUE(hold.HoldNext(kStepLimitMs, MaterialFolder() + "/r0")) << hold.Why() << ": " << hub.DescribeWindows();
         }
-        HoldPastTheWindowDelay(std::chrono::steady_clock::now());
-        EndWhileHeld(hub, signal, window, hold);
+        if (soon) {
+            const auto asked = std::chrono::steady_clock::now();
+            EndWhileHeld(hub, signal, window, hold);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            EXPECT_LT(took.count(), kSoonEndLimitMs) << "the end soon after the swap waited on the rebuild";
+        } else {
+            HoldPastTheWindowDelay(std::chrono::steady_clock::now());
+            EndWhileHeld(hub, signal, window, hold);
+        }
         EXPECT_EQ(RestoreRecordStep(), Zantor::kRestoreStepStored) << "the rebuild was not stopped";
         if (!display_) {
             ASSERT_TRUE(StartServer("1600x1000x24"));
@@ -757,6 +770,10 @@ INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreFlushEnding, ::testing::ValuesIn(kEn
 INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubInstallEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubResetEnding, ::testing::ValuesIn(kEndings), EndingName);
+
+TEST_F(HubOperationSignal, ASignalAsTheRestoresRebuildBeginsEndsTheHubWithinASecond) {
+    EndTheRestoresRebuild(SIGTERM, true);
+}
 
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
