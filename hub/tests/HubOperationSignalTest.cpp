@@ -663,10 +663,29 @@ protected:
         if (!display_) {
             ASSERT_TRUE(StartServer("1600x1000x24"));
         }
+        if (soon) {
+            ASSERT_NO_FATAL_FAILURE(EndTheNextStartsRebuild());
+        }
         NextStartTells("the restore finished", {MaterialFolder() + ".replaced", HubDocuments() + "/MaterialRestore.record"}, [&] {
             EXPECT_TRUE(fs::exists(MaterialFolder() + "/r0/m0")) << "the restored library is not in place";
             EXPECT_FALSE(fs::exists(MaterialFolder() + "/p0")) << "the former library is in place";
         });
+    }
+    // The next start's rebuild of the restored library, ended as its walk begins: the hub ends within a
+    // second, the record still past the swap for the start after it.
+    void EndTheNextStartsRebuild() {
+        OpenHold hold;
+        for (int i = 0; i < kPackagesPerFolder; ++i)
+            ASSERT_TRUE(hold.Watch(MaterialFolder() + "/r0/m" + std::to_string(i), 1000)) << hold.Why();
+        HubProcess next({}, HubEnvironment());
+        ASSERT_TRUE(hold.HoldAfter({}, kStepLimitMs)) << hold.Why() << ": " << next.Stderr();
+        const unsigned long window = WaitForMainWindow(next);
+        ASSERT_NE(window, 0u) << next.Stderr();
+        const auto asked = std::chrono::steady_clock::now();
+        EndWhileHeld(next, SIGTERM, window, hold);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        EXPECT_LT(took.count(), kSoonEndLimitMs) << "the end during the next start's rebuild waited on it";
+        EXPECT_EQ(RestoreRecordStep(), Zantor::kRestoreStepStored) << "the next start's rebuild was not stopped";
     }
     // The restore of backup chosen in the running hub, up to its question; false (with the test's failure)
     // where a step did not come.
