@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/app/ZTApplicationColor.h"
 #include "framework/app/ZTBackgroundTaskService.h"
@@ -42,6 +43,7 @@
 #include "framework/library/material/ZTFileMaterialUtility.h"
 #include "framework/library/material/ZTMaterialParameterFactory.h"
 #include "framework/ui/app/ZTInterfaceColorScheme.h"
+#include "framework/ui/controls/ZTWindowPlacementSaver.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -95,29 +97,6 @@ const char* const kPlacementCategory = "dockplacement";
 const char* const kPlacementKey = "dockplacementdata";
 
 SRect ToSRect(const RECT& r) { return SRect{r.left, r.top, r.right, r.bottom}; }
-
-// The rectangle moved onto the nearest monitor's work area, as the placement record is restored.
-SRect KeepOnWorkArea(const SRect& rect) {
-    RECT r{rect.left, rect.top, rect.right, rect.bottom};
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info)) return rect;
-    const SRect work = ToSRect(info.rcWork);
-    SRect out = rect;
-    const int32_t titleHeight = GetTitleBarHeight();
-    if (out.top < work.top) {
-        out.Offset(0, work.top - out.top);
-    } else if (out.top > work.bottom - titleHeight) {
-        out.Offset(0, work.bottom - titleHeight - out.top);
-    }
-    const int32_t keep = std::min(ScaleX(100), out.right - out.left);
-    if (out.right < work.left + keep) {
-        out.Offset(work.left + keep - out.right, 0);
-    } else if (out.left > work.right - keep) {
-        out.Offset(work.right - keep - out.left, 0);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -408,9 +387,16 @@ int32_t RDApplication::RestorePlacement(const ZTData& bytes) {
                 rect.GetInt64(t, ZTString("top"));
                 rect.GetInt64(r, ZTString("right"));
                 rect.GetInt64(b, ZTString("bottom"));
-                const SRect kept = KeepOnWorkArea(SRect{int32_t(l), int32_t(t), int32_t(r), int32_t(b)});
-                m_mainWindow->SetRestoreFrame(kept);
-                if (!m_mainWindow->IsMaximized() && !m_mainWindow->IsMinimized()) m_mainWindow->SetFrame(kept);
+                // A damaged record's edges lie anywhere: held at the plane's edge, then placed by the rule of
+                // every stored window place, which takes an absurd one as no place at all.
+                SRect kept{HeldCoordinate(l), HeldCoordinate(t), HeldCoordinate(r), HeldCoordinate(b)};
+                constexpr int32_t kReachable = 0;
+                if (PlaceStoredFrame(*m_mainWindow, kept, kReachable)) {
+                    m_mainWindow->SetRestoreFrame(kept);
+                    if (!m_mainWindow->IsMaximized() && !m_mainWindow->IsMinimized()) m_mainWindow->SetFrame(kept);
+                } else {
+                    ResetWindowFrame();
+                }
                 int64_t maximize = 0;
                 if (record.GetInt64(maximize, ZTString("dockplacementmainframemaximize")) && maximize) {
                     if (m_mainWindow->IsMinimized()) m_mainWindow->Restore();

@@ -393,9 +393,12 @@ void RDInfoAreaController::RunMaterialRestore(bool& reload) {
 bool RDInfoAreaController::RebuildAfterRestore() {
     const auto rebuild = ZTProgress::Create(kWindowProgressMode, false);
     ProgressSetMessage(rebuild, GetHubModuleText(kRebuildMessage));
-    if (RebuildMaterialCatalog(rebuild, nullptr, false) != 0) return true;
-    // The restore's record stays: the next start rebuilds the catalog again before the former library goes.
-    ShowMaintenanceAlert(kRebuildFailed, kIconError);
+    ShowAtOnce(rebuild);
+    // A close, a signal or a logout ends the walk: the restore is past its swap, so its record stays and the
+    // next start rebuilds the catalog before the former library goes, as after a kill.
+    constexpr bool kNotify = false, kMayStop = true;
+    if (RebuildMaterialCatalog(rebuild, nullptr, kNotify, kMayStop) != 0) return true;
+    if (!ProgressIsStopRequested(rebuild)) ShowMaintenanceAlert(kRebuildFailed, kIconError);
     return false;
 }
 

@@ -51,7 +51,8 @@ constexpr uint32_t kRemakeDocumentFoldersDone = 0x100b7;
 
 constexpr int32_t kIconQuestion = 1, kIconFailure = 1, kIconDone = 2;
 
-// A rebuild walks every package before its first step shows: its window opens with it, not seconds later.
+} // namespace
+
 void ShowAtOnce(const std::shared_ptr<ZTProgress>& progress) {
     try {
         progress->SetState(ZTProgress::kWindow);
@@ -59,6 +60,8 @@ void ShowAtOnce(const std::shared_ptr<ZTProgress>& progress) {
         // Without the progress window registry the rebuild runs with the wait cursor alone.
     }
 }
+
+namespace {
 
 // The run of one rebuild worker: 1 when its walk ran to the end.
 using RebuildWorker = std::function<int32_t(const std::shared_ptr<ZTProgress>&, const std::shared_ptr<ZTStringList>&)>;

@@ -2,9 +2,14 @@
 // What the information area's catalog maintenance commands share: the confirmation and outcome alerts
 // of the hub's module, the rebuilds' error file and the document kinds the folder remake leaves out.
 #include <cstdint>
+#include <memory>
 
 #include "framework/foundation/ZTString.h"
 #include "win32compat/kernel/TreeCarriage.h"
+
+namespace Zantor {
+class ZTProgress;
+}
 
 namespace Zantor::Rhodane {
 
@@ -12,6 +17,9 @@ namespace Zantor::Rhodane {
 inline constexpr int32_t kBusyProgressMode = 3;
 inline constexpr int32_t kWindowProgressMode = 1;
 
+// A rebuild walks every package before its first step shows: its window opens with it, not seconds later,
+// and so takes a close (which only an open window sees) from the start.
+void ShowAtOnce(const std::shared_ptr<ZTProgress>& progress);
 // OK and Cancel: true unless the user cancelled (or the alert could not be shown).
 bool ConfirmMaintenance(uint32_t question, int32_t icon);
 // OK only; nothing without the hub's package.

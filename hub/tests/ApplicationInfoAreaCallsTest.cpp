@@ -264,6 +264,13 @@ TEST_F(ApplicationInfoAreaCalls, ThePageHandOversOpenTheirPagesAndTheUpdateCheck
 
     SetCloudDownloadCount(0);
     SetMaterialUpdateCount(0);
+    // The counts are the process's: the suites after this one in the same process start from none.
+    const std::shared_ptr<void> resetCounts(nullptr, [](void*) {
+        SetMaterialUpdateCount(0);
+        SetMakerNewsCount(0);
+        SetPersonalNewsCount(0);
+        SetCloudDownloadCount(0);
+    });
     int32_t maker = 0, personal = 0;
     GetNewItemCounts(maker, personal);
     main_->CheckForUpdates();

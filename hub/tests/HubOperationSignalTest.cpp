@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,8 +51,13 @@ namespace fs = std::filesystem;
 // Enough packages that the rebuild runs for seconds behind its progress window.
 constexpr int kPackages = 3000;
 constexpr int kPackagesPerFolder = 100;
+// The packages of the backup whose restore is ended in its rebuild: held in the first hundred, the walk has
+// the rest to go.
+constexpr int kRestoredPackages = 500;
+// Enough that the rebuild's walk outlasts the delay before its progress window would open of itself.
+constexpr int kLargeRestoredPackages = 6000;
 // The application menu's entries, counted in Down keys from the top.
-constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
+constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8, kResetEntry = 9;
 // The Preferences page's change button, disabled until a folder was chosen, and enabled.
 constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 // A signal ends the hub within this, whatever it was doing.
@@ -59,6 +65,8 @@ constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 constexpr int kEndLimitMs = testkit::PacedLimitMs(8000);
 constexpr int kStepLimitMs = testkit::PacedLimitMs(60000);
 constexpr int kShortStepLimitMs = testkit::PacedLimitMs(20000);
+// An end asked as the restore's rebuild begins comes within this (the held open let go after 300 ms).
+constexpr int kSoonEndLimitMs = testkit::PacedLimitMs(1500);
 // The operations' progress windows show after three seconds of work, and only a shown one lets a close
 // reach the operation: each operation is held in an open of one of its files (OpenHold) past that delay,
 // however fast the machine runs it. The data folder's move copies a library of files deep in folders.
@@ -229,6 +237,46 @@ void WriteDeepBackup(const std::string& path, int depth = kDeepFolders) {
         ASSERT_TRUE(tar.AddFile(kArchiveUser, entry, empty, out)) << entry.name;
     }
     ASSERT_TRUE(tar.Finish(out) && out.flush());
+}
+
+// A backup of a library of packages, copies of one package under numbered folders r0, r1, ... (none of
+// which the library beside it has), written by the archive code the hub's backup writes with; the archive's
+// last entry, as the material folder names it.
+std::string WriteLibraryBackup(const std::string& path, int packages) {
+    const std::string scratch = Documents() + "/PackageSample";
+    MakePackage(scratch);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : fs::recursive_directory_iterator(scratch)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files.emplace_back(fs::relative(e.path(), scratch).string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    fs::remove_all(scratch);
+    std::ofstream out(path, std::ios::binary);
+    Q4T::TarArchive tar;
+    tar.SetNamesUseSlashes(true);
+    std::string last;
+    for (int i = 0; i < packages; ++i) {
+        for (const auto& [name, bytes] : files) {
+            std::istringstream content(bytes);
+            Q4T::TarArchive::SFile entry;
+            entry.name = "r" + std::to_string(i / kPackagesPerFolder) + "/m" + std::to_string(i) + "/" + name;
+            entry.nameIsUtf8 = true;
+            EXPECT_TRUE(tar.AddFile(kArchiveUser, entry, content, out)) << entry.name;
+            last = entry.name;
+        }
+    }
+    EXPECT_TRUE(tar.Finish(out) && out.flush());
+    return last;
+}
+
+// The step the restore's record beside the library names; empty without a record.
+std::string RestoreRecordStep() {
+    std::unique_ptr<Zantor::ZTOperationRecord> record;
+    if (Zantor::ZTOperationRecord::TakeLeft(record, browsertest::WinPath(HubDocuments() + "/MaterialRestore.record"),
+                                            Zantor::kMaterialRestoreKind) != Zantor::ZTOperationRecord::Left::kTaken)
+        return {};
+    return record->GetValue("step");
 }
 
 // A library of one package, and a backup of the shallow library beside it; the backup's path.
@@ -434,6 +482,56 @@ protected:
         EXPECT_LT(PackagesIn(UserSharedGroup()), kSharedPackages) << "the install was not stopped";
         NextStartFinishesTheInstall();
     }
+    // The reset of the materials, which installs the shared packages anew, stopped between two of them: the
+    // hub ends in time, and the next start puts the cut reset right and opens its window.
+    void EndTheReset(int signal) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_NO_FATAL_FAILURE(MakeLibraryAndSharedInstall());
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        // The first start's install, answered and run whole.
+        ASSERT_NE(WaitForNewWindow(window, {}), 0u) << "no notice before the install: " << hub.DescribeWindows();
+        Key(XK_Return);
+        ASSERT_TRUE(WaitUntil([] {
+            return !fs::exists(UserSharedGroup() + "/GroupInstall.pending") && PackagesIn(UserSharedGroup()) == kSharedPackages;
+        }, kStepLimitMs)) << "the first start's install did not end: " << hub.DescribeWindows();
+        // Its progress window goes once the lists are read again.
+        ASSERT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, kStepLimitMs))
+            << "a window of the install stayed: " << hub.DescribeWindows();
+        const auto copies = InstalledCopies();
+        ASSERT_EQ(copies.size(), size_t(kSharedPackages));
+        const std::vector<unsigned long> seen = ChooseToolEntry(window, kResetEntry);
+        const unsigned long question = WaitForNewWindow(window, seen);
+        ASSERT_NE(question, 0u) << "the reset's question did not show: " << hub.DescribeWindows();
+        // Held in its first look at a shared package.
+        OpenHold hold;
+        for (int i = 0; i < kWatchedSharedPackages; ++i) ASSERT_TRUE(hold.Watch(SharedPackage(i), 1000)) << hold.Why();
+        Key(XK_Return);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(hold.HoldAfter({}, kStepLimitMs)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        HoldPastTheWindowDelay(asked);
+        std::vector<unsigned long> before = seen;
+        before.push_back(question);
+        EndWhileHeld(hub, signal, window, hold, before);
+        // Each package the reset put in place is a new copy: a reset that went on to its end replaced them all.
+        const auto after = InstalledCopies();
+        int replaced = 0;
+        for (const auto& [name, copy] : copies) replaced += after.count(name) && after.at(name) != copy ? 1 : 0;
+        EXPECT_EQ(after.size(), copies.size()) << "a package was left out of the library";
+        EXPECT_LT(replaced, kSharedPackages) << "the reset was not stopped";
+        NextStartOpensItsWindow();
+    }
+    // The installed shared packages, each by its folder's identity.
+    static std::map<std::string, ino_t> InstalledCopies() {
+        std::map<std::string, ino_t> out;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(UserSharedGroup(), ignored)) {
+            struct stat st{};
+            if (entry.is_directory() && stat(entry.path().c_str(), &st) == 0) out[entry.path().filename().string()] = st.st_ino;
+        }
+        return out;
+    }
     // The user's group the shared packages are installed in.
     static std::string UserSharedGroup() { return MaterialFolder() + "/Install/Shared"; }
     static int PackagesIn(const std::string& group) {
@@ -524,6 +622,71 @@ protected:
             for (const auto& [name, size] : library) EXPECT_EQ(after.count(name), 1u) << name;
         });
     }
+    // The restore stopped in the catalog rebuild after its swap ends the hub in time, the rebuild left undone:
+    // the record, past the swap, has the next start rebuild the catalog, finish the restore and say so.
+    // soon: ended as soon as the walk is held, before the rebuild's progress has been up for its window
+    // delay, on a library whose walk outlasts that delay; the end then comes within a second.
+    void EndTheRestoresRebuild(int signal, bool soon = false) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        const std::string backup = Documents() + "/MaterialBackup.zip";
+        const std::string last = WriteLibraryBackup(backup, soon ? kLargeRestoredPackages : kRestoredPackages);
+        if (HasFailure()) return;
+        MakeLibrary(1);
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        ASSERT_TRUE(AskTheRestore(hub, window, backup));
+        Key(XK_Return);
+        // The restored packages of the first folder are watched once unpacked (their folders keep the watch
+        // through the swap); held in the first open there once the swap has put them in the library's place.
+        const std::string unpacked = MaterialFolder() + ".restoring/r0/m";
+        OpenHold hold;
+        ASSERT_TRUE(hold.Watch(unpacked + "0", kStepLimitMs)) << hold.Why();
+        ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + last, kStepLimitMs))
+            << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        const bool swapped = fs::exists(MaterialFolder() + "/r0");
+        const std::string folders = swapped ? MaterialFolder() + "/r0/m" : unpacked;
+        for (int i = 1; i < kPackagesPerFolder; ++i) ASSERT_TRUE(hold.Watch(folders + std::to_string(i), 1000)) << hold.Why();
+        if (!swapped) {
+            ASSERT_TRUE(hold.HoldNext(kStepLimitMs, MaterialFolder() + "/r0")) << hold.Why() << ": " << hub.DescribeWindows();
+        }
+        if (soon) {
+            const auto asked = std::chrono::steady_clock::now();
+            EndWhileHeld(hub, signal, window, hold);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            EXPECT_LT(took.count(), kSoonEndLimitMs) << "the end soon after the swap waited on the rebuild";
+        } else {
+            HoldPastTheWindowDelay(std::chrono::steady_clock::now());
+            EndWhileHeld(hub, signal, window, hold);
+        }
+        EXPECT_EQ(RestoreRecordStep(), Zantor::kRestoreStepStored) << "the rebuild was not stopped";
+        if (!display_) {
+            ASSERT_TRUE(StartServer("1600x1000x24"));
+        }
+        if (soon) {
+            ASSERT_NO_FATAL_FAILURE(EndTheNextStartsRebuild());
+        }
+        NextStartTells("the restore finished", {MaterialFolder() + ".replaced", HubDocuments() + "/MaterialRestore.record"}, [&] {
+            EXPECT_TRUE(fs::exists(MaterialFolder() + "/r0/m0")) << "the restored library is not in place";
+            EXPECT_FALSE(fs::exists(MaterialFolder() + "/p0")) << "the former library is in place";
+        });
+    }
+    // The next start's rebuild of the restored library, ended as its walk begins: the hub ends within a
+    // second, the record still past the swap for the start after it.
+    void EndTheNextStartsRebuild() {
+        OpenHold hold;
+        for (int i = 0; i < kPackagesPerFolder; ++i)
+            ASSERT_TRUE(hold.Watch(MaterialFolder() + "/r0/m" + std::to_string(i), 1000)) << hold.Why();
+        HubProcess next({}, HubEnvironment());
+        ASSERT_TRUE(hold.HoldAfter({}, kStepLimitMs)) << hold.Why() << ": " << next.Stderr();
+        const unsigned long window = WaitForMainWindow(next);
+        ASSERT_NE(window, 0u) << next.Stderr();
+        const auto asked = std::chrono::steady_clock::now();
+        EndWhileHeld(next, SIGTERM, window, hold);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        EXPECT_LT(took.count(), kSoonEndLimitMs) << "the end during the next start's rebuild waited on it";
+        EXPECT_EQ(RestoreRecordStep(), Zantor::kRestoreStepStored) << "the next start's rebuild was not stopped";
+    }
     // The restore of backup chosen in the running hub, up to its question; false (with the test's failure)
     // where a step did not come.
     bool AskTheRestore(HubProcess& hub, unsigned long window, const std::string& backup) {
@@ -605,19 +768,31 @@ class HubRebuildEnding : public HubEnding {};
 class HubBackupEnding : public HubEnding {};
 class HubRestoreUnpackingEnding : public HubEnding {};
 class HubRestoreFlushEnding : public HubEnding {};
+class HubRestoreRebuildEnding : public HubEnding {};
 class HubInstallEnding : public HubEnding {};
+class HubResetEnding : public HubEnding {};
 
 TEST_P(HubRebuildEnding, DuringTheRebuildEndsTheHub) { EndTheRebuild(GetParam().way); }
 TEST_P(HubBackupEnding, DuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(GetParam().way); }
 TEST_P(HubRestoreUnpackingEnding, WhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, false); }
 TEST_P(HubRestoreFlushEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, true); }
+TEST_P(HubRestoreRebuildEnding, WhileTheRestoreRebuildsTheCatalogEndsTheHubAndTheNextStartFinishesIt) {
+    EndTheRestoresRebuild(GetParam().way);
+}
+TEST_P(HubResetEnding, DuringTheResetEndsTheHub) { EndTheReset(GetParam().way); }
 TEST_P(HubInstallEnding, DuringTheInstallAtTheFirstStartEndsTheHub) { EndTheInstall(GetParam().way); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HubRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubBackupEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreUnpackingEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreFlushEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubRestoreRebuildEnding, ::testing::ValuesIn(kEndings), EndingName);
 INSTANTIATE_TEST_SUITE_P(Endings, HubInstallEnding, ::testing::ValuesIn(kEndings), EndingName);
+INSTANTIATE_TEST_SUITE_P(Endings, HubResetEnding, ::testing::ValuesIn(kEndings), EndingName);
+
+TEST_F(HubOperationSignal, ASignalAsTheRestoresRebuildBeginsEndsTheHubWithinASecond) {
+    EndTheRestoresRebuild(SIGTERM, true);
+}
 
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";

@@ -3,6 +3,7 @@
 // frame it returns to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTImportStream.h"
 #include "hub/tests/HubProcess.h"
+#include "testkit/HostileStoredRectangles.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -53,14 +55,15 @@ ZTDictionary ReadRecord() {
     return record;
 }
 
-void WriteRecord(const SRect& frame, int64_t maximize) {
+// The record's edges are 64-bit numbers: a damaged one may hold any.
+void WriteRecord(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t maximize) {
     ZTDictionary record, rect;
     record.SetInt64(ZTString("dockplacementmainframemaximize"), maximize);
     rect.SetTypeName(ZTString("rect"));
-    rect.SetInt64(ZTString("left"), frame.left);
-    rect.SetInt64(ZTString("top"), frame.top);
-    rect.SetInt64(ZTString("right"), frame.right);
-    rect.SetInt64(ZTString("bottom"), frame.bottom);
+    rect.SetInt64(ZTString("left"), left);
+    rect.SetInt64(ZTString("top"), top);
+    rect.SetInt64(ZTString("right"), right);
+    rect.SetInt64(ZTString("bottom"), bottom);
     record.SetDictionary(ZTString("dockplacementmainframerect"), rect);
     auto stream = std::make_shared<ZTDataStream>();
     {
@@ -75,6 +78,8 @@ void WriteRecord(const SRect& frame, int64_t maximize) {
     }
     testkit::Sqlite3(DockStore(), "update dockplacement set dockplacementdata = X'" + hex + "';");
 }
+
+void WriteRecord(const SRect& frame, int64_t maximize) { WriteRecord(frame.left, frame.top, frame.right, frame.bottom, maximize); }
 
 struct Saved {
     SRect frame{};
@@ -118,6 +123,37 @@ TEST(HubPlacement, FirstStartCentredThenAVanishedMonitorAndAMaximisedWindow) {
     const Saved maximised = Read();
     EXPECT_EQ(maximised.maximize, 1);
     EXPECT_EQ(maximised.frame, (SRect{100, 120, 1124, 888}));
+}
+
+// Every damaged place of the table, as the record's edges (their sums in 64 bits, and wrapped as a 32-bit
+// writer would have left them): the window opens on the work area, and the close stores a place there.
+TEST(HubPlacement, ADamagedStoredPlaceOpensTheWindowWhereItCanBeReached) {
+    ZTIdentifierRegistry::Create();
+    RunAndClose();
+    // 1920 x 1080 with its 40-pixel task bar.
+    const SRect work{0, 0, 1920, 1040};
+    const auto reachable = [&](const SRect& f) {
+        const int64_t width = int64_t(f.right) - f.left, height = int64_t(f.bottom) - f.top;
+        const int64_t grip = std::min<int64_t>(100, width);
+        return width > 0 && height > 0 && width <= 4 * 1920 && height <= 4 * 1040 && f.top >= work.top &&
+               int64_t(f.top) + 20 <= work.bottom && int64_t(f.right) - grip >= work.left &&
+               int64_t(f.left) + grip <= work.right;
+    };
+    for (const auto& h : testkit::HostileStoredRectangles()) {
+        for (const bool wrapped : {false, true}) {
+            SCOPED_TRACE(std::string(h.name) + (wrapped ? ", wrapped" : ""));
+            int64_t right = int64_t(h.x) + h.width, bottom = int64_t(h.y) + h.height;
+            if (wrapped) {
+                const int64_t r32 = int32_t(uint32_t(h.x) + uint32_t(h.width)), b32 = int32_t(uint32_t(h.y) + uint32_t(h.height));
+                if (r32 == right && b32 == bottom) continue;
+                right = r32, bottom = b32;
+            }
+            WriteRecord(h.x, h.y, right, bottom, 0);
+            RunAndClose();
+            const SRect stored = Read().frame;
+            EXPECT_TRUE(reachable(stored)) << stored.left << "," << stored.top << "," << stored.right << "," << stored.bottom;
+        }
+    }
 }
 
 } // namespace

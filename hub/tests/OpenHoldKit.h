@@ -50,11 +50,11 @@ public:
         }
         return true;
     }
-    // Lets the held open go on and holds the next one; false past the limit.
-    bool HoldNext(int limitMs) {
+    // Lets the held open go on and holds the next one (the next once last is there); false past the limit.
+    bool HoldNext(int limitMs, const std::string& last = {}) {
         if (held_ >= 0) Answer(held_);
         held_ = -1;
-        return HoldAfter({}, limitMs);
+        return HoldAfter(last, limitMs);
     }
     // Answers the opens until last is there (at once when empty), and holds the next one; false past the
     // limit.

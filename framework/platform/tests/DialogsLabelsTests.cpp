@@ -15,6 +15,7 @@
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/PopupNumberEditWin.h"
 #include "framework/platform/tests/WindowProcTestKit.h"
+#include "testkit/HostileStoredRectangles.h"
 #include "win32compat/testing/TestDialogs.h"
 #include "win32compat/testing/TestInput.h"
 #include "win32compat/user/Beep.h"
@@ -357,6 +358,40 @@ TEST(PopupNumberEditFrame, OpensBesideTheAnchorWithItsStoredSizeClamped) {
     frame = GetPopupNumberEditFrame(SRect{100, 400, 200, 420});
     EXPECT_EQ(frame.right - frame.left, 300);
     EXPECT_EQ(frame.bottom - frame.top, 450);
+    RemovePlacementHooks();
+    w32c::testinput::SetDesktop(nullptr);
+}
+
+// Every damaged stored size of the table: the frame keeps a size in its range, wholly on the work area.
+TEST(PopupNumberEditFrame, ADamagedStoredSizeOpensInsideTheWorkArea) {
+    w32c::testinput::SetDesktop("1920x1080@96");
+    InstallPlatformServices();
+    SMonitorInfo monitor;
+    GetMonitorRects(monitor, SRect{0, 0, 10, 10});
+    const SRect& work = monitor.workArea;
+    SRect stored{};
+    ASSERT_EQ(InstallPlacementHooks(nullptr, nullptr, nullptr,
+                                    [&](const ZTString&, SRect& r) {
+                                        r = stored;
+                                        return true;
+                                    },
+                                    nullptr, nullptr),
+              1);
+    for (const auto& h : testkit::HostileStoredRectangles()) {
+        SCOPED_TRACE(h.name);
+        // The stored edges as a 32-bit store holds them: the sums wrap.
+        stored = SRect{h.x, h.y, int32_t(uint32_t(h.x) + uint32_t(h.width)), int32_t(uint32_t(h.y) + uint32_t(h.height))};
+        for (const SRect& anchor : {SRect{100, 400, 200, 420}, SRect{work.right - 150, work.bottom - 20, work.right - 50, work.bottom}}) {
+            const SRect frame = GetPopupNumberEditFrame(anchor);
+            EXPECT_GE(frame.right - frame.left, kPopupNumberEditMinimum.width);
+            EXPECT_LE(frame.right - frame.left, kPopupNumberEditMaximum.width);
+            EXPECT_GE(frame.bottom - frame.top, kPopupNumberEditMinimum.height);
+            EXPECT_LE(frame.bottom - frame.top, kPopupNumberEditMaximum.height);
+            EXPECT_TRUE(frame.left >= work.left && frame.right <= work.right && frame.top >= work.top &&
+                        frame.bottom <= work.bottom)
+                << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom;
+        }
+    }
     RemovePlacementHooks();
     w32c::testinput::SetDesktop(nullptr);
 }

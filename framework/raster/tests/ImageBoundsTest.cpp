@@ -123,7 +123,9 @@ TEST_F(ImageTest, SizesWhoseTableOrBytesDoNotFitAreRefused) {
         auto image = imagetest::Make(33, 1, 300, 300);
         imagetest::WritePixel(*image, 10, 10, {255, 1, 2, 3, 0});
         const ZTVBlockDataLayout before = image->GetLayout();
-        if (c.bytes != 0) EXPECT_FALSE(ZTVOffscreen::CanHoldSize(c.width, c.height, c.order, c.bytes));
+        if (c.bytes != 0) {
+            EXPECT_FALSE(ZTVOffscreen::CanHoldSize(c.width, c.height, c.order, c.bytes));
+        }
         try {
             if (c.bytes == 0)
                 image->InitBinary(c.width, c.height, 1);

@@ -31,9 +31,9 @@ bool IsPlausibleSize(const SRect& r, const SMonitorInfo& monitor) {
            height <= kStoredSizeWorkAreas * (int64_t(w.bottom) - w.top);
 }
 
-// Moves a stored rectangle where the window can be reached; false when it is inverted or absurd and so taken
-// as no stored place, which leaves the window where it is.
-bool PlaceStored(ZTWindow& window, SRect& r, int32_t keepInside) {
+} // namespace
+
+bool PlaceStoredFrame(ZTWindow& window, SRect& r, int32_t keepInside) {
     if (IsInverted(r)) return false;
     const SRect frame = window.GetFrame();
     if (!(window.GetStyle() & kWindowStyleResizable)) {
@@ -58,8 +58,6 @@ bool PlaceStored(ZTWindow& window, SRect& r, int32_t keepInside) {
     SRect::KeepReachable(r, r, grab, monitor);
     return true;
 }
-
-} // namespace
 
 ZTWindowPlacementSaver::ZTWindowPlacementSaver(const ZTString& key, int32_t keepInside)
     : m_key(key), m_keepInside(keepInside) {}
@@ -120,7 +118,7 @@ void ZTWindowPlacementSaver::Restore() {
     m_restored = true;
     try {
         SRect r;
-        if (Legacy::LoadPlacementRect(r, m_key) && PlaceStored(*window, r, m_keepInside)) window->SetRestoreFrame(r);
+        if (Legacy::LoadPlacementRect(r, m_key) && PlaceStoredFrame(*window, r, m_keepInside)) window->SetRestoreFrame(r);
         int32_t state = 0;
         if (Legacy::LoadPlacementState(state, m_key)) {
             if (state & kStateMaximized)

@@ -6,10 +6,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/window/ZTWindowAttachment.h"
 
 namespace Zantor {
+
+// A stored rectangle moved where the window can be reached on the monitor it lands on (wholly inside it with
+// keepInside); false when it is inverted or of a size no window had, to be taken as no stored place. Every
+// reader of a stored window place goes through it.
+bool PlaceStoredFrame(ZTWindow& window, SRect& frame, int32_t keepInside);
 
 class ZTWindowPlacementSaver : public ZTWindowAttachment {
 public:
