@@ -96,6 +96,18 @@ LRESULT CALLBACK RemoteReceiverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return 0;
 }
 
+// Says the window is ready and serves it until the child's input ends.
+void ServeUntilInputEnds(HWND main) {
+    testkit::ChildSend("ready");
+    std::thread reader([main] {
+        testkit::ChildReceive();
+        PostMessageW(main, WM_QUIT, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    reader.join();
+}
+
 // Another program's main window that takes hand-over files and reports each, until its input ends.
 QV_CHILD_MAIN(HandOverReceiver) {
     WNDCLASSW wc{};
@@ -105,14 +117,7 @@ QV_CHILD_MAIN(HandOverReceiver) {
     HWND main = CreateWindowExW(0, wc.lpszClassName, u"Receiver", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
     if (!main) return 5;
-    testkit::ChildSend("ready");
-    std::thread reader([main] {
-        testkit::ChildReceive();
-        PostMessageW(main, WM_QUIT, 0, 0);
-    });
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    reader.join();
+    ServeUntilInputEnds(main);
     return 0;
 }
 
@@ -130,14 +135,7 @@ QV_CHILD_MAIN(InstanceHoldingItsName) {
                                 nullptr, nullptr);
     if (!main) return 5;
     ShowWindow(main, SW_SHOWNORMAL);
-    testkit::ChildSend("ready");
-    std::thread reader([main] {
-        testkit::ChildReceive();
-        PostMessageW(main, WM_QUIT, 0, 0);
-    });
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    reader.join();
+    ServeUntilInputEnds(main);
     CloseHandle(name);
     return 0;
 }
