@@ -384,7 +384,7 @@ Legacy::CopyDataDelivery DeliverCopyData(const ZTString& className, const ZTStri
     return Legacy::DeliverCopyDataToWindowClass(className, text, timeout);
 }
 
-void SetCopyDataHandler(void (*handler)(const ZTString& text)) {
+void SetCopyDataHandler(bool (*handler)(const ZTString& text)) {
     if (!g_endpoint) throw ZTException(1, __FILE__, __LINE__, "no copy-data endpoint");
     Legacy::SetCopyDataHandler(handler);
 }
@@ -395,12 +395,16 @@ void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPa
 
 void DestroyCopyDataEndpoint() noexcept { g_endpoint.reset(); }
 
-void OnCopyDataText(const ZTString& text) {
-    if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return;
+bool OnCopyDataText(const ZTString& text) {
+    // A name already waiting in the queue is heard once for both arrivals.
+    if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return true;
     ZTEvent event(FamilyMessageKind.Get());
     event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
-    // A name stays pending only while its event waits in the queue: one the queue refused is heard again.
-    if (!PostEventToHandler(event, OnFamilyMessageEvent)) g_registry->ForgetArrivedText(text);
+    if (PostEventToHandler(event, OnFamilyMessageEvent)) return true;
+    // A name stays pending only while its event waits in the queue: one the queue refused is not taken, and
+    // its sender keeps it for the next round.
+    g_registry->ForgetArrivedText(text);
+    return false;
 }
 
 uint32_t OnFamilyMessageEvent(ZTEvent& event) { return g_registry ? g_registry->DispatchMessageEvent(event) : 0; }

@@ -441,8 +441,8 @@ TEST_F(ProcessWindowRegistryTest, ATextAMemberRefusedHoldsBackNothingAfterIt) {
     EXPECT_EQ(a->Wait(), 0);
 }
 
-// A name that arrives while the main window's queue is at its quota cannot be posted; it is not left
-// pending, so that the next arrival of it, once the queue drained, is heard.
+// A name that arrives while the main window's queue is at its quota cannot be posted: it is answered as not
+// taken, so that its sender keeps it, and is not left pending, so that its next arrival is heard.
 TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain) {
     ZTIdentifierRegistry::Create();
     CreateEventPool();
@@ -467,7 +467,10 @@ TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain)
     int posted = 0;
     while (posted < 20000 && PostMessageW(main, WM_NULL, 0, 0)) ++posted;
     ASSERT_LT(posted, 20000) << "the queue has no quota";
-    deliver("Hello");
+    EXPECT_EQ(deliver("Hello"), Legacy::kCopyDataNotTakenYet) << "a name the queue refused was answered as taken";
+    // Its sender hears it as not answered, and keeps it.
+    EXPECT_EQ(Legacy::DeliverCopyDataToWindowClass(ZTString(u"QvFullQueueTarget"), ZTString("Hello"), ZTTimeSecond(1.0)),
+              Legacy::CopyDataDelivery::kUnanswered);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 0) << "the refused post was not heard";
