@@ -29,6 +29,8 @@ constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
 constexpr size_t kMaxRegistryBytes = 1 << 20;
 const ZTTimeSecond kRegisterLimit(60.0);
 const ZTTimeSecond kSendLimit(10.0);
+// How long a start looks for one listed member's window while it holds the registry.
+constexpr uint32_t kRegisterLookLimitMs = 1000;
 // How often texts a member did not take are offered again.
 constexpr std::chrono::seconds kRetryInterval(1);
 
@@ -174,6 +176,8 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
             // Each process's listener tells its windows, whatever its UI thread is doing: a program that is
             // busy, or waits for this lock, stays listed. One whose process lives but does not answer (stopped,
             // or starved) stays too: an entry goes only when no live process holds the window.
+            // Each look is short: the lock is held meanwhile, and a look not answered in time keeps the entry.
+            const w32c::ScopedRemoteDeadline look(kRegisterLookLimitMs);
             SetLastError(ERROR_SUCCESS);
             if (FindWindowW(name.GetBuffer(), nullptr) || GetLastError() == ERROR_TIMEOUT)
                 fresh.append(old, entry.offset, entry.length);

@@ -378,6 +378,44 @@ TEST_F(ProcessWindowRegistryTest, AStoppedMemberStaysListedWhileAnotherRegisters
     }
 }
 
+// A start beside a stopped member (asked first, its id being the lowest) holds the registry only briefly:
+// a text sent meanwhile still reads the list and reaches the members, the stopped one once it runs again.
+TEST_F(ProcessWindowRegistryTest, ATextSentWhileAStartAsksAStoppedMemberIsHeard) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    auto c = Member("QvMemberC");
+    ASSERT_EQ(kill(a->Pid(), SIGSTOP), 0);
+    testkit::ChildProcess d("RegistryMember", {"QvMemberD"});
+    // The text goes once the start holds the registry.
+    ZTInterProcessLock lock(ZTString("9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2"));
+    bool held = false;
+    for (int tries = 0; tries < 1000 && !held; ++tries) {
+        held = !lock.TimedLock(false, ZTTimeSecond(0.0));
+        if (!held) {
+            lock.Unlock(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_TRUE(held) << "the start never held the registry";
+    c->Send("send");
+    EXPECT_EQ(c->Expect(), "sent");
+    std::string heard;
+    try {
+        heard = b->Expect(20000);
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(heard, "got Hello QvMemberB ui") << "a text sent during the start was lost";
+    EXPECT_EQ(d.Expect(), "ready");
+    kill(a->Pid(), SIGCONT);
+    EXPECT_EQ(a->Expect(), "got Hello QvMemberA ui");
+    d.Send("quit");
+    EXPECT_EQ(d.Wait(), 0);
+    for (auto* m : {a.get(), b.get(), c.get()}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
+}
+
 // A start keeps every member whose process is still there, whatever it does, and drops only one that is
 // gone.
 TEST_F(ProcessWindowRegistryTest, AStartKeepsAMemberInEveryStateButGone) {
