@@ -402,9 +402,13 @@ void DestroyCopyDataEndpoint() noexcept { g_endpoint.reset(); }
 bool OnCopyDataText(const ZTString& text) {
     // A name already waiting in the queue is heard once for both arrivals.
     if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return true;
-    ZTEvent event(FamilyMessageKind.Get());
-    event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
-    if (PostEventToHandler(event, OnFamilyMessageEvent)) return true;
+    try {
+        ZTEvent event(FamilyMessageKind.Get());
+        event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
+        if (PostEventToHandler(event, OnFamilyMessageEvent)) return true;
+    } catch (...) {
+        // No event could be made (no pool, no memory): not taken either.
+    }
     // A name stays pending only while its event waits in the queue: one the queue refused is not taken, and
     // its sender keeps it for the next round.
     g_registry->ForgetArrivedText(text);

@@ -521,6 +521,41 @@ TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain)
     UnregisterClassW(u"QvFullQueueTarget", nullptr);
 }
 
+// A name whose event could not be made (no event pool: the process is ending, or out of memory) is answered as
+// not taken, and is not left pending: its next arrival is heard.
+TEST_F(ProcessWindowRegistryTest, ANameWhosePostFailedIsHeardWhenItComesAgain) {
+    ZTIdentifierRegistry::Create();
+    CreateEventPool();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MemberProc;
+    wc.lpszClassName = u"QvFailedPostTarget";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND main = CreateWindowExW(0, u"QvFailedPostTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    Legacy::SetMainWindowHandle(main);
+    SetApplicationMessageWindow(main);
+    CreateProcessWindowRegistry(ZTString(u"QvFailedPostTarget"));
+    int heard = 0;
+    boost::signals2::connection c;
+    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
+    auto deliver = [&](const std::string& text) {
+        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
+        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    DestroyEventPool();
+    EXPECT_EQ(deliver("Hello"), Legacy::kCopyDataNotTakenYet) << "a name whose post failed was not kept by its sender";
+    CreateEventPool();
+    EXPECT_EQ(deliver("Hello"), 1);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(heard, 1) << "the name came again once events could be posted";
+    c.disconnect();
+    DestroyProcessWindowRegistry();
+    DestroyWindow(main);
+    UnregisterClassW(u"QvFailedPostTarget", nullptr);
+}
+
 // Texts any program of the user may send: those no handler knows, and those longer than every name, post
 // nothing, and a name that comes again before its event ran posts no second one.
 TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
