@@ -194,6 +194,39 @@ std::unique_ptr<testkit::ChildProcess> Member(const char* name, std::vector<std:
     return child;
 }
 
+// This process as a member whose main window is driven by hand: deliver hands it a text as the copy-data
+// message would, heard counts the "Hello" it hears.
+struct InProcessMember {
+    explicit InProcessMember(const char16_t* className) : cls(className) {
+        ZTIdentifierRegistry::Create();
+        CreateEventPool();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = MemberProc;
+        wc.lpszClassName = cls;
+        EXPECT_NE(RegisterClassW(&wc), 0);
+        main = CreateWindowExW(0, cls, u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(main, nullptr);
+        Legacy::SetMainWindowHandle(main);
+        SetApplicationMessageWindow(main);
+        CreateProcessWindowRegistry(ZTString(cls));
+        ConnectFamilyMessage(connection, [this](const ZTString&) { ++heard; }, ZTString("Hello"));
+    }
+    ~InProcessMember() {
+        connection.disconnect();
+        DestroyProcessWindowRegistry();
+        DestroyWindow(main);
+        UnregisterClassW(cls, nullptr);
+    }
+    LRESULT deliver(const std::string& text) const {
+        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
+        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
+    }
+    const char16_t* cls;
+    HWND main = nullptr;
+    int heard = 0;
+    boost::signals2::connection connection;
+};
+
 } // namespace
 
 TEST(RegistryEntries, SplitAtEachZeroByte) {
@@ -482,25 +515,10 @@ TEST_F(ProcessWindowRegistryTest, ATextAMemberRefusedHoldsBackNothingAfterIt) {
 // A name that arrives while the main window's queue is at its quota cannot be posted: it is answered as not
 // taken, so that its sender keeps it, and is not left pending, so that its next arrival is heard.
 TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain) {
-    ZTIdentifierRegistry::Create();
-    CreateEventPool();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MemberProc;
-    wc.lpszClassName = u"QvFullQueueTarget";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND main = CreateWindowExW(0, u"QvFullQueueTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
-                                nullptr, nullptr);
-    ASSERT_NE(main, nullptr);
-    Legacy::SetMainWindowHandle(main);
-    SetApplicationMessageWindow(main);
-    CreateProcessWindowRegistry(ZTString(u"QvFullQueueTarget"));
-    int heard = 0;
-    boost::signals2::connection c;
-    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
-    auto deliver = [&](const std::string& text) {
-        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
-        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
-    };
+    InProcessMember member(u"QvFullQueueTarget");
+    HWND main = member.main;
+    int& heard = member.heard;
+    auto deliver = [&](const std::string& text) { return member.deliver(text); };
     // Another program's flood fills the queue to its quota.
     int posted = 0;
     while (posted < 20000 && PostMessageW(main, WM_NULL, 0, 0)) ++posted;
@@ -515,34 +533,14 @@ TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain)
     EXPECT_EQ(deliver("Hello"), 1);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 1) << "the name came again after the queue drained";
-    c.disconnect();
-    DestroyProcessWindowRegistry();
-    DestroyWindow(main);
-    UnregisterClassW(u"QvFullQueueTarget", nullptr);
 }
 
 // A name whose event could not be made (no event pool: the process is ending, or out of memory) is answered as
 // not taken, and is not left pending: its next arrival is heard.
 TEST_F(ProcessWindowRegistryTest, ANameWhosePostFailedIsHeardWhenItComesAgain) {
-    ZTIdentifierRegistry::Create();
-    CreateEventPool();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MemberProc;
-    wc.lpszClassName = u"QvFailedPostTarget";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND main = CreateWindowExW(0, u"QvFailedPostTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
-                                nullptr, nullptr);
-    ASSERT_NE(main, nullptr);
-    Legacy::SetMainWindowHandle(main);
-    SetApplicationMessageWindow(main);
-    CreateProcessWindowRegistry(ZTString(u"QvFailedPostTarget"));
-    int heard = 0;
-    boost::signals2::connection c;
-    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
-    auto deliver = [&](const std::string& text) {
-        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
-        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
-    };
+    InProcessMember member(u"QvFailedPostTarget");
+    int& heard = member.heard;
+    auto deliver = [&](const std::string& text) { return member.deliver(text); };
     DestroyEventPool();
     EXPECT_EQ(deliver("Hello"), Legacy::kCopyDataNotTakenYet) << "a name whose post failed was not kept by its sender";
     CreateEventPool();
@@ -550,34 +548,14 @@ TEST_F(ProcessWindowRegistryTest, ANameWhosePostFailedIsHeardWhenItComesAgain) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 1) << "the name came again once events could be posted";
-    c.disconnect();
-    DestroyProcessWindowRegistry();
-    DestroyWindow(main);
-    UnregisterClassW(u"QvFailedPostTarget", nullptr);
 }
 
 // Texts any program of the user may send: those no handler knows, and those longer than every name, post
 // nothing, and a name that comes again before its event ran posts no second one.
 TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
-    ZTIdentifierRegistry::Create();
-    CreateEventPool();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MemberProc;
-    wc.lpszClassName = u"QvFloodTarget";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND main = CreateWindowExW(0, u"QvFloodTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                                nullptr);
-    ASSERT_NE(main, nullptr);
-    Legacy::SetMainWindowHandle(main);
-    SetApplicationMessageWindow(main);
-    CreateProcessWindowRegistry(ZTString(u"QvFloodTarget"));
-    int heard = 0;
-    boost::signals2::connection c;
-    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
-    auto deliver = [&](const std::string& text) {
-        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
-        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
-    };
+    InProcessMember member(u"QvFloodTarget");
+    int& heard = member.heard;
+    auto deliver = [&](const std::string& text) { return member.deliver(text); };
     const std::string big(1 << 20, 'H');
     for (int i = 0; i < 200; ++i) {
         EXPECT_EQ(deliver("Hello"), 1);
@@ -596,8 +574,4 @@ TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
     EXPECT_EQ(deliver("Hello"), 1);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 2) << "once dispatched, the name is taken again";
-    c.disconnect();
-    DestroyProcessWindowRegistry();
-    DestroyWindow(main);
-    UnregisterClassW(u"QvFloodTarget", nullptr);
 }
