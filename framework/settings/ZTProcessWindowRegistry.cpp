@@ -267,13 +267,15 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
     if (!m_lock || m_fileName.GetLength() == 0) return false;
     std::string bytes;
     const bool taken = m_lock->TimedLock(false, kRegisterLimit);
+    // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
+    if (!taken) return true;
     bool read = false;
     try {
         read = ReadFile(bytes);
     } catch (const ZTException&) {
         // No shared folder: no list, and nobody listed.
     }
-    if (taken) m_lock->Unlock(false);
+    m_lock->Unlock(false);
     // A list that is there but could not be read may name anyone.
     try {
         if (!read && PathExists(RegistryPath(m_fileName))) return true;

@@ -27,6 +27,7 @@
 #include "testkit/SiblingStates.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/LockFiles.h"
 
 using namespace Zantor;
@@ -548,6 +549,22 @@ TEST_F(ProcessWindowRegistryTest, ANameWhosePostFailedIsHeardWhenItComesAgain) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 1) << "the name came again once events could be posted";
+}
+
+// A list that cannot be locked (a writer halted inside its write) may lack a program that started meanwhile
+// and runs unlisted: it may name anyone.
+TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
+    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
+    struct TestClock {
+        TestClock() { w32c::clock::EnableTestClock(); }
+        ~TestClock() { w32c::clock::DisableTestClock(); }
+    } clock;
+    {
+        InProcessMember c(u"QvUnlistedMember");
+        EXPECT_TRUE(IsAnyFamilyWindowAlive()) << "a list that could not be locked was taken as naming nobody";
+    }
+    d->Kill();
+    d->Wait();
 }
 
 // Texts any program of the user may send: those no handler knows, and those longer than every name, post
