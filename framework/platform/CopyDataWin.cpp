@@ -32,7 +32,10 @@ CopyDataDelivery DeliverCopyDataToWindowClass(const ZTString& className, const Z
     SetLastError(ERROR_SUCCESS);
     const LRESULT sent =
         SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, limit.RemainingMs(), &answer);
-    if (sent != 0) return answer != 0 ? CopyDataDelivery::kAnswered : CopyDataDelivery::kRefused;
+    if (sent != 0) {
+        if (answer == DWORD_PTR(kCopyDataNotTakenYet)) return CopyDataDelivery::kUnanswered;
+        return answer != 0 ? CopyDataDelivery::kAnswered : CopyDataDelivery::kRefused;
+    }
     // Only a window that went since the lookup is gone; a time-out is a window that is there.
     return GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? CopyDataDelivery::kNoWindow : CopyDataDelivery::kUnanswered;
 }
@@ -53,20 +56,21 @@ void SetCopyDataTextLimit(uint32_t bytes) noexcept { g_textLimit.store(std::min(
 LRESULT HandleCopyDataMessage(HWND window, WPARAM wParam, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     CopyDataHandler handler = g_handler.load();
-    bool handled = false;
+    bool handled = false, taken = false;
     if (data && handler && window == GetMainWindowHandle() && data->cbData <= g_textLimit.load() &&
         (data->lpData || data->cbData == 0)) {
         try {
             ZTString text;
             UTF8ToString(text, data->lpData, int32_t(data->cbData));
-            handler(text);
+            taken = handler(text);
             handled = true;
         } catch (...) {
             // A malformed text or a failing handler must not leave the window procedure.
         }
     }
     const LRESULT answer = DefWindowProcW(window, WM_COPYDATA, wParam, lParam);
-    return handled ? 1 : answer;
+    if (!handled) return answer;
+    return taken ? 1 : kCopyDataNotTakenYet;
 }
 
 } // namespace Zantor::Legacy

@@ -19,6 +19,7 @@
 #include "win32compat/kernel/Process.h"
 #include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Time.h"
+#include "win32compat/user/RemoteWindows.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor::Legacy {
@@ -50,10 +51,21 @@ bool IsHexUnit(char16_t u) noexcept {
 std::atomic<bool> g_waitCancelled{false};
 std::atomic<bool> g_handedOver{false};
 
+// How long one look for the running instance's window waits for a process that does not answer.
+constexpr uint32_t kWindowLookLimitMs = 1000;
+
 // The running instance's main window is brought to the front and given this start's arguments; false
-// when there is no window to give them to, or it did not take them all (plan holds the rest).
-bool HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& arguments, SHandOverPlan& plan) {
-    HWND window = FindWindowW(idText.GetBuffer(), nullptr);
+// when there is no window to give them to, or it did not take them all (plan holds the rest). unanswered:
+// a live process that may hold the window did not answer the look for it (it is stopped, or starved).
+bool HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& arguments, SHandOverPlan& plan,
+                           bool& unanswered) {
+    HWND window = nullptr;
+    {
+        const w32c::ScopedRemoteDeadline look(kWindowLookLimitMs);
+        SetLastError(ERROR_SUCCESS);
+        window = FindWindowW(idText.GetBuffer(), nullptr);
+        unanswered = !window && GetLastError() == ERROR_TIMEOUT;
+    }
     if (!window || !IsWindowVisible(window) || IsRestartWithoutActivation(arguments)) return false;
     // Only SW_RESTORE crosses to another process, so it stands for WM_SYSCOMMAND SC_RESTORE.
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
@@ -183,14 +195,16 @@ namespace {
 
 // The wait of a start that finds the instance's name held: this start's arguments go to the instance's
 // main window as soon as it takes them. 0 when the name is free (free then holds it, or it is let go when
-// free is null), 1 when handed over, 2 at the limit or a cancel.
+// free is null), 1 when handed over, 2 at the limit or a cancel. A look that a live process did not answer
+// may have missed the instance's window: that process may be the instance, stopped, so the wait goes on
+// past the limit while such looks last and the name is held.
 int WaitToHandOver(const ZTString& idText, const std::vector<ZTString>& arguments, DWORD limitMs,
                    void (*sleep)(DWORD), SHandOverPlan& plan, HANDLE* free) {
     constexpr DWORD kStep = 100;
-    bool said = false;
+    bool said = false, saidUnanswered = false;
     // The limit is time, not tries: a look for the window that a process slow to answer holds up counts
     // as long as it took.
-    const uint64_t started = w32c::clock::MonotonicMs();
+    uint64_t started = w32c::clock::MonotonicMs();
     for (DWORD waited = 0;; waited += kStep) {
         bool held = false;
         if (HANDLE name = TryInstanceMutex(idText, held)) {
@@ -201,11 +215,23 @@ int WaitToHandOver(const ZTString& idText, const std::vector<ZTString>& argument
             return 0;
         }
         if (!held) return 0;
-        if (HandToRunningInstance(idText, arguments, plan)) {
+        bool unanswered = false;
+        if (HandToRunningInstance(idText, arguments, plan, unanswered)) {
             g_handedOver.store(true);
             return 1;
         }
-        if (waited >= limitMs || w32c::clock::MonotonicMs() - started >= limitMs || g_waitCancelled.load()) return 2;
+        if (g_waitCancelled.load()) return 2;
+        if (unanswered) {
+            if (!saidUnanswered) {
+                std::fprintf(stderr, "a running program does not answer: waiting for it to take this start's arguments\n");
+                saidUnanswered = true;
+            }
+            // The limit counts again from the first look that is answered.
+            waited = 0;
+            started = w32c::clock::MonotonicMs();
+        } else if (waited >= limitMs || w32c::clock::MonotonicMs() - started >= limitMs) {
+            return 2;
+        }
         if (!said) {
             std::fprintf(stderr, "another instance is starting: waiting for its window\n");
             said = true;
@@ -251,7 +277,8 @@ SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallba
         if (!mutex && arguments.empty()) mutex = AcquireInstanceMutex(idText, true);
         if (!mutex) {
             SHandOverPlan plan;
-            if (HandToRunningInstance(idText, arguments, plan)) {
+            bool unanswered = false;
+            if (HandToRunningInstance(idText, arguments, plan, unanswered)) {
                 g_handedOver.store(true);
                 return nullptr;
             }

@@ -29,6 +29,8 @@ constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
 constexpr size_t kMaxRegistryBytes = 1 << 20;
 const ZTTimeSecond kRegisterLimit(60.0);
 const ZTTimeSecond kSendLimit(10.0);
+// How long a start looks for one listed member's window while it holds the registry.
+constexpr uint32_t kRegisterLookLimitMs = 1000;
 // How often texts a member did not take are offered again.
 constexpr std::chrono::seconds kRetryInterval(1);
 
@@ -174,6 +176,8 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
             // Each process's listener tells its windows, whatever its UI thread is doing: a program that is
             // busy, or waits for this lock, stays listed. One whose process lives but does not answer (stopped,
             // or starved) stays too: an entry goes only when no live process holds the window.
+            // Each look is short: the lock is held meanwhile, and a look not answered in time keeps the entry.
+            const w32c::ScopedRemoteDeadline look(kRegisterLookLimitMs);
             SetLastError(ERROR_SUCCESS);
             if (FindWindowW(name.GetBuffer(), nullptr) || GetLastError() == ERROR_TIMEOUT)
                 fresh.append(old, entry.offset, entry.length);
@@ -263,13 +267,15 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
     if (!m_lock || m_fileName.GetLength() == 0) return false;
     std::string bytes;
     const bool taken = m_lock->TimedLock(false, kRegisterLimit);
+    // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
+    if (!taken) return true;
     bool read = false;
     try {
         read = ReadFile(bytes);
     } catch (const ZTException&) {
         // No shared folder: no list, and nobody listed.
     }
-    if (taken) m_lock->Unlock(false);
+    m_lock->Unlock(false);
     // A list that is there but could not be read may name anyone.
     try {
         if (!read && PathExists(RegistryPath(m_fileName))) return true;
@@ -384,7 +390,7 @@ Legacy::CopyDataDelivery DeliverCopyData(const ZTString& className, const ZTStri
     return Legacy::DeliverCopyDataToWindowClass(className, text, timeout);
 }
 
-void SetCopyDataHandler(void (*handler)(const ZTString& text)) {
+void SetCopyDataHandler(bool (*handler)(const ZTString& text)) {
     if (!g_endpoint) throw ZTException(1, __FILE__, __LINE__, "no copy-data endpoint");
     Legacy::SetCopyDataHandler(handler);
 }
@@ -395,12 +401,20 @@ void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPa
 
 void DestroyCopyDataEndpoint() noexcept { g_endpoint.reset(); }
 
-void OnCopyDataText(const ZTString& text) {
-    if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return;
-    ZTEvent event(FamilyMessageKind.Get());
-    event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
-    // A name stays pending only while its event waits in the queue: one the queue refused is heard again.
-    if (!PostEventToHandler(event, OnFamilyMessageEvent)) g_registry->ForgetArrivedText(text);
+bool OnCopyDataText(const ZTString& text) {
+    // A name already waiting in the queue is heard once for both arrivals.
+    if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return true;
+    try {
+        ZTEvent event(FamilyMessageKind.Get());
+        event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
+        if (PostEventToHandler(event, OnFamilyMessageEvent)) return true;
+    } catch (...) {
+        // No event could be made (no pool, no memory): not taken either.
+    }
+    // A name stays pending only while its event waits in the queue: one the queue refused is not taken, and
+    // its sender keeps it for the next round.
+    g_registry->ForgetArrivedText(text);
+    return false;
 }
 
 uint32_t OnFamilyMessageEvent(ZTEvent& event) { return g_registry ? g_registry->DispatchMessageEvent(event) : 0; }

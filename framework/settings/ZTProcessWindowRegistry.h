@@ -100,11 +100,12 @@ void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageH
 bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
 // SendCopyData told apart: answered, no such window, or not answered.
 Legacy::CopyDataDelivery DeliverCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
-void SetCopyDataHandler(void (*handler)(const ZTString& text));
+void SetCopyDataHandler(bool (*handler)(const ZTString& text));
 void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPart);
 void DestroyCopyDataEndpoint() noexcept;
 
-void OnCopyDataText(const ZTString& text);
+// False when the name could not be taken (the queue refused its event): its sender keeps it.
+bool OnCopyDataText(const ZTString& text);
 uint32_t OnFamilyMessageEvent(ZTEvent& event);
 
 } // namespace Zantor

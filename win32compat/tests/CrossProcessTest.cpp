@@ -733,6 +733,7 @@ TEST(CrossProcessServing, EveryServingThreadEndsAfterManyConnectionsCloseInOddOr
 namespace {
 
 const WCHAR kMemberClass[] = u"QvRemoteMember";
+const WCHAR kBystanderClass[] = u"QvRemoteBystander";
 constexpr UINT kMemberQuit = WM_APP + 2;
 // How long a call of the test waits for a member that does not answer.
 constexpr uint32_t kMemberCallLimitMs = 1000;
@@ -754,15 +755,15 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// A program of the family in the states of the member table: reports what reaches its window; "block"
-// holds its window's thread until "unblock".
-QV_CHILD_MAIN(RemoteMemberChild) {
+// A program of the family in the states of the member table: reports what reaches its window of the class;
+// "block" holds its window's thread until "unblock".
+int RunMember(const WCHAR* className) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = MemberProc;
-    wc.lpszClassName = kMemberClass;
+    wc.lpszClassName = className;
     if (!RegisterClassExW(&wc)) return 2;
-    HWND hwnd = CreateWindowExW(0, kMemberClass, u"Member", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+    HWND hwnd = CreateWindowExW(0, className, u"Member", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
     if (!hwnd) return 3;
     testkit::ChildSend("ready");
@@ -785,6 +786,10 @@ QV_CHILD_MAIN(RemoteMemberChild) {
     reader.join();
     return 0;
 }
+
+QV_CHILD_MAIN(RemoteMemberChild) { return RunMember(kMemberClass); }
+// Another program of the family, of a class no call of the tests asks for.
+QV_CHILD_MAIN(RemoteBystanderChild) { return RunMember(kBystanderClass); }
 
 // One call to another program's window, and the line the member reports once it handled it.
 struct SMemberCall {
@@ -868,6 +873,40 @@ TEST(CrossProcessMemberStates, AProgramThatIsThereIsNeverTakenForGone) {
             EXPECT_NE(std::find(handled.begin(), handled.end(), line), handled.end()) << row.name << ", " << line;
         member.Send("");
         EXPECT_EQ(member.Wait(), 0) << row.name;
+    }
+}
+
+// A program of the family asked before the member (its id is lower) that does not answer leaves the look-up
+// time for the send: under every row of the table on that bystander, one limit finds the member's window
+// and has its text heard.
+TEST(CrossProcessMemberStates, AProgramThatDoesNotAnswerLeavesTheMemberAfterItFoundAndHeard) {
+    constexpr uint32_t kLimitMs = 2000;
+    for (const auto& row : testkit::kMemberStates) {
+        testkit::ChildProcess bystander("RemoteBystanderChild");
+        ASSERT_EQ(bystander.Expect(), "ready") << row.name;
+        testkit::ChildProcess member("RemoteMemberChild");
+        ASSERT_EQ(member.Expect(), "ready") << row.name;
+        // Ids are handed out rising; one that wrapped round leaves this row to the next run.
+        if (bystander.Pid() > member.Pid()) continue;
+        const HWND window = FindWindowW(kMemberClass, nullptr);
+        ASSERT_NE(window, nullptr) << row.name;
+        {
+            testkit::MemberStateHold state(row, bystander);
+            w32c::ScopedRemoteDeadline limit(kLimitMs);
+            EXPECT_EQ(FindWindowW(kMemberClass, nullptr), window) << row.name;
+            EXPECT_GT(limit.RemainingMs(), 0u) << row.name << ": the look-up took the whole limit";
+            COPYDATASTRUCT cds{};
+            cds.dwData = 7;
+            DWORD_PTR answer = 0;
+            EXPECT_NE(SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL,
+                                          limit.RemainingMs(), &answer), 0) << row.name;
+        }
+        EXPECT_EQ(member.Expect(), "copydata 7") << row.name;
+        for (testkit::ChildProcess* p : {&member, &bystander}) {
+            if (p == &bystander && !row.comesBack) continue;
+            p->Send("");
+            EXPECT_EQ(p->Wait(), 0) << row.name;
+        }
     }
 }
 

@@ -944,18 +944,31 @@ void StartProcessListener() {
     std::thread(Listen, server).detach();
 }
 
+// The deadline of one of asks processes still to ask under the caller's limit: its share, so that processes that
+// do not answer leave the ones after them, and what the caller does with what it finds, time of their own. 0
+// (each call's own limit) without a caller's limit.
+uint64_t ShareOfCallerLimit(size_t asks) {
+    const uint64_t deadline = t_callerDeadlineMs;
+    if (!deadline) return 0;
+    const uint64_t now = clock::MonotonicMs();
+    if (now >= deadline) return deadline;
+    return now + (deadline - now) / (asks + 1);
+}
+
 HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
     const bool classIsAtom = className && reinterpret_cast<uintptr_t>(className) <= 0xFFFF;
     // Processes in the order of their ids; a remote childAfter resumes inside its own process.
     const DWORD afterPid = childAfter ? RemoteProcessOf(childAfter) : 0;
     bool unanswered = false;
-    for (DWORD pid : LiveProcesses()) {
+    const std::vector<DWORD> live = LiveProcesses();
+    for (size_t at = 0; at < live.size(); ++at) {
+        const DWORD pid = live[at];
         if (pid < afterPid) continue;
         bool skipping = pid == afterPid;
         Request req = NewRequest(OpList);
         Reply reply{};
         std::vector<char> data;
-        if (!Call(pid, req, nullptr, reply, &data)) {
+        if (!Call(pid, req, nullptr, reply, &data, ShareOfCallerLimit(live.size() - at))) {
             unanswered = true;
             continue;
         }

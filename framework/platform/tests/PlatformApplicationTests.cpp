@@ -96,6 +96,18 @@ LRESULT CALLBACK RemoteReceiverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return 0;
 }
 
+// Says the window is ready and serves it until the child's input ends.
+void ServeUntilInputEnds(HWND main) {
+    testkit::ChildSend("ready");
+    std::thread reader([main] {
+        testkit::ChildReceive();
+        PostMessageW(main, WM_QUIT, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    reader.join();
+}
+
 // Another program's main window that takes hand-over files and reports each, until its input ends.
 QV_CHILD_MAIN(HandOverReceiver) {
     WNDCLASSW wc{};
@@ -105,14 +117,26 @@ QV_CHILD_MAIN(HandOverReceiver) {
     HWND main = CreateWindowExW(0, wc.lpszClassName, u"Receiver", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
     if (!main) return 5;
-    testkit::ChildSend("ready");
-    std::thread reader([main] {
-        testkit::ChildReceive();
-        PostMessageW(main, WM_QUIT, 0, 0);
-    });
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    reader.join();
+    ServeUntilInputEnds(main);
+    return 0;
+}
+
+// A running instance of the program named by the id kInstanceId: holds the name and shows a main window of
+// that class, which takes hand-over files and reports each, until its input ends.
+const char16_t kInstanceId[] = u"{61111111-2222-4333-8444-555555555555}";
+QV_CHILD_MAIN(InstanceHoldingItsName) {
+    HANDLE name = CreateMutexW(nullptr, FALSE, kInstanceId);
+    if (!name || GetLastError() == ERROR_ALREADY_EXISTS) return 3;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RemoteReceiverProc;
+    wc.lpszClassName = kInstanceId;
+    if (!RegisterClassW(&wc)) return 4;
+    HWND main = CreateWindowExW(0, wc.lpszClassName, u"Instance", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    if (!main) return 5;
+    ShowWindow(main, SW_SHOWNORMAL);
+    ServeUntilInputEnds(main);
+    CloseHandle(name);
     return 0;
 }
 
@@ -309,13 +333,16 @@ TEST_F(PlatformApplicationTest, HeldNameIsRetriedAfterTwoFourAndEightSeconds) {
     g_held = nullptr;
 }
 
-// A start that waits for the instance's window keeps to its limit in time, not in tries: a live process
-// that never answers (stopped) holds each look for the window for seconds.
-TEST_F(PlatformApplicationTest, AStartWaitingForTheWindowKeepsToItsLimitWhileAProcessDoesNotAnswer) {
+// A start that waits for the instance's window while a live process does not answer the looks for it (that
+// process may be the instance, stopped) waits past its limit as long as the name is held, saying so, and
+// never drops its arguments; once every process answers, the limit counts again, in time, not in tries.
+HANDLE g_nameToFree = nullptr;
+int g_handOverSleeps = 0;
+TEST_F(PlatformApplicationTest, AStartWaitingForTheWindowWaitsPastItsLimitWhileAProcessDoesNotAnswer) {
     w32c::clock::DisableTestClock();
     const ZTString name(u"{51111111-2222-4333-8444-555555555555}");
-    HANDLE held = CreateMutexW(nullptr, FALSE, name.GetBuffer());
-    ASSERT_NE(held, nullptr);
+    g_nameToFree = CreateMutexW(nullptr, FALSE, name.GetBuffer());
+    ASSERT_NE(g_nameToFree, nullptr);
     // A process listed as live (its lock file is locked) whose listener never accepts.
     const std::string socketPath = w32c::ProcessSocketPath(1);
     ASSERT_FALSE(socketPath.empty());
@@ -333,16 +360,48 @@ TEST_F(PlatformApplicationTest, AStartWaitingForTheWindowKeepsToItsLimitWhileAPr
     ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(server, 16), 0);
     Arguments({ZTString("word")});
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(HandOverToStartedInstance(name, 100), 2);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
-    // One look past the limit at most (a process that does not answer holds one for five seconds).
-    EXPECT_LT(waited.count(), 100 + 5000 + 2000);
+    // Each look outlasts the limit; the name goes at the third step: this start becomes the instance.
+    g_handOverSleeps = 0;
+    EXPECT_EQ(HandOverToStartedInstance(name, 100, [](DWORD) {
+        if (++g_handOverSleeps == 3) {
+            CloseHandle(g_nameToFree);
+            g_nameToFree = nullptr;
+        }
+    }), 0);
+    EXPECT_EQ(g_handOverSleeps, 3) << "the start gave up while a process did not answer";
     close(server);
     unlink(socketPath.c_str());
     close(lockFd);
     unlink(lockPath.c_str());
+
+    // Every process answers: the limit holds.
+    HANDLE held = CreateMutexW(nullptr, FALSE, name.GetBuffer());
+    ASSERT_NE(held, nullptr);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(HandOverToStartedInstance(name, 100), 2);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    EXPECT_LT(waited.count(), 100 + 2000);
     CloseHandle(held);
+}
+
+// The running instance stopped (a terminal's Ctrl+Z, a debugger) through looks past the start's limit: the
+// start's arguments reach it once, when it runs again.
+pid_t g_stoppedInstance = 0;
+TEST_F(PlatformApplicationTest, ArgumentsForAnInstanceStoppedPastTheLimitReachItOnceItRuns) {
+    w32c::clock::DisableTestClock();
+    testkit::ChildProcess instance("InstanceHoldingItsName");
+    ASSERT_EQ(instance.Expect(), "ready");
+    Arguments({ZTString("word"), ZTString("other")});
+    ASSERT_TRUE(testkit::StopProcess(instance.Pid()));
+    g_stoppedInstance = instance.Pid();
+    g_handOverSleeps = 0;
+    EXPECT_EQ(HandOverToStartedInstance(ZTString(kInstanceId), 100, [](DWORD) {
+        if (++g_handOverSleeps == 3) kill(g_stoppedInstance, SIGCONT);
+    }), 1);
+    kill(instance.Pid(), SIGCONT);
+    EXPECT_EQ(instance.Expect(), "file of 2");
+    instance.Send("");
+    EXPECT_EQ(instance.Wait(), 0);
 }
 
 TEST_F(PlatformApplicationTest, ANameThatCannotBeMadeOrACancelledWaitIsNotWaitedFor) {

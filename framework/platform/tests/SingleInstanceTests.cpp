@@ -107,6 +107,7 @@ QV_CHILD_MAIN(RunningInstance) {
             testkit::ChildReceive();
         }
         testkit::ChildSend("copy " + Utf8(text));
+        return true;
     });
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

@@ -466,7 +466,10 @@ TEST_F(WindowStateTest, CopiedTextsReachTheHandlerOnlyThroughTheMainWindow) {
     SPlatformWindow* main = Shown(kMainWindowKind, {0, 0, 800, 600});
     SPlatformWindow* other = Shown(0, {100, 100, 300, 300});
     CopiedTexts().clear();
-    SetCopyDataHandler([](const Zantor::ZTString& text) { CopiedTexts().emplace_back(text.GetView()); });
+    SetCopyDataHandler([](const Zantor::ZTString& text) {
+        CopiedTexts().emplace_back(text.GetView());
+        return true;
+    });
     const char bytes[] = "caf\xc3\xa9";
     COPYDATASTRUCT cds{77, 5, const_cast<char*>(bytes)};
     EXPECT_EQ(SendMessageW(main->handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 1);

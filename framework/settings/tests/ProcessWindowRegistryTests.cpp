@@ -27,6 +27,7 @@
 #include "testkit/SiblingStates.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/LockFiles.h"
 
 using namespace Zantor;
@@ -193,6 +194,39 @@ std::unique_ptr<testkit::ChildProcess> Member(const char* name, std::vector<std:
     EXPECT_EQ(child->Expect(), first);
     return child;
 }
+
+// This process as a member whose main window is driven by hand: deliver hands it a text as the copy-data
+// message would, heard counts the "Hello" it hears.
+struct InProcessMember {
+    explicit InProcessMember(const char16_t* className) : cls(className) {
+        ZTIdentifierRegistry::Create();
+        CreateEventPool();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = MemberProc;
+        wc.lpszClassName = cls;
+        EXPECT_NE(RegisterClassW(&wc), 0);
+        main = CreateWindowExW(0, cls, u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(main, nullptr);
+        Legacy::SetMainWindowHandle(main);
+        SetApplicationMessageWindow(main);
+        CreateProcessWindowRegistry(ZTString(cls));
+        ConnectFamilyMessage(connection, [this](const ZTString&) { ++heard; }, ZTString("Hello"));
+    }
+    ~InProcessMember() {
+        connection.disconnect();
+        DestroyProcessWindowRegistry();
+        DestroyWindow(main);
+        UnregisterClassW(cls, nullptr);
+    }
+    LRESULT deliver(const std::string& text) const {
+        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
+        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
+    }
+    const char16_t* cls;
+    HWND main = nullptr;
+    int heard = 0;
+    boost::signals2::connection connection;
+};
 
 } // namespace
 
@@ -378,6 +412,44 @@ TEST_F(ProcessWindowRegistryTest, AStoppedMemberStaysListedWhileAnotherRegisters
     }
 }
 
+// A start beside a stopped member (asked first, its id being the lowest) holds the registry only briefly:
+// a text sent meanwhile still reads the list and reaches the members, the stopped one once it runs again.
+TEST_F(ProcessWindowRegistryTest, ATextSentWhileAStartAsksAStoppedMemberIsHeard) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    auto c = Member("QvMemberC");
+    ASSERT_EQ(kill(a->Pid(), SIGSTOP), 0);
+    testkit::ChildProcess d("RegistryMember", {"QvMemberD"});
+    // The text goes once the start holds the registry.
+    ZTInterProcessLock lock(ZTString("9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2"));
+    bool held = false;
+    for (int tries = 0; tries < 1000 && !held; ++tries) {
+        held = !lock.TimedLock(false, ZTTimeSecond(0.0));
+        if (!held) {
+            lock.Unlock(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_TRUE(held) << "the start never held the registry";
+    c->Send("send");
+    EXPECT_EQ(c->Expect(), "sent");
+    std::string heard;
+    try {
+        heard = b->Expect(20000);
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(heard, "got Hello QvMemberB ui") << "a text sent during the start was lost";
+    EXPECT_EQ(d.Expect(), "ready");
+    kill(a->Pid(), SIGCONT);
+    EXPECT_EQ(a->Expect(), "got Hello QvMemberA ui");
+    d.Send("quit");
+    EXPECT_EQ(d.Wait(), 0);
+    for (auto* m : {a.get(), b.get(), c.get()}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
+}
+
 // A start keeps every member whose process is still there, whatever it does, and drops only one that is
 // gone.
 TEST_F(ProcessWindowRegistryTest, AStartKeepsAMemberInEveryStateButGone) {
@@ -441,67 +513,66 @@ TEST_F(ProcessWindowRegistryTest, ATextAMemberRefusedHoldsBackNothingAfterIt) {
     EXPECT_EQ(a->Wait(), 0);
 }
 
-// A name that arrives while the main window's queue is at its quota cannot be posted; it is not left
-// pending, so that the next arrival of it, once the queue drained, is heard.
+// A name that arrives while the main window's queue is at its quota cannot be posted: it is answered as not
+// taken, so that its sender keeps it, and is not left pending, so that its next arrival is heard.
 TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain) {
-    ZTIdentifierRegistry::Create();
-    CreateEventPool();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MemberProc;
-    wc.lpszClassName = u"QvFullQueueTarget";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND main = CreateWindowExW(0, u"QvFullQueueTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
-                                nullptr, nullptr);
-    ASSERT_NE(main, nullptr);
-    Legacy::SetMainWindowHandle(main);
-    SetApplicationMessageWindow(main);
-    CreateProcessWindowRegistry(ZTString(u"QvFullQueueTarget"));
-    int heard = 0;
-    boost::signals2::connection c;
-    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
-    auto deliver = [&](const std::string& text) {
-        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
-        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
-    };
+    InProcessMember member(u"QvFullQueueTarget");
+    HWND main = member.main;
+    int& heard = member.heard;
+    auto deliver = [&](const std::string& text) { return member.deliver(text); };
     // Another program's flood fills the queue to its quota.
     int posted = 0;
     while (posted < 20000 && PostMessageW(main, WM_NULL, 0, 0)) ++posted;
     ASSERT_LT(posted, 20000) << "the queue has no quota";
-    deliver("Hello");
+    EXPECT_EQ(deliver("Hello"), Legacy::kCopyDataNotTakenYet) << "a name the queue refused was answered as taken";
+    // Its sender hears it as not answered, and keeps it.
+    EXPECT_EQ(Legacy::DeliverCopyDataToWindowClass(ZTString(u"QvFullQueueTarget"), ZTString("Hello"), ZTTimeSecond(1.0)),
+              Legacy::CopyDataDelivery::kUnanswered);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 0) << "the refused post was not heard";
     EXPECT_EQ(deliver("Hello"), 1);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 1) << "the name came again after the queue drained";
-    c.disconnect();
-    DestroyProcessWindowRegistry();
-    DestroyWindow(main);
-    UnregisterClassW(u"QvFullQueueTarget", nullptr);
+}
+
+// A name whose event could not be made (no event pool: the process is ending, or out of memory) is answered as
+// not taken, and is not left pending: its next arrival is heard.
+TEST_F(ProcessWindowRegistryTest, ANameWhosePostFailedIsHeardWhenItComesAgain) {
+    InProcessMember member(u"QvFailedPostTarget");
+    int& heard = member.heard;
+    auto deliver = [&](const std::string& text) { return member.deliver(text); };
+    DestroyEventPool();
+    EXPECT_EQ(deliver("Hello"), Legacy::kCopyDataNotTakenYet) << "a name whose post failed was not kept by its sender";
+    CreateEventPool();
+    EXPECT_EQ(deliver("Hello"), 1);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(heard, 1) << "the name came again once events could be posted";
+}
+
+// A list that cannot be locked (a writer halted inside its write) may lack a program that started meanwhile
+// and runs unlisted: it may name anyone.
+TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
+    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
+    struct TestClock {
+        TestClock() { w32c::clock::EnableTestClock(); }
+        ~TestClock() { w32c::clock::DisableTestClock(); }
+    } clock;
+    {
+        InProcessMember c(u"QvUnlistedMember");
+        EXPECT_TRUE(IsAnyFamilyWindowAlive()) << "a list that could not be locked was taken as naming nobody";
+    }
+    d->Kill();
+    d->Wait();
 }
 
 // Texts any program of the user may send: those no handler knows, and those longer than every name, post
 // nothing, and a name that comes again before its event ran posts no second one.
 TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
-    ZTIdentifierRegistry::Create();
-    CreateEventPool();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MemberProc;
-    wc.lpszClassName = u"QvFloodTarget";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND main = CreateWindowExW(0, u"QvFloodTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                                nullptr);
-    ASSERT_NE(main, nullptr);
-    Legacy::SetMainWindowHandle(main);
-    SetApplicationMessageWindow(main);
-    CreateProcessWindowRegistry(ZTString(u"QvFloodTarget"));
-    int heard = 0;
-    boost::signals2::connection c;
-    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
-    auto deliver = [&](const std::string& text) {
-        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
-        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
-    };
+    InProcessMember member(u"QvFloodTarget");
+    int& heard = member.heard;
+    auto deliver = [&](const std::string& text) { return member.deliver(text); };
     const std::string big(1 << 20, 'H');
     for (int i = 0; i < 200; ++i) {
         EXPECT_EQ(deliver("Hello"), 1);
@@ -520,8 +591,4 @@ TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
     EXPECT_EQ(deliver("Hello"), 1);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 2) << "once dispatched, the name is taken again";
-    c.disconnect();
-    DestroyProcessWindowRegistry();
-    DestroyWindow(main);
-    UnregisterClassW(u"QvFloodTarget", nullptr);
 }
