@@ -355,7 +355,8 @@ private:
 
 bool VKCPoseMapper::ScaleAndFitChains(const BonePtr& tree, int32_t fitChains) {
     if (!tree || !m_srcRoot || !m_groupRoot || !tree->GetName().Equals(m_srcRoot->GetName())) return false;
-    const double sourceHeight = MeasureSkeletonHeight(0);
+    StartFromRest(tree);
+    const double sourceHeight = m_restHeight;
     // A source without height would scale by an infinite or undefined factor.
     if (!std::isfinite(sourceHeight) || sourceHeight < 1e-9) return false;
     const double factor = m_skeletonHeight / sourceHeight;
@@ -365,6 +366,22 @@ bool VKCPoseMapper::ScaleAndFitChains(const BonePtr& tree, int32_t fitChains) {
     if (!m_groupRoot->MeasureChains()) return false;
     if (!fitChains) return true;
     return m_groupRoot->ScaleChainLengths(tree) && AlignSidePair(tree, 2060, 2065) && AlignSidePair(tree, 2012, 2036);
+}
+
+// A fit scales what it finds; fitting the last fit's result again would scale the bones no chain sets by
+// the chains' new proportions each time. So every fit starts from the tree as the first fit found it, and
+// takes the height it had then, which a pose given since would change.
+void VKCPoseMapper::StartFromRest(const BonePtr& tree) {
+    if (m_restTree == tree) {
+        for (const auto& [bone, position] : m_restPositions) SetBothPositions(bone, position);
+        return;
+    }
+    m_restTree = tree;
+    m_restPositions.clear();
+    PreOrder(tree, [&](const BonePtr& bone) {
+        if (bone->GetParent()) m_restPositions.emplace_back(bone, bone->GetLocalPosition());
+    });
+    m_restHeight = MeasureSkeletonHeight(0);
 }
 
 bool VKCPoseMapper::AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right) {
@@ -408,6 +425,7 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
     }
     m_addedBones.clear();
     m_addedRoots.clear();
+    m_firstTopOffsets.clear();
     // The tops of the character's branches that no chain reaches: no chain bone in the subtree, no
     // ancestor that is such a top.
     std::set<const VKINnbBoneNode*> reached;
@@ -461,7 +479,9 @@ bool VKCPoseMapper::CopyBone(FirstByName& tree, const BonePtr& bone, bool top) {
     M33d reference = parent->GetWorldRotation();
     if (top && !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
     const M33d back = reference.transposed();
-    SetBothPositions(copy, (bone->GetWorldPosition() - parent->GetWorldPosition()) * back);
+    const V3d offset = (bone->GetWorldPosition() - parent->GetWorldPosition()) * back;
+    SetBothPositions(copy, offset);
+    if (top) m_firstTopOffsets[bone] = offset;
     SetBothRotations(copy, bone->GetWorldRotation() * back);
     if (top) {
         M33d rest;
@@ -484,8 +504,9 @@ bool VKCPoseMapper::UpdateCopiedBranches(const BonePtr& tree) {
             SetBothPositions(bone, original->GetLocalPosition());
             continue;
         }
-        // A copied top keeps its own direction and takes the character's length.
-        const V3d b = bone->GetLocalPosition();
+        // A copied top keeps the direction its first fit gave it and takes the character's length.
+        const auto first = m_firstTopOffsets.find(original);
+        const V3d b = first != m_firstTopOffsets.end() ? first->second : bone->GetLocalPosition();
         const double length = b.length();
         if (length != 0.0) SetBothPositions(bone, b * (original->GetLocalPosition().length() / length));
     }

@@ -88,6 +88,7 @@ private:
     class FirstByName;
 
     bool ScaleAndFitChains(const BonePtr& tree, int32_t fitChains);
+    void StartFromRest(const BonePtr& tree);
     bool AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right);
     bool CopyUncoveredBranches(const BonePtr& tree);
     bool CopyBranch(FirstByName& tree, const BonePtr& top);
@@ -118,6 +119,12 @@ private:
     std::vector<BonePtr> m_trunkBones;
     NnbBoneMap m_addedBones;
     NnbBoneSet m_addedRoots;
+    // The local offset the first fit gave each copied top, whose direction later fits keep.
+    std::map<NnbBonePtr, V3d, std::owner_less<NnbBonePtr>> m_firstTopOffsets;
+    // The fitted tree's bones with the local offsets they had before its first fit.
+    BonePtr m_restTree;
+    std::vector<std::pair<BonePtr, V3d>> m_restPositions;
+    double m_restHeight = 0.0;
     NnbRotationMap m_dstRotations;
     NnbRotationMap m_srcRotations;
     // The bones a transfer gave a rotation; only they are written back, so that a bone no chain covers

@@ -12,6 +12,7 @@
 #include "velkor/mannequin/VKCNnbItem.h"
 #include "velkor/mannequin/tests/MannequinTestKit.h"
 #include "velkor/physics/tests/BvhSkeleton.h"
+#include "velkor/serialize/VKCCatalogCharacterPart.h"
 
 namespace mannequintest {
 
@@ -65,6 +66,16 @@ struct Character {
         info->SetSrcNameMatrices(RestList(BuildNnbSkeleton(rest)));
         info->SetDstNameMatrices(RestList(item->GetRootBone()));
         return info;
+    }
+
+    // A body part carrying the character as its model and the mapping onto it.
+    boost::intrusive_ptr<VKCCatalogBodyPart> BodyPart(const VKDUuid& uuid) {
+        auto part = VKCCatalogBodyPart::Create();
+        part->SetUuid(uuid);
+        part->SetName(names("Mannequin body"));
+        part->SetItem(preset);
+        part->SetBoneMappingInfo(MappingInfo());
+        return part;
     }
 
     std::shared_ptr<VKINode> Joint(const std::string& name) { return FindNodeById(item->GetRootBone(), names(name)); }

@@ -1,0 +1,93 @@
+// Refitting the Nnb skeleton to a character whose size or proportions changed: any sequence of changes
+// that ends where it began leaves every Nnb bone where the first fit put it, and a character bone that
+// shares an Nnb bone's name has its own copy refitted, not the Nnb bone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "velkor/mannequin/VKCDessinDollItem.h"
+#include "velkor/mannequin/VKCPoseMapper.h"
+#include "velkor/mannequin/tests/CaptureCharacter.h"
+
+using namespace Velkor;
+using namespace mannequintest;
+
+namespace {
+
+struct BonePlace {
+    std::string name;
+    V3d local;
+    V3d world;
+};
+
+// Every Nnb bone in pre-order, with its local offset and its place relative to the Nnb root.
+std::vector<BonePlace> Places(const std::shared_ptr<VKINode>& root) {
+    std::vector<BonePlace> places;
+    const V3d origin = WorldOf(root);
+    for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it)
+        places.push_back({Text((*it)->GetName()), (*it)->GetLocation().GetPosition(), WorldOf(*it) - origin});
+    return places;
+}
+
+// Within the given distance of the first fit; a message naming the first bone that moved and how far.
+constexpr double kRounding = 1e-9;
+
+void ExpectSamePlaces(const std::vector<BonePlace>& want, const std::vector<BonePlace>& got, double within,
+                      const std::string& after) {
+    ASSERT_EQ(got.size(), want.size()) << after;
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(got[i].name, want[i].name) << after;
+        const double local = (got[i].local - want[i].local).length();
+        const double world = (got[i].world - want[i].world).length();
+        ASSERT_LT(local, within) << want[i].name << " moved " << local << " from " << want[i].local << " to "
+                                    << got[i].local << " after " << after;
+        ASSERT_LT(world, within) << want[i].name << " stands " << world << " off after " << after;
+    }
+}
+
+VKDUuid NewUuid() {
+    VKDUuid uuid;
+    uuid.Generate();
+    return uuid;
+}
+
+} // namespace
+
+TEST(VelkorNnbRefit, RefitsAtOneSizeAndSizesUndoneLeaveTheFirstFit) {
+    Character c;
+    ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo()));
+    const auto first = Places(c.nnb->GetNnbRoot());
+    constexpr int kRefits = 64;
+    for (int k = 1; k <= kRefits; ++k) {
+        c.nnb->SetScale(1.0);
+        ExpectSamePlaces(first, Places(c.nnb->GetNnbRoot()), kRounding, std::to_string(k) + " refits at one size");
+    }
+    // A size and its undoing, and a proportion and its undoing.
+    for (const double size : {2.0, 0.25, 1.0}) c.nnb->SetScale(size);
+    ExpectSamePlaces(first, Places(c.nnb->GetNnbRoot()), kRounding, "sizes 2, 0.25 and 1");
+    c.nnb->SetBoneScales({{c.names("LeftLeg"), V3d(1.5, 1.5, 1.5)}, {c.names("Spine"), V3d(0.5, 0.5, 0.5)}});
+    c.nnb->SetBoneScales({});
+    ExpectSamePlaces(first, Places(c.nnb->GetNnbRoot()), kRounding, "bone scales set and cleared");
+}
+
+TEST(VelkorNnbRefit, SliderRoundTripsAndARigRebuildLeaveTheMannequinsFirstFit) {
+    Character c;
+    const auto doll = CreateDessinDollItem(c.BodyPart(NewUuid()));
+    ASSERT_TRUE(doll);
+    const auto root = doll->GetInnerItem()->GetNnbRoot();
+    const auto first = Places(root);
+    constexpr int kRoundTrips = 10;
+    std::vector<BonePlace> once;
+    for (int k = 1; k <= kRoundTrips; ++k) {
+        const double was = doll->GetProportionParameter(0);
+        doll->SetProportionParameter(0, was + 0.2);
+        doll->SetProportionParameter(0, was);
+        if (k == 1) once = Places(root);
+        ExpectSamePlaces(once, Places(root), kRounding, std::to_string(k) + " slider round trips");
+    }
+    // The rig's pose turns the hips a little, and the leg and shoulder roots are aligned in world space.
+    constexpr double kPosedAlignment = 1e-5;
+    doll->RebuildAnicon();
+    ExpectSamePlaces(first, Places(root), kPosedAlignment, "ten slider round trips and a rig rebuild");
+}
