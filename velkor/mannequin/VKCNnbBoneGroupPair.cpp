@@ -392,7 +392,7 @@ bool VKCNnbBoneGroupPair::ScaleChainLengthsOwn(const NnbBonePtr& tree) {
     for (double& l : s.lengths)
         if (l > eps) l *= g;
     for (size_t k = 1; k < s.bones.size(); ++k) {
-        const NnbBonePtr found = VKCPoseMapper::FindCounterpart(tree, s.bones[k]->GetName());
+        const NnbBonePtr found = mapper->CounterpartIn(tree, s.bones[k]);
         if (!found) return false;
         const V3d v = s.bones[k]->GetLocalPosition();
         if (v.length() > eps) {

@@ -337,6 +337,7 @@ public:
     explicit FirstByName(const BonePtr& tree) : m_tree(tree) {
         PreOrder(tree, [&](const BonePtr& bone) { Add(bone); });
     }
+    const BonePtr& Tree() const noexcept { return m_tree; }
     BonePtr Find(const VKDName& name) const {
         if (m_doubled.count(name)) return FindCounterpart(m_tree, name);
         const auto it = m_first.find(name);
@@ -353,8 +354,24 @@ private:
     std::unordered_set<VKDName, VKDNameHash> m_doubled;
 };
 
+VKCPoseMapper::~VKCPoseMapper() = default;
+
+VKCPoseMapper::BonePtr VKCPoseMapper::CounterpartIn(const BonePtr& tree, const BonePtr& sourceBone) const {
+    if (!tree || !sourceBone) return nullptr;
+    if (tree == m_srcRoot) return sourceBone;
+    if (m_treeIndex && m_treeIndex->Tree() == tree) return m_treeIndex->Find(sourceBone->GetName());
+    return FindCounterpart(tree, sourceBone->GetName());
+}
+
+VKCPoseMapper::BonePtr VKCPoseMapper::SourceHips() const {
+    if (m_hipsPair && !m_hipsPair->GetBones(0).empty()) return m_hipsPair->GetBones(0).front();
+    return FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
+}
+
 bool VKCPoseMapper::ScaleAndFitChains(const BonePtr& tree, int32_t fitChains) {
     if (!tree || !m_srcRoot || !m_groupRoot || !tree->GetName().Equals(m_srcRoot->GetName())) return false;
+    if (tree == m_srcRoot) m_treeIndex.reset();
+    else m_treeIndex = std::make_unique<FirstByName>(tree);
     StartFromRest(tree);
     const double sourceHeight = m_restHeight;
     // A source without height would scale by an infinite or undefined factor.
@@ -408,7 +425,7 @@ bool VKCPoseMapper::AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t r
     const M33d toParent = parent->GetWorldRotation().transposed();
     const V3d o0 = V3d(shift.x + halfWidth, shift.y, shift.z) * toParent;
     const V3d o1 = V3d(shift.x - halfWidth, shift.y, shift.z) * toParent;
-    const BonePtr b0 = FindCounterpart(tree, s[0]->GetName()), b1 = FindCounterpart(tree, s[1]->GetName());
+    const BonePtr b0 = CounterpartIn(tree, s[0]), b1 = CounterpartIn(tree, s[1]);
     if (!b0 || !b1) return false;
     const V3d p0 = s[0]->GetLocalPosition(), p1 = s[1]->GetLocalPosition();
     SetBothPositions(b0, p0 + o0);
@@ -420,9 +437,10 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
     for (const auto& top : m_addedRoots) {
         const auto it = m_addedBones.find(top);
         if (it == m_addedBones.end()) continue;
-        const BonePtr copy = FindCounterpart(tree, it->second->GetName());
+        const BonePtr copy = CounterpartIn(tree, it->second);
         if (copy && copy->GetParent()) copy->GetParent()->RemoveChild(copy);
     }
+    if (m_treeIndex) m_treeIndex = std::make_unique<FirstByName>(tree);
     m_addedBones.clear();
     m_addedRoots.clear();
     m_firstTopOffsets.clear();
@@ -440,15 +458,14 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
         m_addedRoots.insert(bone);
     });
     const NnbBoneSet tops = m_addedRoots;
-    FirstByName named(tree);
     for (const auto& top : tops)
-        if (!CopyBranch(named, top)) return false;
+        if (!CopyBranch(tree, top)) return false;
     return true;
 }
 
 // In pre-order on a stack of our own; each bone's children are taken once it is copied, as its copy is
 // where theirs go.
-bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& top) {
+bool VKCPoseMapper::CopyBranch(const BonePtr& tree, const BonePtr& top) {
     std::vector<BonePtr> pending{top};
     while (!pending.empty()) {
         const BonePtr bone = std::move(pending.back());
@@ -460,21 +477,21 @@ bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& top) {
     return true;
 }
 
-bool VKCPoseMapper::CopyBone(FirstByName& tree, const BonePtr& bone, bool top) {
+bool VKCPoseMapper::CopyBone(const BonePtr& tree, const BonePtr& bone, bool top) {
     const BonePtr parent = bone->GetParent();
     if (!parent) return false;
     BonePtr counterpart;
     if (top) {
         counterpart = GetNearestSourceBone(parent);
-        if (!counterpart) counterpart = FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
+        if (!counterpart) counterpart = SourceHips();
     } else if (const auto it = m_addedBones.find(parent); it != m_addedBones.end()) {
         counterpart = it->second;
     }
-    if (!counterpart || tree.Find(counterpart->GetName()) != counterpart) return false;
+    if (!counterpart || CounterpartIn(tree, counterpart) != counterpart) return false;
     const BonePtr copy = counterpart->CreateChild();
     if (!copy) return false;
     copy->SetName(bone->GetName());
-    tree.Add(copy);
+    if (m_treeIndex) m_treeIndex->Add(copy);
     AddAddedBone(bone, copy, top);
     M33d reference = parent->GetWorldRotation();
     if (top && !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
@@ -496,9 +513,8 @@ bool VKCPoseMapper::CopyBone(FirstByName& tree, const BonePtr& bone, bool top) {
 }
 
 bool VKCPoseMapper::UpdateCopiedBranches(const BonePtr& tree) {
-    const FirstByName named(tree);
     for (const auto& [original, copy] : m_addedBones) {
-        const BonePtr bone = original && copy ? named.Find(copy->GetName()) : nullptr;
+        const BonePtr bone = original ? CounterpartIn(tree, copy) : nullptr;
         if (!bone) return false;
         if (!m_addedRoots.count(original)) {
             SetBothPositions(bone, original->GetLocalPosition());
@@ -517,8 +533,8 @@ bool VKCPoseMapper::AlignRootAndHips(const BonePtr& tree) {
     if (!m_srcRoot || !m_dstRoot || !m_hipsPair || m_hipsPair->GetBones(0).empty() || m_hipsPair->GetBones(1).empty())
         return false;
     const BonePtr hs = m_hipsPair->GetBones(0).back(), hd = m_hipsPair->GetBones(1).back();
-    const BonePtr hb = FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
-    const BonePtr ht = hb ? FindCounterpart(tree, hb->GetName()) : nullptr;
+    const BonePtr hb = SourceHips();
+    const BonePtr ht = CounterpartIn(tree, hb);
     if (!hs || !hd || !ht) return false;
     const M33d md = m_dstRoot->GetWorldRotation();
     const M33d mh = hb->GetWorldRotation();

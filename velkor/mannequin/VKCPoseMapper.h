@@ -17,6 +17,7 @@ using NnbRotationMap = std::map<NnbBonePtr, M33d, std::owner_less<NnbBonePtr>>;
 class VKCPoseMapper final : public VKIPoseMapper, public std::enable_shared_from_this<VKCPoseMapper> {
 public:
     explicit VKCPoseMapper(const VKIBoneMappingInfo& mappingInfo);
+    ~VKCPoseMapper() override;
 
     bool Setup(const BonePtr& sourceRoot, const BonePtr& destinationRoot) override;
     // Scales the tree to the character's height, fits chains and limb roots when asked, copies the branches
@@ -65,6 +66,9 @@ public:
     bool HasSkeletons() const noexcept { return m_srcRoot && m_dstRoot; }
     // The bone of the tree with the name's identifier, pre-order; empty for an empty tree.
     static BonePtr FindCounterpart(const BonePtr& tree, const VKDName& name) { return FindIn(tree, name, false); }
+    // A source bone's place in a tree being fitted: the bone itself when the tree is the source skeleton,
+    // which may hold copies of character bones under the same names; in another tree the first of its name.
+    BonePtr CounterpartIn(const BonePtr& tree, const BonePtr& sourceBone) const;
     // The extent in Y of the trunk and left-leg chains of the side; not finite without such chains.
     double MeasureSkeletonHeight(int side) const;
     // The destination bones between the destination root and the hips pair's chains, in pre-order.
@@ -91,8 +95,10 @@ private:
     void StartFromRest(const BonePtr& tree);
     bool AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right);
     bool CopyUncoveredBranches(const BonePtr& tree);
-    bool CopyBranch(FirstByName& tree, const BonePtr& top);
-    bool CopyBone(FirstByName& tree, const BonePtr& bone, bool top);
+    bool CopyBranch(const BonePtr& tree, const BonePtr& top);
+    bool CopyBone(const BonePtr& tree, const BonePtr& bone, bool top);
+    // The source bone the hips pair's chain starts at.
+    BonePtr SourceHips() const;
     bool UpdateCopiedBranches(const BonePtr& tree);
     bool AlignRootAndHips(const BonePtr& tree);
     static void StartRotations(NnbRotationMap& rotations, NnbBoneSet& set);
@@ -123,6 +129,8 @@ private:
     std::map<NnbBonePtr, V3d, std::owner_less<NnbBonePtr>> m_firstTopOffsets;
     // The fitted tree's bones with the local offsets they had before its first fit.
     BonePtr m_restTree;
+    // The names of a fitted tree that is not the source skeleton, for the length of a fit.
+    std::unique_ptr<FirstByName> m_treeIndex;
     std::vector<std::pair<BonePtr, V3d>> m_restPositions;
     double m_restHeight = 0.0;
     NnbRotationMap m_dstRotations;

@@ -25,7 +25,14 @@ struct Character {
     std::shared_ptr<VKCDeformItem> item;
     std::shared_ptr<VKCNnbItem> nnb;
 
-    Character() {
+    // Bones of the character's own beyond the capture's joints, each after its parent.
+    struct ExtraBone {
+        std::string name;
+        std::string parent;
+        V3d offset;
+    };
+
+    explicit Character(const std::vector<ExtraBone>& extra = {}) {
         joints = bvhtest::ReadJoints();
         preset.name = names("capture");
         std::vector<VKDPresetNode> nodes;
@@ -37,6 +44,13 @@ struct Character {
             node.name = names(j.name);
             node.parentName = names(j.parent.empty() ? "CaptureRoot" : j.parent);
             node.SetLocation(VKDLocation(j.offset, Quatd()));
+            nodes.push_back(node);
+        }
+        for (const auto& bone : extra) {
+            VKDPresetNode node;
+            node.name = names(bone.name);
+            node.parentName = names(bone.parent);
+            node.SetLocation(VKDLocation(bone.offset, Quatd()));
             nodes.push_back(node);
         }
         preset.SetBoneNodes(nodes);

@@ -91,3 +91,39 @@ TEST(VelkorNnbRefit, SliderRoundTripsAndARigRebuildLeaveTheMannequinsFirstFit) {
     doll->RebuildAnicon();
     ExpectSamePlaces(first, Places(root), kPosedAlignment, "ten slider round trips and a rig rebuild");
 }
+
+// The character's own "head_end_bb_" under its head, alone or with a bone below it: copied into the Nnb
+// skeleton beside the Nnb skeleton's own head end, and a refit sets the copies, never the Nnb bone.
+TEST(VelkorNnbRefit, ACharacterBoneSharingAnNnbNameRefitsItsCopy) {
+    const V3d end(0.0, 25.0, 1.0), tip(0.0, 3.0, 0.0);
+    for (const bool withTip : {false, true}) {
+        std::vector<Character::ExtraBone> extra{{"head_end_bb_", "Head", end}};
+        if (withTip) extra.push_back({"HeadTip", "head_end_bb_", tip});
+        const std::string what = withTip ? "with a tip" : "alone";
+        Character c(extra);
+        ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo())) << what;
+        const auto root = c.nnb->GetNnbRoot();
+        const auto first = Places(root);
+        const auto ownEnd = c.Nnb(2009);
+        ASSERT_TRUE(ownEnd);
+        const V3d ownAt = ownEnd->GetLocation().GetPosition();
+        // The copies: the bones named like the character's that are not the Nnb skeleton's own.
+        std::vector<std::shared_ptr<VKINode>> copies;
+        for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it)
+            if (((*it)->GetName().Equals(ownEnd->GetName()) && *it != ownEnd) || (*it)->GetName().Equals(c.names("HeadTip")))
+                copies.push_back(*it);
+        ASSERT_EQ(copies.size(), extra.size()) << what;
+        c.nnb->SetScale(1.0);
+        ExpectSamePlaces(first, Places(root), kRounding, "a refit at one size " + what);
+        // Twice the size: the Nnb head end scaled with the skeleton, the copies at the character's offsets.
+        constexpr double kSize = 2.0;
+        c.nnb->SetScale(kSize);
+        EXPECT_LT((ownEnd->GetLocation().GetPosition() - kSize * ownAt).length(), 1e-9) << what;
+        EXPECT_NEAR(copies[0]->GetLocation().GetPosition().length(), kSize * end.length(), 1e-9) << what;
+        if (withTip) {
+            EXPECT_LT((copies[1]->GetLocation().GetPosition() - kSize * tip).length(), 1e-9);
+        }
+        c.nnb->SetScale(1.0);
+        ExpectSamePlaces(first, Places(root), kRounding, "size 2 and back " + what);
+    }
+}
