@@ -243,11 +243,19 @@ void VKCDessinDollItem::UpdateFromShapePoint() {
 
 namespace {
 
-// One value into a copy padded to the count; false, and nothing changed, for an index beyond the count.
+// One value into a copy padded to the count; false, and nothing changed, for an index beyond the count or
+// a value that is no number.
 bool SetPaddedEntry(std::vector<double>& values, size_t count, uint32_t index, double value) {
-    if (index >= count) return false;
+    if (index >= count || !std::isfinite(value)) return false;
     values = Padded(values, count);
     values[index] = value;
+    return true;
+}
+
+template <class Values>
+bool AllFinite(const Values& values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
     return true;
 }
 
@@ -268,16 +276,21 @@ void VKCDessinDollItem::SetProportionParameter(uint32_t index, double value) {
 }
 
 void VKCDessinDollItem::SetShapePoint(const std::array<double, 2>& point) {
+    if (!AllFinite(point)) return;
     m_shape.ShapePoint = point;
     UpdateFromShapePoint();
 }
 
 void VKCDessinDollItem::SetProportionBlend(double blend) {
+    if (!std::isfinite(blend)) return;
     m_shape.ProportionBlend = blend;
     UpdateFromShapePoint();
 }
 
 void VKCDessinDollItem::SetShapeSettings(const VKDDessinDollShape& settings) {
+    if (!AllFinite(settings.ShapeParameters) || !AllFinite(settings.ProportionParameters) || !AllFinite(settings.ShapePoint) ||
+        !std::isfinite(settings.ProportionBlend))
+        return;
     m_shape = settings;
     ApplyShapeParameters();
     ApplyProportionParameters();
@@ -363,7 +376,7 @@ boost::signals2::connection VKCDessinDollItem::ConnectChanged(const std::functio
 double VKCDessinDollItem::GetScale() const { return m_inner ? m_inner->GetScale() : 1.0; }
 
 void VKCDessinDollItem::SetScale(double scale) {
-    if (m_inner) m_inner->SetScale(scale);
+    if (m_inner && std::isfinite(scale)) m_inner->SetScale(scale);
 }
 
 void VKCDessinDollItem::ApplyPoseEdit() {

@@ -180,9 +180,12 @@ bool VKCNnbBoneGroupPair::MeasureChainOwn(int side) {
     std::vector<double> rest;
     for (size_t k = 1; k <= n; ++k) {
         const V3d s = Translation(c.restMatrices[k]) - Translation(c.restMatrices[k - 1]);
+        const double length = c.bones[k]->GetLocalPosition().length();
+        // A NaN passes std::max, and an infinite length makes every measure of the chain NaN.
+        if (!std::isfinite(length) || !std::isfinite(s.length())) return false;
         c.segments.push_back(s);
         rest.push_back(s.length());
-        c.lengths.push_back(std::max(c.bones[k]->GetLocalPosition().length(), eps));
+        c.lengths.push_back(std::max(length, eps));
     }
     for (size_t i = 0; i < n; ++i) {
         if (rest[i] >= eps) {
@@ -389,6 +392,8 @@ bool VKCNnbBoneGroupPair::ScaleChainLengthsOwn(const NnbBonePtr& tree) {
     for (double l : s.lengths) srcSum += l;
     for (double l : m_side[kDestination].lengths) dstSum += l;
     const double g = dstSum / srcSum;
+    // A pair without segments has nothing to stretch.
+    if (!s.lengths.empty() && !std::isfinite(g)) return false;
     for (double& l : s.lengths)
         if (l > eps) l *= g;
     for (size_t k = 1; k < s.bones.size(); ++k) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
 #include "velkor/core/VKIPlacement.h"
@@ -133,6 +134,7 @@ boost::signals2::connection VKCNnbItem::ConnectChanged(const std::function<void(
 // Deform parameters.
 
 void VKCNnbItem::SetScale(double scale) {
+    if (!std::isfinite(scale)) return;
     m_constraint.reset();
     if (m_inner) m_inner->SetScale(scale);
     RefitSkeleton();
@@ -142,6 +144,7 @@ void VKCNnbItem::SetScale(double scale) {
 VKDBoneScaleMap VKCNnbItem::GetBoneScales() const { return m_inner ? m_inner->GetBoneScales() : VKDBoneScaleMap(); }
 
 void VKCNnbItem::SetBoneScales(const VKDBoneScaleMap& scales) {
+    if (!AreFiniteBoneScales(scales)) return;
     m_constraint.reset();
     if (m_inner) m_inner->SetBoneScales(scales);
     RefitSkeleton();
@@ -153,7 +156,7 @@ VKDShapeWeightMap VKCNnbItem::GetShapeWeights() const {
 }
 
 void VKCNnbItem::SetShapeWeights(const VKDShapeWeightMap& weights) {
-    if (m_inner) m_inner->SetShapeWeights(weights);
+    if (m_inner && AreFiniteShapeWeights(weights)) m_inner->SetShapeWeights(weights);
 }
 
 void VKCNnbItem::SetItemFilters(const VKDItemFilterList& filters) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
 
@@ -104,6 +105,8 @@ double VKCPoseMapper::MeasureSkeletonHeight(int side) const {
         const auto& bones = pair->GetBones(side);
         for (size_t k = 1; k < bones.size(); ++k) {
             const V3d p = bones[k]->GetWorldPosition();
+            // std::min and std::max would pass a NaN by and answer a height.
+            if (!IsFiniteVector(p)) return std::numeric_limits<double>::quiet_NaN();
             for (int a = 0; a < 3; ++a) {
                 low[a] = std::min(low[a], p[a]);
                 high[a] = std::max(high[a], p[a]);

@@ -2,6 +2,7 @@
 // Test fixture: the motion capture's joints (velkor/physics/tests/BvhSkeleton.h) as a character, a
 // deformable item whose bones are the joints as recorded under a root of their own, wrapped in an Nnb item,
 // and a mapping of the mannequin's bones onto the capture's joints.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ struct Character {
         V3d offset;
     };
 
-    explicit Character(const std::vector<ExtraBone>& extra = {}) {
+    // With the joints named in offsets at the offsets given instead of the capture's.
+    explicit Character(const std::vector<ExtraBone>& extra = {}, const std::map<std::string, V3d>& offsets = {}) {
         joints = bvhtest::ReadJoints();
         preset.name = names("capture");
         std::vector<VKDPresetNode> nodes;
@@ -43,7 +45,8 @@ struct Character {
             VKDPresetNode node;
             node.name = names(j.name);
             node.parentName = names(j.parent.empty() ? "CaptureRoot" : j.parent);
-            node.SetLocation(VKDLocation(j.offset, Quatd()));
+            const auto moved = offsets.find(j.name);
+            node.SetLocation(VKDLocation(moved == offsets.end() ? j.offset : moved->second, Quatd()));
             nodes.push_back(node);
         }
         for (const auto& bone : extra) {

@@ -3,9 +3,13 @@
 // shares an Nnb bone's name has its own copy refitted, not the Nnb bone.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "testkit/NonFiniteFloats.h"
+#include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/mannequin/VKCDessinDollItem.h"
 #include "velkor/mannequin/VKCPoseMapper.h"
 #include "velkor/mannequin/tests/CaptureCharacter.h"
@@ -125,5 +129,116 @@ TEST(VelkorNnbRefit, ACharacterBoneSharingAnNnbNameRefitsItsCopy) {
         }
         c.nnb->SetScale(1.0);
         ExpectSamePlaces(first, Places(root), kRounding, "size 2 and back " + what);
+    }
+}
+
+namespace {
+
+struct UnusableNumber {
+    std::string what;
+    double value;
+};
+
+// The kit's non-finite floats widened, and its unusable doubles.
+std::vector<UnusableNumber> UnusableNumbers() {
+    std::vector<UnusableNumber> numbers;
+    for (const auto& row : testkit::NonFiniteFloats()) numbers.push_back({row.what, double(row.value)});
+    for (const auto& row : testkit::UnusableDoubles()) numbers.push_back({row.what, row.value});
+    return numbers;
+}
+
+// The first Nnb bone with a coordinate that is no number, or an empty text.
+std::string FirstNonFinite(const std::shared_ptr<VKINode>& root) {
+    for (const auto& place : Places(root))
+        if (!IsFiniteVector(place.local) || !IsFiniteVector(place.world)) return place.name;
+    return {};
+}
+
+} // namespace
+
+// A setter given a value that is no number keeps the value it had; whatever a value does to the fit, the
+// Nnb skeleton stays finite, and the good value back gives the first fit again.
+TEST(VelkorNnbRefit, UnusableNumbersThroughTheNnbItemsSettersLeaveNothingBehind) {
+    struct Setter {
+        const char* what;
+        std::function<void(VKCNnbItem&, const VKDName&, double)> set;
+        std::function<void(VKCNnbItem&)> undo;
+        std::function<bool(const VKCNnbItem&)> kept;
+    };
+    const Setter setters[] = {
+        {"SetScale", [](VKCNnbItem& n, const VKDName&, double v) { n.SetScale(v); },
+         [](VKCNnbItem& n) { n.SetScale(1.0); }, [](const VKCNnbItem& n) { return n.GetScale() == 1.0; }},
+        {"SetBoneScales", [](VKCNnbItem& n, const VKDName& bone, double v) { n.SetBoneScales({{bone, V3d(v, 1.0, 1.0)}}); },
+         [](VKCNnbItem& n) { n.SetBoneScales({}); }, [](const VKCNnbItem& n) { return n.GetBoneScales().empty(); }},
+    };
+    for (const auto& setter : setters) {
+        for (const char* bone : {"LeftUpLeg", "Spine"}) {
+            Character c;
+            ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo()));
+            const auto root = c.nnb->GetNnbRoot();
+            const auto first = Places(root);
+            for (const auto& number : UnusableNumbers()) {
+                const std::string what = std::string(setter.what) + " " + bone + " " + number.what;
+                setter.set(*c.nnb, c.names(bone), number.value);
+                if (!std::isfinite(number.value)) {
+                    EXPECT_TRUE(setter.kept(*c.nnb)) << what << ": taken";
+                }
+                EXPECT_EQ(FirstNonFinite(root), "") << what;
+                setter.undo(*c.nnb);
+                EXPECT_EQ(FirstNonFinite(root), "") << what << ", undone";
+                ExpectSamePlaces(first, Places(root), kRounding, what + ", undone");
+            }
+        }
+    }
+}
+
+TEST(VelkorNnbRefit, ACharacterWithAnUnusableBoneIsNotMapped) {
+    for (const auto& number : UnusableNumbers()) {
+        Character c({}, {{"LeftHand", V3d(number.value, 0.0, 0.0)}});
+        EXPECT_FALSE(c.nnb->BuildMapping(c.MappingInfo())) << number.what;
+        EXPECT_FALSE(c.nnb->IsMapped()) << number.what;
+    }
+}
+
+TEST(VelkorNnbRefit, UnusableNumbersThroughTheMannequinsSettersAreRefused) {
+    struct Setter {
+        const char* what;
+        std::function<void(VKCDessinDollItem&, double)> set;
+        std::function<double(const VKCDessinDollItem&)> get;
+    };
+    const Setter setters[] = {
+        {"SetScale", [](VKCDessinDollItem& d, double v) { d.SetScale(v); }, [](const VKCDessinDollItem& d) { return d.GetScale(); }},
+        {"SetShapeParameter", [](VKCDessinDollItem& d, double v) { d.SetShapeParameter(0, v); },
+         [](const VKCDessinDollItem& d) { return d.GetShapeParameter(0); }},
+        {"SetProportionParameter", [](VKCDessinDollItem& d, double v) { d.SetProportionParameter(0, v); },
+         [](const VKCDessinDollItem& d) { return d.GetProportionParameter(0); }},
+        {"SetShapePoint", [](VKCDessinDollItem& d, double v) { d.SetShapePoint({0.5, v}); },
+         [](const VKCDessinDollItem& d) { return d.GetShapePoint()[1]; }},
+        {"SetProportionBlend", [](VKCDessinDollItem& d, double v) { d.SetProportionBlend(v); },
+         [](const VKCDessinDollItem& d) { return d.GetProportionBlend(); }},
+        {"SetShapeSettings",
+         [](VKCDessinDollItem& d, double v) {
+             auto shape = d.GetShapeSettings();
+             shape.ProportionParameters[1] = v;
+             d.SetShapeSettings(shape);
+         },
+         [](const VKCDessinDollItem& d) { return d.GetProportionParameter(1); }},
+    };
+    Character c;
+    const auto doll = CreateDessinDollItem(c.BodyPart(NewUuid()));
+    ASSERT_TRUE(doll);
+    const auto root = doll->GetInnerItem()->GetNnbRoot();
+    for (const auto& setter : setters) {
+        const double was = setter.get(*doll);
+        for (const auto& number : UnusableNumbers()) {
+            const std::string what = std::string(setter.what) + " " + number.what;
+            setter.set(*doll, number.value);
+            if (!std::isfinite(number.value)) {
+                EXPECT_EQ(setter.get(*doll), was) << what << ": taken";
+            }
+            EXPECT_EQ(FirstNonFinite(root), "") << what;
+            setter.set(*doll, was);
+            EXPECT_EQ(FirstNonFinite(root), "") << what << ", undone";
+        }
     }
 }
