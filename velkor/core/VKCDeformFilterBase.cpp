@@ -1,6 +1,7 @@
 #include "velkor/core/VKCDeformFilterBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "velkor/core/VKFindNode.h"
 
@@ -106,9 +107,15 @@ void VKCSkinMeshFilter::GetOutput(VKDVertexData& output) {
             const double w = m_influences[i].second;
             // A row vector through M with the projective divide; the normal through M itself.
             const double d = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
-            out.x = float(double(out.x) + w * ((x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / d));
-            out.y = float(double(out.y) + w * ((x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / d));
-            out.z = float(double(out.z) + w * ((x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]) / d));
+            const double px = (x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / d;
+            const double py = (x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / d;
+            const double pz = (x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]) / d;
+            // A stored bind matrix may divide by 0, by no number or into an infinity: such an influence
+            // carries the vertex nowhere, and taken it would leave the vertex NaN.
+            if (d == 0.0 || !std::isfinite(d) || !std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) continue;
+            out.x = float(double(out.x) + w * px);
+            out.y = float(double(out.y) + w * py);
+            out.z = float(double(out.z) + w * pz);
             if (!hasNormal) continue;
             normal.x = float(double(normal.x) + w * (a * m[0][0] + b * m[1][0] + c * m[2][0]));
             normal.y = float(double(normal.y) + w * (a * m[0][1] + b * m[1][1] + c * m[2][1]));
