@@ -132,11 +132,14 @@ VKCShapeDeformFilter::VKCShapeDeformFilter(const std::vector<std::shared_ptr<VKI
 
 std::shared_ptr<VKIMeshDeformFilter> VKCShapeDeformFilter::CreateMeshFilter(const std::shared_ptr<VKIMesh>& mesh) {
     if (!mesh) return nullptr;
-    const VKDName name = mesh->GetName();
-    std::vector<std::shared_ptr<VKIShape>> matching;
-    for (const auto& shape : m_shapes)
-        if (shape && shape->GetMeshName().Equals(name)) matching.push_back(shape);
-    auto filter = std::make_shared<VKCShapeMeshFilter>(matching);
+    if (!m_grouped) {
+        for (const auto& shape : m_shapes)
+            if (shape) m_byMesh[shape->GetMeshName()].push_back(shape);
+        m_grouped = true;
+    }
+    const auto matching = m_byMesh.find(mesh->GetName());
+    auto filter = std::make_shared<VKCShapeMeshFilter>(matching == m_byMesh.end() ? std::vector<std::shared_ptr<VKIShape>>()
+                                                                                    : matching->second);
     m_meshFilters.push_back(filter);
     return filter;
 }
@@ -159,8 +162,14 @@ std::shared_ptr<VKIMeshDeformFilter> VKCSkinDeformFilter::CreateMeshFilter(const
             m_bones.emplace((*at)->GetName(), *at);
         m_bonesIndexed = true;
     }
-    for (const auto& skin : m_skins) {
-        if (!skin || !skin->GetMeshName().Equals(name)) continue;
+    if (!m_grouped) {
+        for (const auto& skin : m_skins)
+            if (skin) m_byMesh[skin->GetMeshName()].push_back(skin);
+        m_grouped = true;
+    }
+    const auto matching = m_byMesh.find(name);
+    if (matching == m_byMesh.end()) return filter;
+    for (const auto& skin : matching->second) {
         const auto found = m_bones.find(skin->GetBoneName());
         if (found == m_bones.end()) continue;
         auto bone = std::dynamic_pointer_cast<VKCDeformBone>(std::const_pointer_cast<VKINode>(found->second));
