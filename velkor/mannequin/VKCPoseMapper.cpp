@@ -60,6 +60,30 @@ M44d BoneTransform(const V3d& position, const M33d& rotation) { return M44d(rota
 
 } // namespace
 
+// The first bone of a name in the tree's pre-order, as FindCounterpart finds it, without a walk per name;
+// only a name that two bones carry is looked up by walking.
+class VKCPoseMapper::FirstByName {
+public:
+    explicit FirstByName(const BonePtr& tree) : m_tree(tree) {
+        PreOrder(tree, [&](const BonePtr& bone) { Add(bone); });
+    }
+    const BonePtr& Tree() const noexcept { return m_tree; }
+    BonePtr Find(const VKDName& name) const {
+        if (m_doubled.count(name)) return FindCounterpart(m_tree, name);
+        const auto it = m_first.find(name);
+        return it == m_first.end() ? nullptr : it->second;
+    }
+    void Add(const BonePtr& bone) {
+        const VKDName name = bone->GetName();
+        if (!m_first.emplace(name, bone).second) m_doubled.insert(name);
+    }
+
+private:
+    BonePtr m_tree;
+    std::unordered_map<VKDName, BonePtr, VKDNameHash> m_first;
+    std::unordered_set<VKDName, VKDNameHash> m_doubled;
+};
+
 std::shared_ptr<VKIPoseMapper> CreatePoseMapper(const std::shared_ptr<VKIBoneMappingInfo>& mappingInfo) {
     if (!mappingInfo) return nullptr;
     return std::make_shared<VKCPoseMapper>(*mappingInfo);
@@ -78,7 +102,8 @@ VKCPoseMapper::BonePtr VKCPoseMapper::FindIn(const BonePtr& root, const VKDName&
 
 VKCPoseMapper::BonePtr VKCPoseMapper::FindBone(const VKDName& name, int side) const {
     const BonePtr& root = side == 0 ? m_srcRoot : m_dstRoot;
-    if (BonePtr found = FindIn(root, name, false)) return found;
+    const auto& index = m_setupIndex[side == 0 ? 0 : 1];
+    if (BonePtr found = index ? index->Find(name) : FindIn(root, name, false)) return found;
     return FindIn(root, name, true);
 }
 
@@ -123,7 +148,13 @@ bool VKCPoseMapper::Setup(const BonePtr& sourceRoot, const BonePtr& destinationR
     m_dstRoot = destinationRoot;
     if (!m_dstRoot) return false;
     m_groupRoot->SetPoseMapper(weak_from_this());
-    if (!m_groupRoot->Bind()) return false;
+    // Binding looks up every chain name: the skeletons are indexed for it once, not walked per name.
+    m_setupIndex[0] = std::make_unique<FirstByName>(m_srcRoot);
+    m_setupIndex[1] = std::make_unique<FirstByName>(m_dstRoot);
+    const bool bound = m_groupRoot->Bind();
+    m_setupIndex[0].reset();
+    m_setupIndex[1].reset();
+    if (!bound) return false;
     m_srcChainBones.clear();
     m_groupRoot->CollectBones(m_srcChainBones, 0);
     m_dstChainBones.clear();
@@ -333,29 +364,6 @@ void SetBothRotations(const NnbBonePtr& bone, const M33d& rotation) {
 
 } // namespace
 
-// The first bone of a name in the tree's pre-order, as FindCounterpart finds it, without a walk per name;
-// only a name that two bones carry is looked up by walking.
-class VKCPoseMapper::FirstByName {
-public:
-    explicit FirstByName(const BonePtr& tree) : m_tree(tree) {
-        PreOrder(tree, [&](const BonePtr& bone) { Add(bone); });
-    }
-    const BonePtr& Tree() const noexcept { return m_tree; }
-    BonePtr Find(const VKDName& name) const {
-        if (m_doubled.count(name)) return FindCounterpart(m_tree, name);
-        const auto it = m_first.find(name);
-        return it == m_first.end() ? nullptr : it->second;
-    }
-    void Add(const BonePtr& bone) {
-        const VKDName name = bone->GetName();
-        if (!m_first.emplace(name, bone).second) m_doubled.insert(name);
-    }
-
-private:
-    BonePtr m_tree;
-    std::unordered_map<VKDName, BonePtr, VKDNameHash> m_first;
-    std::unordered_set<VKDName, VKDNameHash> m_doubled;
-};
 
 VKCPoseMapper::~VKCPoseMapper() = default;
 
@@ -448,17 +456,18 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
     m_addedRoots.clear();
     m_firstTopOffsets.clear();
     // The tops of the character's branches that no chain reaches: no chain bone in the subtree, no
-    // ancestor that is such a top.
-    std::set<const VKINnbBoneNode*> reached;
+    // ancestor that is such a top. The reached bones hold every ancestor of theirs, so the walk up from
+    // a chain bone ends at the first bone reached before, and a bone is a top when its parent is reached.
+    std::unordered_set<const VKINnbBoneNode*> reached;
     PreOrder(m_dstRoot, [&](const BonePtr& bone) {
         if (!m_dstChainBones.count(bone)) return;
-        for (BonePtr b = bone; b; b = b->GetParent()) reached.insert(b.get());
+        for (BonePtr b = bone; b && reached.insert(b.get()).second; b = b->GetParent()) {
+        }
     });
     PreOrder(m_dstRoot, [&](const BonePtr& bone) {
         if (reached.count(bone.get())) return;
-        for (BonePtr up = bone->GetParent(); up; up = up->GetParent())
-            if (!reached.count(up.get())) return;
-        m_addedRoots.insert(bone);
+        const BonePtr up = bone->GetParent();
+        if (!up || reached.count(up.get())) m_addedRoots.insert(bone);
     });
     const NnbBoneSet tops = m_addedRoots;
     for (const auto& top : tops)

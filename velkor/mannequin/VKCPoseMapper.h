@@ -131,6 +131,8 @@ private:
     BonePtr m_restTree;
     // The names of a fitted tree that is not the source skeleton, for the length of a fit.
     std::unique_ptr<FirstByName> m_treeIndex;
+    // Both skeletons' names while set-up binds the chains.
+    std::unique_ptr<FirstByName> m_setupIndex[2];
     std::vector<std::pair<BonePtr, V3d>> m_restPositions;
     double m_restHeight = 0.0;
     NnbRotationMap m_dstRotations;
