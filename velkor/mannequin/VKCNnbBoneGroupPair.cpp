@@ -174,18 +174,21 @@ bool VKCNnbBoneGroupPair::MeasureChainOwn(int side) {
     if (!mapper) return false;
     const double eps = mapper->GetTolerance();
     Chain& c = m_side[side];
+    const size_t n = c.bones.size() < 2 ? 0 : c.bones.size() - 1;
+    // A NaN passes std::max, and an infinite length makes every measure of the chain NaN: such a chain
+    // keeps the measures it had, which a transfer may still read.
+    for (size_t k = 1; k <= n; ++k)
+        if (!std::isfinite(c.bones[k]->GetLocalPosition().length()) ||
+            !std::isfinite((Translation(c.restMatrices[k]) - Translation(c.restMatrices[k - 1])).length()))
+            return false;
     c.segments.clear();
     c.lengths.clear();
-    const size_t n = c.bones.size() < 2 ? 0 : c.bones.size() - 1;
     std::vector<double> rest;
     for (size_t k = 1; k <= n; ++k) {
         const V3d s = Translation(c.restMatrices[k]) - Translation(c.restMatrices[k - 1]);
-        const double length = c.bones[k]->GetLocalPosition().length();
-        // A NaN passes std::max, and an infinite length makes every measure of the chain NaN.
-        if (!std::isfinite(length) || !std::isfinite(s.length())) return false;
         c.segments.push_back(s);
         rest.push_back(s.length());
-        c.lengths.push_back(std::max(length, eps));
+        c.lengths.push_back(std::max(c.bones[k]->GetLocalPosition().length(), eps));
     }
     for (size_t i = 0; i < n; ++i) {
         if (rest[i] >= eps) {

@@ -133,22 +133,32 @@ boost::signals2::connection VKCNnbItem::ConnectChanged(const std::function<void(
 
 // Deform parameters.
 
+void VKCNnbItem::ChangeInnerAndRefit(const std::function<void()>& change, const std::function<void()>& undo) {
+    m_constraint.reset();
+    if (m_inner) {
+        change();
+        // A change after which the skeletons cannot be measured (a size that makes the bones' lengths
+        // overflow) is taken back, so that the character and the fit stay as they were.
+        if (!Refit()) {
+            undo();
+            Refit();
+        }
+    }
+    AttachConstraint();
+}
+
 void VKCNnbItem::SetScale(double scale) {
     if (!std::isfinite(scale)) return;
-    m_constraint.reset();
-    if (m_inner) m_inner->SetScale(scale);
-    RefitSkeleton();
-    AttachConstraint();
+    const double was = GetScale();
+    ChangeInnerAndRefit([&] { m_inner->SetScale(scale); }, [&] { m_inner->SetScale(was); });
 }
 
 VKDBoneScaleMap VKCNnbItem::GetBoneScales() const { return m_inner ? m_inner->GetBoneScales() : VKDBoneScaleMap(); }
 
 void VKCNnbItem::SetBoneScales(const VKDBoneScaleMap& scales) {
     if (!AreFiniteBoneScales(scales)) return;
-    m_constraint.reset();
-    if (m_inner) m_inner->SetBoneScales(scales);
-    RefitSkeleton();
-    AttachConstraint();
+    const VKDBoneScaleMap was = GetBoneScales();
+    ChangeInnerAndRefit([&] { m_inner->SetBoneScales(scales); }, [&] { m_inner->SetBoneScales(was); });
 }
 
 VKDShapeWeightMap VKCNnbItem::GetShapeWeights() const {
@@ -291,16 +301,19 @@ void VKCNnbItem::EndPoseEdit() {
     m_anchor.reset();
 }
 
-void VKCNnbItem::RefitSkeleton() {
-    if (!IsMapped() || !m_mapper || !m_srcTree || !m_dstTree) return;
-    if (!m_mapper->Setup(m_srcTree, m_dstTree)) return;
-    m_mapper->RefitSourceSkeleton(m_srcTree, 1);
-    if (!m_hips) return;
+void VKCNnbItem::RefitSkeleton() { Refit(); }
+
+bool VKCNnbItem::Refit() {
+    if (!IsMapped() || !m_mapper || !m_srcTree || !m_dstTree) return true;
+    if (!m_mapper->Setup(m_srcTree, m_dstTree)) return false;
+    const bool fitted = m_mapper->RefitSourceSkeleton(m_srcTree, 1);
+    if (!m_hips) return fitted;
     m_srcTree->SetWorldPosition(m_dstTree->GetWorldPosition());
     if (m_spine && m_spineCounterpart) {
         const V3d d = m_spine->GetWorldLocation().GetPosition() - m_spineCounterpart->GetWorldLocation().GetPosition();
         m_hips->SetWorldLocation(Moved(m_hips->GetWorldLocation(), -d));
     }
+    return fitted;
 }
 
 std::shared_ptr<VKINode> VKCNnbItem::FindLowestBone(const std::shared_ptr<VKINode>& root, const std::vector<VKDName>& names) {

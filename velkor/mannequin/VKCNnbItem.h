@@ -5,6 +5,7 @@
 // skeleton through a pose mapper, and the humanoid skeleton is fitted to the inner item's proportions.
 // While at rest a constraint holds the inner item's placement on the root placement; every operation that
 // moves one of them drops it and makes it again.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,9 @@ public:
 
 private:
     bool FailMapping();
+    // RefitSkeleton's work; false when the skeletons could not be set up or fitted. Unmapped: true.
+    bool Refit();
+    void ChangeInnerAndRefit(const std::function<void()>& change, const std::function<void()>& undo);
     void AttachConstraint();
     void OnRootPlacementChanged();
     // Moves the inner item so that the inner spine lands on the humanoid spine.

@@ -160,9 +160,10 @@ bool VKCPoseMapper::Setup(const BonePtr& sourceRoot, const BonePtr& destinationR
     m_dstChainBones.clear();
     m_groupRoot->CollectBones(m_dstChainBones, 1);
     if (!m_hipsPair) return false;
-    m_skeletonHeight = MeasureSkeletonHeight(1);
+    const double height = MeasureSkeletonHeight(1);
     // Without trunk or left-leg chains there is no height, and no length the tolerance could be.
-    if (!std::isfinite(m_skeletonHeight) || !(m_skeletonHeight > 0.0)) return false;
+    if (!std::isfinite(height) || !(height > 0.0)) return false;
+    m_skeletonHeight = height;
     m_tolerance = m_skeletonHeight * 0.001;
     if (!m_groupRoot->MeasureChains() || !m_groupRoot->PrepareFrames()) return false;
     m_nearestSource.clear();
@@ -364,7 +365,6 @@ void SetBothRotations(const NnbBonePtr& bone, const M33d& rotation) {
 
 } // namespace
 
-
 VKCPoseMapper::~VKCPoseMapper() = default;
 
 VKCPoseMapper::BonePtr VKCPoseMapper::CounterpartIn(const BonePtr& tree, const BonePtr& sourceBone) const {
@@ -461,8 +461,8 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
     std::unordered_set<const VKINnbBoneNode*> reached;
     PreOrder(m_dstRoot, [&](const BonePtr& bone) {
         if (!m_dstChainBones.count(bone)) return;
-        for (BonePtr b = bone; b && reached.insert(b.get()).second; b = b->GetParent()) {
-        }
+        for (BonePtr b = bone; b; b = b->GetParent())
+            if (!reached.insert(b.get()).second) break;
     });
     PreOrder(m_dstRoot, [&](const BonePtr& bone) {
         if (reached.count(bone.get())) return;

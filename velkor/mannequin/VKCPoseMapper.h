@@ -127,14 +127,14 @@ private:
     NnbBoneSet m_addedRoots;
     // The local offset the first fit gave each copied top, whose direction later fits keep.
     std::map<NnbBonePtr, V3d, std::owner_less<NnbBonePtr>> m_firstTopOffsets;
-    // The fitted tree's bones with the local offsets they had before its first fit.
+    // The fitted tree's bones with the local offsets they had before its first fit, and its height then.
     BonePtr m_restTree;
+    std::vector<std::pair<BonePtr, V3d>> m_restPositions;
+    double m_restHeight = 0.0;
     // The names of a fitted tree that is not the source skeleton, for the length of a fit.
     std::unique_ptr<FirstByName> m_treeIndex;
     // Both skeletons' names while set-up binds the chains.
     std::unique_ptr<FirstByName> m_setupIndex[2];
-    std::vector<std::pair<BonePtr, V3d>> m_restPositions;
-    double m_restHeight = 0.0;
     NnbRotationMap m_dstRotations;
     NnbRotationMap m_srcRotations;
     // The bones a transfer gave a rotation; only they are written back, so that a bone no chain covers

@@ -156,8 +156,8 @@ std::string FirstNonFinite(const std::shared_ptr<VKINode>& root) {
 
 } // namespace
 
-// A setter given a value that is no number keeps the value it had; whatever a value does to the fit, the
-// Nnb skeleton stays finite, and the good value back gives the first fit again.
+// A setter given a value that is no number, or one the skeletons cannot be fitted after, keeps the value
+// it had; the Nnb skeleton and the character stay finite, and the good value back gives the first fit.
 TEST(VelkorNnbRefit, UnusableNumbersThroughTheNnbItemsSettersLeaveNothingBehind) {
     struct Setter {
         const char* what;
@@ -180,10 +180,13 @@ TEST(VelkorNnbRefit, UnusableNumbersThroughTheNnbItemsSettersLeaveNothingBehind)
             for (const auto& number : UnusableNumbers()) {
                 const std::string what = std::string(setter.what) + " " + bone + " " + number.what;
                 setter.set(*c.nnb, c.names(bone), number.value);
-                if (!std::isfinite(number.value)) {
-                    EXPECT_TRUE(setter.kept(*c.nnb)) << what << ": taken";
-                }
+                // 1e300 is a number, but no bone length it makes can be measured: the refit fails, and
+                // the change is taken back.
+                EXPECT_TRUE(setter.kept(*c.nnb)) << what << ": taken";
+                // A pose carried over after it reaches the character from what the refit left.
+                c.nnb->Update();
                 EXPECT_EQ(FirstNonFinite(root), "") << what;
+                EXPECT_EQ(FirstNonFinite(c.item->GetRootBone()), "") << what << ": the character";
                 setter.undo(*c.nnb);
                 EXPECT_EQ(FirstNonFinite(root), "") << what << ", undone";
                 ExpectSamePlaces(first, Places(root), kRounding, what + ", undone");
