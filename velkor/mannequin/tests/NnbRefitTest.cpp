@@ -1,6 +1,7 @@
 // Refitting the Nnb skeleton to a character whose size or proportions changed: any sequence of changes
-// that ends where it began leaves every Nnb bone where the first fit put it, and a character bone that
-// shares an Nnb bone's name has its own copy refitted, not the Nnb bone.
+// that ends where it began leaves every Nnb bone where the first fit put it, a character bone that shares
+// an Nnb bone's name has its own copy refitted, not the Nnb bone, and values that are no numbers, through
+// every setter of the Nnb item and the mannequin and in the character's own bones, are refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,9 +35,9 @@ std::vector<BonePlace> Places(const std::shared_ptr<VKINode>& root) {
     return places;
 }
 
-// Within the given distance of the first fit; a message naming the first bone that moved and how far.
 constexpr double kRounding = 1e-9;
 
+// Within the given distance of the first fit; a message naming the first bone that moved and how far.
 void ExpectSamePlaces(const std::vector<BonePlace>& want, const std::vector<BonePlace>& got, double within,
                       const std::string& after) {
     ASSERT_EQ(got.size(), want.size()) << after;
