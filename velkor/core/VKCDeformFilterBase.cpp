@@ -110,12 +110,12 @@ void VKCSkinMeshFilter::GetOutput(VKDVertexData& output) {
             const double px = (x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / d;
             const double py = (x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / d;
             const double pz = (x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]) / d;
-            // A stored bind matrix may divide by 0, by no number or into an infinity: such an influence
-            // carries the vertex nowhere, and taken it would leave the vertex NaN.
-            if (d == 0.0 || !std::isfinite(d) || !std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) continue;
-            out.x = float(double(out.x) + w * px);
-            out.y = float(double(out.y) + w * py);
-            out.z = float(double(out.z) + w * pz);
+            // A stored bind matrix may divide by 0, by no number or into an infinity, or carry the vertex
+            // past every float: such an influence carries it nowhere, and taken it would leave it NaN or infinite.
+            if (d == 0.0 || !std::isfinite(d)) continue;
+            const V3f moved(float(double(out.x) + w * px), float(double(out.y) + w * py), float(double(out.z) + w * pz));
+            if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z)) continue;
+            out = moved;
             if (!hasNormal) continue;
             normal.x = float(double(normal.x) + w * (a * m[0][0] + b * m[1][0] + c * m[2][0]));
             normal.y = float(double(normal.y) + w * (a * m[0][1] + b * m[1][1] + c * m[2][1]));
