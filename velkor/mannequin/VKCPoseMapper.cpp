@@ -58,6 +58,20 @@ M33d Upper(const M44d& m) {
 
 M44d BoneTransform(const V3d& position, const M33d& rotation) { return M44d(rotation, position); }
 
+// Every bone's place and turn are numbers, and so is its offset's length: a bone no chain measures is
+// still copied or posed.
+bool IsUsableSkeleton(const NnbBonePtr& root) {
+    bool usable = true;
+    PreOrder(root, [&](const NnbBonePtr& bone) {
+        if (!usable) return;
+        const M33d r = bone->GetWorldRotation();
+        for (int i = 0; i < 3; ++i)
+            if (!IsFiniteVector(V3d(r[i][0], r[i][1], r[i][2]))) usable = false;
+        if (!IsFiniteVector(bone->GetWorldPosition()) || !std::isfinite(bone->GetLocalPosition().length())) usable = false;
+    });
+    return usable;
+}
+
 } // namespace
 
 // The first bone of a name in the tree's pre-order, as FindCounterpart finds it, without a walk per name;
@@ -146,7 +160,7 @@ bool VKCPoseMapper::Setup(const BonePtr& sourceRoot, const BonePtr& destinationR
     m_srcRoot = sourceRoot;
     if (!m_srcRoot) return false;
     m_dstRoot = destinationRoot;
-    if (!m_dstRoot) return false;
+    if (!m_dstRoot || !IsUsableSkeleton(m_srcRoot) || !IsUsableSkeleton(m_dstRoot)) return false;
     m_groupRoot->SetPoseMapper(weak_from_this());
     // Binding looks up every chain name: the skeletons are indexed for it once, not walked per name.
     m_setupIndex[0] = std::make_unique<FirstByName>(m_srcRoot);

@@ -204,6 +204,16 @@ TEST(VelkorNnbRefit, ACharacterWithAnUnusableBoneIsNotMapped) {
     }
 }
 
+// A bone no chain measures is copied into the Nnb skeleton all the same: one that is no number, or a
+// bone below it, is refused as the chains' are.
+TEST(VelkorNnbRefit, ACharacterWithAnUnusableBoneOutsideTheChainsIsNotMapped) {
+    for (const auto& number : UnusableNumbers()) {
+        Character c({{"Crown", "Head", V3d(0.0, number.value, 0.0)}, {"CrownTip", "Crown", V3d(0.0, 1.0, 0.0)}});
+        EXPECT_FALSE(c.nnb->BuildMapping(c.MappingInfo())) << number.what;
+        EXPECT_FALSE(c.nnb->IsMapped()) << number.what;
+    }
+}
+
 TEST(VelkorNnbRefit, UnusableNumbersThroughTheMannequinsSettersAreRefused) {
     struct Setter {
         const char* what;
