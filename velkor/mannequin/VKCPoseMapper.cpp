@@ -8,6 +8,7 @@
 #include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
+#include "velkor/core/VKIPlacement.h"
 
 namespace Velkor {
 
@@ -573,12 +574,15 @@ bool VKCPoseMapper::AlignRootAndHips(const BonePtr& tree) {
 }
 
 bool VKCPoseMapper::FitSourceSkeleton(const BonePtr& tree, int32_t fitChains) {
+    // Every bone is moved: told one by one, each would tell its whole subtree, a chain's square.
+    const VKPlacementSignalBatch batch;
     if (!ScaleAndFitChains(tree, fitChains) || !CopyUncoveredBranches(tree)) return false;
     CollectTrunkBones();
     return AlignRootAndHips(tree);
 }
 
 bool VKCPoseMapper::RefitSourceSkeleton(const BonePtr& tree, int32_t fitChains) {
+    const VKPlacementSignalBatch batch;
     if (!ScaleAndFitChains(tree, fitChains)) return false;
     UpdateCopiedBranches(tree);
     return AlignRootAndHips(tree);
