@@ -199,6 +199,13 @@ std::vector<double> Padded(std::vector<double> values, size_t count) {
     return values;
 }
 
+template <class Values>
+bool AllFinite(const Values& values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 } // namespace
 
 double VKCDessinDollItem::GetShapeParameter(uint32_t index) const { return Entry(m_shape.ShapeParameters, index); }
@@ -224,9 +231,9 @@ void VKCDessinDollItem::ApplyProportionParameters() {
     m_inner->SetBoneScales(scales);
 }
 
-void VKCDessinDollItem::UpdateFromShapePoint() {
-    const double b = m_shape.ProportionBlend;
-    const auto [x, y] = m_shape.ShapePoint;
+bool VKCDessinDollItem::UpdateFromShapePoint(const std::array<double, 2>& point, double blend) {
+    const double b = blend;
+    const auto [x, y] = point;
     std::vector<double> proportions(kDessinDollProportionCount);
     for (size_t i = 0; i < kDessinDollProportionCount; ++i)
         proportions[i] = (1.0 - b) * DessinDollProportionStart[i] + b * DessinDollProportionEnd[i];
@@ -235,10 +242,15 @@ void VKCDessinDollItem::UpdateFromShapePoint() {
     else shape[1] = (0.5 - x) * 2.0;
     if (y > 0.5) shape[2] = (y - 0.5) * 2.0;
     else shape[3] = (0.5 - y) * 2.0;
+    // A point or blend far out makes parameters that are no number: refused, nothing changed.
+    if (!AllFinite(proportions) || !AllFinite(shape)) return false;
+    m_shape.ShapePoint = point;
+    m_shape.ProportionBlend = blend;
     m_shape.ProportionParameters = proportions;
     m_shape.ShapeParameters = shape;
     ApplyShapeParameters();
     ApplyProportionParameters();
+    return true;
 }
 
 namespace {
@@ -249,13 +261,6 @@ bool SetPaddedEntry(std::vector<double>& values, size_t count, uint32_t index, d
     if (index >= count || !std::isfinite(value)) return false;
     values = Padded(values, count);
     values[index] = value;
-    return true;
-}
-
-template <class Values>
-bool AllFinite(const Values& values) {
-    for (double v : values)
-        if (!std::isfinite(v)) return false;
     return true;
 }
 
@@ -276,15 +281,11 @@ void VKCDessinDollItem::SetProportionParameter(uint32_t index, double value) {
 }
 
 void VKCDessinDollItem::SetShapePoint(const std::array<double, 2>& point) {
-    if (!AllFinite(point)) return;
-    m_shape.ShapePoint = point;
-    UpdateFromShapePoint();
+    if (AllFinite(point)) UpdateFromShapePoint(point, m_shape.ProportionBlend);
 }
 
 void VKCDessinDollItem::SetProportionBlend(double blend) {
-    if (!std::isfinite(blend)) return;
-    m_shape.ProportionBlend = blend;
-    UpdateFromShapePoint();
+    if (std::isfinite(blend)) UpdateFromShapePoint(m_shape.ShapePoint, blend);
 }
 
 void VKCDessinDollItem::SetShapeSettings(const VKDDessinDollShape& settings) {

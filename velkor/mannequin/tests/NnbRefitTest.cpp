@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -254,5 +255,30 @@ TEST(VelkorNnbRefit, UnusableNumbersThroughTheMannequinsSettersAreRefused) {
             setter.set(*doll, was);
             EXPECT_EQ(FirstNonFinite(root), "") << what << ", undone";
         }
+    }
+}
+
+// A shape point is a number, but the shape parameters made from it may not be: such a point is refused,
+// and every parameter stays a number.
+TEST(VelkorNnbRefit, AShapePointWhoseParametersAreNoNumberIsRefused) {
+    Character c;
+    const auto doll = CreateDessinDollItem(c.BodyPart(NewUuid()));
+    ASSERT_TRUE(doll);
+    constexpr double kMost = std::numeric_limits<double>::max();
+    const std::pair<std::string, std::function<void()>> changes[] = {
+        {"a point far right", [&] { doll->SetShapePoint({kMost, 0.5}); }},
+        {"a point far down", [&] { doll->SetShapePoint({0.5, -kMost}); }},
+        {"a point far left and up", [&] { doll->SetShapePoint({-kMost, kMost}); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const auto was = doll->GetShapeSettings();
+        change();
+        const auto now = doll->GetShapeSettings();
+        for (const double v : now.ShapeParameters) EXPECT_TRUE(std::isfinite(v)) << what << ": a shape parameter";
+        for (const double v : now.ProportionParameters) EXPECT_TRUE(std::isfinite(v)) << what << ": a proportion";
+        EXPECT_EQ(now.ShapePoint, was.ShapePoint) << what;
+        EXPECT_EQ(now.ProportionBlend, was.ProportionBlend) << what;
+        EXPECT_EQ(now.ShapeParameters, was.ShapeParameters) << what;
+        EXPECT_EQ(now.ProportionParameters, was.ProportionParameters) << what;
     }
 }
