@@ -19,6 +19,26 @@ VKDLocation Moved(VKDLocation location, const V3d& by) {
     return location;
 }
 
+using Turns = std::vector<std::pair<std::shared_ptr<VKINnbBoneNode>, M33d>>;
+
+// Every bone's local turn, parents before children.
+Turns LocalTurns(const std::shared_ptr<VKINnbBoneNode>& root) {
+    Turns turns;
+    if (!root) return turns;
+    for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it) {
+        const auto parent = (*it)->GetParent();
+        const M33d world = (*it)->GetWorldRotation();
+        turns.emplace_back(*it, parent ? world * parent->GetWorldRotation().transposed() : world);
+    }
+    return turns;
+}
+
+void SetLocalTurns(const Turns& turns) {
+    // Told one by one, each bone would tell its whole subtree.
+    const VKPlacementSignalBatch batch;
+    for (const auto& [bone, turn] : turns) bone->SetLocalRotation(turn);
+}
+
 } // namespace
 
 const VKDName& NnbItemKindName() {
@@ -217,7 +237,9 @@ bool VKCNnbItem::BuildMapping(const std::shared_ptr<VKIBoneMappingInfo>& info) {
     if (!m_dstTree || !m_srcTree) return FailMapping();
     m_mapper = CreatePoseMapper(info);
     if (!m_mapper) return FailMapping();
+    m_dstRestTurns = LocalTurns(m_dstTree);
     if (!m_mapper->Setup(m_srcTree, m_dstTree) || !m_mapper->FitSourceSkeleton(m_srcTree, 1)) return FailMapping();
+    m_srcRestTurns = LocalTurns(m_srcTree);
     m_manager = std::make_shared<VKCNnbBoneTreeManager>(info, skeleton, innerRoot);
     m_hips = FindNodeByName(skeleton, GetHumanoidBoneNameById(kHipsBone));
     m_spine = FindNodeByName(skeleton, GetHumanoidBoneNameById(kSpineBone));
@@ -305,8 +327,15 @@ void VKCNnbItem::RefitSkeleton() { Refit(); }
 
 bool VKCNnbItem::Refit() {
     if (!IsMapped() || !m_mapper || !m_srcTree || !m_dstTree) return true;
-    if (!m_mapper->Setup(m_srcTree, m_dstTree)) return false;
-    const bool fitted = m_mapper->RefitSourceSkeleton(m_srcTree, 1);
+    // The fit measures the skeletons in the turns the first fit found, the pose given back after.
+    const Turns srcPose = LocalTurns(m_srcTree), dstPose = LocalTurns(m_dstTree);
+    SetLocalTurns(m_srcRestTurns);
+    SetLocalTurns(m_dstRestTurns);
+    const bool setUp = m_mapper->Setup(m_srcTree, m_dstTree);
+    const bool fitted = setUp && m_mapper->RefitSourceSkeleton(m_srcTree, 1);
+    SetLocalTurns(srcPose);
+    SetLocalTurns(dstPose);
+    if (!setUp) return false;
     if (!m_hips) return fitted;
     m_srcTree->SetWorldPosition(m_dstTree->GetWorldPosition());
     if (m_spine && m_spineCounterpart) {

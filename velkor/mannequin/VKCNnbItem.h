@@ -7,6 +7,7 @@
 // moves one of them drops it and makes it again.
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -126,6 +127,9 @@ private:
     std::shared_ptr<VKCNnbBoneTreeManager> m_manager;
     std::shared_ptr<VKINnbBoneNode> m_srcTree;
     std::shared_ptr<VKINnbBoneNode> m_dstTree;
+    // Both trees' local turns as the first fit found them: a refit measures the skeletons in them, as a
+    // pose would change what it measures.
+    std::vector<std::pair<std::shared_ptr<VKINnbBoneNode>, M33d>> m_srcRestTurns, m_dstRestTurns;
     boost::signals2::signal<void()> m_changed;
     boost::signals2::connection m_rootConnection;
     std::shared_ptr<VKCRotPosConstraint> m_constraint;

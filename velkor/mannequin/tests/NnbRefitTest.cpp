@@ -77,6 +77,36 @@ TEST(VelkorNnbRefit, RefitsAtOneSizeAndSizesUndoneLeaveTheFirstFit) {
     ExpectSamePlaces(first, Places(c.nnb->GetNnbRoot()), kRounding, "bone scales set and cleared");
 }
 
+// A pose turns the bones the fit measures: a refit in a pose still gives the offsets the first fit gave,
+// and a size and its undoing in a pose leave them so.
+TEST(VelkorNnbRefit, RefitsInAPoseLeaveTheFirstFitsOffsets) {
+    Character c;
+    ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo()));
+    const auto root = c.nnb->GetNnbRoot();
+    const auto first = Places(root);
+    const std::pair<uint32_t, VKDEulerAngles> turns[] = {{2002, {0.3, -0.2, 0.1}}, {2060, {0.5, 0.2, 0.0}}, {2012, {0.0, 0.2, 0.7}}};
+    for (const auto& [number, angles] : turns) {
+        const auto bone = c.Nnb(number);
+        VKDLocation at = bone->GetLocation();
+        at.SetRotation(EulerXYZToQuat(angles) * at.GetRotation());
+        bone->SetLocation(at);
+    }
+    c.nnb->Update();
+    const auto offsets = [](const std::vector<BonePlace>& places) {
+        std::vector<BonePlace> only = places;
+        for (auto& place : only) place.world = V3d(0.0, 0.0, 0.0);
+        return only;
+    };
+    const auto posed = Places(root);
+    c.nnb->SetScale(1.0);
+    ExpectSamePlaces(offsets(first), offsets(Places(root)), kRounding, "a refit in a pose");
+    c.nnb->SetScale(2.0);
+    c.nnb->SetScale(1.0);
+    ExpectSamePlaces(offsets(first), offsets(Places(root)), kRounding, "size 2 and back in a pose");
+    // The pose stays: every bone where the pose put it.
+    ExpectSamePlaces(posed, Places(root), kRounding, "the pose after size 2 and back");
+}
+
 TEST(VelkorNnbRefit, SliderRoundTripsAndARigRebuildLeaveTheMannequinsFirstFit) {
     Character c;
     const auto doll = CreateDessinDollItem(c.BodyPart(NewUuid()));
