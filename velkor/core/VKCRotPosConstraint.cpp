@@ -108,6 +108,13 @@ void VKCRotPosConstraint::SetLocation(const VKDLocation& location) {
 
 void VKCRotPosConstraint::Apply() {
     if (!m_target || m_closesALoop) return;
+    {
+        // New parents may close a loop among constraints made without one: while it stands, setting the
+        // target would have the others set the reference for ever.
+        ConstraintRegistry& registry = Registry();
+        const std::lock_guard<std::mutex> hold(registry.lock);
+        if (m_reference && ClosesLoopLocked(registry, m_target, m_reference.get())) return;
+    }
     // The target's own signal calls back in here once; a placement does not resend while sending.
     if (m_target->GetLocationRelativeTo(m_reference) == m_location) return;
     m_target->SetLocationRelativeTo(m_reference, m_location);

@@ -466,6 +466,29 @@ TEST(VelkorConstraint, AConstraintThatWouldCloseALoopIsRefused) {
     EXPECT_FALSE(CreateRotPosConstraint(s, p));
 }
 
+// Constraints made without a loop close one when a placement is moved under another: while the loop
+// stands neither sets its target, and once it is opened again both follow. A listener opens it after
+// many signals, so that a drain that would run for ever ends.
+TEST(VelkorConstraint, ALoopClosedByNewParentsIsNotFollowed) {
+    auto a = CreatePlacement(), b = CreatePlacement(), c = CreatePlacement(), d = CreatePlacement();
+    const auto ab = CreateRotPosConstraint(a, b), cd = CreateRotPosConstraint(c, d);
+    ASSERT_TRUE(ab && cd);
+    ab->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    cd->SetLocation(VKDLocation(V3d(0, 1, 0), Quatd(1, 0, 0, 0)));
+    constexpr int kMany = 10000;
+    int signals = 0;
+    const auto counting = a->ConnectChanged([&] {
+        if (++signals == kMany) b->SetParent(nullptr);
+    });
+    d->SetParent(a);
+    b->SetParent(c);
+    b->SetLocation(VKDLocation(V3d(0, 0, 1), Quatd(1, 0, 0, 0)));
+    EXPECT_LT(signals, 10) << "a follows b under c, and c follows d under a";
+    b->SetParent(nullptr);
+    EXPECT_LT((a->GetLocationRelativeTo(b).GetPosition() - V3d(1, 0, 0)).length(), 1e-12) << "the loop opened";
+    EXPECT_LT((c->GetLocationRelativeTo(d).GetPosition() - V3d(0, 1, 0)).length(), 1e-12) << "the loop opened";
+}
+
 TEST(VelkorConstraint, TheTargetFollowsTheReferenceAndIsPutBack) {
     EXPECT_FALSE(CreateRotPosConstraint(nullptr, CreatePlacement()));
     auto target = CreatePlacement(), reference = CreatePlacement(), grand = CreatePlacement();
