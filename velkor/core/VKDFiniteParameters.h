@@ -10,6 +10,11 @@ namespace Velkor {
 
 inline bool IsFiniteVector(const V3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+inline bool IsFiniteLocation(const VKDLocation& location) {
+    const Quatd q = location.GetRotation();
+    return IsFiniteVector(location.GetPosition()) && std::isfinite(q.r) && IsFiniteVector(q.v);
+}
+
 inline bool AreFiniteBoneScales(const VKDBoneScaleMap& scales) {
     for (const auto& [name, scale] : scales)
         if (!IsFiniteVector(scale)) return false;

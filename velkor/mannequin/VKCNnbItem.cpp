@@ -77,7 +77,9 @@ VKDLocation VKCNnbItem::GetLocation() const {
     return m_inner ? m_inner->GetLocation() : VKDLocation();
 }
 
+// A place that is no number would reach both skeletons and stay in the hips: refused.
 void VKCNnbItem::SetWorldLocation(const VKDLocation& location) {
+    if (!IsFiniteLocation(location)) return;
     if (IsMapped()) {
         if (m_rootPlacement) m_rootPlacement->SetWorldLocation(location);
     } else if (m_inner) {
@@ -86,6 +88,7 @@ void VKCNnbItem::SetWorldLocation(const VKDLocation& location) {
 }
 
 void VKCNnbItem::SetLocation(const VKDLocation& location) {
+    if (!IsFiniteLocation(location)) return;
     if (IsMapped()) {
         if (m_rootPlacement) m_rootPlacement->SetLocation(location);
     } else if (m_inner) {

@@ -312,3 +312,38 @@ TEST(VelkorNnbRefit, AShapePointWhoseParametersAreNoNumberIsRefused) {
         EXPECT_EQ(now.ProportionParameters, was.ProportionParameters) << what;
     }
 }
+
+// A place or a turn that is no number, given to the Nnb item or to the mannequin, would reach every bone
+// of both skeletons and stay in the hips: refused, and the skeletons stay finite and where they were.
+TEST(VelkorNnbRefit, UnusableLocationsAreRefused) {
+    const std::pair<const char*, std::function<void(VKI3DItem&, const VKDLocation&)>> setters[] = {
+        {"SetLocation", [](VKI3DItem& item, const VKDLocation& at) { item.SetLocation(at); }},
+        {"SetWorldLocation", [](VKI3DItem& item, const VKDLocation& at) { item.SetWorldLocation(at); }},
+    };
+    for (const auto& [what, set] : setters) {
+        for (const bool doll : {false, true}) {
+            Character c;
+            const auto mannequin = doll ? CreateDessinDollItem(c.BodyPart(NewUuid())) : nullptr;
+            if (!doll) {
+                ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo()));
+            }
+            const std::shared_ptr<VKCNnbItem> nnb = doll ? mannequin->GetInnerItem() : c.nnb;
+            VKI3DItem& item = doll ? static_cast<VKI3DItem&>(*mannequin) : static_cast<VKI3DItem&>(*nnb);
+            const auto root = nnb->GetNnbRoot();
+            nnb->Update();
+            const auto before = Places(root);
+            const VKDLocation was = item.GetWorldLocation();
+            for (const auto& number : UnusableNumbers()) {
+                if (std::isfinite(number.value)) continue;
+                const std::string where = std::string(what) + (doll ? " of the mannequin " : " ") + number.what;
+                set(item, VKDLocation(V3d(number.value, 0.0, 0.0), Quatd(1.0, 0.0, 0.0, 0.0)));
+                set(item, VKDLocation(V3d(0.0, 0.0, 0.0), Quatd(number.value, 0.0, 0.0, 1.0)));
+                nnb->Update();
+                EXPECT_EQ(FirstNonFinite(root), "") << where;
+                EXPECT_EQ(FirstNonFinite(nnb->GetInnerItem()->GetBoneRoot()), "") << where << ": the character";
+                EXPECT_LT((item.GetWorldLocation().GetPosition() - was.GetPosition()).length(), kRounding) << where;
+                ExpectSamePlaces(before, Places(root), kRounding, where);
+            }
+        }
+    }
+}
