@@ -469,7 +469,6 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
     if (m_treeIndex) m_treeIndex = std::make_unique<FirstByName>(tree);
     m_addedBones.clear();
     m_addedRoots.clear();
-    m_firstTopOffsets.clear();
     // The tops of the character's branches that no chain reaches: no chain bone in the subtree, no
     // ancestor that is such a top. The reached bones hold every ancestor of theirs, so the walk up from
     // a chain bone ends at the first bone reached before, and a bone is a top when its parent is reached.
@@ -523,9 +522,7 @@ bool VKCPoseMapper::CopyBone(const BonePtr& tree, const BonePtr& bone, bool top)
     M33d reference = parent->GetWorldRotation();
     if (top && !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
     const M33d back = reference.transposed();
-    const V3d offset = (bone->GetWorldPosition() - parent->GetWorldPosition()) * back;
-    SetBothPositions(copy, offset);
-    if (top) m_firstTopOffsets[bone] = offset;
+    SetBothPositions(copy, (bone->GetWorldPosition() - parent->GetWorldPosition()) * back);
     SetBothRotations(copy, bone->GetWorldRotation() * back);
     if (top) {
         M33d rest;
@@ -547,11 +544,11 @@ bool VKCPoseMapper::UpdateCopiedBranches(const BonePtr& tree) {
             SetBothPositions(bone, original->GetLocalPosition());
             continue;
         }
-        // A copied top keeps the direction its first fit gave it and takes the character's length.
-        const auto first = m_firstTopOffsets.find(original);
-        const V3d b = first != m_firstTopOffsets.end() ? first->second : bone->GetLocalPosition();
-        const double length = b.length();
-        if (length != 0.0) SetBothPositions(bone, b * (original->GetLocalPosition().length() / length));
+        // A copied top takes the offset its first fit would give it now, in its counterpart's rest frame.
+        const BonePtr parent = original->GetParent(), counterpart = bone->GetParent();
+        M33d reference;
+        if (!parent || !counterpart || !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
+        SetBothPositions(bone, (original->GetWorldPosition() - parent->GetWorldPosition()) * reference.transposed());
     }
     return true;
 }

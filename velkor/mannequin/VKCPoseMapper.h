@@ -125,8 +125,6 @@ private:
     std::vector<BonePtr> m_trunkBones;
     NnbBoneMap m_addedBones;
     NnbBoneSet m_addedRoots;
-    // The local offset the first fit gave each copied top, whose direction later fits keep.
-    std::map<NnbBonePtr, V3d, std::owner_less<NnbBonePtr>> m_firstTopOffsets;
     // The fitted tree's bones with the local offsets they had before its first fit, and its height then.
     BonePtr m_restTree;
     std::vector<std::pair<BonePtr, V3d>> m_restPositions;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -344,6 +345,30 @@ TEST(VelkorNnbRefit, UnusableLocationsAreRefused) {
                 EXPECT_LT((item.GetWorldLocation().GetPosition() - was.GetPosition()).length(), kRounding) << where;
                 ExpectSamePlaces(before, Places(root), kRounding, where);
             }
+        }
+    }
+}
+
+// A refit gives what a first fit gives for the character's present shape: a bone scale that turns the
+// offsets below it, set on a mapped character or before its mapping, leaves every Nnb bone alike, also
+// the copies of the character's own bones.
+TEST(VelkorNnbRefit, ARefitGivesTheFirstFitOfThePresentShape) {
+    const std::vector<Character::ExtraBone> extra{{"Crown", "Head", V3d(3, 5, 1)}, {"CrownTip", "Crown", V3d(0, 2, 1)},
+                                                  {"Thumb", "LeftHand", V3d(1, 1, 2)}};
+    for (const char* bone : {"Neck1", "Head", "Spine", "LeftHand"}) {
+        for (const V3d& scale : {V3d(2, 1, 1), V3d(1, 2, 1), V3d(1.5, 1.5, 1.5)}) {
+            Character refitted(extra), fitted(extra);
+            ASSERT_TRUE(refitted.nnb->BuildMapping(refitted.MappingInfo()));
+            refitted.nnb->SetBoneScales({{refitted.names(bone), scale}});
+            fitted.item->SetBoneScales({{fitted.names(bone), scale}});
+            fitted.item->Update();
+            ASSERT_TRUE(fitted.nnb->BuildMapping(fitted.MappingInfo()));
+            std::ostringstream what;
+            what << bone << " scaled " << scale;
+            auto want = Places(fitted.nnb->GetNnbRoot()), got = Places(refitted.nnb->GetNnbRoot());
+            for (auto* places : {&want, &got})
+                for (auto& place : *places) place.world = V3d(0.0, 0.0, 0.0);
+            ExpectSamePlaces(want, got, kRounding, what.str());
         }
     }
 }
