@@ -23,7 +23,8 @@ public:
     // Scales the tree to the character's height, fits chains and limb roots when asked, copies the branches
     // no chain covers and aligns root and hips. A tree without a measurable height is left alone.
     bool FitSourceSkeleton(const BonePtr& tree, int32_t fitChains) override;
-    // The same, updating the branches the first fitting copied instead of copying them again.
+    // The same, updating the branches the first fitting copied instead of copying them again. Like the first
+    // fit, it measures both skeletons as they stand: the caller puts them in the turns they had then.
     bool RefitSourceSkeleton(const BonePtr& tree, int32_t fitChains) override;
     void MapPoseToDestination() override;
     bool MapPoseToSource(const BonePtr& root) override;
