@@ -1,6 +1,7 @@
 #include "velkor/core/VKCDeformFilterBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "velkor/core/VKFindNode.h"
 
@@ -106,9 +107,15 @@ void VKCSkinMeshFilter::GetOutput(VKDVertexData& output) {
             const double w = m_influences[i].second;
             // A row vector through M with the projective divide; the normal through M itself.
             const double d = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
-            out.x = float(double(out.x) + w * ((x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / d));
-            out.y = float(double(out.y) + w * ((x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / d));
-            out.z = float(double(out.z) + w * ((x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]) / d));
+            const double px = (x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / d;
+            const double py = (x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / d;
+            const double pz = (x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]) / d;
+            // A stored bind matrix may divide by 0, by no number or into an infinity, or carry the vertex
+            // past every float: such an influence carries it nowhere, and taken it would leave it NaN or infinite.
+            if (d == 0.0 || !std::isfinite(d)) continue;
+            const V3f moved(float(double(out.x) + w * px), float(double(out.y) + w * py), float(double(out.z) + w * pz));
+            if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z)) continue;
+            out = moved;
             if (!hasNormal) continue;
             normal.x = float(double(normal.x) + w * (a * m[0][0] + b * m[1][0] + c * m[2][0]));
             normal.y = float(double(normal.y) + w * (a * m[0][1] + b * m[1][1] + c * m[2][1]));
@@ -125,11 +132,14 @@ VKCShapeDeformFilter::VKCShapeDeformFilter(const std::vector<std::shared_ptr<VKI
 
 std::shared_ptr<VKIMeshDeformFilter> VKCShapeDeformFilter::CreateMeshFilter(const std::shared_ptr<VKIMesh>& mesh) {
     if (!mesh) return nullptr;
-    const VKDName name = mesh->GetName();
-    std::vector<std::shared_ptr<VKIShape>> matching;
-    for (const auto& shape : m_shapes)
-        if (shape && shape->GetMeshName().Equals(name)) matching.push_back(shape);
-    auto filter = std::make_shared<VKCShapeMeshFilter>(matching);
+    if (!m_grouped) {
+        for (const auto& shape : m_shapes)
+            if (shape) m_byMesh[shape->GetMeshName()].push_back(shape);
+        m_grouped = true;
+    }
+    const auto matching = m_byMesh.find(mesh->GetName());
+    auto filter = std::make_shared<VKCShapeMeshFilter>(matching == m_byMesh.end() ? std::vector<std::shared_ptr<VKIShape>>()
+                                                                                    : matching->second);
     m_meshFilters.push_back(filter);
     return filter;
 }
@@ -152,8 +162,14 @@ std::shared_ptr<VKIMeshDeformFilter> VKCSkinDeformFilter::CreateMeshFilter(const
             m_bones.emplace((*at)->GetName(), *at);
         m_bonesIndexed = true;
     }
-    for (const auto& skin : m_skins) {
-        if (!skin || !skin->GetMeshName().Equals(name)) continue;
+    if (!m_grouped) {
+        for (const auto& skin : m_skins)
+            if (skin) m_byMesh[skin->GetMeshName()].push_back(skin);
+        m_grouped = true;
+    }
+    const auto matching = m_byMesh.find(name);
+    if (matching == m_byMesh.end()) return filter;
+    for (const auto& skin : matching->second) {
         const auto found = m_bones.find(skin->GetBoneName());
         if (found == m_bones.end()) continue;
         auto bone = std::dynamic_pointer_cast<VKCDeformBone>(std::const_pointer_cast<VKINode>(found->second));

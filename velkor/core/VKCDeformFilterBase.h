@@ -95,6 +95,10 @@ private:
     std::vector<std::shared_ptr<VKIShape>> m_shapes;
     VKDShapeWeightMap m_weights;
     std::vector<std::shared_ptr<VKCShapeMeshFilter>> m_meshFilters;
+    // The shapes by target mesh in stored order, made at the first mesh: a scan of every shape for each
+    // mesh would cost their product.
+    std::unordered_map<VKDName, std::vector<std::shared_ptr<VKIShape>>, VKDNameHash> m_byMesh;
+    bool m_grouped = false;
 };
 
 class VKCSkinDeformFilter final : public VKIItemDeformFilter {
@@ -111,6 +115,9 @@ private:
     // The bones by identifier, made at the first mesh: the filter is made anew at each rebuild.
     std::unordered_map<VKDName, std::shared_ptr<const VKINode>, VKDNameHash> m_bones;
     bool m_bonesIndexed = false;
+    // The skins by mesh in stored order, made at the first mesh as the shapes are.
+    std::unordered_map<VKDName, std::vector<std::shared_ptr<VKISkin>>, VKDNameHash> m_byMesh;
+    bool m_grouped = false;
 };
 
 } // namespace Velkor

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
 #include "velkor/core/VKIBoneTreeManager.h"
@@ -111,7 +112,7 @@ void VKCDeformItem::Update() {
 }
 
 void VKCDeformItem::SetScale(double scale) {
-    if (!m_scaleRecord) return;
+    if (!m_scaleRecord || !std::isfinite(scale)) return;
     m_scaleRecord->SetScale(scale);
     if (m_builtScale != 0.0) m_expectedCentre.SetPosition(m_builtCentre.GetPosition() * scale / m_builtScale);
     Update();
@@ -122,7 +123,7 @@ VKDBoneScaleMap VKCDeformItem::GetBoneScales() const {
 }
 
 void VKCDeformItem::SetBoneScales(const VKDBoneScaleMap& scales) {
-    if (!m_scaleRecord) return;
+    if (!m_scaleRecord || !AreFiniteBoneScales(scales)) return;
     m_scaleRecord->SetBoneScales(scales);
     Update();
 }
@@ -132,7 +133,7 @@ VKDShapeWeightMap VKCDeformItem::GetShapeWeights() const {
 }
 
 void VKCDeformItem::SetShapeWeights(const VKDShapeWeightMap& weights) {
-    if (m_shapeFilter) m_shapeFilter->SetWeights(weights);
+    if (m_shapeFilter && AreFiniteShapeWeights(weights)) m_shapeFilter->SetWeights(weights);
 }
 
 void VKCDeformItem::SetItemFilters(const VKDItemFilterList& filters) {

@@ -40,11 +40,16 @@ public:
 
     std::shared_ptr<VKIPlacement> GetTarget() const override { return m_target; }
     std::shared_ptr<VKIPlacement> GetReference() const override { return m_reference; }
-    // An empty reference is ignored: there is no frame to hold the target in.
+    // An empty reference is ignored: there is no frame to hold the target in; so is one the target already
+    // steers.
     void SetReference(const std::shared_ptr<VKIPlacement>& reference) override;
     V3d GetPosition() const override { return m_location.GetPosition(); }
     Quatd GetRotation() const override { return m_location.GetRotation(); }
     VKDLocation GetLocation() const override { return m_location; }
+    // True for a constraint whose reference its target already steers, through itself or through other
+    // constraints: it would set the target, and the others the reference, for ever. Such a constraint is
+    // not connected and never applies.
+    bool ClosesALoop() const noexcept { return m_closesALoop; }
     void SetPosition(const V3d& position) override;
     void SetRotation(const VKDRotation& rotation) override;
     void SetLocation(const VKDLocation& location) override;
@@ -56,10 +61,13 @@ private:
     std::shared_ptr<VKIPlacement> m_reference;
     VKDLocation m_location;
     boost::signals2::connection m_connections[2];
+    // The reference as the registry of constraints reads it, under the registry's lock.
+    const VKIPlacement* m_rawReference = nullptr;
+    bool m_closesALoop = false;
 };
 
-// Empty for an empty target or an empty reference. Does not move the target until a setter is called or a
-// placement changes.
+// Empty for an empty target or an empty reference, and for one that would close a loop. Does not move the
+// target until a setter is called or a placement changes.
 std::shared_ptr<VKCRotPosConstraint> CreateRotPosConstraint(const std::shared_ptr<VKIPlacement>& target,
                                                             const std::shared_ptr<VKIPlacement>& reference);
 

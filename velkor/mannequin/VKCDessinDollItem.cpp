@@ -199,6 +199,13 @@ std::vector<double> Padded(std::vector<double> values, size_t count) {
     return values;
 }
 
+template <class Values>
+bool AllFinite(const Values& values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 } // namespace
 
 double VKCDessinDollItem::GetShapeParameter(uint32_t index) const { return Entry(m_shape.ShapeParameters, index); }
@@ -224,9 +231,9 @@ void VKCDessinDollItem::ApplyProportionParameters() {
     m_inner->SetBoneScales(scales);
 }
 
-void VKCDessinDollItem::UpdateFromShapePoint() {
-    const double b = m_shape.ProportionBlend;
-    const auto [x, y] = m_shape.ShapePoint;
+bool VKCDessinDollItem::UpdateFromShapePoint(const std::array<double, 2>& point, double blend) {
+    const double b = blend;
+    const auto [x, y] = point;
     std::vector<double> proportions(kDessinDollProportionCount);
     for (size_t i = 0; i < kDessinDollProportionCount; ++i)
         proportions[i] = (1.0 - b) * DessinDollProportionStart[i] + b * DessinDollProportionEnd[i];
@@ -235,17 +242,23 @@ void VKCDessinDollItem::UpdateFromShapePoint() {
     else shape[1] = (0.5 - x) * 2.0;
     if (y > 0.5) shape[2] = (y - 0.5) * 2.0;
     else shape[3] = (0.5 - y) * 2.0;
+    // A point or blend far out makes parameters that are no number: refused, nothing changed.
+    if (!AllFinite(proportions) || !AllFinite(shape)) return false;
+    m_shape.ShapePoint = point;
+    m_shape.ProportionBlend = blend;
     m_shape.ProportionParameters = proportions;
     m_shape.ShapeParameters = shape;
     ApplyShapeParameters();
     ApplyProportionParameters();
+    return true;
 }
 
 namespace {
 
-// One value into a copy padded to the count; false, and nothing changed, for an index beyond the count.
+// One value into a copy padded to the count; false, and nothing changed, for an index beyond the count or
+// a value that is no number.
 bool SetPaddedEntry(std::vector<double>& values, size_t count, uint32_t index, double value) {
-    if (index >= count) return false;
+    if (index >= count || !std::isfinite(value)) return false;
     values = Padded(values, count);
     values[index] = value;
     return true;
@@ -268,16 +281,17 @@ void VKCDessinDollItem::SetProportionParameter(uint32_t index, double value) {
 }
 
 void VKCDessinDollItem::SetShapePoint(const std::array<double, 2>& point) {
-    m_shape.ShapePoint = point;
-    UpdateFromShapePoint();
+    if (AllFinite(point)) UpdateFromShapePoint(point, m_shape.ProportionBlend);
 }
 
 void VKCDessinDollItem::SetProportionBlend(double blend) {
-    m_shape.ProportionBlend = blend;
-    UpdateFromShapePoint();
+    if (std::isfinite(blend)) UpdateFromShapePoint(m_shape.ShapePoint, blend);
 }
 
 void VKCDessinDollItem::SetShapeSettings(const VKDDessinDollShape& settings) {
+    if (!AllFinite(settings.ShapeParameters) || !AllFinite(settings.ProportionParameters) || !AllFinite(settings.ShapePoint) ||
+        !std::isfinite(settings.ProportionBlend))
+        return;
     m_shape = settings;
     ApplyShapeParameters();
     ApplyProportionParameters();
@@ -363,7 +377,7 @@ boost::signals2::connection VKCDessinDollItem::ConnectChanged(const std::functio
 double VKCDessinDollItem::GetScale() const { return m_inner ? m_inner->GetScale() : 1.0; }
 
 void VKCDessinDollItem::SetScale(double scale) {
-    if (m_inner) m_inner->SetScale(scale);
+    if (m_inner && std::isfinite(scale)) m_inner->SetScale(scale);
 }
 
 void VKCDessinDollItem::ApplyPoseEdit() {

@@ -128,7 +128,9 @@ public:
 private:
     void ApplyShapeParameters();
     void ApplyProportionParameters();
-    void UpdateFromShapePoint();
+    // Takes the point and the blend with the parameters made from them; false, nothing changed, when a
+    // parameter would be no number.
+    bool UpdateFromShapePoint(const std::array<double, 2>& point, double blend);
 
     VKDUuid m_uuid;
     boost::intrusive_ptr<VKICatalogItem> m_source;

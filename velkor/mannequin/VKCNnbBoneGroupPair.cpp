@@ -174,9 +174,15 @@ bool VKCNnbBoneGroupPair::MeasureChainOwn(int side) {
     if (!mapper) return false;
     const double eps = mapper->GetTolerance();
     Chain& c = m_side[side];
+    const size_t n = c.bones.size() < 2 ? 0 : c.bones.size() - 1;
+    // A NaN passes std::max, and an infinite length makes every measure of the chain NaN: such a chain
+    // keeps the measures it had, which a transfer may still read.
+    for (size_t k = 1; k <= n; ++k)
+        if (!std::isfinite(c.bones[k]->GetLocalPosition().length()) ||
+            !std::isfinite((Translation(c.restMatrices[k]) - Translation(c.restMatrices[k - 1])).length()))
+            return false;
     c.segments.clear();
     c.lengths.clear();
-    const size_t n = c.bones.size() < 2 ? 0 : c.bones.size() - 1;
     std::vector<double> rest;
     for (size_t k = 1; k <= n; ++k) {
         const V3d s = Translation(c.restMatrices[k]) - Translation(c.restMatrices[k - 1]);
@@ -389,10 +395,12 @@ bool VKCNnbBoneGroupPair::ScaleChainLengthsOwn(const NnbBonePtr& tree) {
     for (double l : s.lengths) srcSum += l;
     for (double l : m_side[kDestination].lengths) dstSum += l;
     const double g = dstSum / srcSum;
+    // A pair without segments has nothing to stretch.
+    if (!s.lengths.empty() && !std::isfinite(g)) return false;
     for (double& l : s.lengths)
         if (l > eps) l *= g;
     for (size_t k = 1; k < s.bones.size(); ++k) {
-        const NnbBonePtr found = VKCPoseMapper::FindCounterpart(tree, s.bones[k]->GetName());
+        const NnbBonePtr found = mapper->CounterpartIn(tree, s.bones[k]);
         if (!found) return false;
         const V3d v = s.bones[k]->GetLocalPosition();
         if (v.length() > eps) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
 #include "velkor/core/VKIPlacement.h"
@@ -16,6 +17,26 @@ namespace {
 VKDLocation Moved(VKDLocation location, const V3d& by) {
     location.SetPosition(location.GetPosition() + by);
     return location;
+}
+
+using Turns = std::vector<std::pair<std::shared_ptr<VKINnbBoneNode>, M33d>>;
+
+// Every bone's local turn, parents before children.
+Turns LocalTurns(const std::shared_ptr<VKINnbBoneNode>& root) {
+    Turns turns;
+    if (!root) return turns;
+    for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it) {
+        const auto parent = (*it)->GetParent();
+        const M33d world = (*it)->GetWorldRotation();
+        turns.emplace_back(*it, parent ? world * parent->GetWorldRotation().transposed() : world);
+    }
+    return turns;
+}
+
+void SetLocalTurns(const Turns& turns) {
+    // Told one by one, each bone would tell its whole subtree.
+    const VKPlacementSignalBatch batch;
+    for (const auto& [bone, turn] : turns) bone->SetLocalRotation(turn);
 }
 
 } // namespace
@@ -56,7 +77,9 @@ VKDLocation VKCNnbItem::GetLocation() const {
     return m_inner ? m_inner->GetLocation() : VKDLocation();
 }
 
+// A place that is no number would reach both skeletons and stay in the hips: refused.
 void VKCNnbItem::SetWorldLocation(const VKDLocation& location) {
+    if (!IsFiniteLocation(location)) return;
     if (IsMapped()) {
         if (m_rootPlacement) m_rootPlacement->SetWorldLocation(location);
     } else if (m_inner) {
@@ -65,6 +88,7 @@ void VKCNnbItem::SetWorldLocation(const VKDLocation& location) {
 }
 
 void VKCNnbItem::SetLocation(const VKDLocation& location) {
+    if (!IsFiniteLocation(location)) return;
     if (IsMapped()) {
         if (m_rootPlacement) m_rootPlacement->SetLocation(location);
     } else if (m_inner) {
@@ -132,20 +156,32 @@ boost::signals2::connection VKCNnbItem::ConnectChanged(const std::function<void(
 
 // Deform parameters.
 
-void VKCNnbItem::SetScale(double scale) {
+void VKCNnbItem::ChangeInnerAndRefit(const std::function<void()>& change, const std::function<void()>& undo) {
     m_constraint.reset();
-    if (m_inner) m_inner->SetScale(scale);
-    RefitSkeleton();
+    if (m_inner) {
+        change();
+        // A change after which the skeletons cannot be measured (a size that makes the bones' lengths
+        // overflow) is taken back, so that the character and the fit stay as they were.
+        if (!Refit()) {
+            undo();
+            Refit();
+        }
+    }
     AttachConstraint();
+}
+
+void VKCNnbItem::SetScale(double scale) {
+    if (!std::isfinite(scale)) return;
+    const double was = GetScale();
+    ChangeInnerAndRefit([&] { m_inner->SetScale(scale); }, [&] { m_inner->SetScale(was); });
 }
 
 VKDBoneScaleMap VKCNnbItem::GetBoneScales() const { return m_inner ? m_inner->GetBoneScales() : VKDBoneScaleMap(); }
 
 void VKCNnbItem::SetBoneScales(const VKDBoneScaleMap& scales) {
-    m_constraint.reset();
-    if (m_inner) m_inner->SetBoneScales(scales);
-    RefitSkeleton();
-    AttachConstraint();
+    if (!AreFiniteBoneScales(scales)) return;
+    const VKDBoneScaleMap was = GetBoneScales();
+    ChangeInnerAndRefit([&] { m_inner->SetBoneScales(scales); }, [&] { m_inner->SetBoneScales(was); });
 }
 
 VKDShapeWeightMap VKCNnbItem::GetShapeWeights() const {
@@ -153,7 +189,7 @@ VKDShapeWeightMap VKCNnbItem::GetShapeWeights() const {
 }
 
 void VKCNnbItem::SetShapeWeights(const VKDShapeWeightMap& weights) {
-    if (m_inner) m_inner->SetShapeWeights(weights);
+    if (m_inner && AreFiniteShapeWeights(weights)) m_inner->SetShapeWeights(weights);
 }
 
 void VKCNnbItem::SetItemFilters(const VKDItemFilterList& filters) {
@@ -204,7 +240,9 @@ bool VKCNnbItem::BuildMapping(const std::shared_ptr<VKIBoneMappingInfo>& info) {
     if (!m_dstTree || !m_srcTree) return FailMapping();
     m_mapper = CreatePoseMapper(info);
     if (!m_mapper) return FailMapping();
+    m_dstRestTurns = LocalTurns(m_dstTree);
     if (!m_mapper->Setup(m_srcTree, m_dstTree) || !m_mapper->FitSourceSkeleton(m_srcTree, 1)) return FailMapping();
+    m_srcRestTurns = LocalTurns(m_srcTree);
     m_manager = std::make_shared<VKCNnbBoneTreeManager>(info, skeleton, innerRoot);
     m_hips = FindNodeByName(skeleton, GetHumanoidBoneNameById(kHipsBone));
     m_spine = FindNodeByName(skeleton, GetHumanoidBoneNameById(kSpineBone));
@@ -288,16 +326,26 @@ void VKCNnbItem::EndPoseEdit() {
     m_anchor.reset();
 }
 
-void VKCNnbItem::RefitSkeleton() {
-    if (!IsMapped() || !m_mapper || !m_srcTree || !m_dstTree) return;
-    if (!m_mapper->Setup(m_srcTree, m_dstTree)) return;
-    m_mapper->RefitSourceSkeleton(m_srcTree, 1);
-    if (!m_hips) return;
+void VKCNnbItem::RefitSkeleton() { Refit(); }
+
+bool VKCNnbItem::Refit() {
+    if (!IsMapped() || !m_mapper || !m_srcTree || !m_dstTree) return true;
+    // The fit measures the skeletons in the turns the first fit found, the pose given back after.
+    const Turns srcPose = LocalTurns(m_srcTree), dstPose = LocalTurns(m_dstTree);
+    SetLocalTurns(m_srcRestTurns);
+    SetLocalTurns(m_dstRestTurns);
+    const bool setUp = m_mapper->Setup(m_srcTree, m_dstTree);
+    const bool fitted = setUp && m_mapper->RefitSourceSkeleton(m_srcTree, 1);
+    SetLocalTurns(srcPose);
+    SetLocalTurns(dstPose);
+    if (!setUp) return false;
+    if (!m_hips) return fitted;
     m_srcTree->SetWorldPosition(m_dstTree->GetWorldPosition());
     if (m_spine && m_spineCounterpart) {
         const V3d d = m_spine->GetWorldLocation().GetPosition() - m_spineCounterpart->GetWorldLocation().GetPosition();
         m_hips->SetWorldLocation(Moved(m_hips->GetWorldLocation(), -d));
     }
+    return fitted;
 }
 
 std::shared_ptr<VKINode> VKCNnbItem::FindLowestBone(const std::shared_ptr<VKINode>& root, const std::vector<VKDName>& names) {

@@ -5,7 +5,9 @@
 // skeleton through a pose mapper, and the humanoid skeleton is fitted to the inner item's proportions.
 // While at rest a constraint holds the inner item's placement on the root placement; every operation that
 // moves one of them drops it and makes it again.
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -103,6 +105,9 @@ public:
 
 private:
     bool FailMapping();
+    // RefitSkeleton's work; false when the skeletons could not be set up or fitted. Unmapped: true.
+    bool Refit();
+    void ChangeInnerAndRefit(const std::function<void()>& change, const std::function<void()>& undo);
     void AttachConstraint();
     void OnRootPlacementChanged();
     // Moves the inner item so that the inner spine lands on the humanoid spine.
@@ -122,6 +127,9 @@ private:
     std::shared_ptr<VKCNnbBoneTreeManager> m_manager;
     std::shared_ptr<VKINnbBoneNode> m_srcTree;
     std::shared_ptr<VKINnbBoneNode> m_dstTree;
+    // Both trees' local turns as the first fit found them: a refit measures the skeletons in them, as a
+    // pose would change what it measures.
+    std::vector<std::pair<std::shared_ptr<VKINnbBoneNode>, M33d>> m_srcRestTurns, m_dstRestTurns;
     boost::signals2::signal<void()> m_changed;
     boost::signals2::connection m_rootConnection;
     std::shared_ptr<VKCRotPosConstraint> m_constraint;

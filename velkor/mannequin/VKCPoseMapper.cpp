@@ -5,8 +5,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
+#include "velkor/core/VKIPlacement.h"
 
 namespace Velkor {
 
@@ -57,7 +59,45 @@ M33d Upper(const M44d& m) {
 
 M44d BoneTransform(const V3d& position, const M33d& rotation) { return M44d(rotation, position); }
 
+// Every bone's place and turn are numbers, and so is its offset's length: a bone no chain measures is
+// still copied or posed.
+bool IsUsableSkeleton(const NnbBonePtr& root) {
+    bool usable = true;
+    PreOrder(root, [&](const NnbBonePtr& bone) {
+        if (!usable) return;
+        const M33d r = bone->GetWorldRotation();
+        for (int i = 0; i < 3; ++i)
+            if (!IsFiniteVector(V3d(r[i][0], r[i][1], r[i][2]))) usable = false;
+        if (!IsFiniteVector(bone->GetWorldPosition()) || !std::isfinite(bone->GetLocalPosition().length())) usable = false;
+    });
+    return usable;
+}
+
 } // namespace
+
+// The first bone of a name in the tree's pre-order, as FindCounterpart finds it, without a walk per name;
+// only a name that two bones carry is looked up by walking.
+class VKCPoseMapper::FirstByName {
+public:
+    explicit FirstByName(const BonePtr& tree) : m_tree(tree) {
+        PreOrder(tree, [&](const BonePtr& bone) { Add(bone); });
+    }
+    const BonePtr& Tree() const noexcept { return m_tree; }
+    BonePtr Find(const VKDName& name) const {
+        if (m_doubled.count(name)) return FindCounterpart(m_tree, name);
+        const auto it = m_first.find(name);
+        return it == m_first.end() ? nullptr : it->second;
+    }
+    void Add(const BonePtr& bone) {
+        const VKDName name = bone->GetName();
+        if (!m_first.emplace(name, bone).second) m_doubled.insert(name);
+    }
+
+private:
+    BonePtr m_tree;
+    std::unordered_map<VKDName, BonePtr, VKDNameHash> m_first;
+    std::unordered_set<VKDName, VKDNameHash> m_doubled;
+};
 
 std::shared_ptr<VKIPoseMapper> CreatePoseMapper(const std::shared_ptr<VKIBoneMappingInfo>& mappingInfo) {
     if (!mappingInfo) return nullptr;
@@ -77,7 +117,8 @@ VKCPoseMapper::BonePtr VKCPoseMapper::FindIn(const BonePtr& root, const VKDName&
 
 VKCPoseMapper::BonePtr VKCPoseMapper::FindBone(const VKDName& name, int side) const {
     const BonePtr& root = side == 0 ? m_srcRoot : m_dstRoot;
-    if (BonePtr found = FindIn(root, name, false)) return found;
+    const auto& index = m_setupIndex[side == 0 ? 0 : 1];
+    if (BonePtr found = index ? index->Find(name) : FindIn(root, name, false)) return found;
     return FindIn(root, name, true);
 }
 
@@ -104,6 +145,8 @@ double VKCPoseMapper::MeasureSkeletonHeight(int side) const {
         const auto& bones = pair->GetBones(side);
         for (size_t k = 1; k < bones.size(); ++k) {
             const V3d p = bones[k]->GetWorldPosition();
+            // std::min and std::max would pass a NaN by and answer a height.
+            if (!IsFiniteVector(p)) return std::numeric_limits<double>::quiet_NaN();
             for (int a = 0; a < 3; ++a) {
                 low[a] = std::min(low[a], p[a]);
                 high[a] = std::max(high[a], p[a]);
@@ -118,17 +161,24 @@ bool VKCPoseMapper::Setup(const BonePtr& sourceRoot, const BonePtr& destinationR
     m_srcRoot = sourceRoot;
     if (!m_srcRoot) return false;
     m_dstRoot = destinationRoot;
-    if (!m_dstRoot) return false;
+    if (!m_dstRoot || !IsUsableSkeleton(m_srcRoot) || !IsUsableSkeleton(m_dstRoot)) return false;
     m_groupRoot->SetPoseMapper(weak_from_this());
-    if (!m_groupRoot->Bind()) return false;
+    // Binding looks up every chain name: the skeletons are indexed for it once, not walked per name.
+    m_setupIndex[0] = std::make_unique<FirstByName>(m_srcRoot);
+    m_setupIndex[1] = std::make_unique<FirstByName>(m_dstRoot);
+    const bool bound = m_groupRoot->Bind();
+    m_setupIndex[0].reset();
+    m_setupIndex[1].reset();
+    if (!bound) return false;
     m_srcChainBones.clear();
     m_groupRoot->CollectBones(m_srcChainBones, 0);
     m_dstChainBones.clear();
     m_groupRoot->CollectBones(m_dstChainBones, 1);
     if (!m_hipsPair) return false;
-    m_skeletonHeight = MeasureSkeletonHeight(1);
+    const double height = MeasureSkeletonHeight(1);
     // Without trunk or left-leg chains there is no height, and no length the tolerance could be.
-    if (!std::isfinite(m_skeletonHeight) || !(m_skeletonHeight > 0.0)) return false;
+    if (!std::isfinite(height) || !(height > 0.0)) return false;
+    m_skeletonHeight = height;
     m_tolerance = m_skeletonHeight * 0.001;
     if (!m_groupRoot->MeasureChains() || !m_groupRoot->PrepareFrames()) return false;
     m_nearestSource.clear();
@@ -330,32 +380,26 @@ void SetBothRotations(const NnbBonePtr& bone, const M33d& rotation) {
 
 } // namespace
 
-// The first bone of a name in the tree's pre-order, as FindCounterpart finds it, without a walk per name;
-// only a name that two bones carry is looked up by walking.
-class VKCPoseMapper::FirstByName {
-public:
-    explicit FirstByName(const BonePtr& tree) : m_tree(tree) {
-        PreOrder(tree, [&](const BonePtr& bone) { Add(bone); });
-    }
-    BonePtr Find(const VKDName& name) const {
-        if (m_doubled.count(name)) return FindCounterpart(m_tree, name);
-        const auto it = m_first.find(name);
-        return it == m_first.end() ? nullptr : it->second;
-    }
-    void Add(const BonePtr& bone) {
-        const VKDName name = bone->GetName();
-        if (!m_first.emplace(name, bone).second) m_doubled.insert(name);
-    }
+VKCPoseMapper::~VKCPoseMapper() = default;
 
-private:
-    BonePtr m_tree;
-    std::unordered_map<VKDName, BonePtr, VKDNameHash> m_first;
-    std::unordered_set<VKDName, VKDNameHash> m_doubled;
-};
+VKCPoseMapper::BonePtr VKCPoseMapper::CounterpartIn(const BonePtr& tree, const BonePtr& sourceBone) const {
+    if (!tree || !sourceBone) return nullptr;
+    if (tree == m_srcRoot) return sourceBone;
+    if (m_treeIndex && m_treeIndex->Tree() == tree) return m_treeIndex->Find(sourceBone->GetName());
+    return FindCounterpart(tree, sourceBone->GetName());
+}
+
+VKCPoseMapper::BonePtr VKCPoseMapper::SourceHips() const {
+    if (m_hipsPair && !m_hipsPair->GetBones(0).empty()) return m_hipsPair->GetBones(0).front();
+    return FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
+}
 
 bool VKCPoseMapper::ScaleAndFitChains(const BonePtr& tree, int32_t fitChains) {
     if (!tree || !m_srcRoot || !m_groupRoot || !tree->GetName().Equals(m_srcRoot->GetName())) return false;
-    const double sourceHeight = MeasureSkeletonHeight(0);
+    if (tree == m_srcRoot) m_treeIndex.reset();
+    else m_treeIndex = std::make_unique<FirstByName>(tree);
+    StartFromRest(tree);
+    const double sourceHeight = m_restHeight;
     // A source without height would scale by an infinite or undefined factor.
     if (!std::isfinite(sourceHeight) || sourceHeight < 1e-9) return false;
     const double factor = m_skeletonHeight / sourceHeight;
@@ -365,6 +409,22 @@ bool VKCPoseMapper::ScaleAndFitChains(const BonePtr& tree, int32_t fitChains) {
     if (!m_groupRoot->MeasureChains()) return false;
     if (!fitChains) return true;
     return m_groupRoot->ScaleChainLengths(tree) && AlignSidePair(tree, 2060, 2065) && AlignSidePair(tree, 2012, 2036);
+}
+
+// A fit scales what it finds; fitting the last fit's result again would scale the bones no chain sets by
+// the chains' new proportions each time. So every fit starts from the tree as the first fit found it, and
+// takes the height it had then, which a pose given since would change.
+void VKCPoseMapper::StartFromRest(const BonePtr& tree) {
+    if (m_restTree == tree) {
+        for (const auto& [bone, position] : m_restPositions) SetBothPositions(bone, position);
+        return;
+    }
+    m_restTree = tree;
+    m_restPositions.clear();
+    PreOrder(tree, [&](const BonePtr& bone) {
+        if (bone->GetParent()) m_restPositions.emplace_back(bone, bone->GetLocalPosition());
+    });
+    m_restHeight = MeasureSkeletonHeight(0);
 }
 
 bool VKCPoseMapper::AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right) {
@@ -391,7 +451,7 @@ bool VKCPoseMapper::AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t r
     const M33d toParent = parent->GetWorldRotation().transposed();
     const V3d o0 = V3d(shift.x + halfWidth, shift.y, shift.z) * toParent;
     const V3d o1 = V3d(shift.x - halfWidth, shift.y, shift.z) * toParent;
-    const BonePtr b0 = FindCounterpart(tree, s[0]->GetName()), b1 = FindCounterpart(tree, s[1]->GetName());
+    const BonePtr b0 = CounterpartIn(tree, s[0]), b1 = CounterpartIn(tree, s[1]);
     if (!b0 || !b1) return false;
     const V3d p0 = s[0]->GetLocalPosition(), p1 = s[1]->GetLocalPosition();
     SetBothPositions(b0, p0 + o0);
@@ -403,34 +463,35 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
     for (const auto& top : m_addedRoots) {
         const auto it = m_addedBones.find(top);
         if (it == m_addedBones.end()) continue;
-        const BonePtr copy = FindCounterpart(tree, it->second->GetName());
+        const BonePtr copy = CounterpartIn(tree, it->second);
         if (copy && copy->GetParent()) copy->GetParent()->RemoveChild(copy);
     }
+    if (m_treeIndex) m_treeIndex = std::make_unique<FirstByName>(tree);
     m_addedBones.clear();
     m_addedRoots.clear();
     // The tops of the character's branches that no chain reaches: no chain bone in the subtree, no
-    // ancestor that is such a top.
-    std::set<const VKINnbBoneNode*> reached;
+    // ancestor that is such a top. The reached bones hold every ancestor of theirs, so the walk up from
+    // a chain bone ends at the first bone reached before, and a bone is a top when its parent is reached.
+    std::unordered_set<const VKINnbBoneNode*> reached;
     PreOrder(m_dstRoot, [&](const BonePtr& bone) {
         if (!m_dstChainBones.count(bone)) return;
-        for (BonePtr b = bone; b; b = b->GetParent()) reached.insert(b.get());
+        for (BonePtr b = bone; b; b = b->GetParent())
+            if (!reached.insert(b.get()).second) break;
     });
     PreOrder(m_dstRoot, [&](const BonePtr& bone) {
         if (reached.count(bone.get())) return;
-        for (BonePtr up = bone->GetParent(); up; up = up->GetParent())
-            if (!reached.count(up.get())) return;
-        m_addedRoots.insert(bone);
+        const BonePtr up = bone->GetParent();
+        if (!up || reached.count(up.get())) m_addedRoots.insert(bone);
     });
     const NnbBoneSet tops = m_addedRoots;
-    FirstByName named(tree);
     for (const auto& top : tops)
-        if (!CopyBranch(named, top)) return false;
+        if (!CopyBranch(tree, top)) return false;
     return true;
 }
 
 // In pre-order on a stack of our own; each bone's children are taken once it is copied, as its copy is
 // where theirs go.
-bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& top) {
+bool VKCPoseMapper::CopyBranch(const BonePtr& tree, const BonePtr& top) {
     std::vector<BonePtr> pending{top};
     while (!pending.empty()) {
         const BonePtr bone = std::move(pending.back());
@@ -442,21 +503,21 @@ bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& top) {
     return true;
 }
 
-bool VKCPoseMapper::CopyBone(FirstByName& tree, const BonePtr& bone, bool top) {
+bool VKCPoseMapper::CopyBone(const BonePtr& tree, const BonePtr& bone, bool top) {
     const BonePtr parent = bone->GetParent();
     if (!parent) return false;
     BonePtr counterpart;
     if (top) {
         counterpart = GetNearestSourceBone(parent);
-        if (!counterpart) counterpart = FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
+        if (!counterpart) counterpart = SourceHips();
     } else if (const auto it = m_addedBones.find(parent); it != m_addedBones.end()) {
         counterpart = it->second;
     }
-    if (!counterpart || tree.Find(counterpart->GetName()) != counterpart) return false;
+    if (!counterpart || CounterpartIn(tree, counterpart) != counterpart) return false;
     const BonePtr copy = counterpart->CreateChild();
     if (!copy) return false;
     copy->SetName(bone->GetName());
-    tree.Add(copy);
+    if (m_treeIndex) m_treeIndex->Add(copy);
     AddAddedBone(bone, copy, top);
     M33d reference = parent->GetWorldRotation();
     if (top && !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
@@ -476,18 +537,18 @@ bool VKCPoseMapper::CopyBone(FirstByName& tree, const BonePtr& bone, bool top) {
 }
 
 bool VKCPoseMapper::UpdateCopiedBranches(const BonePtr& tree) {
-    const FirstByName named(tree);
     for (const auto& [original, copy] : m_addedBones) {
-        const BonePtr bone = original && copy ? named.Find(copy->GetName()) : nullptr;
+        const BonePtr bone = original ? CounterpartIn(tree, copy) : nullptr;
         if (!bone) return false;
         if (!m_addedRoots.count(original)) {
             SetBothPositions(bone, original->GetLocalPosition());
             continue;
         }
-        // A copied top keeps its own direction and takes the character's length.
-        const V3d b = bone->GetLocalPosition();
-        const double length = b.length();
-        if (length != 0.0) SetBothPositions(bone, b * (original->GetLocalPosition().length() / length));
+        // A copied top takes the offset its first fit would give it now, in its counterpart's rest frame.
+        const BonePtr parent = original->GetParent(), counterpart = bone->GetParent();
+        M33d reference;
+        if (!parent || !counterpart || !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
+        SetBothPositions(bone, (original->GetWorldPosition() - parent->GetWorldPosition()) * reference.transposed());
     }
     return true;
 }
@@ -496,8 +557,8 @@ bool VKCPoseMapper::AlignRootAndHips(const BonePtr& tree) {
     if (!m_srcRoot || !m_dstRoot || !m_hipsPair || m_hipsPair->GetBones(0).empty() || m_hipsPair->GetBones(1).empty())
         return false;
     const BonePtr hs = m_hipsPair->GetBones(0).back(), hd = m_hipsPair->GetBones(1).back();
-    const BonePtr hb = FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
-    const BonePtr ht = hb ? FindCounterpart(tree, hb->GetName()) : nullptr;
+    const BonePtr hb = SourceHips();
+    const BonePtr ht = CounterpartIn(tree, hb);
     if (!hs || !hd || !ht) return false;
     const M33d md = m_dstRoot->GetWorldRotation();
     const M33d mh = hb->GetWorldRotation();
@@ -510,12 +571,15 @@ bool VKCPoseMapper::AlignRootAndHips(const BonePtr& tree) {
 }
 
 bool VKCPoseMapper::FitSourceSkeleton(const BonePtr& tree, int32_t fitChains) {
+    // Every bone is moved: told one by one, each would tell its whole subtree, a chain's square.
+    const VKPlacementSignalBatch batch;
     if (!ScaleAndFitChains(tree, fitChains) || !CopyUncoveredBranches(tree)) return false;
     CollectTrunkBones();
     return AlignRootAndHips(tree);
 }
 
 bool VKCPoseMapper::RefitSourceSkeleton(const BonePtr& tree, int32_t fitChains) {
+    const VKPlacementSignalBatch batch;
     if (!ScaleAndFitChains(tree, fitChains)) return false;
     UpdateCopiedBranches(tree);
     return AlignRootAndHips(tree);

@@ -17,12 +17,14 @@ using NnbRotationMap = std::map<NnbBonePtr, M33d, std::owner_less<NnbBonePtr>>;
 class VKCPoseMapper final : public VKIPoseMapper, public std::enable_shared_from_this<VKCPoseMapper> {
 public:
     explicit VKCPoseMapper(const VKIBoneMappingInfo& mappingInfo);
+    ~VKCPoseMapper() override;
 
     bool Setup(const BonePtr& sourceRoot, const BonePtr& destinationRoot) override;
     // Scales the tree to the character's height, fits chains and limb roots when asked, copies the branches
     // no chain covers and aligns root and hips. A tree without a measurable height is left alone.
     bool FitSourceSkeleton(const BonePtr& tree, int32_t fitChains) override;
-    // The same, updating the branches the first fitting copied instead of copying them again.
+    // The same, updating the branches the first fitting copied instead of copying them again. Like the first
+    // fit, it measures both skeletons as they stand: the caller puts them in the turns they had then.
     bool RefitSourceSkeleton(const BonePtr& tree, int32_t fitChains) override;
     void MapPoseToDestination() override;
     bool MapPoseToSource(const BonePtr& root) override;
@@ -65,6 +67,9 @@ public:
     bool HasSkeletons() const noexcept { return m_srcRoot && m_dstRoot; }
     // The bone of the tree with the name's identifier, pre-order; empty for an empty tree.
     static BonePtr FindCounterpart(const BonePtr& tree, const VKDName& name) { return FindIn(tree, name, false); }
+    // A source bone's place in a tree being fitted: the bone itself when the tree is the source skeleton,
+    // which may hold copies of character bones under the same names; in another tree the first of its name.
+    BonePtr CounterpartIn(const BonePtr& tree, const BonePtr& sourceBone) const;
     // The extent in Y of the trunk and left-leg chains of the side; not finite without such chains.
     double MeasureSkeletonHeight(int side) const;
     // The destination bones between the destination root and the hips pair's chains, in pre-order.
@@ -88,10 +93,13 @@ private:
     class FirstByName;
 
     bool ScaleAndFitChains(const BonePtr& tree, int32_t fitChains);
+    void StartFromRest(const BonePtr& tree);
     bool AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right);
     bool CopyUncoveredBranches(const BonePtr& tree);
-    bool CopyBranch(FirstByName& tree, const BonePtr& top);
-    bool CopyBone(FirstByName& tree, const BonePtr& bone, bool top);
+    bool CopyBranch(const BonePtr& tree, const BonePtr& top);
+    bool CopyBone(const BonePtr& tree, const BonePtr& bone, bool top);
+    // The source bone the hips pair's chain starts at.
+    BonePtr SourceHips() const;
     bool UpdateCopiedBranches(const BonePtr& tree);
     bool AlignRootAndHips(const BonePtr& tree);
     static void StartRotations(NnbRotationMap& rotations, NnbBoneSet& set);
@@ -118,6 +126,14 @@ private:
     std::vector<BonePtr> m_trunkBones;
     NnbBoneMap m_addedBones;
     NnbBoneSet m_addedRoots;
+    // The fitted tree's bones with the local offsets they had before its first fit, and its height then.
+    BonePtr m_restTree;
+    std::vector<std::pair<BonePtr, V3d>> m_restPositions;
+    double m_restHeight = 0.0;
+    // The names of a fitted tree that is not the source skeleton, for the length of a fit.
+    std::unique_ptr<FirstByName> m_treeIndex;
+    // Both skeletons' names while set-up binds the chains.
+    std::unique_ptr<FirstByName> m_setupIndex[2];
     NnbRotationMap m_dstRotations;
     NnbRotationMap m_srcRotations;
     // The bones a transfer gave a rotation; only they are written back, so that a bone no chain covers

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "testkit/NonFiniteFloats.h"
 #include "testkit/PythonOracle.h"
 #include "velkor/core/VKCDeformFilterBase.h"
 #include "velkor/core/VKCDeformItem.h"
@@ -489,6 +490,33 @@ TEST(VelkorSkinFilter, WeightsAsStoredMoveVerticesAndUnweightedOnesGoToTheOrigin
     VKDVertexData out{{V3f(1, 1, 1)}, {V3f(1, 1, 1)}};
     alone.GetOutput(out);
     EXPECT_TRUE(out.positions.empty() && out.normals.empty()) << "no input: two empty lists";
+}
+
+// A bind matrix whose fourth column divides a vertex by 0, by no number or into an infinity, or past
+// every float, carries it nowhere: that influence is left out, alone or beside another of the same, and
+// the vertex keeps what its other influences give it.
+TEST(VelkorSkinFilter, AnInfluenceWithoutAFiniteProjectiveDivideIsLeftOut) {
+    std::vector<std::pair<std::string, double>> divisors{{"0", 0.0},
+                                                         {"a divide past every double", 1e-310},
+                                                         {"a divide past every float", 1e-300},
+                                                         {"just past every float", 1e-39},
+                                                         {"just past every float, negative", -1e-39}};
+    for (const auto& row : testkit::NonFiniteFloats()) divisors.emplace_back(row.what, double(row.value));
+    for (const auto& [what, divisor] : divisors) {
+        for (const int damaged : {1, 2}) {
+            Chain chain({V3f(0, 1, 0)}, {V3f(0, 0, 1)});
+            Rig rig;
+            M44d projective;
+            projective[1][3] = 0.0;
+            projective[3][3] = divisor;
+            VKCSkinMeshFilter filter;
+            for (int k = 0; k < damaged; ++k) filter.AddSkin(rig.Skin({{0, 0.5}}, projective));
+            filter.AddSkin(rig.Skin({{0, 0.5}}, Translate(2, 0, 0)));
+            const auto out = chain.Run(filter);
+            EXPECT_EQ(out.positions[0], V3f(1, 0.5f, 0)) << what << " in " << damaged;
+            EXPECT_EQ(out.normals[0], V3f(0, 0, 1)) << what << " in " << damaged;
+        }
+    }
 }
 
 TEST(VelkorDeformSkin, TheMatrixIsKeptUpToDateAndKeptWhenTheBoneIsGone) {

@@ -2,6 +2,7 @@
 // chains' rebuild.
 #include <gtest/gtest.h>
 
+#include "testkit/NonFiniteFloats.h"
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/VKFindNode.h"
 #include "velkor/core/VKIBoneTreeManager.h"
@@ -163,4 +164,30 @@ TEST(VelkorDeformItem, AStoredItemWithoutBonesPutsEveryVertexAtTheOrigin) {
     EXPECT_FALSE(item->GetRootBone());
     EXPECT_FALSE(item->GetCentreBone());
     EXPECT_EQ(item->GetDeformMeshes()[0]->GetVertexArray()->GetPositions(), (VKDVec3fVector{V3f(0, 0, 0)}));
+}
+
+// A scale, a bone scale or a morph weight that is no number would reach every bone and vertex below it:
+// each setter keeps what it had, and the vertices stay where the good values put them.
+TEST(VelkorDeformItem, SettersRefuseValuesThatAreNoNumber) {
+    StoredItem stored(kHumanoid);
+    const VKDName mesh = stored.AddMesh("m", {V3f(0, 1, 0)}, {V3f(0, 0, 1)});
+    stored.AddSkin(mesh, 2, {{0, 1.0}});
+    const VKDName shape = stored.AddShape("s", mesh, {{0, {V3f(4, 0, 0), V3f(0, 0, 0)}}});
+    const auto item = stored.Deform();
+    const VKDName hips = item->GetCentreBone()->GetName();
+    item->SetShapeWeights({{shape, 0.5}});
+    item->Update();
+    const auto& vertices = *item->GetDeformMeshes()[0]->GetVertexArray();
+    const V3f before = vertices.GetPositions()[0];
+    for (const auto& row : testkit::NonFiniteFloats()) {
+        const double bad = row.value;
+        item->SetScale(bad);
+        EXPECT_EQ(item->GetScale(), 1.0) << row.what;
+        item->SetBoneScales({{hips, V3d(1.0, bad, 1.0)}});
+        EXPECT_TRUE(item->GetBoneScales().empty()) << row.what;
+        item->SetShapeWeights({{shape, bad}});
+        EXPECT_EQ(item->GetShapeWeights().at(shape), 0.5) << row.what;
+        item->Update();
+        EXPECT_EQ(vertices.GetPositions()[0], before) << row.what;
+    }
 }

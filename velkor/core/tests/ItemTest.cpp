@@ -431,6 +431,64 @@ TEST(VelkorAttachInfo, ResolvedIntoTheFrameOfTheBonesStart) {
     EXPECT_TRUE(ResolveAttachInfo(nullptr, info).nodeName.GetUuid().IsNil());
 }
 
+// Constraints whose targets steer each other's references would set each other's targets for ever: the
+// one that would close the loop is refused, by the maker and by a new reference; a chain without a loop
+// is taken and settles.
+TEST(VelkorConstraint, AConstraintThatWouldCloseALoopIsRefused) {
+    auto p = CreatePlacement(), q = CreatePlacement(), r = CreatePlacement();
+    EXPECT_FALSE(CreateRotPosConstraint(p, p)) << "a placement held in its own frame";
+    auto child = CreatePlacement();
+    child->SetParent(p);
+    EXPECT_FALSE(CreateRotPosConstraint(p, child)) << "a placement held in the frame of one below it";
+    const auto pq = CreateRotPosConstraint(p, q);
+    ASSERT_TRUE(pq);
+    EXPECT_FALSE(CreateRotPosConstraint(q, p)) << "two placements holding each other";
+    const auto qr = CreateRotPosConstraint(q, r);
+    ASSERT_TRUE(qr) << "a chain";
+    EXPECT_FALSE(CreateRotPosConstraint(r, p)) << "three placements in a ring";
+    auto s = CreatePlacement();
+    const auto rs = CreateRotPosConstraint(r, s);
+    ASSERT_TRUE(rs);
+    rs->SetReference(p);
+    EXPECT_EQ(rs->GetReference(), s) << "a new reference that closes the ring is ignored";
+    // The chain settles: r follows s, q follows r, p follows q.
+    pq->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    qr->SetLocation(VKDLocation(V3d(0, 1, 0), Quatd(1, 0, 0, 0)));
+    rs->SetLocation(VKDLocation(V3d(0, 0, 1), Quatd(1, 0, 0, 0)));
+    s->SetLocation(VKDLocation(V3d(5, 5, 5), kQuarterZ));
+    const auto relative = [](const std::shared_ptr<VKIPlacement>& a, const std::shared_ptr<VKIPlacement>& b) {
+        return a->GetLocationRelativeTo(b).GetPosition();
+    };
+    EXPECT_LT((relative(r, s) - V3d(0, 0, 1)).length(), 1e-12);
+    EXPECT_LT((relative(q, r) - V3d(0, 1, 0)).length(), 1e-12);
+    EXPECT_LT((relative(p, q) - V3d(1, 0, 0)).length(), 1e-12);
+    // A ring through the whole chain.
+    EXPECT_FALSE(CreateRotPosConstraint(s, p));
+}
+
+// Constraints made without a loop close one when a placement is moved under another: while the loop
+// stands neither sets its target, and once it is opened again both follow. A listener opens it after
+// many signals, so that a drain that would run for ever ends.
+TEST(VelkorConstraint, ALoopClosedByNewParentsIsNotFollowed) {
+    auto a = CreatePlacement(), b = CreatePlacement(), c = CreatePlacement(), d = CreatePlacement();
+    const auto ab = CreateRotPosConstraint(a, b), cd = CreateRotPosConstraint(c, d);
+    ASSERT_TRUE(ab && cd);
+    ab->SetLocation(VKDLocation(V3d(1, 0, 0), Quatd(1, 0, 0, 0)));
+    cd->SetLocation(VKDLocation(V3d(0, 1, 0), Quatd(1, 0, 0, 0)));
+    constexpr int kMany = 10000;
+    int signals = 0;
+    const auto counting = a->ConnectChanged([&] {
+        if (++signals == kMany) b->SetParent(nullptr);
+    });
+    d->SetParent(a);
+    b->SetParent(c);
+    b->SetLocation(VKDLocation(V3d(0, 0, 1), Quatd(1, 0, 0, 0)));
+    EXPECT_LT(signals, 10) << "a follows b under c, and c follows d under a";
+    b->SetParent(nullptr);
+    EXPECT_LT((a->GetLocationRelativeTo(b).GetPosition() - V3d(1, 0, 0)).length(), 1e-12) << "the loop opened";
+    EXPECT_LT((c->GetLocationRelativeTo(d).GetPosition() - V3d(0, 1, 0)).length(), 1e-12) << "the loop opened";
+}
+
 TEST(VelkorConstraint, TheTargetFollowsTheReferenceAndIsPutBack) {
     EXPECT_FALSE(CreateRotPosConstraint(nullptr, CreatePlacement()));
     auto target = CreatePlacement(), reference = CreatePlacement(), grand = CreatePlacement();

@@ -2,6 +2,7 @@
 // Test fixture: the motion capture's joints (velkor/physics/tests/BvhSkeleton.h) as a character, a
 // deformable item whose bones are the joints as recorded under a root of their own, wrapped in an Nnb item,
 // and a mapping of the mannequin's bones onto the capture's joints.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "velkor/mannequin/VKCNnbItem.h"
 #include "velkor/mannequin/tests/MannequinTestKit.h"
 #include "velkor/physics/tests/BvhSkeleton.h"
+#include "velkor/serialize/VKCCatalogCharacterPart.h"
 
 namespace mannequintest {
 
@@ -24,7 +26,15 @@ struct Character {
     std::shared_ptr<VKCDeformItem> item;
     std::shared_ptr<VKCNnbItem> nnb;
 
-    Character() {
+    // Bones of the character's own beyond the capture's joints, each after its parent.
+    struct ExtraBone {
+        std::string name;
+        std::string parent;
+        V3d offset;
+    };
+
+    // With the joints named in offsets at the offsets given instead of the capture's.
+    explicit Character(const std::vector<ExtraBone>& extra = {}, const std::map<std::string, V3d>& offsets = {}) {
         joints = bvhtest::ReadJoints();
         preset.name = names("capture");
         std::vector<VKDPresetNode> nodes;
@@ -35,7 +45,15 @@ struct Character {
             VKDPresetNode node;
             node.name = names(j.name);
             node.parentName = names(j.parent.empty() ? "CaptureRoot" : j.parent);
-            node.SetLocation(VKDLocation(j.offset, Quatd()));
+            const auto moved = offsets.find(j.name);
+            node.SetLocation(VKDLocation(moved == offsets.end() ? j.offset : moved->second, Quatd()));
+            nodes.push_back(node);
+        }
+        for (const auto& bone : extra) {
+            VKDPresetNode node;
+            node.name = names(bone.name);
+            node.parentName = names(bone.parent);
+            node.SetLocation(VKDLocation(bone.offset, Quatd()));
             nodes.push_back(node);
         }
         preset.SetBoneNodes(nodes);
@@ -65,6 +83,16 @@ struct Character {
         info->SetSrcNameMatrices(RestList(BuildNnbSkeleton(rest)));
         info->SetDstNameMatrices(RestList(item->GetRootBone()));
         return info;
+    }
+
+    // A body part carrying the character as its model and the mapping onto it.
+    boost::intrusive_ptr<VKCCatalogBodyPart> BodyPart(const VKDUuid& uuid) {
+        auto part = VKCCatalogBodyPart::Create();
+        part->SetUuid(uuid);
+        part->SetName(names("Mannequin body"));
+        part->SetItem(preset);
+        part->SetBoneMappingInfo(MappingInfo());
+        return part;
     }
 
     std::shared_ptr<VKINode> Joint(const std::string& name) { return FindNodeById(item->GetRootBone(), names(name)); }

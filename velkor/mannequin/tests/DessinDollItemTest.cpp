@@ -25,15 +25,7 @@ VKDUuid Uuid(const char* text) {
     return uuid;
 }
 
-// A body part carrying the capture character as its model and the mapping onto it.
-boost::intrusive_ptr<VKCCatalogBodyPart> BodyPart(Character& c, const char* uuid) {
-    auto part = VKCCatalogBodyPart::Create();
-    part->SetUuid(Uuid(uuid));
-    part->SetName(c.names("Mannequin body"));
-    part->SetItem(c.preset);
-    part->SetBoneMappingInfo(c.MappingInfo());
-    return part;
-}
+boost::intrusive_ptr<VKCCatalogBodyPart> BodyPart(Character& c, const char* uuid) { return c.BodyPart(Uuid(uuid)); }
 
 } // namespace
 
