@@ -2,6 +2,7 @@
 // load and the versions of the document read last.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include <Imath/ImathMatrixAlgo.h>
@@ -24,8 +25,9 @@ namespace Velkor {
 
 namespace {
 
-// The frames one load may bake into its actions, about seven seconds of baking in all.
-constexpr int64_t kMaximumLoadBakeFrames = 100000;
+// The frames one load may bake into its actions: as many as one action may (over four hours at 60 frames a
+// second), about twelve seconds of baking at the measured 12 microseconds a frame.
+constexpr int64_t kMaximumLoadBakeFrames = 1000000;
 
 using Zantor::ZTString;
 using Object = VKCXmlTreeBinary::Object;
@@ -129,12 +131,10 @@ bool N3DMotionData::ReadDocument(ReadContext& context, const std::shared_ptr<Zan
         }
     });
 
-    const bool arranged = FinishLoadedActions(
+    return FinishLoadedActions(
         mixer, context.madeActions, context.rates,
         Imath::V3d(context.arrangeRotation.x, context.arrangeRotation.y, context.arrangeRotation.z),
         Imath::V3d(context.arrangeTranslation.x, context.arrangeTranslation.y, context.arrangeTranslation.z));
-    mixer->SortClips();
-    return arranged;
 }
 
 void N3DMotionData::ReadSection(ReadContext& context, const Node& section,
@@ -650,23 +650,36 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
                                         const std::map<const Zantor::ZTMotionData*, double>& rates,
                                         const Imath::V3d& rotation, const Imath::V3d& translation) {
     if (!mixer) return true;
+    // A refused document leaves the mixer as it was: the caller keeps what it stored, not a part of it
+    // placed wrong.
+    const auto refuse = [&](const char* reason) {
+        for (const auto& action : actions) RemoveMixerClip(mixer, action);
+        std::fprintf(stderr, "motion document refused: %s\n", reason);
+        return false;
+    };
+    // An arrangement that is no finite number places nothing anywhere.
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(rotation[i]) || !std::isfinite(translation[i]))
+            return refuse("its arrangement is no finite number");
+    // Every document this system writes arranges by the identity, and baking that would only wear the
+    // curves down.
+    const Imath::M44d arrangement = BuildArrangeMatrix(rotation, translation);
+    const bool bake = !IsIdentityArrangement(arrangement);
+    // The frames a document asks to bake are bounded over the whole load, not per action alone.
+    int64_t frames = 0;
+    for (const auto& action : actions)
+        if (bake && (frames += BakeFrameCount(action)) > kMaximumLoadBakeFrames)
+            return refuse("its arrangement asks more frames baked than a load may bake");
     for (const auto& action : actions) {
         const auto& motion = action->GetMotionData();
         const auto rate = rates.find(motion.get());
         ConvertClipFrameRate(motion, rate == rates.end() ? Zantor::ZTMotionData::kFrameRate : rate->second);
     }
-    // An arrangement that is no finite number places nothing anywhere: the document is refused.
-    for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(rotation[i]) || !std::isfinite(translation[i])) return false;
-    // Every document this system writes arranges by the identity, and baking that would only wear the
-    // curves down.
-    const Imath::M44d arrangement = BuildArrangeMatrix(rotation, translation);
-    if (IsIdentityArrangement(arrangement)) return true;
-    // The frames a document asks to bake are bounded over the whole load, not per action alone.
-    int64_t frames = 0;
-    for (const auto& action : actions)
-        if ((frames += BakeFrameCount(action)) > kMaximumLoadBakeFrames) return false;
-    for (const auto& action : actions) BakeClipCorrection(mixer, action, arrangement);
+    // The clips were added without sorting or aligning; both are done once, now that all are there.
+    mixer->SortClips();
+    AlignMixerClips(mixer);
+    if (bake)
+        for (const auto& action : actions) BakeClipCorrection(mixer, action, arrangement);
     return true;
 }
 

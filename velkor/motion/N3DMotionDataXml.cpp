@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTStream.h"
@@ -116,6 +117,7 @@ bool N3DMotionData::ParseXml(const void* bytes, size_t count, const std::shared_
     if (!mixer || !corrections) return false;
     if (!Zantor::InitializeXml()) return false;
 
+    const Zantor::ZTActionMixer::SSortDeferral sortOnce(*mixer);
     SSAXMotionTarget target;
     target.mixer = mixer;
     target.corrections = corrections;

@@ -60,6 +60,8 @@ public:
     private:
         ZTActionMixer& m_mixer;
     };
+    // Whether an SSortDeferral lives: the clips' order is not yet final.
+    bool IsSortDeferred() const noexcept { return m_sortDeferrals != 0; }
     // The timeline end of the last clip in the array; 0.0 without one.
     double GetEndTime() const noexcept;
     void CopyFrom(const std::shared_ptr<ZTActionMixer>& other);

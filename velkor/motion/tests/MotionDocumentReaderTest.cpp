@@ -741,26 +741,66 @@ TEST(MotionDocumentReader, KeysThatAreNoFiniteNumbersAreLeftOut) {
         }
 }
 
+// A refused document leaves the mixer holding what it held before, in both forms.
 TEST(MotionDocumentReader, HostileArrangementsAreRefused) {
-    for (const float bad : {NAN, INFINITY}) {
+    const auto arranged = [](float rotation, int actions, int frames) {
         Doc doc;
         auto actor = doc.Section("Actor");
-        actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, bad, 0);
-        auto node = AddClip(*actor, 0, 10)->AddChild(ZTString("Node"));
-        node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+        actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, rotation, 0);
+        for (int i = 0; i < actions; ++i) {
+            auto node = AddClip(*actor, 0, frames)->AddChild(ZTString("Node"));
+            node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+        }
+        return doc.Bytes();
+    };
+    // The older form reads its numbers as fractions, which are always finite; into a mixer that holds
+    // actions it takes the arrangement's translation only.
+    const auto xml = [](const std::string& shift, int actions, int frames) {
+        std::string text = "<dorudidurizidaz><Actor><Arrange><Translation X=\"" + shift + "\" Y=\"0\" Z=\"0\"/></Arrange>";
+        for (int i = 0; i < actions; ++i)
+            text += "<ActionNodeClip><TimeClip><Start>0</Start><End>" + std::to_string(frames) +
+                    "</End></TimeClip><Node Name=\"t_hara\"/></ActionNodeClip>";
+        text += "</Actor></dorudidurizidaz>";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    // Two actions of 600,000 frames each: each alone may be baked, together they ask more than a load may.
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> documents{
+        {"NaN", arranged(NAN, 1, 10)},
+        {"infinity", arranged(INFINITY, 1, 10)},
+        {"past the budget", arranged(90, 2, 600000)},
+        {"xml past the budget", xml("10", 2, 600000)},
+    };
+    for (const auto& [what, bytes] : documents) {
         Loaded loaded;
-        EXPECT_FALSE(loaded.From(doc.Bytes()).result) << bad;
+        const auto before = Clip("before", 0, 4, 0, 4);
+        loaded.mixer->AppendClip(before);
+        EXPECT_FALSE(loaded.From(bytes).result) << what;
+        ASSERT_EQ(loaded.mixer->GetClips().size(), 1u) << what;
+        EXPECT_EQ(loaded.mixer->GetClips()[0], before) << what;
     }
-    Doc doc;
-    auto actor = doc.Section("Actor");
-    actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, 90, 0);
-    // Two actions of 60,000 frames each: each alone may be baked, together they ask more than a load may.
-    for (int i = 0; i < 2; ++i) {
-        auto node = AddClip(*actor, 0, 60000)->AddChild(ZTString("Node"));
-        node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
-    }
+}
+
+// An older capture of 31 minutes in 11 actions, turned a quarter: under the budget, baked and accepted.
+TEST(MotionDocumentReader, ALongArrangedCaptureOpensArranged) {
+    std::string text = "<dorudidurizidaz><Actor><Arrange><Rotation X=\"0\" Y=\"90\" Z=\"0\"/></Arrange>";
+    for (int i = 0; i < 11; ++i)
+        text += "<ActionNodeClip><TimeClip><Start>" + std::to_string(i * 10001) + "</Start><End>" +
+                std::to_string(i * 10001 + 10000) +
+                "</End></TimeClip><Node Name=\"t_hara\"><Translation X=\"10\"/></Node></ActionNodeClip>";
+    text += "</Actor></dorudidurizidaz>";
     Loaded loaded;
-    EXPECT_FALSE(loaded.From(doc.Bytes()).result);
+    ASSERT_TRUE(loaded.From(std::vector<uint8_t>(text.begin(), text.end())).result);
+    ASSERT_EQ(loaded.mixer->GetClips().size(), 11u);
+    for (const auto& clip : loaded.mixer->GetClips()) {
+        const auto* character = dynamic_cast<VKCCharacterMotion*>(clip->GetMotionData()->GetExtension().get());
+        ASSERT_TRUE(character);
+        const auto hips = character->FindSlotByName(ZTString("t_hara"));
+        ASSERT_TRUE(hips);
+        // Turned a quarter about the vertical: the hips keep their distance and leave the X axis.
+        const Imath::V3d p = hips->EvaluateTranslation(clip->GetSourceStart());
+        EXPECT_NEAR(p.length(), 10, 1e-6) << p;
+        EXPECT_NEAR(p.x, 0, 1e-6) << p;
+    }
 }
 
 // Motions load on job threads too: each thread sees the version of its own last load, binary or XML.
