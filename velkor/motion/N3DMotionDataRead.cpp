@@ -77,6 +77,14 @@ int32_t InterpolationCode(const ZTString& text) {
     return Zantor::ZTFCurveKey::kAutomatic;
 }
 
+// A number that is no finite number is skipped where it is read, as if its element were missing: played or
+// saved again, it would carry the NaN into everything the value moves.
+bool Finite(double v) { return std::isfinite(v); }
+bool Finite(const Imath::V3f& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const Imath::V2d& v) { return Finite(v.x) && Finite(v.y); }
+bool Finite(const Imath::V3d& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const Imath::Quatd& q) { return Finite(q.r) && Finite(q.v); }
+
 // The fixed humanoid record when the text names one, else the fixed feature point record or a new name.
 VKDName PointOfInterestName(const ZTString& text) {
     VKDName name = GetHumanoidBoneName(text);
@@ -205,6 +213,7 @@ std::shared_ptr<Zantor::ZTMotionClip> N3DMotionData::ReadActionNodeClip(
 void N3DMotionData::ReadTimeClip(ReadContext& context, const Node& element, Zantor::ZTMotionClip& action) {
     ForEachChild(element, [&](const Node& child) {
         Zantor::STimeRange range = action.GetTimelineRange();
+        if (!Finite(ValueOf(child).GetReal())) return;
         if (Named(child, u"Start")) {
             const double v = ValueOf(child).GetReal();
             if (context.firstStartPending) {
@@ -226,6 +235,7 @@ void N3DMotionData::ReadMotionClip(const Node& element, Zantor::ZTMotionClip& ac
         Zantor::STimeRange range = action.GetSourceRange();
         // The motion range keeps single precision, as the document always stored it.
         const double v = double(float(ValueOf(child).GetReal()));
+        if (!Finite(v)) return;
         if (Named(child, u"Start"))
             range.start = v;
         else if (Named(child, u"End"))
@@ -249,6 +259,7 @@ void N3DMotionData::ReadMotionBlend(const Node& element, Zantor::ZTMotionClip& a
     };
     ForEachChild(element, [&](const Node& child) {
         const Object& value = ValueOf(child);
+        if ((Named(child, u"ShiftBlend") || Named(child, u"NextBlend")) && !Finite(value.GetReal())) return;
         if (Named(child, u"ShiftBlend")) {
             Zantor::STimeRange r = transition->GetRange();
             r.start = -value.GetReal();
@@ -272,6 +283,7 @@ void N3DMotionData::ReadMotionBlend(const Node& element, Zantor::ZTMotionClip& a
 void N3DMotionData::ReadOffsetTransform(const Node& element, Zantor::SMotionOffsetTransform& transform) {
     ForEachChild(element, [&](const Node& child) {
         const Imath::V3f& v = ValueOf(child).float3Value;
+        if (!Finite(v)) return;
         if (Named(child, u"Rotation")) {
             // Each angle is the second double of its entry.
             std::array<double, 6> entries = transform.GetRotationEntries();
@@ -287,17 +299,18 @@ void N3DMotionData::ReadOffsetTransform(const Node& element, Zantor::SMotionOffs
 
 void N3DMotionData::ReadTimeInfo(ReadContext& context, const Node& element, const Zantor::ZTMotionData& motion) {
     ForEachChild(element, [&](const Node& child) {
-        if (Named(child, u"Rate")) context.rates[&motion] = ValueOf(child).GetReal();
+        if (Named(child, u"Rate") && Finite(ValueOf(child).GetReal()))
+            context.rates[&motion] = ValueOf(child).GetReal();
     });
 }
 
 void N3DMotionData::ReadAdditionalData(const Node& element, Zantor::ZTMotionClip& action) {
+    // Gathered and given back once: a copy of the whole map for each entry cost the square of its size.
+    Zantor::ZTMotionClip::AdditionalData data = action.GetAdditionalData();
     ForEachChild(element, [&](const Node& child) {
-        if (!Named(child, u"Data")) return;
-        Zantor::ZTMotionClip::AdditionalData data = action.GetAdditionalData();
-        data[AttributeText(child, "Name")] = ValueOf(child).GetString();
-        action.SetAdditionalData(data);
+        if (Named(child, u"Data")) data[AttributeText(child, "Name")] = ValueOf(child).GetString();
     });
+    action.SetAdditionalData(data);
 }
 
 // ---- Named values, curves and bone records ----
@@ -328,6 +341,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
                 break;
             case VKCXmlTreeBinary::Single:
             case VKCXmlTreeBinary::Double:
+                if (!Finite(o.GetReal())) return;
                 if (!value)
                     value = std::make_shared<ZTNamedDoubleValue>(name, o.GetReal());
                 else if (auto* s = value->AsSingleValue())
@@ -336,6 +350,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
             case VKCXmlTreeBinary::Float2: {
                 Imath::V2d v(0.0, 0.0);
                 o.GetFloat2(v);
+                if (!Finite(v)) return;
                 if (!value)
                     value = std::make_shared<ZTNamedVector2Value>(name, v.x, v.y);
                 else if (auto* v2 = value->AsVector2Value())
@@ -345,6 +360,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
             case VKCXmlTreeBinary::Float3: {
                 Imath::V3d v(0.0, 0.0, 0.0);
                 o.GetFloat3(v);
+                if (!Finite(v)) return;
                 if (!value)
                     value = std::make_shared<ZTNamedVector3Value>(name, v.x, v.y, v.z);
                 else if (auto* v3 = value->AsVector3Value())
@@ -353,6 +369,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
             }
             case VKCXmlTreeBinary::Quat: {
                 const Imath::Quatd q = o.GetQuat();
+                if (!Finite(q)) return;
                 if (!value)
                     value = std::make_shared<ZTNamedQuatValue>(name, q.r, q.v.x, q.v.y, q.v.z);
                 else if (auto* qv = value->AsQuatValue())
@@ -486,6 +503,7 @@ std::shared_ptr<VKDAnimationTransform> N3DMotionData::ReadNode(const Node& eleme
     ForEachChild(element, [&](const Node& child) {
         if (Named(child, u"Scaling") || Named(child, u"Rotation") || Named(child, u"Translation")) {
             const Imath::V3f& v = ValueOf(child).float3Value;
+            if (!Finite(v)) return;
             const int32_t base = kindBase(child.name);
             transform->SetValue(base, v.x);
             transform->SetValue(base + 1, v.y);
@@ -575,7 +593,8 @@ void N3DMotionData::ReadBoneLengthInfo(const Node& element, VKDPoseCorrectionCon
     if (names.empty()) names = GetDefaultBoneLengthNames();
     if (names.size() != lengths.size()) return;
     for (size_t i = 0; i < names.size(); ++i)
-        configuration.SetBoneLength(GetHumanoidBoneName(names[i]), lengths[i].x, lengths[i].y, lengths[i].z);
+        if (Finite(lengths[i]))
+            configuration.SetBoneLength(GetHumanoidBoneName(names[i]), lengths[i].x, lengths[i].y, lengths[i].z);
 }
 
 void N3DMotionData::ReadAttachInfo(const Node& element, VKDPoseCorrectionConfig& configuration) {
@@ -588,10 +607,13 @@ void N3DMotionData::ReadAttachInfo(const Node& element, VKDPoseCorrectionConfig&
             // Fewer than 16 numbers cannot make a matrix: the offset stays.
             if (o.singleArray.size() < 16) return;
             M44d m;
-            for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = o.singleArray[size_t(i)];
+            for (int i = 0; i < 16; ++i) {
+                if (!Finite(o.singleArray[size_t(i)])) return;
+                m[i / 4][i % 4] = o.singleArray[size_t(i)];
+            }
             attach.SetOffsetFromMatrix(m);
         } else if (Named(child, u"Ratio")) {
-            attach.SetRatio(o.doubleValue);
+            if (Finite(o.doubleValue)) attach.SetRatio(o.doubleValue);
         }
     });
     configuration.SetAttachInfo(attach);
@@ -600,7 +622,7 @@ void N3DMotionData::ReadAttachInfo(const Node& element, VKDPoseCorrectionConfig&
 void N3DMotionData::ReadFeaturePointInfoList(const Node& element, VKDPoseCorrectionConfig& configuration) {
     VKDFeaturePointInfoList points = configuration.GetFeaturePointInfoList();
     ForEachChild(element, [&](const Node& child) {
-        if (!Named(child, u"FeaturePoint")) return;
+        if (!Named(child, u"FeaturePoint") || !Finite(ValueOf(child).float3Value)) return;
         VKDFeaturePointInfo point;
         point.name = GetFeaturePointName(AttributeText(child, "FpName"));
         point.SetBone(GetHumanoidBoneName(AttributeText(child, "BoneName")));

@@ -197,10 +197,11 @@ bool N3DMotionData::ReadClips(const Chain& chain, size_t at, SSAXMotionTarget& t
     const auto& motion = action->GetMotionData();
 
     if (EndsAt(chain, at)) {
-        if (target.actorSeen) {
-            motion->SetExtension(std::make_shared<VKCCharacterMotion>(target.boneTransforms));
-            target.boneTransforms.clear();
-        }
+        if (target.actorSeen) motion->SetExtension(std::make_shared<VKCCharacterMotion>(target.boneTransforms));
+        // Bone records belong to their action: an action read before the "Actor" section keeps none, and
+        // hands none to the next.
+        target.boneTransforms.clear();
+        target.boneByName.clear();
         target.currentAction.reset();
         return true;
     }
@@ -257,8 +258,6 @@ bool N3DMotionData::ReadClips(const Chain& chain, size_t at, SSAXMotionTarget& t
             }
         }
     } else if (Is(chain, child, "CorrectionInfoList")) {
-        ZTString listName;
-        chain[child]->GetAttribute("Name", listName);
         if (EndsAt(chain, child)) {
             target.correctionStarted = false;
             return true;
@@ -283,6 +282,8 @@ bool N3DMotionData::ReadClips(const Chain& chain, size_t at, SSAXMotionTarget& t
             (*target.corrections)[key] = list;
         }
         if (!target.correctionStarted || list->empty()) {
+            ZTString listName;
+            chain[child]->GetAttribute("Name", listName);
             VKDPoseCorrectionInfo record;
             record.SetName(listName);
             list->push_back(record);
@@ -307,12 +308,7 @@ bool N3DMotionData::ReadXmlNode(const Chain& chain, size_t at, SSAXMotionTarget&
         node.GetAttribute("Name", name);
         int32_t extension = 0;
         node.GetAttributeAsInt("IsExtension", extension);
-        std::shared_ptr<VKDAnimationTransform> record;
-        for (const auto& t : target.boneTransforms)
-            if (t && t->GetName().GetView() == name.GetView()) {
-                record = t;
-                break;
-            }
+        std::shared_ptr<VKDAnimationTransform>& record = target.boneByName[std::u16string(name.GetView())];
         if (!record) {
             record = std::make_shared<VKDAnimationTransform>(name, -1, extension != 0 ? 1 : 0, 0,
                                                              VKDAnimationTransform::Values{1, 1, 1, 0, 0, 0, 0, 0, 0});
@@ -483,8 +479,22 @@ bool N3DMotionData::ReadXmlCorrectionConfig(const Chain& chain, size_t at, SSAXM
                                             const ZTString& text) {
     if (!chain[at] || !target.config) return false;
     VKDPoseCorrectionConfig& config = *target.config;
-    VKDAttachInfo attach = config.GetAttachInfo();
-    VKDFeaturePointInfoList points = config.GetFeaturePointInfoList();
+    // The section's attach record and feature points are worked on in the target and given back once, at
+    // the section's end tag: copied at every end tag inside it, they cost the square of their number.
+    if (target.configElement != chain[at].get()) {
+        target.configElement = chain[at].get();
+        target.attach = config.GetAttachInfo();
+        target.featurePoints = config.GetFeaturePointInfoList();
+    }
+    VKDAttachInfo& attach = target.attach;
+    VKDFeaturePointInfoList& points = target.featurePoints;
+    if (EndsAt(chain, at)) {
+        config.SetAttachInfo(attach);
+        config.SetFeaturePoints(points);
+        target.configElement = nullptr;
+        points.clear();
+        return true;
+    }
     const size_t child = at + 1, grandchild = at + 2;
     if (EndsAt(chain, grandchild)) {
         const SAXElement& e = *chain[grandchild];
@@ -516,8 +526,6 @@ bool N3DMotionData::ReadXmlCorrectionConfig(const Chain& chain, size_t at, SSAXM
             points.push_back(point);
         }
     }
-    config.SetAttachInfo(attach);
-    config.SetFeaturePoints(points);
     return true;
 }
 

@@ -741,6 +741,88 @@ TEST(MotionDocumentReader, KeysThatAreNoFiniteNumbersAreLeftOut) {
         }
 }
 
+// Every value of the binary form that is no finite number is skipped where it is read: the document
+// loads as the one without that element (or array entry) does, and saves the same bytes.
+TEST(MotionDocumentReader, ValuesThatAreNoFiniteNumbersReadAsMissing) {
+    const char* const sites[] = {"Param single", "Param double", "Param float2", "Param float3", "Param quat",
+                                 "TimeClip Start", "TimeClip End", "MotionClip Start", "MotionClip End",
+                                 "ShiftBlend", "NextBlend", "Offset Rotation", "Offset Translation", "Rate",
+                                 "Node Rotation", "Node Translation", "Node Scaling", "BoneLength", "Ratio",
+                                 "Attach Offset", "FeaturePoint"};
+    // The document with every element; the site's element holds the bad value, or is left out without one.
+    const auto build = [](const std::string& site, const float* bad) {
+        const auto take = [&](const char* name, float good, float& out) {
+            if (site == name && !bad) return false;
+            out = site == name ? *bad : good;
+            return true;
+        };
+        float v = 0;
+        Doc doc;
+        auto actor = doc.Section("Actor");
+        auto config = actor->AddChild(ZTString("MotionCorrectionConfig"));
+        auto lengths = config->AddChild(ZTString("BoneLengthInfo"));
+        std::vector<Imath::V3f> boneLengths{Imath::V3f(1, 2, 3)};
+        std::vector<ZTString> boneNames{ZTString("hips_bb_")};
+        if (take("BoneLength", 5, v)) {
+            boneLengths.emplace_back(4, v, 6);
+            boneNames.emplace_back("neck_bb_");
+        }
+        lengths->AddValueChild(ZTString("BoneLength"), Tree::CreateFloat3ArrayObject(boneLengths));
+        lengths->AddValueChild(ZTString("BoneNames"), Tree::CreateStringArrayObject(boneNames));
+        auto attach = config->AddChild(ZTString("AttachInfo"));
+        if (take("Ratio", 0.25f, v)) attach->AddValueChild(ZTString("Ratio"), Tree::CreateDoubleObject(v));
+        if (take("Attach Offset", 2, v))
+            attach->AddValueChild(ZTString("Offset"), Tree::CreateSingleArrayObject(
+                                                          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, v, 3, 4, 1}));
+        if (take("FeaturePoint", 2, v)) {
+            auto point = config->AddChild(ZTString("FeaturePointInfoList"))->AddFloat3Child(ZTString("FeaturePoint"), 1, v, 3);
+            point->AddAttribute(ZTString("FpName"), ZTString("nose_fp_"));
+            point->AddAttribute(ZTString("BoneName"), ZTString("head_bb_"));
+        }
+        auto clip = actor->AddChild(ZTString("ActionNodeClip"));
+        clip->AddAttribute(ZTString("Name"), ZTString("c"));
+        for (const char* range : {"TimeClip", "MotionClip"}) {
+            auto element = clip->AddChild(ZTString(range));
+            if (take((std::string(range) + " Start").c_str(), 2, v))
+                element->AddValueChild(ZTString("Start"), Tree::CreateSingleObject(v));
+            if (take((std::string(range) + " End").c_str(), 40, v))
+                element->AddValueChild(ZTString("End"), Tree::CreateSingleObject(v));
+        }
+        auto blend = clip->AddChild(ZTString("MotionBlend"));
+        if (take("ShiftBlend", 4, v)) blend->AddValueChild(ZTString("ShiftBlend"), Tree::CreateSingleObject(v));
+        if (take("NextBlend", 6, v)) blend->AddValueChild(ZTString("NextBlend"), Tree::CreateSingleObject(v));
+        auto offset = blend->AddChild(ZTString("AddOffsetTransform"));
+        if (take("Offset Rotation", 20, v)) offset->AddFloat3Child(ZTString("Rotation"), 10, v, 30);
+        if (take("Offset Translation", 2, v)) offset->AddFloat3Child(ZTString("Translation"), 1, v, 3);
+        auto timeInfo = clip->AddChild(ZTString("TimeInfo"));
+        if (take("Rate", 30, v)) timeInfo->AddValueChild(ZTString("Rate"), Tree::CreateSingleObject(v));
+        auto anim = clip->AddChild(ZTString("AnimInfo"));
+        const auto param = [&](const char* name, const std::shared_ptr<Tree::Object>& object) {
+            anim->AddValueChild(ZTString("Param"), object)->AddAttribute(ZTString("Name"), ZTString(name));
+        };
+        if (take("Param single", 0.5f, v)) param("single", Tree::CreateSingleObject(v));
+        if (take("Param double", 0.5f, v)) param("double", Tree::CreateDoubleObject(v));
+        if (take("Param float2", 2, v)) param("float2", Tree::CreateFloat2Object(1, v));
+        if (take("Param float3", 2, v)) param("float3", Tree::CreateFloat3Object(1, v, 3));
+        if (take("Param quat", 0, v)) param("quat", Tree::CreateQuatObject(1, v, 0, 0));
+        auto node = clip->AddChild(ZTString("Node"));
+        node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+        for (const char* part : {"Rotation", "Translation", "Scaling"})
+            if (take((std::string("Node ") + part).c_str(), 2, v)) node->AddFloat3Child(ZTString(part), 1, v, 3);
+        return doc.Bytes();
+    };
+    const auto loadAndSave = [](const std::vector<uint8_t>& bytes) {
+        Loaded loaded;
+        EXPECT_TRUE(loaded.From(bytes).result);
+        return Save(loaded.mixer, loaded.corrections, loaded.config);
+    };
+    for (const char* site : sites) {
+        const std::vector<uint8_t> expected = loadAndSave(build(site, nullptr));
+        for (const testkit::NonFiniteFloat& bad : testkit::NonFiniteFloats())
+            EXPECT_EQ(loadAndSave(build(site, &bad.value)), expected) << site << ", " << bad.what;
+    }
+}
+
 // A refused document leaves the mixer holding what it held before, in both forms.
 TEST(MotionDocumentReader, HostileArrangementsAreRefused) {
     const auto arranged = [](float rotation, int actions, int frames) {

@@ -315,6 +315,25 @@ TEST(MotionXmlReader, ManyActionsComeOutInTimelineOrder) {
     for (size_t i = 0; i < clips.size(); ++i) EXPECT_EQ(clips[i]->GetTimelineRange().start, double(i));
 }
 
+// Bone records belong to the action they are read in: one read before the "Actor" section is not handed to
+// the first action of it, and a name repeated inside one action adds to its first record.
+TEST(MotionXmlReader, BoneRecordsStayWithTheirAction) {
+    Loaded loaded;
+    ASSERT_TRUE(loaded.From("<dorudidurizidaz><ActionNodeClip><Node Name=\"early\"/></ActionNodeClip><Actor>"
+                            "<ActionNodeClip><Node Name=\"t_hara\"><Rotation X=\"1\"/></Node>"
+                            "<Node Name=\"t_hara\"><Translation X=\"2\"/></Node></ActionNodeClip>"
+                            "</Actor></dorudidurizidaz>"));
+    ASSERT_EQ(loaded.mixer->GetClips().size(), 2u);
+    const auto* character =
+        dynamic_cast<VKCCharacterMotion*>(loaded.mixer->GetClips()[1]->GetMotionData()->GetExtension().get());
+    ASSERT_TRUE(character);
+    ASSERT_EQ(character->GetTransforms().size(), 1u);
+    const auto& hips = character->GetTransforms()[0];
+    EXPECT_EQ(Utf8(hips->GetName()), "t_hara");
+    EXPECT_EQ(hips->EvaluateRotation(0).x, 1);
+    EXPECT_EQ(hips->EvaluateTranslation(0).x, 2);
+}
+
 TEST(MotionXmlReader, OnlyTheBytesDeliveredAreParsed) {
     auto stream = std::make_shared<ShortStream>();
     const std::string text = kTwoClips;
