@@ -823,6 +823,26 @@ TEST(MotionDocumentReader, ValuesThatAreNoFiniteNumbersReadAsMissing) {
     }
 }
 
+// An attachment's offset comes back as it was saved, also scaled to nothing or mirrored by a negative scale.
+TEST(MotionDocumentReader, AttachmentScalesSurviveASave) {
+    for (const double scale : {1.0, 0.5, 0.0, -1.0, -2.5}) {
+        std::shared_ptr<VKDPoseCorrectionConfig> config;
+        const auto mixer = ActorMixer(config);
+        VKDAttachInfo attach = config->GetAttachInfo();
+        attach.SetScale(scale);
+        attach.SetOffsetRotation(scale == 0.0 ? Imath::Quatd() : Imath::Quatd(std::cos(0.3), 0, std::sin(0.3), 0));
+        config->SetAttachInfo(attach);
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(Save(mixer, nullptr, config)).result) << scale;
+        const VKDAttachInfo& back = loaded.config->GetAttachInfo();
+        EXPECT_NEAR(back.GetScale(), scale, 1e-6) << scale;
+        const M44d saved = attach.GetOffsetMatrix(), read = back.GetOffsetMatrix();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_NEAR(read[i][j], saved[i][j], 1e-6) << scale << " " << i << j;
+        EXPECT_NEAR(std::fabs(back.GetOffsetRotation() ^ attach.GetOffsetRotation()), 1, 1e-6) << scale;
+    }
+}
+
 // A refused document leaves the mixer holding what it held before, in both forms.
 TEST(MotionDocumentReader, HostileArrangementsAreRefused) {
     const auto arranged = [](float rotation, int actions, int frames) {
