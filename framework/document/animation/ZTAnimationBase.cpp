@@ -1,9 +1,26 @@
 #include "framework/document/animation/ZTAnimationBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Zantor {
+
+namespace {
+
+std::atomic<uint64_t>& ListedIdentityChanges() {
+    static std::atomic<uint64_t> changes{0};
+    return changes;
+}
+
+} // namespace
+
+uint64_t ZTAnimationBase::GetListedIdentityChanges() noexcept { return ListedIdentityChanges().load(); }
+
+void ZTAnimationBase::IdentityChanged() noexcept {
+    ++m_identityChanges;
+    if (m_listed) ++ListedIdentityChanges();
+}
 
 ZTAnimationBase::~ZTAnimationBase() = default;
 

@@ -4,18 +4,43 @@
 
 namespace Zantor {
 
+size_t ZTAnimationList::SCurveKeyHash::operator()(const SCurveKey& key) const noexcept {
+    return std::hash<std::u16string>()(key.name) * 31u + std::hash<int32_t>()(key.axis);
+}
+
+const std::unordered_map<ZTAnimationList::SCurveKey, size_t, ZTAnimationList::SCurveKeyHash>&
+ZTAnimationList::GetIndex() const {
+    if (m_indexValid && m_indexRenames == ZTAnimationBase::GetListedIdentityChanges()) return m_index;
+    m_indexRenames = ZTAnimationBase::GetListedIdentityChanges();
+    m_index.clear();
+    for (size_t i = 0; i < m_animations.size(); ++i)
+        if (const auto& a = m_animations[i]) {
+            a->MarkListed();
+            // The first of a name and axis stays.
+            m_index.emplace(SCurveKey{std::u16string(a->GetName().GetView()), a->GetAxis()}, i);
+        }
+    m_indexValid = true;
+    return m_index;
+}
+
 std::shared_ptr<ZTAnimationBase> ZTAnimationList::FindAnimation(const ZTString& name, int32_t axis) const {
-    const std::u16string_view wanted = name.GetView();
-    for (const auto& a : m_animations)
-        if (a && a->GetAxis() == axis && a->GetName().GetView() == wanted) return a;
-    return nullptr;
+    const auto& index = GetIndex();
+    const auto found = index.find(SCurveKey{std::u16string(name.GetView()), axis});
+    return found == index.end() ? nullptr : m_animations[found->second];
 }
 
 void ZTAnimationList::AddAnimation(const std::shared_ptr<ZTAnimationBase>& animation) {
     if (!animation) return;
-    if (auto old = FindAnimation(animation->GetName(), animation->GetAxis()))
-        m_animations.erase(std::find(m_animations.begin(), m_animations.end(), old));
+    SCurveKey key{std::u16string(animation->GetName().GetView()), animation->GetAxis()};
+    const auto& index = GetIndex();
+    if (const auto old = index.find(key); old != index.end()) {
+        // The curves after it move up: the index is built again when next asked.
+        m_animations.erase(m_animations.begin() + std::ptrdiff_t(old->second));
+        m_indexValid = false;
+    }
     m_animations.push_back(animation);
+    animation->MarkListed();
+    if (m_indexValid) m_index.emplace(std::move(key), m_animations.size() - 1);
     m_byNameValid = false;
 }
 
