@@ -9,6 +9,7 @@
 #include "framework/foundation/ZTException.h"
 #include "testkit/HostileXml.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/NonFiniteFloats.h"
 #include "testkit/TempPrefix.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
@@ -332,6 +333,50 @@ TEST(MotionXmlReader, BoneRecordsStayWithTheirAction) {
     EXPECT_EQ(Utf8(hips->GetName()), "t_hara");
     EXPECT_EQ(hips->EvaluateRotation(0).x, 1);
     EXPECT_EQ(hips->EvaluateTranslation(0).x, 2);
+}
+
+// Every number of the older form is read as a fraction: a text standing for no finite number reads as
+// any text that is no number does, and the document saves as with that one.
+TEST(MotionXmlReader, NumbersThatAreNoFiniteNumbersReadAsNoNumber) {
+    // "@" marks the site; every other number is given.
+    const std::vector<std::string> sites = {
+        R"(<Arrange><Rotation X="0" Y="@" Z="0"/><Translation X="1" Y="2" Z="3"/></Arrange>)",
+        R"(<Arrange><Translation X="@" Y="2" Z="3"/></Arrange>)",
+        R"(<MotionCorrectionConfig><BoneLengthInfo><BoneLength Name="hips_bb_" X="@" Y="2" Z="3"/></BoneLengthInfo></MotionCorrectionConfig>)",
+        R"(<MotionCorrectionConfig><AttachInfo><Offset>1 0 0 0 0 1 0 0 0 0 1 0 @ 5 6 1</Offset></AttachInfo></MotionCorrectionConfig>)",
+        R"(<MotionCorrectionConfig><AttachInfo><Ratio>@</Ratio></AttachInfo></MotionCorrectionConfig>)",
+        R"(<MotionCorrectionConfig><FeaturePointInfoList><FeaturePoint FpName="nose_fp_" BoneName="head_bb_" X="@" Y="2" Z="3"/></FeaturePointInfoList></MotionCorrectionConfig>)",
+        R"(<ActionNodeClip><TimeClip><Start>@</Start><End>40</End></TimeClip></ActionNodeClip>)",
+        R"(<ActionNodeClip><TimeClip><Start>0</Start><End>@</End></TimeClip><MotionClip><Start>@</Start></MotionClip></ActionNodeClip>)",
+        R"(<ActionNodeClip><TimeClip><End>40</End></TimeClip><TimeInfo><Rate>@</Rate></TimeInfo></ActionNodeClip>)",
+        R"(<ActionNodeClip><AnimInfo><Param Name="a" Value="@"/><Param Name="p" X="@" Y="2" Z="3"/></AnimInfo></ActionNodeClip>)",
+        R"(<ActionNodeClip><AnimInfo><Fcurve Type="a"><Fcurve-Key Value="@" Left-Slope="@" Right-Slope="1">@</Fcurve-Key><Fcurve-Key Value="1">5</Fcurve-Key></Fcurve></AnimInfo></ActionNodeClip>)",
+        R"(<ActionNodeClip><BodyRotationDif><QuatKeys Type="q"><Quat-Key W="@" X="0">@</Quat-Key></QuatKeys><Lean X="0" Y="1" Z="0" W="@"/></BodyRotationDif></ActionNodeClip>)",
+        R"(<ActionNodeClip><CorrectionInfoList Name="c"><MovePartInfoList><MovePartInfo PartKind="@" Weight="@"/></MovePartInfoList></CorrectionInfoList></ActionNodeClip>)",
+        R"(<ActionNodeClip><Node Name="t_hara"><Rotation X="1" Y="@" Z="3"/><Translation X="@"/><Scaling Z="@"/></Node></ActionNodeClip>)",
+    };
+    const auto loadAndSave = [](const std::string& site, const std::string& number) {
+        std::string text = site;
+        for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, number);
+        Loaded loaded;
+        EXPECT_TRUE(loaded.From("<dorudidurizidaz><Actor>" + text + "</Actor></dorudidurizidaz>")) << text;
+        // The correction table's keys are new at every load: the lists are compared by their records.
+        VKDPoseCorrectionInfoMap corrections = std::make_shared<VKDPoseCorrectionInfoTable>();
+        auto stream = std::make_shared<ZTDataStream>();
+        EXPECT_TRUE(N3DMotionData::Save(stream, loaded.mixer, corrections, loaded.config, ZTString("2.0.0")));
+        std::string records;
+        for (const auto& [key, list] : *loaded.corrections)
+            for (const auto& record : *list)
+                for (const auto& part : record.GetMoveParts())
+                    records += std::to_string(part.partKind) + " " + std::to_string(part.weight) + ";";
+        // A correction list keys its action under a new identifier: its bytes differ at every load.
+        return std::make_pair(records.empty() ? StreamBytes(stream) : std::vector<uint8_t>(), records);
+    };
+    for (const auto& site : sites) {
+        const auto expected = loadAndSave(site, "x");
+        for (const testkit::NonFiniteText& bad : testkit::NonFiniteTexts())
+            EXPECT_EQ(loadAndSave(site, bad.text), expected) << site << ", " << bad.what;
+    }
 }
 
 TEST(MotionXmlReader, OnlyTheBytesDeliveredAreParsed) {
