@@ -24,7 +24,7 @@ using Zantor::ZTString;
 
 namespace {
 
-enum class Part { kClips, kData, kFeaturePoints, kQuatKeys, kCurves, kNodes };
+enum class Part { kClips, kCorrectedClips, kData, kFeaturePoints, kQuatKeys, kCurves, kNodes, kBakedFrames };
 
 struct Row {
     const char* name;
@@ -36,11 +36,17 @@ struct Row {
 // The first size of each row: large enough that a reader costing its square shows it at 16n.
 constexpr Row kRows[] = {
     {"clips", Part::kClips, 250, false},          {"clips", Part::kClips, 250, true},
+    {"corrected_clips", Part::kCorrectedClips, 250, true},
     {"data", Part::kData, 500, false},            {"feature_points", Part::kFeaturePoints, 250, false},
     {"feature_points", Part::kFeaturePoints, 250, true},
     {"quat_keys", Part::kQuatKeys, 4000, false},  {"quat_keys", Part::kQuatKeys, 4000, true},
     {"curves", Part::kCurves, 1000, false},       {"curves", Part::kCurves, 1000, true},
     {"nodes", Part::kNodes, 500, false},          {"nodes", Part::kNodes, 500, true},
+    // The heaviest document we know of, 16,000 character actions, up to a little more than half the memory a
+    // read tree may take.
+    {"heavy_clips", Part::kClips, 1000, false},
+    // The frames an arranged capture bakes, up to the most one load may bake: 1,000,000 at 16n.
+    {"baked_frames", Part::kBakedFrames, 62500, true},
 };
 constexpr int kSteps[] = {1, 4, 16};
 
@@ -118,6 +124,17 @@ std::vector<uint8_t> BinaryDocument(Part part, int count) {
 
 std::vector<uint8_t> XmlDocument(Part part, int count) {
     std::string text = "<dorudidurizidaz><Actor Version=\"2.0.0\">";
+    // An older capture turned a quarter, in ten actions.
+    if (part == Part::kBakedFrames) {
+        text += "<Arrange><Rotation X=\"0\" Y=\"90\" Z=\"0\"/></Arrange>";
+        const int frames = count / 10;
+        for (int c = 0; c < 10; ++c)
+            text += "<ActionNodeClip><TimeClip><Start>" + std::to_string(c * frames) + "</Start><End>" +
+                    std::to_string(c * frames + frames - 1) +
+                    "</End></TimeClip><Node Name=\"t_hara\"><Translation X=\"10\"/></Node></ActionNodeClip>";
+        text += "</Actor></dorudidurizidaz>";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }
     if (part == Part::kFeaturePoints) {
         text += "<MotionCorrectionConfig><FeaturePointInfoList>";
         for (int i = 0; i < count; ++i)
@@ -125,7 +142,7 @@ std::vector<uint8_t> XmlDocument(Part part, int count) {
                     std::to_string(i) + "\" Y=\"1\" Z=\"2\"/>";
         text += "</FeaturePointInfoList></MotionCorrectionConfig>";
     }
-    const int clips = part == Part::kClips ? count : 1;
+    const int clips = part == Part::kClips || part == Part::kCorrectedClips ? count : 1;
     for (int c = 0; c < clips; ++c) {
         text += "<ActionNodeClip><TimeClip><Start>" + std::to_string(c * 10) + "</Start><End>" +
                 std::to_string(c * 10 + 10) + "</End></TimeClip><AnimInfo>";
@@ -133,6 +150,10 @@ std::vector<uint8_t> XmlDocument(Part part, int count) {
             for (int i = 0; i < count; ++i)
                 text += "<Fcurve Type=\"curve" + std::to_string(i) + "\"><Fcurve-Key Value=\"1\">0</Fcurve-Key></Fcurve>";
         text += "</AnimInfo>";
+        // A list without its key: the reader keys the action anew.
+        if (part == Part::kCorrectedClips)
+            text += "<CorrectionInfoList Name=\"c\"><MovePartInfoList><MovePartInfo PartKind=\"1\" Weight=\"0.5\"/>"
+                    "</MovePartInfoList></CorrectionInfoList>";
         if (part == Part::kQuatKeys) {
             text += "<BodyRotationDif><QuatKeys Type=\"spin\">";
             for (int i = 0; i < count; ++i) text += "<Quat-Key W=\"1\">" + std::to_string(i) + "</Quat-Key>";

@@ -26,7 +26,7 @@ namespace Velkor {
 namespace {
 
 // The frames one load may bake into its actions: as many as one action may (over four hours at 60 frames a
-// second), about twelve seconds of baking at the measured 12 microseconds a frame.
+// second), 13 seconds of baking at the 13 microseconds a frame the scale benchmark measures.
 constexpr int64_t kMaximumLoadBakeFrames = 1000000;
 
 using Zantor::ZTString;
