@@ -823,6 +823,29 @@ TEST(MotionDocumentReader, ValuesThatAreNoFiniteNumbersReadAsMissing) {
     }
 }
 
+// Free-form data: each "Data" names its entry, a later one of a name replacing the earlier, over every
+// "AdditionalData" of the action.
+TEST(MotionDocumentReader, FreeFormDataLaterEntriesWin) {
+    Doc doc;
+    auto clip = AddClip(*doc.Section("General"), 0, 10);
+    const auto data = [](Tree::Node& parent, const char* name, const char* text) {
+        parent.AddValueChild(ZTString("Data"), Tree::CreateStringObject(ZTString(text)))
+            ->AddAttribute(ZTString("Name"), ZTString(name));
+    };
+    auto first = clip->AddChild(ZTString("AdditionalData"));
+    data(*first, "a", "one");
+    data(*first, "b", "kept");
+    data(*first, "a", "two");
+    first->AddChild(ZTString("Other"));
+    data(*clip->AddChild(ZTString("AdditionalData")), "c", "three");
+    Loaded loaded;
+    ASSERT_TRUE(loaded.From(doc.Bytes()).result);
+    std::string entries;
+    for (const auto& [name, text] : loaded.mixer->GetClips()[0]->GetAdditionalData())
+        entries += Utf8(name) + "=" + Utf8(text) + ";";
+    EXPECT_EQ(entries, "a=two;b=kept;c=three;");
+}
+
 // An attachment's offset comes back as it was saved, also scaled to nothing or mirrored by a negative scale.
 TEST(MotionDocumentReader, AttachmentScalesSurviveASave) {
     for (const double scale : {1.0, 0.5, 0.0, -1.0, -2.5}) {
