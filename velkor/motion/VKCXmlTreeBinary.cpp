@@ -22,7 +22,11 @@ constexpr int32_t kTreeHeaderSize = 16;
 constexpr char kTagWithCrc[4] = {'b', 'i', 'n', 'c'};
 constexpr char kTagWithoutCrc[4] = {'b', 'i', 'n', ' '};
 
-[[noreturn]] void ThrowTree(int16_t code) { throw Zantor::ZTException(code, "", 0, ""); }
+// Fills the place from the caller's line.
+[[noreturn]] void ThrowTree(int16_t code, const char* reason, const char* file = __builtin_FILE(),
+                            int32_t line = __builtin_LINE()) {
+    throw Zantor::ZTException(code, file, line, reason);
+}
 
 // What reading takes in memory for each part of a tree, as the reader counts it before building the part
 // and the writer checks it, so that nothing is written that could not be read. make_shared adds 16 bytes
@@ -200,7 +204,7 @@ private:
     void PutMatrix(const Imath::M44f& m) { PutFloats(&m.x[0][0], 16); }
     void WriteStringRef(const ZTString& text) { PutInt32(IndexOf(text)); }
     void PutCount(size_t count) {
-        if (count > size_t(std::numeric_limits<int32_t>::max())) ThrowTree(2);
+        if (count > size_t(std::numeric_limits<int32_t>::max())) ThrowTree(2, "a count past what the form holds");
         PutInt32(int32_t(count));
     }
 
@@ -212,7 +216,7 @@ private:
         }
         const int32_t type = object->type;
         // A value object nobody gave a type cannot be stored.
-        if (type < 0 || type >= Tree::TypeCount) ThrowTree(2);
+        if (type < 0 || type >= Tree::TypeCount) ThrowTree(2, "a value without a type");
         PutInt32(1 + type);
         const Tree::Object& o = *object;
         switch (type) {
@@ -308,13 +312,11 @@ private:
     // Counted before the memory is taken, so that a tree past the bound is refused before it is built.
     void Charge(uint64_t count, uint64_t width) {
         m_memory += count * width;
-        if (m_memory > Tree::MaximumReadMemory)
-            throw Zantor::ZTException(100, __FILE__, __LINE__,
-                                      "the tree needs more memory than any written motion document");
+        if (m_memory > Tree::MaximumReadMemory) ThrowTree(100, "the tree needs more memory than a reader allows");
     }
     // Data that ends before the count it announces is data that ends early.
     void Need(uint64_t count, uint64_t width) const {
-        if (width != 0 && count > Left() / width) ThrowTree(1);
+        if (width != 0 && count > Left() / width) ThrowTree(1, "the data ends before what it announces");
     }
     const uint8_t* Take(size_t count) {
         Need(count, 1);
@@ -354,16 +356,17 @@ private:
             const uint8_t byte = *Take(1);
             value |= uint64_t(byte & 0x7F) << shift;
             if (!(byte & 0x80)) {
-                if (value > uint64_t(std::numeric_limits<int32_t>::max())) ThrowTree(100);
+                if (value > uint64_t(std::numeric_limits<int32_t>::max()))
+                    ThrowTree(100, "a text length of 2^31 or more");
                 return uint32_t(value);
             }
         }
-        ThrowTree(100);
+        ThrowTree(100, "a text length of more than five bytes");
     }
 
     void ReadStringTable() {
         const int32_t count = I32();
-        if (count < 0) ThrowTree(100);
+        if (count < 0) ThrowTree(100, "a negative text count");
         // Every entry takes at least its length byte.
         Need(uint64_t(count), 1);
         Charge(uint64_t(count), kTextReadCost);
@@ -380,7 +383,7 @@ private:
     ZTString ReadStringRef() {
         const int32_t index = I32();
         if (index == -1) return ZTString();
-        if (index < 0 || size_t(index) >= m_table.size()) ThrowTree(100);
+        if (index < 0 || size_t(index) >= m_table.size()) ThrowTree(100, "a text index outside the table");
         return m_table[size_t(index)];
     }
 
@@ -397,7 +400,7 @@ private:
         const int32_t typeIndex = I32();
         if (typeIndex == m_tree.nullIndex) return nullptr;
         const auto found = m_tagAt.find(typeIndex);
-        if (found == m_tagAt.end()) ThrowTree(100);
+        if (found == m_tagAt.end()) ThrowTree(100, "a value type outside the table");
         Charge(1, kObjectReadCost);
         auto object = std::make_shared<Object>();
         Object& o = *object;
@@ -469,9 +472,9 @@ private:
     }
 
     std::shared_ptr<Node> ReadNode(int32_t depth) {
-        if (depth > MaximumDepth) ThrowTree(100);
+        if (depth > MaximumDepth) ThrowTree(100, "nesting deeper than the form allows");
         const int32_t nameIndex = I32();
-        if (nameIndex < 0 || size_t(nameIndex) >= m_table.size()) ThrowTree(100);
+        if (nameIndex < 0 || size_t(nameIndex) >= m_table.size()) ThrowTree(100, "a node name outside the table");
         Charge(1, kNodeReadCost);
         auto node = std::make_shared<Node>(m_table[size_t(nameIndex)]);
         node->value = ReadObject();
@@ -516,16 +519,16 @@ const char* const VKCXmlTreeBinary::TypeNames[TypeCount] = {
 VKCXmlTreeBinary::~VKCXmlTreeBinary() = default;
 
 void VKCXmlTreeBinary::Write(const std::shared_ptr<Zantor::ZTStream>& destination, const char* signature) const {
-    if (!root) ThrowTree(2);
+    if (!root) ThrowTree(2, "no root");
     XmlTreeBodyWriter writer;
     writer.CollectStrings(*root);
     writer.WriteStringTable();
     // A document that no reader would take is not written over the one that is there.
-    if (writer.GetReadCost() > MaximumReadMemory)
-        throw Zantor::ZTException(2, __FILE__, __LINE__, "the tree would take more memory to read than a reader allows");
+    if (writer.GetReadCost() > MaximumReadMemory) ThrowTree(2, "the tree would take more memory to read than a reader allows");
     writer.WriteNode(*root);
     const std::vector<uint8_t>& body = writer.GetBytes();
-    if (body.size() > size_t(std::numeric_limits<int32_t>::max() - kTreeHeaderSize)) ThrowTree(2);
+    if (body.size() > size_t(std::numeric_limits<int32_t>::max() - kTreeHeaderSize))
+        ThrowTree(2, "a body past what the form holds");
 
     uint8_t header[kTreeHeaderSize];
     uint8_t sig[8];
@@ -558,7 +561,7 @@ bool VKCXmlTreeBinary::Read(const std::shared_ptr<Zantor::ZTStream>& source, con
     if (!withCrc && std::memcmp(header + 8, kTagWithoutCrc, 4) != 0) return false;
 
     const int64_t bodySize = size - kTreeHeaderSize;
-    if (bodySize > std::numeric_limits<int32_t>::max()) ThrowTree(1);
+    if (bodySize > std::numeric_limits<int32_t>::max()) ThrowTree(1, "a body past what the form holds");
     std::vector<uint8_t> body(static_cast<size_t>(bodySize));
     if (!body.empty()) in.ReadBytes(body.data(), int32_t(bodySize));
     if (withCrc) {
