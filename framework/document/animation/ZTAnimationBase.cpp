@@ -19,7 +19,7 @@ uint64_t ZTAnimationBase::GetListedIdentityChanges() noexcept { return ListedIde
 
 void ZTAnimationBase::IdentityChanged() noexcept {
     ++m_identityChanges;
-    if (m_listed) ++ListedIdentityChanges();
+    if (m_listed.load(std::memory_order_relaxed)) ++ListedIdentityChanges();
 }
 
 ZTAnimationBase::~ZTAnimationBase() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // Animation curves over time in sixtieths of a second: F-curves drive one-number values and vector
 // components, quaternion curves drive rotations.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     // Goes up whenever the name or the axis is set, so that an index of curves knows when it went stale.
     uint64_t GetIdentityChanges() const noexcept { return m_identityChanges; }
     // A curve a list has indexed by name and axis: from now on its renames go up the count below.
-    void MarkListed() const noexcept { m_listed = true; }
+    void MarkListed() const noexcept { m_listed.store(true, std::memory_order_relaxed); }
     // Goes up whenever a curve marked listed, in any list, is renamed or moved to another axis.
     static uint64_t GetListedIdentityChanges() noexcept;
 
@@ -60,7 +61,7 @@ private:
     ZTString m_name;
     int32_t m_axis = kWhole;
     uint64_t m_identityChanges = 0;
-    mutable bool m_listed = false;
+    mutable std::atomic<bool> m_listed{false};
 };
 
 class ZTAnimationFCurve final : public ZTAnimationBase {

@@ -8,9 +8,11 @@ size_t ZTAnimationList::SCurveKeyHash::operator()(const SCurveKey& key) const no
     return std::hash<std::u16string>()(key.name) * 31u + std::hash<int32_t>()(key.axis);
 }
 
-const std::unordered_map<ZTAnimationList::SCurveKey, size_t, ZTAnimationList::SCurveKeyHash>&
-ZTAnimationList::GetIndex() const {
-    if (m_indexValid && m_indexRenames == ZTAnimationBase::GetListedIdentityChanges()) return m_index;
+bool ZTAnimationList::IsIndexCurrent() const noexcept {
+    return m_indexValid && m_indexRenames == ZTAnimationBase::GetListedIdentityChanges();
+}
+
+void ZTAnimationList::RebuildIndex() {
     m_indexRenames = ZTAnimationBase::GetListedIdentityChanges();
     m_index.clear();
     for (size_t i = 0; i < m_animations.size(); ++i)
@@ -20,27 +22,35 @@ ZTAnimationList::GetIndex() const {
             m_index.emplace(SCurveKey{std::u16string(a->GetName().GetView()), a->GetAxis()}, i);
         }
     m_indexValid = true;
-    return m_index;
 }
 
 std::shared_ptr<ZTAnimationBase> ZTAnimationList::FindAnimation(const ZTString& name, int32_t axis) const {
-    const auto& index = GetIndex();
-    const auto found = index.find(SCurveKey{std::u16string(name.GetView()), axis});
-    return found == index.end() ? nullptr : m_animations[found->second];
+    // Only read here, so that threads may look up curves of one list at once.
+    if (IsIndexCurrent()) {
+        const auto found = m_index.find(SCurveKey{std::u16string(name.GetView()), axis});
+        return found == m_index.end() ? nullptr : m_animations[found->second];
+    }
+    const std::u16string_view wanted = name.GetView();
+    for (const auto& a : m_animations)
+        if (a && a->GetAxis() == axis && a->GetName().GetView() == wanted) return a;
+    return nullptr;
 }
 
 void ZTAnimationList::AddAnimation(const std::shared_ptr<ZTAnimationBase>& animation) {
     if (!animation) return;
+    if (!IsIndexCurrent()) RebuildIndex();
     SCurveKey key{std::u16string(animation->GetName().GetView()), animation->GetAxis()};
-    const auto& index = GetIndex();
-    if (const auto old = index.find(key); old != index.end()) {
-        // The curves after it move up: the index is built again when next asked.
+    const auto old = m_index.find(key);
+    if (old != m_index.end()) {
+        // The curves after it move up, and a second of its name and axis may come first now.
         m_animations.erase(m_animations.begin() + std::ptrdiff_t(old->second));
-        m_indexValid = false;
+        m_animations.push_back(animation);
+        RebuildIndex();
+    } else {
+        m_animations.push_back(animation);
+        animation->MarkListed();
+        m_index.emplace(std::move(key), m_animations.size() - 1);
     }
-    m_animations.push_back(animation);
-    animation->MarkListed();
-    if (m_indexValid) m_index.emplace(std::move(key), m_animations.size() - 1);
     m_byNameValid = false;
 }
 
@@ -86,6 +96,7 @@ std::shared_ptr<ZTAnimationList> ZTAnimationList::Clone() const {
     c->m_animations.reserve(m_animations.size());
     for (const auto& a : m_animations)
         if (a) c->m_animations.push_back(a->Clone());
+    c->RebuildIndex();
     c->m_children.reserve(m_children.size());
     for (const auto& child : m_children)
         if (child) c->m_children.push_back(child->Clone());

@@ -64,8 +64,8 @@ private:
     mutable std::vector<ZTAnimationBase*> m_byName;
     mutable std::vector<uint64_t> m_byNameIdentities;
     mutable bool m_byNameValid = false;
-    // Where FindAnimation's curve of each name and axis stands in the array: kept as curves are added while
-    // no listed curve anywhere is renamed, rebuilt after a replacement or a rename.
+    // Where FindAnimation's curve of each name and axis stands in the array: kept by AddAnimation and
+    // Clone while no listed curve anywhere is renamed; until they build it again, FindAnimation searches.
     struct SCurveKey {
         std::u16string name;
         int32_t axis;
@@ -74,10 +74,11 @@ private:
     struct SCurveKeyHash {
         size_t operator()(const SCurveKey& key) const noexcept;
     };
-    const std::unordered_map<SCurveKey, size_t, SCurveKeyHash>& GetIndex() const;
-    mutable std::unordered_map<SCurveKey, size_t, SCurveKeyHash> m_index;
-    mutable bool m_indexValid = false;
-    mutable uint64_t m_indexRenames = 0;
+    bool IsIndexCurrent() const noexcept;
+    void RebuildIndex();
+    std::unordered_map<SCurveKey, size_t, SCurveKeyHash> m_index;
+    bool m_indexValid = false;
+    uint64_t m_indexRenames = 0;
 };
 
 // Walks a list's curves in name order beside a walk over names in that order.
