@@ -484,3 +484,22 @@ TEST(MotionXmlReader, AttributeTexts) {
     EXPECT_EQ(shortOne[5], 1);
     EXPECT_EQ(ParseDouble(ZTString("abc")), 0.0);
 }
+
+// A document that fails part-way is refused as one past the bake budget is: the actions it made are taken
+// back out, and the mixer's own clips stay as they were.
+TEST(MotionXmlReader, ADocumentFailingPartWayLeavesTheMixerAsItWas) {
+    for (const std::string& text :
+         {std::string("<dorudidurizidaz><ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip>"
+                      "</ActionNodeClip><ActionNodeClip><TimeClip><Start>5</Start>"),
+          std::string("<dorudidurizidaz><Actor><ActionNodeClip><TimeClip><End>5</End></TimeClip></ActionNodeClip>"
+                      "<ActionNodeClip></Wrong></Actor></dorudidurizidaz>")}) {
+        SCOPED_TRACE(text);
+        Loaded loaded;
+        auto old = loaded.mixer->AddClip(ZTString("old"), STimeRange{0, 10}, std::make_shared<ZTNamedValueMap>());
+        EXPECT_FALSE(loaded.From(text));
+        ASSERT_EQ(loaded.mixer->GetClips().size(), 1u);
+        EXPECT_EQ(loaded.mixer->GetClips()[0], old);
+        EXPECT_EQ(old->GetTimelineRange().start, 0);
+        EXPECT_EQ(old->GetTimelineRange().end, 10);
+    }
+}
