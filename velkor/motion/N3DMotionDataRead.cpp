@@ -675,7 +675,7 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
     // A refused document leaves the mixer as it was: the caller keeps what it stored, not a part of it
     // placed wrong.
     const auto refuse = [&](const char* reason) {
-        for (const auto& action : actions) RemoveMixerClip(mixer, action);
+        mixer->RemoveClips(actions);
         std::fprintf(stderr, "motion document refused: %s\n", reason);
         return false;
     };

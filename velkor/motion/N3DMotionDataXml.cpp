@@ -137,7 +137,7 @@ bool N3DMotionData::ParseXml(const void* bytes, size_t count, const std::shared_
     if (!completed || handler.stop) {
         std::fputs("Unexpected Exception \n", stdout);
         // Refused part-way, as past the bake budget: the clips it added, never aligned, go again.
-        for (const auto& action : target.madeActions) RemoveMixerClip(mixer, action);
+        mixer->RemoveClips(target.madeActions);
         return false;
     }
     return FinishLoadedActions(mixer, target.madeActions, target.rates,

@@ -44,6 +44,8 @@ public:
     void AppendClip(const std::shared_ptr<ZTMotionClip>& clip);
     // The first entry holding that very clip.
     void RemoveClip(const std::shared_ptr<ZTMotionClip>& clip);
+    // The first entry of each, in one pass over the array, the others keeping their order.
+    void RemoveClips(const Clips& clips);
     // By timeline start; clips with equal starts may come in any order.
     void SortClips();
     // While one lives, AddClip appends without sorting; the last one to go sorts once. A reader that adds

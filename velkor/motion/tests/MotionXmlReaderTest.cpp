@@ -1,6 +1,7 @@
 // The older XML form of motion documents: its sections read into a mixer, a table of corrections and a
 // configuration; the text rules of its attributes; and hostile documents refused without reaching out.
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <fstream>
 
@@ -502,4 +503,26 @@ TEST(MotionXmlReader, ADocumentFailingPartWayLeavesTheMixerAsItWas) {
         EXPECT_EQ(old->GetTimelineRange().start, 0);
         EXPECT_EQ(old->GetTimelineRange().end, 10);
     }
+}
+
+// Taking a refused document's actions out costs what reading them did: removed one by one from the front,
+// each moved every clip after it.
+TEST(MotionXmlReader, ARefusedDocumentOfManyActionsIsTakenOutInLinearTime) {
+    std::string text = "<dorudidurizidaz>";
+    for (int i = 0; i < 128000; ++i)
+        text += "<ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip></ActionNodeClip>";
+    const auto fastest = [&](const std::string& document, size_t clips) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            Loaded loaded;
+            const auto start = std::chrono::steady_clock::now();
+            loaded.From(document);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(loaded.mixer->GetClips().size(), clips);
+        }
+        return best;
+    };
+    const double read = fastest(text + "</dorudidurizidaz>", 128000);
+    const double refused = fastest(text + "<ActionNodeClip>", 0);
+    EXPECT_LT(refused, 4 * read) << "read " << read << " s, refused " << refused << " s";
 }
