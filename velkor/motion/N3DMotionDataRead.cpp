@@ -305,12 +305,12 @@ void N3DMotionData::ReadTimeInfo(ReadContext& context, const Node& element, cons
 }
 
 void N3DMotionData::ReadAdditionalData(const Node& element, Zantor::ZTMotionClip& action) {
-    // Gathered and given back once: a copy of the whole map for each entry cost the square of its size.
-    Zantor::ZTMotionClip::AdditionalData data = action.GetAdditionalData();
+    // Entered where the action keeps them: a copy of the whole map for each entry, or for each section of
+    // an action with many, cost the square of their number.
+    Zantor::ZTMotionClip::AdditionalData& data = action.GetAdditionalData();
     ForEachChild(element, [&](const Node& child) {
         if (Named(child, u"Data")) data[AttributeText(child, "Name")] = ValueOf(child).GetString();
     });
-    action.SetAdditionalData(data);
 }
 
 // ---- Named values, curves and bone records ----

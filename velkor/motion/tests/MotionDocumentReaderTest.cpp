@@ -3,6 +3,7 @@
 // curves, bone records and corrections, and the versions of the last load on each thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -844,6 +845,37 @@ TEST(MotionDocumentReader, FreeFormDataLaterEntriesWin) {
     for (const auto& [name, text] : loaded.mixer->GetClips()[0]->GetAdditionalData())
         entries += Utf8(name) + "=" + Utf8(text) + ";";
     EXPECT_EQ(entries, "a=two;b=kept;c=three;");
+}
+
+// Free-form data spread over many sections of one action reads in the time the same entries in one section
+// do: a copy of the whole map for each section cost the square of their number.
+TEST(MotionDocumentReader, FreeFormDataOverManySectionsReadsInLinearTime) {
+    constexpr int kEntries = 32000;
+    const auto document = [](bool sectionEach) {
+        Doc doc;
+        auto clip = AddClip(*doc.Section("General"), 0, 10);
+        std::shared_ptr<Tree::Node> section;
+        for (int i = 0; i < kEntries; ++i) {
+            if (sectionEach || !section) section = clip->AddChild(ZTString("AdditionalData"));
+            section->AddValueChild(ZTString("Data"), Tree::CreateStringObject(ZTString("text")))
+                ->AddAttribute(ZTString("Name"), ZTString(("entry" + std::to_string(i)).c_str()));
+        }
+        return doc.Bytes();
+    };
+    const auto fastest = [](const std::vector<uint8_t>& bytes) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            Loaded loaded;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(loaded.From(bytes).result);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(loaded.mixer->GetClips()[0]->GetAdditionalData().size(), size_t(kEntries));
+        }
+        return best;
+    };
+    const double one = fastest(document(false));
+    const double many = fastest(document(true));
+    EXPECT_LT(many, 4 * one) << "one section " << one << " s, a section each " << many << " s";
 }
 
 // An attachment's offset comes back as it was saved, also scaled to nothing or mirrored by a negative scale.
