@@ -620,7 +620,8 @@ void N3DMotionData::ReadAttachInfo(const Node& element, VKDPoseCorrectionConfig&
 }
 
 void N3DMotionData::ReadFeaturePointInfoList(const Node& element, VKDPoseCorrectionConfig& configuration) {
-    VKDFeaturePointInfoList points = configuration.GetFeaturePointInfoList();
+    // Added after those read before: a copy of them all for each list cost the square of their number.
+    VKDFeaturePointInfoList points;
     ForEachChild(element, [&](const Node& child) {
         if (!Named(child, u"FeaturePoint") || !Finite(ValueOf(child).float3Value)) return;
         VKDFeaturePointInfo point;
@@ -630,7 +631,7 @@ void N3DMotionData::ReadFeaturePointInfoList(const Node& element, VKDPoseCorrect
         point.SetTranslation(v.x, v.y, v.z);
         points.push_back(point);
     });
-    configuration.SetFeaturePoints(points);
+    configuration.AddFeaturePoints(points);
 }
 
 std::vector<ZTString> N3DMotionData::GetDefaultBoneLengthNames() {

@@ -481,18 +481,19 @@ bool N3DMotionData::ReadXmlCorrectionConfig(const Chain& chain, size_t at, SSAXM
                                             const ZTString& text) {
     if (!chain[at] || !target.config) return false;
     VKDPoseCorrectionConfig& config = *target.config;
-    // The section's attach record and feature points are worked on in the target and given back once, at
-    // the section's end tag: copied at every end tag inside it, they cost the square of their number.
+    // The section's attach record and new feature points are worked on in the target and given back once, at
+    // the section's end tag: copied at every end tag inside it, or the points read before at every section,
+    // they cost the square of their number.
     if (target.configElement != chain[at].get()) {
         target.configElement = chain[at].get();
         target.attach = config.GetAttachInfo();
-        target.featurePoints = config.GetFeaturePointInfoList();
+        target.featurePoints.clear();
     }
     VKDAttachInfo& attach = target.attach;
     VKDFeaturePointInfoList& points = target.featurePoints;
     if (EndsAt(chain, at)) {
         config.SetAttachInfo(attach);
-        config.SetFeaturePoints(points);
+        config.AddFeaturePoints(points);
         target.configElement = nullptr;
         points.clear();
         return true;

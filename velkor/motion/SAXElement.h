@@ -74,8 +74,8 @@ struct SSAXMotionTarget {
     // The "Node" element being read and its record, so that its end tags need not search again.
     const SAXElement* nodeElement = nullptr;
     std::shared_ptr<VKDAnimationTransform> nodeRecord;
-    // The "MotionCorrectionConfig" element being read, and its attach record and feature points until its
-    // end tag gives them to the configuration.
+    // The "MotionCorrectionConfig" element being read, and its attach record and the feature points it adds
+    // until its end tag gives them to the configuration.
     const SAXElement* configElement = nullptr;
     VKDAttachInfo attach;
     VKDFeaturePointInfoList featurePoints;

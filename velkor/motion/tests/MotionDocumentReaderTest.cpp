@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "framework/document/animation/ZTActionMixer.h"
@@ -847,6 +848,23 @@ TEST(MotionDocumentReader, FreeFormDataLaterEntriesWin) {
     EXPECT_EQ(entries, "a=two;b=kept;c=three;");
 }
 
+namespace {
+
+// The fastest of three reads of the bytes, a shared machine's slowest moments left out; check looks at each.
+double FastestRead(const std::vector<uint8_t>& bytes, const std::function<void(const Loaded&)>& check) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        Loaded loaded;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(loaded.From(bytes).result);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        check(loaded);
+    }
+    return best;
+}
+
+} // namespace
+
 // Free-form data spread over many sections of one action reads in the time the same entries in one section
 // do: a copy of the whole map for each section cost the square of their number.
 TEST(MotionDocumentReader, FreeFormDataOverManySectionsReadsInLinearTime) {
@@ -863,19 +881,43 @@ TEST(MotionDocumentReader, FreeFormDataOverManySectionsReadsInLinearTime) {
         return doc.Bytes();
     };
     const auto fastest = [](const std::vector<uint8_t>& bytes) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            Loaded loaded;
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_TRUE(loaded.From(bytes).result);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return FastestRead(bytes, [](const Loaded& loaded) {
             EXPECT_EQ(loaded.mixer->GetClips()[0]->GetAdditionalData().size(), size_t(kEntries));
-        }
-        return best;
+        });
     };
     const double one = fastest(document(false));
     const double many = fastest(document(true));
     EXPECT_LT(many, 4 * one) << "one section " << one << " s, a section each " << many << " s";
+}
+
+// Feature points spread over many lists read in the time the same points in one list do: a copy of every
+// point read before for each list cost the square of their number.
+TEST(MotionDocumentReader, FeaturePointsOverManyListsReadInLinearTime) {
+    constexpr int kPoints = 16000;
+    const auto document = [](bool listEach) {
+        Doc doc;
+        auto config = doc.Section("Actor")->AddChild(ZTString("MotionCorrectionConfig"));
+        std::shared_ptr<Tree::Node> list;
+        for (int i = 0; i < kPoints; ++i) {
+            if (listEach || !list) list = config->AddChild(ZTString("FeaturePointInfoList"));
+            auto point = list->AddValueChild(ZTString("FeaturePoint"), Tree::CreateFloat3Object(float(i), 2, 3));
+            point->AddAttribute(ZTString("FpName"), ZTString("nose_fp_"));
+            point->AddAttribute(ZTString("BoneName"), ZTString("head_bb_"));
+        }
+        return doc.Bytes();
+    };
+    const auto fastest = [](const std::vector<uint8_t>& bytes) {
+        return FastestRead(bytes, [](const Loaded& loaded) {
+            const auto& points = loaded.config->GetFeaturePointInfoList();
+            EXPECT_EQ(points.size(), size_t(kPoints));
+            if (!points.empty()) {
+                EXPECT_EQ(points.back().GetTranslation().x, kPoints - 1);
+            }
+        });
+    };
+    const double one = fastest(document(false));
+    const double many = fastest(document(true));
+    EXPECT_LT(many, 4 * one) << "one list " << one << " s, a list each " << many << " s";
 }
 
 // An attachment's offset comes back as it was saved, also scaled to nothing or mirrored by a negative scale.

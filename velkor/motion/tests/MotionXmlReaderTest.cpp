@@ -526,3 +526,36 @@ TEST(MotionXmlReader, ARefusedDocumentOfManyActionsIsTakenOutInLinearTime) {
     const double refused = fastest(text + "<ActionNodeClip>", 0);
     EXPECT_LT(refused, 4 * read) << "read " << read << " s, refused " << refused << " s";
 }
+
+// Feature points spread over many configuration sections read in the time the same points in one section
+// do: a copy of every point read before for each section cost the square of their number.
+TEST(MotionXmlReader, FeaturePointsOverManySectionsReadInLinearTime) {
+    constexpr int kPoints = 16000;
+    const auto document = [](bool sectionEach) {
+        std::string text = "<dorudidurizidaz><Actor><MotionCorrectionConfig><FeaturePointInfoList>";
+        for (int i = 0; i < kPoints; ++i) {
+            if (sectionEach && i > 0)
+                text += "</FeaturePointInfoList></MotionCorrectionConfig><MotionCorrectionConfig><FeaturePointInfoList>";
+            text += "<FeaturePoint FpName=\"nose_fp_\" BoneName=\"head_bb_\" X=\"" + std::to_string(i) + "\"/>";
+        }
+        return text + "</FeaturePointInfoList></MotionCorrectionConfig></Actor></dorudidurizidaz>";
+    };
+    const auto fastest = [](const std::string& text) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            Loaded loaded;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(loaded.From(text));
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const auto& points = loaded.config->GetFeaturePointInfoList();
+            EXPECT_EQ(points.size(), size_t(kPoints));
+            if (!points.empty()) {
+                EXPECT_EQ(points.back().GetTranslation().x, kPoints - 1);
+            }
+        }
+        return best;
+    };
+    const double one = fastest(document(false));
+    const double many = fastest(document(true));
+    EXPECT_LT(many, 4 * one) << "one section " << one << " s, a section each " << many << " s";
+}
