@@ -131,7 +131,7 @@ public:
                                   Zantor::ZTMotionData& motion, const Zantor::ZTString& text);
     static bool ReadXmlQuatKeys(const Chain& chain, size_t at, SSAXMotionTarget& target, Zantor::ZTMotionData& motion,
                                 const Zantor::ZTString& text);
-    static bool ReadXmlQuatKey(const SAXElement& key, Zantor::ZTAnimationQuat& curve, const Zantor::ZTString& text);
+    static bool ReadXmlQuatKey(const SAXElement& key, std::vector<Zantor::ZTQuatKey>& keys, const Zantor::ZTString& text);
     static bool ReadXmlFCurveKey(const Zantor::ZTString& text, std::vector<Zantor::ZTFCurveKey>& keys,
                                  const SAXElement& key);
     static bool ReadXmlPointsOfInterest(const Chain& chain, size_t at, VKDPoseCorrectionInfo& record);

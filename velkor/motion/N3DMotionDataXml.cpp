@@ -397,6 +397,12 @@ bool N3DMotionData::ReadXmlFaceFCurve(const Chain& chain, size_t at, SSAXMotionT
 bool N3DMotionData::ReadXmlQuatKeys(const Chain& chain, size_t at, SSAXMotionTarget& target,
                                     Zantor::ZTMotionData& motion, const ZTString& text) {
     if (EndsAt(chain, at)) {
+        // Sorted once, keys of one time in the document's order: each inserted in its place moved every key
+        // after it, the square of their number in reverse order.
+        std::stable_sort(target.pendingQuatKeys.begin(), target.pendingQuatKeys.end(),
+                         [](const Zantor::ZTQuatKey& a, const Zantor::ZTQuatKey& b) { return a.time < b.time; });
+        if (target.currentQuatCurve) target.currentQuatCurve->SetKeys(target.pendingQuatKeys);
+        target.pendingQuatKeys.clear();
         target.currentQuatCurve = nullptr;
         return true;
     }
@@ -410,13 +416,16 @@ bool N3DMotionData::ReadXmlQuatKeys(const Chain& chain, size_t at, SSAXMotionTar
         }
     }
     if (target.currentQuatCurve && EndsAt(chain, at + 1) && Is(chain, at + 1, "Quat-Key"))
-        ReadXmlQuatKey(*chain[at + 1], *target.currentQuatCurve, text);
+        ReadXmlQuatKey(*chain[at + 1], target.pendingQuatKeys, text);
     return true;
 }
 
-bool N3DMotionData::ReadXmlQuatKey(const SAXElement& key, Zantor::ZTAnimationQuat& curve, const ZTString& text) {
-    curve.AddKey(ParseDouble(text), AttributeOr(key, "W", 1.0), AttributeOr(key, "X", 0.0), AttributeOr(key, "Y", 0.0),
-                 AttributeOr(key, "Z", 0.0));
+bool N3DMotionData::ReadXmlQuatKey(const SAXElement& key, std::vector<Zantor::ZTQuatKey>& keys, const ZTString& text) {
+    Zantor::ZTQuatKey k;
+    k.time = ParseDouble(text);
+    k.SetRotation(Imath::Quatd(AttributeOr(key, "W", 1.0), AttributeOr(key, "X", 0.0), AttributeOr(key, "Y", 0.0),
+                               AttributeOr(key, "Z", 0.0)));
+    keys.push_back(k);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/document/animation/ZTActionMixer.h"
+#include "framework/document/animation/ZTAnimationBase.h"
 #include "framework/foundation/ZTString.h"
 #include "velkor/core/VKDPoseCorrectionConfig.h"
 #include "velkor/mannequin/VKDAnimationTransform.h"
@@ -61,6 +62,8 @@ struct SSAXMotionTarget {
     std::unordered_map<std::u16string, std::shared_ptr<VKDAnimationTransform>> boneByName;
     std::shared_ptr<std::vector<Zantor::ZTFCurveKey>> pendingKeys;
     Zantor::ZTAnimationQuat* currentQuatCurve = nullptr;
+    // Its keys as read, put in time order once at the section's end.
+    std::vector<Zantor::ZTQuatKey> pendingQuatKeys;
     bool mixerWasEmpty = true;
     double timeOffset = 0.0;
     // Without an arrangement the identity, whose stored rotation is a half turn.

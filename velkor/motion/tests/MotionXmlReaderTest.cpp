@@ -2,6 +2,7 @@
 // configuration; the text rules of its attributes; and hostile documents refused without reaching out.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
 
 #include <fstream>
 
@@ -505,22 +506,32 @@ TEST(MotionXmlReader, ADocumentFailingPartWayLeavesTheMixerAsItWas) {
     }
 }
 
+namespace {
+
+// The fastest of three reads of the text, a shared machine's slowest moments left out; check looks at each.
+double FastestRead(const std::string& text, const std::function<void(bool, const Loaded&)>& check) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        Loaded loaded;
+        const auto start = std::chrono::steady_clock::now();
+        const bool read = loaded.From(text);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        check(read, loaded);
+    }
+    return best;
+}
+
+} // namespace
+
 // Taking a refused document's actions out costs what reading them did: removed one by one from the front,
 // each moved every clip after it.
 TEST(MotionXmlReader, ARefusedDocumentOfManyActionsIsTakenOutInLinearTime) {
     std::string text = "<dorudidurizidaz>";
     for (int i = 0; i < 128000; ++i)
         text += "<ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip></ActionNodeClip>";
-    const auto fastest = [&](const std::string& document, size_t clips) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            Loaded loaded;
-            const auto start = std::chrono::steady_clock::now();
-            loaded.From(document);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_EQ(loaded.mixer->GetClips().size(), clips);
-        }
-        return best;
+    const auto fastest = [](const std::string& document, size_t clips) {
+        return FastestRead(document,
+                           [&](bool, const Loaded& loaded) { EXPECT_EQ(loaded.mixer->GetClips().size(), clips); });
     };
     const double read = fastest(text + "</dorudidurizidaz>", 128000);
     const double refused = fastest(text + "<ActionNodeClip>", 0);
@@ -541,21 +552,48 @@ TEST(MotionXmlReader, FeaturePointsOverManySectionsReadInLinearTime) {
         return text + "</FeaturePointInfoList></MotionCorrectionConfig></Actor></dorudidurizidaz>";
     };
     const auto fastest = [](const std::string& text) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            Loaded loaded;
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_TRUE(loaded.From(text));
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return FastestRead(text, [](bool read, const Loaded& loaded) {
+            EXPECT_TRUE(read);
             const auto& points = loaded.config->GetFeaturePointInfoList();
             EXPECT_EQ(points.size(), size_t(kPoints));
             if (!points.empty()) {
                 EXPECT_EQ(points.back().GetTranslation().x, kPoints - 1);
             }
-        }
-        return best;
+        });
     };
     const double one = fastest(document(false));
     const double many = fastest(document(true));
     EXPECT_LT(many, 4 * one) << "one section " << one << " s, a section each " << many << " s";
+}
+
+// Quaternion keys read in any order come out in time order, keys of one time in the document's order, in
+// the time keys in order take: each inserted before the ones read earlier moved them all.
+TEST(MotionXmlReader, QuaternionKeysOutOfOrderReadInLinearTime) {
+    Loaded small;
+    ASSERT_TRUE(small.From("<dorudidurizidaz><ActionNodeClip><BodyRotationDif><QuatKeys Type=\"q\">"
+                           "<Quat-Key X=\"1\" W=\"0\">5</Quat-Key><Quat-Key>2</Quat-Key><Quat-Key Y=\"1\" W=\"0\">5</Quat-Key>"
+                           "<Quat-Key Z=\"1\" W=\"0\">2</Quat-Key></QuatKeys></BodyRotationDif></ActionNodeClip></dorudidurizidaz>"));
+    const auto curve = small.mixer->GetClips()[0]->GetMotionData()->GetAnimationList()->FindAnimation(ZTString("q"), 0);
+    ASSERT_TRUE(curve && curve->AsQuat());
+    std::string keys;
+    for (const auto& k : curve->AsQuat()->GetKeys()) {
+        const auto q = k.GetRotation();
+        keys += std::to_string(int(k.time)) + ":" + std::to_string(int(q.r)) + std::to_string(int(q.v.x)) +
+                std::to_string(int(q.v.y)) + std::to_string(int(q.v.z)) + ";";
+    }
+    EXPECT_EQ(keys, "2:1000;2:0001;5:0100;5:0010;");
+
+    constexpr int kKeys = 128000;
+    const auto document = [](bool reversed) {
+        std::string text = "<dorudidurizidaz><ActionNodeClip><BodyRotationDif><QuatKeys Type=\"q\">";
+        for (int i = 0; i < kKeys; ++i)
+            text += "<Quat-Key W=\"1\">" + std::to_string(reversed ? kKeys - i : i) + "</Quat-Key>";
+        return text + "</QuatKeys></BodyRotationDif></ActionNodeClip></dorudidurizidaz>";
+    };
+    const auto fastest = [](const std::string& text) {
+        return FastestRead(text, [](bool read, const Loaded&) { EXPECT_TRUE(read); });
+    };
+    const double inOrder = fastest(document(false));
+    const double reversed = fastest(document(true));
+    EXPECT_LT(reversed, 4 * inOrder) << "in order " << inOrder << " s, reversed " << reversed << " s";
 }
