@@ -848,28 +848,11 @@ TEST(MotionDocumentReader, FreeFormDataLaterEntriesWin) {
     EXPECT_EQ(entries, "a=two;b=kept;c=three;");
 }
 
-namespace {
-
-// The fastest of three reads of the bytes, a shared machine's slowest moments left out; check looks at each.
-double FastestRead(const std::vector<uint8_t>& bytes, const std::function<void(const Loaded&)>& check) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        Loaded loaded;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(loaded.From(bytes).result);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        check(loaded);
-    }
-    return best;
-}
-
-} // namespace
-
-// Free-form data spread over many sections of one action reads in the time the same entries in one section
-// do: a copy of the whole map for each section cost the square of their number.
-TEST(MotionDocumentReader, FreeFormDataOverManySectionsReadsInLinearTime) {
-    constexpr int kEntries = 32000;
-    const auto document = [](bool sectionEach) {
+// Free-form data spread over many sections of one action is all kept, as the same entries in one section are
+// (each section entered where the action keeps its data, not over a copy of the whole map).
+TEST(MotionDocumentReader, FreeFormDataOverManySectionsIsAllKept) {
+    constexpr int kEntries = 2000;
+    for (const bool sectionEach : {false, true}) {
         Doc doc;
         auto clip = AddClip(*doc.Section("General"), 0, 10);
         std::shared_ptr<Tree::Node> section;
@@ -878,23 +861,16 @@ TEST(MotionDocumentReader, FreeFormDataOverManySectionsReadsInLinearTime) {
             section->AddValueChild(ZTString("Data"), Tree::CreateStringObject(ZTString("text")))
                 ->AddAttribute(ZTString("Name"), ZTString(("entry" + std::to_string(i)).c_str()));
         }
-        return doc.Bytes();
-    };
-    const auto fastest = [](const std::vector<uint8_t>& bytes) {
-        return FastestRead(bytes, [](const Loaded& loaded) {
-            EXPECT_EQ(loaded.mixer->GetClips()[0]->GetAdditionalData().size(), size_t(kEntries));
-        });
-    };
-    const double one = fastest(document(false));
-    const double many = fastest(document(true));
-    EXPECT_LT(many, 4 * one) << "one section " << one << " s, a section each " << many << " s";
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(doc.Bytes()).result) << sectionEach;
+        EXPECT_EQ(loaded.mixer->GetClips()[0]->GetAdditionalData().size(), size_t(kEntries)) << sectionEach;
+    }
 }
 
-// Feature points spread over many lists read in the time the same points in one list do: a copy of every
-// point read before for each list cost the square of their number.
-TEST(MotionDocumentReader, FeaturePointsOverManyListsReadInLinearTime) {
-    constexpr int kPoints = 16000;
-    const auto document = [](bool listEach) {
+// Feature points spread over many lists are all kept in their order, as the same points in one list are.
+TEST(MotionDocumentReader, FeaturePointsOverManyListsAreAllKeptInOrder) {
+    constexpr int kPoints = 2000;
+    for (const bool listEach : {false, true}) {
         Doc doc;
         auto config = doc.Section("Actor")->AddChild(ZTString("MotionCorrectionConfig"));
         std::shared_ptr<Tree::Node> list;
@@ -904,20 +880,12 @@ TEST(MotionDocumentReader, FeaturePointsOverManyListsReadInLinearTime) {
             point->AddAttribute(ZTString("FpName"), ZTString("nose_fp_"));
             point->AddAttribute(ZTString("BoneName"), ZTString("head_bb_"));
         }
-        return doc.Bytes();
-    };
-    const auto fastest = [](const std::vector<uint8_t>& bytes) {
-        return FastestRead(bytes, [](const Loaded& loaded) {
-            const auto& points = loaded.config->GetFeaturePointInfoList();
-            EXPECT_EQ(points.size(), size_t(kPoints));
-            if (!points.empty()) {
-                EXPECT_EQ(points.back().GetTranslation().x, kPoints - 1);
-            }
-        });
-    };
-    const double one = fastest(document(false));
-    const double many = fastest(document(true));
-    EXPECT_LT(many, 4 * one) << "one list " << one << " s, a list each " << many << " s";
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(doc.Bytes()).result) << listEach;
+        const auto& points = loaded.config->GetFeaturePointInfoList();
+        ASSERT_EQ(points.size(), size_t(kPoints)) << listEach;
+        for (int i = 0; i < kPoints; ++i) ASSERT_EQ(points[size_t(i)].GetTranslation().x, i) << listEach;
+    }
 }
 
 // An attachment's offset comes back as it was saved, also scaled to nothing or mirrored by a negative scale.

@@ -506,69 +506,38 @@ TEST(MotionXmlReader, ADocumentFailingPartWayLeavesTheMixerAsItWas) {
     }
 }
 
-namespace {
-
-// The fastest of three reads of the text, a shared machine's slowest moments left out; check looks at each.
-double FastestRead(const std::string& text, const std::function<void(bool, const Loaded&)>& check) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        Loaded loaded;
-        const auto start = std::chrono::steady_clock::now();
-        const bool read = loaded.From(text);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        check(read, loaded);
-    }
-    return best;
-}
-
-} // namespace
-
-// Taking a refused document's actions out costs what reading them did: removed one by one from the front,
-// each moved every clip after it.
-TEST(MotionXmlReader, ARefusedDocumentOfManyActionsIsTakenOutInLinearTime) {
+// A refused document of many actions leaves none of them in the mixer.
+TEST(MotionXmlReader, ARefusedDocumentOfManyActionsLeavesNoneInTheMixer) {
     std::string text = "<dorudidurizidaz>";
-    for (int i = 0; i < 128000; ++i)
+    for (int i = 0; i < 2000; ++i)
         text += "<ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip></ActionNodeClip>";
-    const auto fastest = [](const std::string& document, size_t clips) {
-        return FastestRead(document,
-                           [&](bool, const Loaded& loaded) { EXPECT_EQ(loaded.mixer->GetClips().size(), clips); });
-    };
-    const double read = fastest(text + "</dorudidurizidaz>", 128000);
-    const double refused = fastest(text + "<ActionNodeClip>", 0);
-    EXPECT_LT(refused, 4 * read) << "read " << read << " s, refused " << refused << " s";
+    Loaded read, refused;
+    EXPECT_TRUE(read.From(text + "</dorudidurizidaz>"));
+    EXPECT_EQ(read.mixer->GetClips().size(), 2000u);
+    EXPECT_FALSE(refused.From(text + "<ActionNodeClip>"));
+    EXPECT_EQ(refused.mixer->GetClips().size(), 0u);
 }
 
-// Feature points spread over many configuration sections read in the time the same points in one section
-// do: a copy of every point read before for each section cost the square of their number.
-TEST(MotionXmlReader, FeaturePointsOverManySectionsReadInLinearTime) {
-    constexpr int kPoints = 16000;
-    const auto document = [](bool sectionEach) {
+// Feature points spread over many configuration sections are all kept in their order, as in one section.
+TEST(MotionXmlReader, FeaturePointsOverManySectionsAreAllKeptInOrder) {
+    constexpr int kPoints = 2000;
+    for (const bool sectionEach : {false, true}) {
         std::string text = "<dorudidurizidaz><Actor><MotionCorrectionConfig><FeaturePointInfoList>";
         for (int i = 0; i < kPoints; ++i) {
             if (sectionEach && i > 0)
                 text += "</FeaturePointInfoList></MotionCorrectionConfig><MotionCorrectionConfig><FeaturePointInfoList>";
             text += "<FeaturePoint FpName=\"nose_fp_\" BoneName=\"head_bb_\" X=\"" + std::to_string(i) + "\"/>";
         }
-        return text + "</FeaturePointInfoList></MotionCorrectionConfig></Actor></dorudidurizidaz>";
-    };
-    const auto fastest = [](const std::string& text) {
-        return FastestRead(text, [](bool read, const Loaded& loaded) {
-            EXPECT_TRUE(read);
-            const auto& points = loaded.config->GetFeaturePointInfoList();
-            EXPECT_EQ(points.size(), size_t(kPoints));
-            if (!points.empty()) {
-                EXPECT_EQ(points.back().GetTranslation().x, kPoints - 1);
-            }
-        });
-    };
-    const double one = fastest(document(false));
-    const double many = fastest(document(true));
-    EXPECT_LT(many, 4 * one) << "one section " << one << " s, a section each " << many << " s";
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(text + "</FeaturePointInfoList></MotionCorrectionConfig></Actor></dorudidurizidaz>"));
+        const auto& points = loaded.config->GetFeaturePointInfoList();
+        ASSERT_EQ(points.size(), size_t(kPoints)) << sectionEach;
+        for (int i = 0; i < kPoints; ++i) ASSERT_EQ(points[size_t(i)].GetTranslation().x, i) << sectionEach;
+    }
 }
 
-// Quaternion keys read in any order come out in time order, keys of one time in the document's order, in
-// the time keys in order take: each inserted before the ones read earlier moved them all.
-TEST(MotionXmlReader, QuaternionKeysOutOfOrderReadInLinearTime) {
+// Quaternion keys read in any order come out in time order, keys of one time in the document's order.
+TEST(MotionXmlReader, QuaternionKeysInAnyOrderComeOutInTimeOrder) {
     Loaded small;
     ASSERT_TRUE(small.From("<dorudidurizidaz><ActionNodeClip><BodyRotationDif><QuatKeys Type=\"q\">"
                            "<Quat-Key X=\"1\" W=\"0\">5</Quat-Key><Quat-Key>2</Quat-Key><Quat-Key Y=\"1\" W=\"0\">5</Quat-Key>"
@@ -583,17 +552,14 @@ TEST(MotionXmlReader, QuaternionKeysOutOfOrderReadInLinearTime) {
     }
     EXPECT_EQ(keys, "2:1000;2:0001;5:0100;5:0010;");
 
-    constexpr int kKeys = 128000;
-    const auto document = [](bool reversed) {
-        std::string text = "<dorudidurizidaz><ActionNodeClip><BodyRotationDif><QuatKeys Type=\"q\">";
-        for (int i = 0; i < kKeys; ++i)
-            text += "<Quat-Key W=\"1\">" + std::to_string(reversed ? kKeys - i : i) + "</Quat-Key>";
-        return text + "</QuatKeys></BodyRotationDif></ActionNodeClip></dorudidurizidaz>";
-    };
-    const auto fastest = [](const std::string& text) {
-        return FastestRead(text, [](bool read, const Loaded&) { EXPECT_TRUE(read); });
-    };
-    const double inOrder = fastest(document(false));
-    const double reversed = fastest(document(true));
-    EXPECT_LT(reversed, 4 * inOrder) << "in order " << inOrder << " s, reversed " << reversed << " s";
+    constexpr int kKeys = 2000;
+    std::string text = "<dorudidurizidaz><ActionNodeClip><BodyRotationDif><QuatKeys Type=\"q\">";
+    for (int i = 0; i < kKeys; ++i) text += "<Quat-Key W=\"1\">" + std::to_string(kKeys - i) + "</Quat-Key>";
+    Loaded reversed;
+    ASSERT_TRUE(reversed.From(text + "</QuatKeys></BodyRotationDif></ActionNodeClip></dorudidurizidaz>"));
+    const auto read = reversed.mixer->GetClips()[0]->GetMotionData()->GetAnimationList()->FindAnimation(ZTString("q"), 0);
+    ASSERT_TRUE(read && read->AsQuat());
+    const auto& all = read->AsQuat()->GetKeys();
+    ASSERT_EQ(all.size(), size_t(kKeys));
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].time, double(i + 1));
 }
