@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace testkit {
@@ -43,6 +44,21 @@ inline std::vector<UnusableDouble> UnusableDoubles() {
         {"inf", std::numeric_limits<double>::infinity()},
         {"-inf", -std::numeric_limits<double>::infinity()},
         {"1e300", 1e300},
+    };
+}
+
+// Texts a file of a text form may carry where a number is wanted that no finite double holds: the
+// spellings of NaN and the infinities, and decimals past every double.
+struct NonFiniteText {
+    const char* what;
+    std::string text;
+};
+
+inline std::vector<NonFiniteText> NonFiniteTexts() {
+    return {
+        {"nan", "nan"},         {"NaN", "NaN"},          {"inf", "inf"},   {"-inf", "-inf"},
+        {"Infinity", "Infinity"}, {"1e999", "1e999"},    {"-1e999", "-1e999"},
+        {"400 digits", "1" + std::string(400, '0')},
     };
 }
 

@@ -23,11 +23,18 @@ void VKDAttachInfo::SetOffsetFromMatrix(const M44d& m) {
     // scaled matrix is not the rotation, whatever its length.
     M44d rotation = m;
     V3d s(1.0, 1.0, 1.0), shear(0.0, 0.0, 0.0);
-    Imath::extractAndRemoveScalingAndShear(rotation, s, shear, false);
+    m_offsetPosition = V3d(m[3][0], m[3][1], m[3][2]);
+    // A matrix scaled to nothing holds no rotation: it stays none, and the scale 0.
+    if (!Imath::extractAndRemoveScalingAndShear(rotation, s, shear, false)) {
+        m_offsetRotation = Quatd(1.0, 0.0, 0.0, 0.0);
+        m_scale = 0.0;
+        return;
+    }
     m_offsetRotation = Imath::extractQuat(rotation);
     m_offsetRotation.normalize();
-    m_scale = (std::fabs(s.x) + std::fabs(s.y) + std::fabs(s.z)) / 3.0;
-    m_offsetPosition = V3d(m[3][0], m[3][1], m[3][2]);
+    // A mirroring matrix comes out with every scale negated and a proper rotation: the scale keeps its sign,
+    // so that the matrix made again mirrors as the stored one did.
+    m_scale = (s.x + s.y + s.z) / 3.0;
 }
 
 } // namespace Velkor

@@ -24,7 +24,8 @@ public:
     void SetScale(double scale) noexcept { m_scale = scale; }
     // The rotation rows times the scale, the offset position in the fourth row.
     M44d GetOffsetMatrix() const;
-    // Rotation, mean absolute scale and position from a matrix; ratio and bone name stay.
+    // Rotation, mean scale (negative for a mirroring matrix, 0 and no rotation for one scaled to nothing)
+    // and position from a matrix; ratio and bone name stay.
     void SetOffsetFromMatrix(const M44d& m);
 
 private:

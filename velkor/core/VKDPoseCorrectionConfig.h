@@ -84,6 +84,10 @@ public:
     const VKDFeaturePointInfoList& GetFeaturePointInfoList() const noexcept { return m_featurePoints; }
     void SetFeaturePointInfoList(const VKDFeaturePointInfoList& points) { m_featurePoints = points; }
     void SetFeaturePoints(const VKDFeaturePointInfoList& points) { SetFeaturePointInfoList(points); }
+    // After the points already there.
+    void AddFeaturePoints(const VKDFeaturePointInfoList& points) {
+        m_featurePoints.insert(m_featurePoints.end(), points.begin(), points.end());
+    }
 
 private:
     VKDAttachInfo m_attachInfo;

@@ -84,6 +84,12 @@ void MatchTriple(Zantor::ZTNamedValueMap& values, VKDAnimationTransform& t, bool
     Set(v, Zantor::NearestEulerAngles(t.EvaluateRotation(time), Get(v)));
 }
 
+// A reader that adds thousands of clips holds the mixer's sort deferral: their order is not final, and it
+// aligns them once when it is.
+void AlignUnlessDeferred(const std::shared_ptr<Zantor::ZTActionMixer>& mixer) {
+    if (!mixer->IsSortDeferred()) AlignMixerClips(mixer);
+}
+
 } // namespace
 
 bool FindChannelTransform(VKCCharacterMotion* motion, const ZTString& channel,
@@ -159,7 +165,7 @@ std::shared_ptr<Zantor::ZTMotionClip> CreateChannelMotionClip(const std::shared_
     } else {
         clip->SetTransition(std::make_shared<Zantor::ZTStandardMotionTransition>());
     }
-    AlignMixerClips(mixer);
+    AlignUnlessDeferred(mixer);
     return clip;
 }
 
@@ -230,7 +236,7 @@ void WriteChannelKeys(const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
         }
         Zantor::RecordValue(value, data->GetAnimationList(), motionTime, tolerance, keyKind);
     }
-    AlignMixerClips(mixer);
+    AlignUnlessDeferred(mixer);
 }
 
 M44d GetClipPlacementMatrix(const Zantor::ZTMotionClip& clip, double time, int32_t pivot, int32_t ground) {

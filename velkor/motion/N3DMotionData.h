@@ -131,15 +131,16 @@ public:
                                   Zantor::ZTMotionData& motion, const Zantor::ZTString& text);
     static bool ReadXmlQuatKeys(const Chain& chain, size_t at, SSAXMotionTarget& target, Zantor::ZTMotionData& motion,
                                 const Zantor::ZTString& text);
-    static bool ReadXmlQuatKey(const SAXElement& key, Zantor::ZTAnimationQuat& curve, const Zantor::ZTString& text);
+    static bool ReadXmlQuatKey(const SAXElement& key, std::vector<Zantor::ZTQuatKey>& keys, const Zantor::ZTString& text);
     static bool ReadXmlFCurveKey(const Zantor::ZTString& text, std::vector<Zantor::ZTFCurveKey>& keys,
                                  const SAXElement& key);
     static bool ReadXmlPointsOfInterest(const Chain& chain, size_t at, VKDPoseCorrectionInfo& record);
     static bool ReadXmlMovePartInfos(const Chain& chain, size_t at, VKDPoseCorrectionInfo& record);
 
-    // Rates every action the load made (60 when the document gave none) and, for an arrangement built from
-    // the rotation (degrees) and translation that is not the identity, bakes it into their character
-    // motions. True.
+    // Rates every action the load made (60 when the document gave none), sorts and aligns the mixer's clips
+    // and, for an arrangement built from the rotation (degrees) and translation that is not the identity,
+    // bakes it into their character motions. True; false, with the actions taken back out of the mixer, for
+    // an arrangement that is no finite number or asks more frames baked than one load may bake.
     static bool FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
                                     const std::vector<std::shared_ptr<Zantor::ZTMotionClip>>& actions,
                                     const std::map<const Zantor::ZTMotionData*, double>& rates,

@@ -2,6 +2,7 @@
 // load and the versions of the document read last.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include <Imath/ImathMatrixAlgo.h>
@@ -24,8 +25,9 @@ namespace Velkor {
 
 namespace {
 
-// The frames one load may bake into its actions, about seven seconds of baking in all.
-constexpr int64_t kMaximumLoadBakeFrames = 100000;
+// The frames one load may bake into its actions: as many as one action may (over four hours at 60 frames a
+// second), 13 seconds of baking at the 13 microseconds a frame the scale benchmark measures.
+constexpr int64_t kMaximumLoadBakeFrames = 1000000;
 
 using Zantor::ZTString;
 using Object = VKCXmlTreeBinary::Object;
@@ -74,6 +76,14 @@ int32_t InterpolationCode(const ZTString& text) {
     if (text.GetView() == u"Hermite") return Zantor::ZTFCurveKey::kHermite;
     return Zantor::ZTFCurveKey::kAutomatic;
 }
+
+// A number that is no finite number is skipped where it is read, as if its element were missing: played or
+// saved again, it would carry the NaN into everything the value moves.
+bool Finite(double v) { return std::isfinite(v); }
+bool Finite(const Imath::V3f& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const Imath::V2d& v) { return Finite(v.x) && Finite(v.y); }
+bool Finite(const Imath::V3d& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const Imath::Quatd& q) { return Finite(q.r) && Finite(q.v); }
 
 // The fixed humanoid record when the text names one, else the fixed feature point record or a new name.
 VKDName PointOfInterestName(const ZTString& text) {
@@ -129,12 +139,10 @@ bool N3DMotionData::ReadDocument(ReadContext& context, const std::shared_ptr<Zan
         }
     });
 
-    const bool arranged = FinishLoadedActions(
+    return FinishLoadedActions(
         mixer, context.madeActions, context.rates,
         Imath::V3d(context.arrangeRotation.x, context.arrangeRotation.y, context.arrangeRotation.z),
         Imath::V3d(context.arrangeTranslation.x, context.arrangeTranslation.y, context.arrangeTranslation.z));
-    mixer->SortClips();
-    return arranged;
 }
 
 void N3DMotionData::ReadSection(ReadContext& context, const Node& section,
@@ -205,6 +213,7 @@ std::shared_ptr<Zantor::ZTMotionClip> N3DMotionData::ReadActionNodeClip(
 void N3DMotionData::ReadTimeClip(ReadContext& context, const Node& element, Zantor::ZTMotionClip& action) {
     ForEachChild(element, [&](const Node& child) {
         Zantor::STimeRange range = action.GetTimelineRange();
+        if (!Finite(ValueOf(child).GetReal())) return;
         if (Named(child, u"Start")) {
             const double v = ValueOf(child).GetReal();
             if (context.firstStartPending) {
@@ -226,6 +235,7 @@ void N3DMotionData::ReadMotionClip(const Node& element, Zantor::ZTMotionClip& ac
         Zantor::STimeRange range = action.GetSourceRange();
         // The motion range keeps single precision, as the document always stored it.
         const double v = double(float(ValueOf(child).GetReal()));
+        if (!Finite(v)) return;
         if (Named(child, u"Start"))
             range.start = v;
         else if (Named(child, u"End"))
@@ -249,6 +259,7 @@ void N3DMotionData::ReadMotionBlend(const Node& element, Zantor::ZTMotionClip& a
     };
     ForEachChild(element, [&](const Node& child) {
         const Object& value = ValueOf(child);
+        if ((Named(child, u"ShiftBlend") || Named(child, u"NextBlend")) && !Finite(value.GetReal())) return;
         if (Named(child, u"ShiftBlend")) {
             Zantor::STimeRange r = transition->GetRange();
             r.start = -value.GetReal();
@@ -272,6 +283,7 @@ void N3DMotionData::ReadMotionBlend(const Node& element, Zantor::ZTMotionClip& a
 void N3DMotionData::ReadOffsetTransform(const Node& element, Zantor::SMotionOffsetTransform& transform) {
     ForEachChild(element, [&](const Node& child) {
         const Imath::V3f& v = ValueOf(child).float3Value;
+        if (!Finite(v)) return;
         if (Named(child, u"Rotation")) {
             // Each angle is the second double of its entry.
             std::array<double, 6> entries = transform.GetRotationEntries();
@@ -287,16 +299,17 @@ void N3DMotionData::ReadOffsetTransform(const Node& element, Zantor::SMotionOffs
 
 void N3DMotionData::ReadTimeInfo(ReadContext& context, const Node& element, const Zantor::ZTMotionData& motion) {
     ForEachChild(element, [&](const Node& child) {
-        if (Named(child, u"Rate")) context.rates[&motion] = ValueOf(child).GetReal();
+        if (Named(child, u"Rate") && Finite(ValueOf(child).GetReal()))
+            context.rates[&motion] = ValueOf(child).GetReal();
     });
 }
 
 void N3DMotionData::ReadAdditionalData(const Node& element, Zantor::ZTMotionClip& action) {
+    // Entered where the action keeps them: a copy of the whole map for each entry, or for each section of
+    // an action with many, cost the square of their number.
+    Zantor::ZTMotionClip::AdditionalData& data = action.GetAdditionalData();
     ForEachChild(element, [&](const Node& child) {
-        if (!Named(child, u"Data")) return;
-        Zantor::ZTMotionClip::AdditionalData data = action.GetAdditionalData();
-        data[AttributeText(child, "Name")] = ValueOf(child).GetString();
-        action.SetAdditionalData(data);
+        if (Named(child, u"Data")) data[AttributeText(child, "Name")] = ValueOf(child).GetString();
     });
 }
 
@@ -328,6 +341,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
                 break;
             case VKCXmlTreeBinary::Single:
             case VKCXmlTreeBinary::Double:
+                if (!Finite(o.GetReal())) return;
                 if (!value)
                     value = std::make_shared<ZTNamedDoubleValue>(name, o.GetReal());
                 else if (auto* s = value->AsSingleValue())
@@ -336,6 +350,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
             case VKCXmlTreeBinary::Float2: {
                 Imath::V2d v(0.0, 0.0);
                 o.GetFloat2(v);
+                if (!Finite(v)) return;
                 if (!value)
                     value = std::make_shared<ZTNamedVector2Value>(name, v.x, v.y);
                 else if (auto* v2 = value->AsVector2Value())
@@ -345,6 +360,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
             case VKCXmlTreeBinary::Float3: {
                 Imath::V3d v(0.0, 0.0, 0.0);
                 o.GetFloat3(v);
+                if (!Finite(v)) return;
                 if (!value)
                     value = std::make_shared<ZTNamedVector3Value>(name, v.x, v.y, v.z);
                 else if (auto* v3 = value->AsVector3Value())
@@ -353,6 +369,7 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
             }
             case VKCXmlTreeBinary::Quat: {
                 const Imath::Quatd q = o.GetQuat();
+                if (!Finite(q)) return;
                 if (!value)
                     value = std::make_shared<ZTNamedQuatValue>(name, q.r, q.v.x, q.v.y, q.v.z);
                 else if (auto* qv = value->AsQuatValue())
@@ -486,6 +503,7 @@ std::shared_ptr<VKDAnimationTransform> N3DMotionData::ReadNode(const Node& eleme
     ForEachChild(element, [&](const Node& child) {
         if (Named(child, u"Scaling") || Named(child, u"Rotation") || Named(child, u"Translation")) {
             const Imath::V3f& v = ValueOf(child).float3Value;
+            if (!Finite(v)) return;
             const int32_t base = kindBase(child.name);
             transform->SetValue(base, v.x);
             transform->SetValue(base + 1, v.y);
@@ -575,7 +593,8 @@ void N3DMotionData::ReadBoneLengthInfo(const Node& element, VKDPoseCorrectionCon
     if (names.empty()) names = GetDefaultBoneLengthNames();
     if (names.size() != lengths.size()) return;
     for (size_t i = 0; i < names.size(); ++i)
-        configuration.SetBoneLength(GetHumanoidBoneName(names[i]), lengths[i].x, lengths[i].y, lengths[i].z);
+        if (Finite(lengths[i]))
+            configuration.SetBoneLength(GetHumanoidBoneName(names[i]), lengths[i].x, lengths[i].y, lengths[i].z);
 }
 
 void N3DMotionData::ReadAttachInfo(const Node& element, VKDPoseCorrectionConfig& configuration) {
@@ -588,19 +607,23 @@ void N3DMotionData::ReadAttachInfo(const Node& element, VKDPoseCorrectionConfig&
             // Fewer than 16 numbers cannot make a matrix: the offset stays.
             if (o.singleArray.size() < 16) return;
             M44d m;
-            for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = o.singleArray[size_t(i)];
+            for (int i = 0; i < 16; ++i) {
+                if (!Finite(o.singleArray[size_t(i)])) return;
+                m[i / 4][i % 4] = o.singleArray[size_t(i)];
+            }
             attach.SetOffsetFromMatrix(m);
         } else if (Named(child, u"Ratio")) {
-            attach.SetRatio(o.doubleValue);
+            if (Finite(o.doubleValue)) attach.SetRatio(o.doubleValue);
         }
     });
     configuration.SetAttachInfo(attach);
 }
 
 void N3DMotionData::ReadFeaturePointInfoList(const Node& element, VKDPoseCorrectionConfig& configuration) {
-    VKDFeaturePointInfoList points = configuration.GetFeaturePointInfoList();
+    // Added after those read before: a copy of them all for each list cost the square of their number.
+    VKDFeaturePointInfoList points;
     ForEachChild(element, [&](const Node& child) {
-        if (!Named(child, u"FeaturePoint")) return;
+        if (!Named(child, u"FeaturePoint") || !Finite(ValueOf(child).float3Value)) return;
         VKDFeaturePointInfo point;
         point.name = GetFeaturePointName(AttributeText(child, "FpName"));
         point.SetBone(GetHumanoidBoneName(AttributeText(child, "BoneName")));
@@ -608,7 +631,7 @@ void N3DMotionData::ReadFeaturePointInfoList(const Node& element, VKDPoseCorrect
         point.SetTranslation(v.x, v.y, v.z);
         points.push_back(point);
     });
-    configuration.SetFeaturePoints(points);
+    configuration.AddFeaturePoints(points);
 }
 
 std::vector<ZTString> N3DMotionData::GetDefaultBoneLengthNames() {
@@ -650,23 +673,36 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
                                         const std::map<const Zantor::ZTMotionData*, double>& rates,
                                         const Imath::V3d& rotation, const Imath::V3d& translation) {
     if (!mixer) return true;
+    // A refused document leaves the mixer as it was: the caller keeps what it stored, not a part of it
+    // placed wrong.
+    const auto refuse = [&](const char* reason) {
+        mixer->RemoveClips(actions);
+        std::fprintf(stderr, "motion document refused: %s\n", reason);
+        return false;
+    };
+    // An arrangement that is no finite number places nothing anywhere.
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(rotation[i]) || !std::isfinite(translation[i]))
+            return refuse("its arrangement is no finite number");
+    // Every document this system writes arranges by the identity, and baking that would only wear the
+    // curves down.
+    const Imath::M44d arrangement = BuildArrangeMatrix(rotation, translation);
+    const bool bake = !IsIdentityArrangement(arrangement);
+    // The frames a document asks to bake are bounded over the whole load, not per action alone.
+    int64_t frames = 0;
+    for (const auto& action : actions)
+        if (bake && (frames += BakeFrameCount(action)) > kMaximumLoadBakeFrames)
+            return refuse("its arrangement asks more frames baked than a load may bake");
     for (const auto& action : actions) {
         const auto& motion = action->GetMotionData();
         const auto rate = rates.find(motion.get());
         ConvertClipFrameRate(motion, rate == rates.end() ? Zantor::ZTMotionData::kFrameRate : rate->second);
     }
-    // An arrangement that is no finite number places nothing anywhere: the document is refused.
-    for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(rotation[i]) || !std::isfinite(translation[i])) return false;
-    // Every document this system writes arranges by the identity, and baking that would only wear the
-    // curves down.
-    const Imath::M44d arrangement = BuildArrangeMatrix(rotation, translation);
-    if (IsIdentityArrangement(arrangement)) return true;
-    // The frames a document asks to bake are bounded over the whole load, not per action alone.
-    int64_t frames = 0;
-    for (const auto& action : actions)
-        if ((frames += BakeFrameCount(action)) > kMaximumLoadBakeFrames) return false;
-    for (const auto& action : actions) BakeClipCorrection(mixer, action, arrangement);
+    // The clips were added without sorting or aligning; both are done once, now that all are there.
+    mixer->SortClips();
+    AlignMixerClips(mixer);
+    if (bake)
+        for (const auto& action : actions) BakeClipCorrection(mixer, action, arrangement);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTStream.h"
@@ -116,6 +117,7 @@ bool N3DMotionData::ParseXml(const void* bytes, size_t count, const std::shared_
     if (!mixer || !corrections) return false;
     if (!Zantor::InitializeXml()) return false;
 
+    const Zantor::ZTActionMixer::SSortDeferral sortOnce(*mixer);
     SSAXMotionTarget target;
     target.mixer = mixer;
     target.corrections = corrections;
@@ -134,6 +136,8 @@ bool N3DMotionData::ParseXml(const void* bytes, size_t count, const std::shared_
     }
     if (!completed || handler.stop) {
         std::fputs("Unexpected Exception \n", stdout);
+        // Refused part-way, as past the bake budget: the clips it added, never aligned, go again.
+        mixer->RemoveClips(target.madeActions);
         return false;
     }
     return FinishLoadedActions(mixer, target.madeActions, target.rates,
@@ -195,10 +199,11 @@ bool N3DMotionData::ReadClips(const Chain& chain, size_t at, SSAXMotionTarget& t
     const auto& motion = action->GetMotionData();
 
     if (EndsAt(chain, at)) {
-        if (target.actorSeen) {
-            motion->SetExtension(std::make_shared<VKCCharacterMotion>(target.boneTransforms));
-            target.boneTransforms.clear();
-        }
+        if (target.actorSeen) motion->SetExtension(std::make_shared<VKCCharacterMotion>(target.boneTransforms));
+        // Bone records belong to their action: an action read before the "Actor" section keeps none, and
+        // hands none to the next.
+        target.boneTransforms.clear();
+        target.boneByName.clear();
         target.currentAction.reset();
         return true;
     }
@@ -255,8 +260,6 @@ bool N3DMotionData::ReadClips(const Chain& chain, size_t at, SSAXMotionTarget& t
             }
         }
     } else if (Is(chain, child, "CorrectionInfoList")) {
-        ZTString listName;
-        chain[child]->GetAttribute("Name", listName);
         if (EndsAt(chain, child)) {
             target.correctionStarted = false;
             return true;
@@ -281,6 +284,8 @@ bool N3DMotionData::ReadClips(const Chain& chain, size_t at, SSAXMotionTarget& t
             (*target.corrections)[key] = list;
         }
         if (!target.correctionStarted || list->empty()) {
+            ZTString listName;
+            chain[child]->GetAttribute("Name", listName);
             VKDPoseCorrectionInfo record;
             record.SetName(listName);
             list->push_back(record);
@@ -305,12 +310,7 @@ bool N3DMotionData::ReadXmlNode(const Chain& chain, size_t at, SSAXMotionTarget&
         node.GetAttribute("Name", name);
         int32_t extension = 0;
         node.GetAttributeAsInt("IsExtension", extension);
-        std::shared_ptr<VKDAnimationTransform> record;
-        for (const auto& t : target.boneTransforms)
-            if (t && t->GetName().GetView() == name.GetView()) {
-                record = t;
-                break;
-            }
+        std::shared_ptr<VKDAnimationTransform>& record = target.boneByName[std::u16string(name.GetView())];
         if (!record) {
             record = std::make_shared<VKDAnimationTransform>(name, -1, extension != 0 ? 1 : 0, 0,
                                                              VKDAnimationTransform::Values{1, 1, 1, 0, 0, 0, 0, 0, 0});
@@ -397,6 +397,12 @@ bool N3DMotionData::ReadXmlFaceFCurve(const Chain& chain, size_t at, SSAXMotionT
 bool N3DMotionData::ReadXmlQuatKeys(const Chain& chain, size_t at, SSAXMotionTarget& target,
                                     Zantor::ZTMotionData& motion, const ZTString& text) {
     if (EndsAt(chain, at)) {
+        // Sorted once, keys of one time in the document's order: each inserted in its place moved every key
+        // after it, the square of their number in reverse order.
+        std::stable_sort(target.pendingQuatKeys.begin(), target.pendingQuatKeys.end(),
+                         [](const Zantor::ZTQuatKey& a, const Zantor::ZTQuatKey& b) { return a.time < b.time; });
+        if (target.currentQuatCurve) target.currentQuatCurve->SetKeys(target.pendingQuatKeys);
+        target.pendingQuatKeys.clear();
         target.currentQuatCurve = nullptr;
         return true;
     }
@@ -410,13 +416,16 @@ bool N3DMotionData::ReadXmlQuatKeys(const Chain& chain, size_t at, SSAXMotionTar
         }
     }
     if (target.currentQuatCurve && EndsAt(chain, at + 1) && Is(chain, at + 1, "Quat-Key"))
-        ReadXmlQuatKey(*chain[at + 1], *target.currentQuatCurve, text);
+        ReadXmlQuatKey(*chain[at + 1], target.pendingQuatKeys, text);
     return true;
 }
 
-bool N3DMotionData::ReadXmlQuatKey(const SAXElement& key, Zantor::ZTAnimationQuat& curve, const ZTString& text) {
-    curve.AddKey(ParseDouble(text), AttributeOr(key, "W", 1.0), AttributeOr(key, "X", 0.0), AttributeOr(key, "Y", 0.0),
-                 AttributeOr(key, "Z", 0.0));
+bool N3DMotionData::ReadXmlQuatKey(const SAXElement& key, std::vector<Zantor::ZTQuatKey>& keys, const ZTString& text) {
+    Zantor::ZTQuatKey k;
+    k.time = ParseDouble(text);
+    k.SetRotation(Imath::Quatd(AttributeOr(key, "W", 1.0), AttributeOr(key, "X", 0.0), AttributeOr(key, "Y", 0.0),
+                               AttributeOr(key, "Z", 0.0)));
+    keys.push_back(k);
     return true;
 }
 
@@ -481,8 +490,23 @@ bool N3DMotionData::ReadXmlCorrectionConfig(const Chain& chain, size_t at, SSAXM
                                             const ZTString& text) {
     if (!chain[at] || !target.config) return false;
     VKDPoseCorrectionConfig& config = *target.config;
-    VKDAttachInfo attach = config.GetAttachInfo();
-    VKDFeaturePointInfoList points = config.GetFeaturePointInfoList();
+    // The section's attach record and new feature points are worked on in the target and given back once, at
+    // the section's end tag: copied at every end tag inside it, or the points read before at every section,
+    // they cost the square of their number.
+    if (target.configElement != chain[at].get()) {
+        target.configElement = chain[at].get();
+        target.attach = config.GetAttachInfo();
+        target.featurePoints.clear();
+    }
+    VKDAttachInfo& attach = target.attach;
+    VKDFeaturePointInfoList& points = target.featurePoints;
+    if (EndsAt(chain, at)) {
+        config.SetAttachInfo(attach);
+        config.AddFeaturePoints(points);
+        target.configElement = nullptr;
+        points.clear();
+        return true;
+    }
     const size_t child = at + 1, grandchild = at + 2;
     if (EndsAt(chain, grandchild)) {
         const SAXElement& e = *chain[grandchild];
@@ -514,8 +538,6 @@ bool N3DMotionData::ReadXmlCorrectionConfig(const Chain& chain, size_t at, SSAXM
             points.push_back(point);
         }
     }
-    config.SetAttachInfo(attach);
-    config.SetFeaturePoints(points);
     return true;
 }
 

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/document/animation/ZTActionMixer.h"
+#include "framework/document/animation/ZTAnimationBase.h"
 #include "framework/foundation/ZTString.h"
 #include "velkor/core/VKDPoseCorrectionConfig.h"
 #include "velkor/mannequin/VKDAnimationTransform.h"
@@ -56,8 +58,12 @@ struct SSAXMotionTarget {
     std::shared_ptr<VKDPoseCorrectionConfig> config;
     std::shared_ptr<Zantor::ZTMotionClip> currentAction;
     std::vector<std::shared_ptr<VKDAnimationTransform>> boneTransforms;
+    // The current action's bone records by name: a later "Node" of a name adds to the earlier record.
+    std::unordered_map<std::u16string, std::shared_ptr<VKDAnimationTransform>> boneByName;
     std::shared_ptr<std::vector<Zantor::ZTFCurveKey>> pendingKeys;
     Zantor::ZTAnimationQuat* currentQuatCurve = nullptr;
+    // Its keys as read, put in time order once at the section's end.
+    std::vector<Zantor::ZTQuatKey> pendingQuatKeys;
     bool mixerWasEmpty = true;
     double timeOffset = 0.0;
     // Without an arrangement the identity, whose stored rotation is a half turn.
@@ -71,6 +77,11 @@ struct SSAXMotionTarget {
     // The "Node" element being read and its record, so that its end tags need not search again.
     const SAXElement* nodeElement = nullptr;
     std::shared_ptr<VKDAnimationTransform> nodeRecord;
+    // The "MotionCorrectionConfig" element being read, and its attach record and the feature points it adds
+    // until its end tag gives them to the configuration.
+    const SAXElement* configElement = nullptr;
+    VKDAttachInfo attach;
+    VKDFeaturePointInfoList featurePoints;
     // Only these are rated and arranged at the end; the mixer's earlier actions stay as they were.
     std::vector<std::shared_ptr<Zantor::ZTMotionClip>> madeActions;
 };

@@ -22,7 +22,37 @@ constexpr int32_t kTreeHeaderSize = 16;
 constexpr char kTagWithCrc[4] = {'b', 'i', 'n', 'c'};
 constexpr char kTagWithoutCrc[4] = {'b', 'i', 'n', ' '};
 
-[[noreturn]] void ThrowTree(int16_t code) { throw Zantor::ZTException(code, "", 0, ""); }
+// Fills the place from the caller's line.
+[[noreturn]] void ThrowTree(int16_t code, const char* reason, const char* file = __builtin_FILE(),
+                            int32_t line = __builtin_LINE()) {
+    throw Zantor::ZTException(code, file, line, reason);
+}
+
+// What reading takes in memory for each part of a tree, as the reader counts it before building the part
+// and the writer checks it, so that nothing is written that could not be read. make_shared adds 16 bytes
+// of counts to each object; a table text takes its record and two bytes per UTF-8 byte at most.
+constexpr uint64_t kSharedCost = 16;
+constexpr uint64_t kNodeReadCost = kSharedCost + sizeof(Tree::Node);
+constexpr uint64_t kAttributeReadCost = sizeof(std::shared_ptr<Tree::Attribute>) + kSharedCost + sizeof(Tree::Attribute);
+constexpr uint64_t kChildReadCost = sizeof(std::shared_ptr<Tree::Node>);
+constexpr uint64_t kObjectReadCost = kSharedCost + sizeof(Tree::Object);
+constexpr uint64_t kTextReadCost = sizeof(ZTString);
+constexpr uint64_t kTextByteReadCost = sizeof(char16_t);
+
+// One entry of an array value; 0 for a type that is no array.
+uint64_t EntryReadCost(int32_t type) {
+    switch (type) {
+    case Tree::SingleArray: return sizeof(float);
+    case Tree::ByteArray: return 1;
+    case Tree::Int32Array: return sizeof(int32_t);
+    case Tree::StringArray: return sizeof(ZTString);
+    case Tree::Float2Array: return sizeof(Imath::V2f);
+    case Tree::Float3Array: return sizeof(Imath::V3f);
+    case Tree::QuatArray: return sizeof(Imath::Quatf);
+    case Tree::Matrix44Array: return sizeof(Imath::M44f);
+    default: return 0;
+    }
+}
 
 // Signature cut to 8 characters, padded with zeros.
 void SignatureBytes(const char* signature, uint8_t (&bytes)[8]) {
@@ -50,7 +80,10 @@ public:
         AddString(node.name);
         // Name, type and the two counts, the attribute pairs and the payload: the body is sized once.
         m_nodeBytes += 16 + 8 * uint64_t(node.attributes.size());
+        m_readCost +=
+            kNodeReadCost + kAttributeReadCost * node.attributes.size() + kChildReadCost * node.children.size();
         if (node.value) {
+            m_readCost += kObjectReadCost + EntryCount(*node.value) * EntryReadCost(node.value->type);
             if (node.value->type == Tree::String) AddString(node.value->stringValue);
             if (node.value->type == Tree::StringArray)
                 for (const ZTString& s : node.value->stringArray) AddString(s);
@@ -72,6 +105,7 @@ public:
         Zantor::ZTData utf8;
         for (const ZTString& text : m_table) {
             Zantor::StringToUTF8(utf8, text);
+            m_readCost += kTextReadCost + kTextByteReadCost * uint64_t(utf8.GetSize());
             for (uint32_t length = uint32_t(utf8.GetSize());;) {
                 const uint8_t low = length & 0x7F;
                 length >>= 7;
@@ -98,25 +132,31 @@ public:
     }
 
     const std::vector<uint8_t>& GetBytes() const noexcept { return m_bytes; }
+    // What reading the body would take in memory, as the reader counts it: known once the table is written.
+    uint64_t GetReadCost() const noexcept { return m_readCost; }
 
 private:
+    // The entries of an array value; 0 for a type that is no array.
+    static uint64_t EntryCount(const Tree::Object& o) {
+        switch (o.type) {
+        case Tree::SingleArray: return o.singleArray.size();
+        case Tree::ByteArray: return o.byteArray.size();
+        case Tree::Int32Array: return o.int32Array.size();
+        case Tree::StringArray: return o.stringArray.size();
+        case Tree::Float2Array: return o.float2Array.size();
+        case Tree::Float3Array: return o.float3Array.size();
+        case Tree::QuatArray: return o.quatArray.size();
+        case Tree::Matrix44Array: return o.matrix44Array.size();
+        default: return 0;
+        }
+    }
+
     static uint64_t PayloadSize(const Tree::Object& o) {
         static constexpr uint8_t kWidths[Tree::TypeCount] = {1, 1, 2, 2, 4, 4, 4, 8, 4, 8, 12,
                                                              16, 64, 4, 1, 4, 4, 8, 12, 16, 64};
         if (o.type < 0 || o.type >= Tree::TypeCount) return 0;
-        uint64_t count = 1;
-        switch (o.type) {
-        case Tree::SingleArray: count = o.singleArray.size(); break;
-        case Tree::ByteArray: count = o.byteArray.size(); break;
-        case Tree::Int32Array: count = o.int32Array.size(); break;
-        case Tree::StringArray: count = o.stringArray.size(); break;
-        case Tree::Float2Array: count = o.float2Array.size(); break;
-        case Tree::Float3Array: count = o.float3Array.size(); break;
-        case Tree::QuatArray: count = o.quatArray.size(); break;
-        case Tree::Matrix44Array: count = o.matrix44Array.size(); break;
-        default: return kWidths[o.type];
-        }
-        return 4 + count * kWidths[o.type];
+        if (o.type < Tree::SingleArray) return kWidths[o.type];
+        return 4 + EntryCount(o) * kWidths[o.type];
     }
 
     void RegisterTypeNames() {
@@ -164,7 +204,7 @@ private:
     void PutMatrix(const Imath::M44f& m) { PutFloats(&m.x[0][0], 16); }
     void WriteStringRef(const ZTString& text) { PutInt32(IndexOf(text)); }
     void PutCount(size_t count) {
-        if (count > size_t(std::numeric_limits<int32_t>::max())) ThrowTree(2);
+        if (count > size_t(std::numeric_limits<int32_t>::max())) ThrowTree(2, "a count past what the form holds");
         PutInt32(int32_t(count));
     }
 
@@ -176,7 +216,7 @@ private:
         }
         const int32_t type = object->type;
         // A value object nobody gave a type cannot be stored.
-        if (type < 0 || type >= Tree::TypeCount) ThrowTree(2);
+        if (type < 0 || type >= Tree::TypeCount) ThrowTree(2, "a value without a type");
         PutInt32(1 + type);
         const Tree::Object& o = *object;
         switch (type) {
@@ -243,6 +283,7 @@ private:
     std::vector<ZTString> m_table;
     int32_t m_lastIndex = -1;
     uint64_t m_nodeBytes = 0;
+    uint64_t m_readCost = 0;
     std::vector<uint8_t> m_bytes;
 };
 
@@ -268,9 +309,14 @@ public:
 
 private:
     size_t Left() const noexcept { return size_t(m_end - m_at); }
+    // Counted before the memory is taken, so that a tree past the bound is refused before it is built.
+    void Charge(uint64_t count, uint64_t width) {
+        m_memory += count * width;
+        if (m_memory > Tree::MaximumReadMemory) ThrowTree(100, "the tree needs more memory than a reader allows");
+    }
     // Data that ends before the count it announces is data that ends early.
     void Need(uint64_t count, uint64_t width) const {
-        if (width != 0 && count > Left() / width) ThrowTree(1);
+        if (width != 0 && count > Left() / width) ThrowTree(1, "the data ends before what it announces");
     }
     const uint8_t* Take(size_t count) {
         Need(count, 1);
@@ -310,22 +356,25 @@ private:
             const uint8_t byte = *Take(1);
             value |= uint64_t(byte & 0x7F) << shift;
             if (!(byte & 0x80)) {
-                if (value > uint64_t(std::numeric_limits<int32_t>::max())) ThrowTree(100);
+                if (value > uint64_t(std::numeric_limits<int32_t>::max()))
+                    ThrowTree(100, "a text length of 2^31 or more");
                 return uint32_t(value);
             }
         }
-        ThrowTree(100);
+        ThrowTree(100, "a text length of more than five bytes");
     }
 
     void ReadStringTable() {
         const int32_t count = I32();
-        if (count < 0) ThrowTree(100);
+        if (count < 0) ThrowTree(100, "a negative text count");
         // Every entry takes at least its length byte.
         Need(uint64_t(count), 1);
+        Charge(uint64_t(count), kTextReadCost);
         m_table.resize(size_t(count));
         for (ZTString& text : m_table) {
             const uint32_t length = Leb128();
             const uint8_t* bytes = Take(length);
+            Charge(length, kTextByteReadCost);
             Zantor::UTF8ToString(text, bytes, int32_t(length));
         }
     }
@@ -334,15 +383,16 @@ private:
     ZTString ReadStringRef() {
         const int32_t index = I32();
         if (index == -1) return ZTString();
-        if (index < 0 || size_t(index) >= m_table.size()) ThrowTree(100);
+        if (index < 0 || size_t(index) >= m_table.size()) ThrowTree(100, "a text index outside the table");
         return m_table[size_t(index)];
     }
 
-    // Non-positive counts mean empty arrays; others must fit the bytes left.
+    // Non-positive counts mean empty arrays; others must fit the bytes left, and their entries the memory.
     size_t ArrayCount(uint64_t width) {
         const int32_t count = I32();
         if (count <= 0) return 0;
         Need(uint64_t(count), width);
+        Charge(uint64_t(count), EntryReadCost(m_arrayType));
         return size_t(count);
     }
 
@@ -350,10 +400,12 @@ private:
         const int32_t typeIndex = I32();
         if (typeIndex == m_tree.nullIndex) return nullptr;
         const auto found = m_tagAt.find(typeIndex);
-        if (found == m_tagAt.end()) ThrowTree(100);
+        if (found == m_tagAt.end()) ThrowTree(100, "a value type outside the table");
+        Charge(1, kObjectReadCost);
         auto object = std::make_shared<Object>();
         Object& o = *object;
         o.type = found->second;
+        m_arrayType = o.type;
         switch (o.type) {
         case Byte: o.byteValue = *Take(1); break;
         case SByte: o.sbyteValue = int8_t(*Take(1)); break;
@@ -420,14 +472,16 @@ private:
     }
 
     std::shared_ptr<Node> ReadNode(int32_t depth) {
-        if (depth > MaximumDepth) ThrowTree(100);
+        if (depth > MaximumDepth) ThrowTree(100, "nesting deeper than the form allows");
         const int32_t nameIndex = I32();
-        if (nameIndex < 0 || size_t(nameIndex) >= m_table.size()) ThrowTree(100);
+        if (nameIndex < 0 || size_t(nameIndex) >= m_table.size()) ThrowTree(100, "a node name outside the table");
+        Charge(1, kNodeReadCost);
         auto node = std::make_shared<Node>(m_table[size_t(nameIndex)]);
         node->value = ReadObject();
         const int32_t attributeCount = I32();
         if (attributeCount > 0) {
             Need(uint64_t(attributeCount), 8);
+            Charge(uint64_t(attributeCount), kAttributeReadCost);
             node->attributes.reserve(size_t(attributeCount));
             for (int32_t i = 0; i < attributeCount; ++i) {
                 ZTString name = ReadStringRef();
@@ -438,6 +492,7 @@ private:
         if (childCount > 0) {
             // A child record is at least its name, type and two counts.
             Need(uint64_t(childCount), 16);
+            Charge(uint64_t(childCount), kChildReadCost);
             node->children.reserve(size_t(childCount));
             for (int32_t i = 0; i < childCount; ++i) node->children.push_back(ReadNode(depth + 1));
         }
@@ -450,6 +505,9 @@ private:
     std::vector<ZTString> m_table;
     // Table position of a type name to its tag.
     std::unordered_map<int32_t, int32_t> m_tagAt;
+    uint64_t m_memory = 0;
+    // The type of the value being read, whose entries ArrayCount counts.
+    int32_t m_arrayType = None;
 };
 
 const char* const VKCXmlTreeBinary::TypeNames[TypeCount] = {
@@ -461,13 +519,16 @@ const char* const VKCXmlTreeBinary::TypeNames[TypeCount] = {
 VKCXmlTreeBinary::~VKCXmlTreeBinary() = default;
 
 void VKCXmlTreeBinary::Write(const std::shared_ptr<Zantor::ZTStream>& destination, const char* signature) const {
-    if (!root) ThrowTree(2);
+    if (!root) ThrowTree(2, "no root");
     XmlTreeBodyWriter writer;
     writer.CollectStrings(*root);
     writer.WriteStringTable();
+    // A document that no reader would take is not written over the one that is there.
+    if (writer.GetReadCost() > MaximumReadMemory) ThrowTree(2, "the tree would take more memory to read than a reader allows");
     writer.WriteNode(*root);
     const std::vector<uint8_t>& body = writer.GetBytes();
-    if (body.size() > size_t(std::numeric_limits<int32_t>::max() - kTreeHeaderSize)) ThrowTree(2);
+    if (body.size() > size_t(std::numeric_limits<int32_t>::max() - kTreeHeaderSize))
+        ThrowTree(2, "a body past what the form holds");
 
     uint8_t header[kTreeHeaderSize];
     uint8_t sig[8];
@@ -500,7 +561,7 @@ bool VKCXmlTreeBinary::Read(const std::shared_ptr<Zantor::ZTStream>& source, con
     if (!withCrc && std::memcmp(header + 8, kTagWithoutCrc, 4) != 0) return false;
 
     const int64_t bodySize = size - kTreeHeaderSize;
-    if (bodySize > std::numeric_limits<int32_t>::max()) ThrowTree(1);
+    if (bodySize > std::numeric_limits<int32_t>::max()) ThrowTree(1, "a body past what the form holds");
     std::vector<uint8_t> body(static_cast<size_t>(bodySize));
     if (!body.empty()) in.ReadBytes(body.data(), int32_t(bodySize));
     if (withCrc) {

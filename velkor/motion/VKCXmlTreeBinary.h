@@ -52,6 +52,11 @@ public:
     static constexpr const char* Signature = "cmt 0100";
     // Deeper data is refused on reading.
     static constexpr int32_t MaximumDepth = 256;
+    // The memory a read tree may take, its nodes, attributes, values and arrays as they lie in memory: from
+    // 4 times the body's bytes (curve keys) to 17 (attributes). A written document of 16,000 character
+    // actions takes about 600 MB, one of 100 actions with 5,400 keys each 51 MB; a deflated body of 130 KB
+    // can stand for 134 MB of attributes, which would take 2.5 GB.
+    static constexpr uint64_t MaximumReadMemory = uint64_t(1) << 30;
 
     // A tagged value: the slot that type names is the meaningful one.
     class Object {
@@ -144,7 +149,8 @@ public:
     void Write(const std::shared_ptr<Zantor::ZTStream>& destination, const char* signature) const;
     // False, root unchanged, if the data is in some other form (too short, another signature or tag, a wrong
     // CRC). Throws ZTException with root unchanged: 1 when the data ends early or cannot hold its counts,
-    // 100 when it is malformed (bad lengths, indices or types, nesting deeper than MaximumDepth).
+    // 100 when it is malformed (bad lengths, indices or types, nesting deeper than MaximumDepth) or would
+    // take more than MaximumReadMemory.
     bool Read(const std::shared_ptr<Zantor::ZTStream>& source, const char* signature);
 
     static std::shared_ptr<Object> CreateByteObject(int32_t value);

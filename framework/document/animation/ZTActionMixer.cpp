@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace Zantor {
 
@@ -52,6 +53,14 @@ void ZTActionMixer::AppendClip(const std::shared_ptr<ZTMotionClip>& clip) { m_cl
 void ZTActionMixer::RemoveClip(const std::shared_ptr<ZTMotionClip>& clip) {
     auto it = std::find(m_clips.begin(), m_clips.end(), clip);
     if (it != m_clips.end()) m_clips.erase(it);
+}
+
+void ZTActionMixer::RemoveClips(const Clips& clips) {
+    std::unordered_set<const ZTMotionClip*> left;
+    for (const auto& clip : clips) left.insert(clip.get());
+    m_clips.erase(std::remove_if(m_clips.begin(), m_clips.end(),
+                                 [&](const std::shared_ptr<ZTMotionClip>& c) { return left.erase(c.get()) != 0; }),
+                  m_clips.end());
 }
 
 void ZTActionMixer::SortClips() {

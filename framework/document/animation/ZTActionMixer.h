@@ -44,6 +44,8 @@ public:
     void AppendClip(const std::shared_ptr<ZTMotionClip>& clip);
     // The first entry holding that very clip.
     void RemoveClip(const std::shared_ptr<ZTMotionClip>& clip);
+    // The first entry of each, in one pass over the array, the others keeping their order.
+    void RemoveClips(const Clips& clips);
     // By timeline start; clips with equal starts may come in any order.
     void SortClips();
     // While one lives, AddClip appends without sorting; the last one to go sorts once. A reader that adds
@@ -60,6 +62,8 @@ public:
     private:
         ZTActionMixer& m_mixer;
     };
+    // Whether an SSortDeferral lives: the clips' order is not yet final.
+    bool IsSortDeferred() const noexcept { return m_sortDeferrals != 0; }
     // The timeline end of the last clip in the array; 0.0 without one.
     double GetEndTime() const noexcept;
     void CopyFrom(const std::shared_ptr<ZTActionMixer>& other);

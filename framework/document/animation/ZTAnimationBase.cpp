@@ -1,9 +1,26 @@
 #include "framework/document/animation/ZTAnimationBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Zantor {
+
+namespace {
+
+std::atomic<uint64_t>& ListedIdentityChanges() {
+    static std::atomic<uint64_t> changes{0};
+    return changes;
+}
+
+} // namespace
+
+uint64_t ZTAnimationBase::GetListedIdentityChanges() noexcept { return ListedIdentityChanges().load(); }
+
+void ZTAnimationBase::IdentityChanged() noexcept {
+    ++m_identityChanges;
+    if (m_listed.load(std::memory_order_relaxed)) ++ListedIdentityChanges();
+}
 
 ZTAnimationBase::~ZTAnimationBase() = default;
 
@@ -96,7 +113,9 @@ int32_t ZTAnimationQuat::InsertKey(const ZTQuatKey& key, double tolerance) {
             }
         }
     }
-    auto at = std::find_if(m_keys.begin(), m_keys.end(), [&](const ZTQuatKey& k) { return k.time > t; });
+    // After the keys of equal time; keys come in time order, so a scan from the first cost their square.
+    auto at = std::upper_bound(m_keys.begin(), m_keys.end(), t,
+                               [](double time, const ZTQuatKey& k) { return time < k.time; });
     const auto index = static_cast<int32_t>(at - m_keys.begin());
     m_keys.insert(at, key);
     return index;

@@ -1,6 +1,7 @@
 #pragma once
 // Animation curves over time in sixtieths of a second: F-curves drive one-number values and vector
 // components, quaternion curves drive rotations.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,20 +41,27 @@ public:
     const ZTString& GetName() const noexcept { return m_name; }
     void SetName(const ZTString& name) {
         m_name = name;
-        ++m_identityChanges;
+        IdentityChanged();
     }
     int32_t GetAxis() const noexcept { return m_axis; }
     void SetAxis(int32_t axis) noexcept {
         m_axis = axis;
-        ++m_identityChanges;
+        IdentityChanged();
     }
     // Goes up whenever the name or the axis is set, so that an index of curves knows when it went stale.
     uint64_t GetIdentityChanges() const noexcept { return m_identityChanges; }
+    // A curve a list has indexed by name and axis: from now on its renames go up the count below.
+    void MarkListed() const noexcept { m_listed.store(true, std::memory_order_relaxed); }
+    // Goes up whenever a curve marked listed, in any list, is renamed or moved to another axis.
+    static uint64_t GetListedIdentityChanges() noexcept;
 
 private:
+    void IdentityChanged() noexcept;
+
     ZTString m_name;
     int32_t m_axis = kWhole;
     uint64_t m_identityChanges = 0;
+    mutable std::atomic<bool> m_listed{false};
 };
 
 class ZTAnimationFCurve final : public ZTAnimationBase {

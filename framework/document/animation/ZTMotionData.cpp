@@ -4,7 +4,32 @@
 
 namespace Zantor {
 
+size_t ZTAnimationList::SCurveKeyHash::operator()(const SCurveKey& key) const noexcept {
+    return std::hash<std::u16string>()(key.name) * 31u + std::hash<int32_t>()(key.axis);
+}
+
+bool ZTAnimationList::IsIndexCurrent() const noexcept {
+    return m_indexValid && m_indexRenames == ZTAnimationBase::GetListedIdentityChanges();
+}
+
+void ZTAnimationList::RebuildIndex() {
+    m_indexRenames = ZTAnimationBase::GetListedIdentityChanges();
+    m_index.clear();
+    for (size_t i = 0; i < m_animations.size(); ++i)
+        if (const auto& a = m_animations[i]) {
+            a->MarkListed();
+            // The first of a name and axis stays.
+            m_index.emplace(SCurveKey{std::u16string(a->GetName().GetView()), a->GetAxis()}, i);
+        }
+    m_indexValid = true;
+}
+
 std::shared_ptr<ZTAnimationBase> ZTAnimationList::FindAnimation(const ZTString& name, int32_t axis) const {
+    // Only read here, so that threads may look up curves of one list at once.
+    if (IsIndexCurrent()) {
+        const auto found = m_index.find(SCurveKey{std::u16string(name.GetView()), axis});
+        return found == m_index.end() ? nullptr : m_animations[found->second];
+    }
     const std::u16string_view wanted = name.GetView();
     for (const auto& a : m_animations)
         if (a && a->GetAxis() == axis && a->GetName().GetView() == wanted) return a;
@@ -13,9 +38,19 @@ std::shared_ptr<ZTAnimationBase> ZTAnimationList::FindAnimation(const ZTString& 
 
 void ZTAnimationList::AddAnimation(const std::shared_ptr<ZTAnimationBase>& animation) {
     if (!animation) return;
-    if (auto old = FindAnimation(animation->GetName(), animation->GetAxis()))
-        m_animations.erase(std::find(m_animations.begin(), m_animations.end(), old));
-    m_animations.push_back(animation);
+    if (!IsIndexCurrent()) RebuildIndex();
+    SCurveKey key{std::u16string(animation->GetName().GetView()), animation->GetAxis()};
+    const auto old = m_index.find(key);
+    if (old != m_index.end()) {
+        // The curves after it move up, and a second of its name and axis may come first now.
+        m_animations.erase(m_animations.begin() + std::ptrdiff_t(old->second));
+        m_animations.push_back(animation);
+        RebuildIndex();
+    } else {
+        m_animations.push_back(animation);
+        animation->MarkListed();
+        m_index.emplace(std::move(key), m_animations.size() - 1);
+    }
     m_byNameValid = false;
 }
 
@@ -61,6 +96,7 @@ std::shared_ptr<ZTAnimationList> ZTAnimationList::Clone() const {
     c->m_animations.reserve(m_animations.size());
     for (const auto& a : m_animations)
         if (a) c->m_animations.push_back(a->Clone());
+    c->RebuildIndex();
     c->m_children.reserve(m_children.size());
     for (const auto& child : m_children)
         if (child) c->m_children.push_back(child->Clone());

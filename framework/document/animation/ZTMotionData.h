@@ -3,6 +3,8 @@
 // extension of the 3D character library. Recording turns a value's current state into keys.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <Imath/ImathQuat.h>
@@ -62,6 +64,21 @@ private:
     mutable std::vector<ZTAnimationBase*> m_byName;
     mutable std::vector<uint64_t> m_byNameIdentities;
     mutable bool m_byNameValid = false;
+    // Where FindAnimation's curve of each name and axis stands in the array: kept by AddAnimation and
+    // Clone while no listed curve anywhere is renamed; until they build it again, FindAnimation searches.
+    struct SCurveKey {
+        std::u16string name;
+        int32_t axis;
+        bool operator==(const SCurveKey&) const = default;
+    };
+    struct SCurveKeyHash {
+        size_t operator()(const SCurveKey& key) const noexcept;
+    };
+    bool IsIndexCurrent() const noexcept;
+    void RebuildIndex();
+    std::unordered_map<SCurveKey, size_t, SCurveKeyHash> m_index;
+    bool m_indexValid = false;
+    uint64_t m_indexRenames = 0;
 };
 
 // Walks a list's curves in name order beside a walk over names in that order.

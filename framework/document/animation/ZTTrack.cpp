@@ -245,6 +245,12 @@ std::shared_ptr<ZTActionMixer> ZTTrack::GetSecondMixer() const {
 bool ZTTrack::SaveActionMixer(ZTData& compressed, int32_t& size) const {
     compressed.Clear();
     size = 0;
+    // Nothing added since a refused load: what the user had is the stored document, not an empty one.
+    if (m_mixer && m_mixer == m_refusedFor.lock() && m_mixer->GetClips().empty()) {
+        compressed.Assign(m_refusedMixer.GetBytes(), m_refusedMixer.GetSize());
+        size = m_refusedMixerSize;
+        return true;
+    }
     auto stream = std::make_shared<ZTDataStream>();
     const auto mixer = m_mixer ? m_mixer : std::make_shared<ZTActionMixer>();
     if (!ZTMotionDocumentHook::Save(stream, mixer, GetSecondMixer(), ZTString("2.0.0"))) return false;
@@ -261,11 +267,21 @@ bool ZTTrack::SaveActionMixer(ZTData& compressed, int32_t& size) const {
 
 void ZTTrack::LoadActionMixer(const ZTData& compressed, int32_t size) {
     m_mixer = std::make_shared<ZTActionMixer>();
+    m_refusedFor.reset();
+    m_refusedMixer.Clear();
+    m_refusedMixerSize = 0;
     // No stored document: an empty mixer, as written for a track without clips.
     if (compressed.GetSize() == 0 && size == 0) return;
+    const auto refuse = [&] {
+        MarkModified();
+        if (!m_mixer->GetClips().empty()) return;
+        m_refusedMixer.Assign(compressed.GetBytes(), compressed.GetSize());
+        m_refusedMixerSize = size;
+        m_refusedFor = m_mixer;
+    };
     const int64_t stored = compressed.GetSize();
     if (size <= 0 || stored <= 4 || int64_t(size) > (stored - 4) * kInflateRatio) {
-        MarkModified();
+        refuse();
         return;
     }
     ZTData inflated;
@@ -279,7 +295,7 @@ void ZTTrack::LoadActionMixer(const ZTData& compressed, int32_t size) {
     for (auto clip = clips.rbegin(); clip != clips.rend(); ++clip)
         if (*clip && std::fabs((*clip)->GetTimelineRange().GetLength()) <= kEmptyClipLength) m_mixer->RemoveClip(*clip);
     ZTMotionDocumentHook::UpdateCharacterTransitions(m_mixer);
-    if (!accepted) MarkModified();
+    if (!accepted) refuse();
 }
 
 void ZTTrack::SetLayer(const std::shared_ptr<ZTLayer>& layer) {

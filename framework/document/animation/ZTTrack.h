@@ -82,6 +82,8 @@ public:
     // before compression; false when the document cannot be written.
     bool SaveActionMixer(ZTData& compressed, int32_t& size) const;
     // Rebuilds the mixer; a document that cannot be read, is newer or is damaged marks the track modified.
+    // One that leaves the mixer empty is kept as stored: while the mixer is that empty one, a save writes it
+    // back rather than a document of nothing.
     void LoadActionMixer(const ZTData& compressed, int32_t size);
 
     void SetLayer(const std::shared_ptr<ZTLayer>& layer);
@@ -125,6 +127,10 @@ private:
     std::map<uint32_t, std::any> m_properties;
     std::set<uint32_t> m_pending;
     std::shared_ptr<ZTActionMixer> m_mixer;
+    // The stored document a load refused, and the empty mixer it left in its place.
+    ZTData m_refusedMixer;
+    int32_t m_refusedMixerSize = 0;
+    std::weak_ptr<ZTActionMixer> m_refusedFor;
     std::shared_ptr<ZTNamedValueMap> m_values;
     ZTUuid m_layerUuid;
     std::optional<ZTUuid> m_layerObjectUuid;

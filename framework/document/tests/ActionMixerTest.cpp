@@ -322,3 +322,18 @@ for line in lines[1:]:
         }
     }
 }
+
+// Many clips taken out at once: the first entry of each goes, one not held changes nothing, the rest keep
+// their order.
+TEST(ActionMixer, RemoveClipsTakesTheFirstEntryOfEach) {
+    auto mixer = std::make_shared<ZTActionMixer>();
+    std::vector<std::shared_ptr<ZTMotionClip>> clips;
+    for (int i = 0; i < 5; ++i) clips.push_back(mixer->AddClip(ZTString("c"), STimeRange{double(i), double(i + 1)}, nullptr));
+    mixer->AppendClip(clips[1]);
+    auto other = std::make_shared<ZTActionMixer>();
+    const auto notHeld = other->AddClip(ZTString("o"), STimeRange{0, 1}, nullptr);
+    mixer->RemoveClips({clips[3], clips[1], notHeld, clips[0]});
+    EXPECT_EQ(mixer->GetClips(), (ZTActionMixer::Clips{clips[2], clips[4], clips[1]}));
+    mixer->RemoveClips({});
+    EXPECT_EQ(mixer->GetClips().size(), 3u);
+}

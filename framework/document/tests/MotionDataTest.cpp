@@ -286,6 +286,12 @@ TEST(AnimationList, NameOrderWalkFindsWhatFindAnimationFinds) {
         for (const char* n : {"", "B", "a", "ab", "b", "c"})
             for (int32_t axis = 0; axis <= 3; ++axis)
                 EXPECT_EQ(cursor.Find(n, axis), list->FindAnimation(n, axis).get()) << when << " " << n << axis;
+        // A copy finds the copies of the same curves.
+        const auto copy = list->Clone();
+        ZTAnimationCursor copied(*copy);
+        for (const char* n : {"", "B", "a", "ab", "b", "c"})
+            for (int32_t axis = 0; axis <= 3; ++axis)
+                EXPECT_EQ(copied.Find(n, axis), copy->FindAnimation(n, axis).get()) << when << " copy " << n << axis;
     };
     check("added");
     // Renaming after adding: two curves now share ("a", 2); the first in the array is the one found.

@@ -28,11 +28,14 @@ using testkit::Sqlite3;
 struct FakeMotionDocument {
     static inline std::string version = "2.0.0";
     static inline bool failSave = false;
+    // Refuses every document, adding nothing, as the reader refuses one past its budget.
+    static inline bool refuseLoad = false;
     static inline int transitions = 0;
 
     static void Install() {
         version = "2.0.0";
         failSave = false;
+        refuseLoad = false;
         transitions = 0;
         ZTMotionDocumentHook::Install(
             [](const std::shared_ptr<ZTStream>& s, const std::shared_ptr<ZTActionMixer>& m,
@@ -44,6 +47,7 @@ struct FakeMotionDocument {
             },
             [](const std::shared_ptr<ZTStream>& s, const std::shared_ptr<ZTActionMixer>& m,
                const std::shared_ptr<ZTActionMixer>&) {
+                if (refuseLoad) return false;
                 int32_t count = 0;
                 s->Seek(0);
                 s->Read(&count, 4);
@@ -597,4 +601,46 @@ TEST_F(TimeLineTrackTest, AnExtensionAddsColumnsAndTheNamesItsContentHolds) {
     ASSERT_TRUE(weight);
     EXPECT_EQ(weight->GetAsDouble(), 7.0);
     EXPECT_EQ(extension->note, 1003);
+}
+
+// A document the reader refuses leaves the track an empty mixer: saved before the user adds a clip, the track
+// writes the stored document back, not one of nothing.
+TEST_F(TimeLineTrackTest, ARefusedDocumentIsWrittenBackAsStored) {
+    const auto w = WriteDocument();
+    const std::string query =
+        "SELECT hex(TrackActionMixer), TrackActionMixerSize FROM Track WHERE MainId = " + Id(w.tracks[0]) + ";\n";
+    const std::string before = Ask(query);
+    {
+        FakeMotionDocument::refuseLoad = true;
+        Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
+        auto& track = opened.timeLine->GetTracks()[0];
+        EXPECT_TRUE(track->IsModified());
+        EXPECT_EQ(Ranges(track->GetActionMixer()), "");
+        track->SetOpen(9);
+        track->NotifyChanged();
+        ASSERT_TRUE(opened.WriteTrack(0, w.tracks[1]));
+        // Into a new row too, as a save under another name writes it.
+        ZTData compressed;
+        int32_t size = 0;
+        ASSERT_TRUE(track->SaveActionMixer(compressed, size));
+        track->LoadActionMixer(compressed, size);
+        EXPECT_TRUE(track->IsModified());
+        ZTData again;
+        int32_t againSize = 0;
+        ASSERT_TRUE(track->SaveActionMixer(again, againSize));
+        EXPECT_EQ(againSize, size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.GetBytes()), size_t(again.GetSize())),
+                  std::string(reinterpret_cast<const char*>(compressed.GetBytes()), size_t(compressed.GetSize())));
+        FakeMotionDocument::refuseLoad = false;
+        // A clip the user adds is what the track holds now, and what it saves.
+        STimeRange r;
+        r.Set(3.0, 4.0);
+        track->GetActionMixer()->AddClip(S("clip"), r, nullptr);
+        ASSERT_TRUE(track->SaveActionMixer(again, againSize));
+        track->LoadActionMixer(again, againSize);
+        EXPECT_EQ(Ranges(track->GetActionMixer()), "3.000000-4.000000,");
+    }
+    EXPECT_EQ(Ask(query), before);
+    Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
+    EXPECT_EQ(opened.Tracks(), "A10:0.000000-10.000000,10.000000-25.000000,;B11:;C12:;");
 }

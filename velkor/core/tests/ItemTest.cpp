@@ -390,7 +390,9 @@ TEST(VelkorAttachInfo, OffsetMatrixRoundTrip) {
     VKDAttachInfo info;
     info.SetRatio(0.25);
     info.SetOffsetFromMatrix(m);
-    EXPECT_DOUBLE_EQ(info.GetScale(), 2.0);
+    // A mirroring matrix keeps the sign in the scale, so that the matrix made again mirrors as this one.
+    EXPECT_DOUBLE_EQ(info.GetScale(), -2.0);
+    EXPECT_TRUE(info.GetOffsetMatrix().equalWithAbsError(m, 1e-12)) << info.GetOffsetMatrix();
     EXPECT_EQ(info.GetOffsetPosition(), V3d(1, 2, 3));
     EXPECT_EQ(info.GetRatio(), 0.25);
     VKDAttachInfo turned;

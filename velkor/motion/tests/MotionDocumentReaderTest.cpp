@@ -3,8 +3,10 @@
 // curves, bone records and corrections, and the versions of the last load on each thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "framework/document/animation/ZTActionMixer.h"
@@ -741,26 +743,231 @@ TEST(MotionDocumentReader, KeysThatAreNoFiniteNumbersAreLeftOut) {
         }
 }
 
-TEST(MotionDocumentReader, HostileArrangementsAreRefused) {
-    for (const float bad : {NAN, INFINITY}) {
+// Every value of the binary form that is no finite number is skipped where it is read: the document
+// loads as the one without that element (or array entry) does, and saves the same bytes.
+TEST(MotionDocumentReader, ValuesThatAreNoFiniteNumbersReadAsMissing) {
+    const char* const sites[] = {"Param single", "Param double", "Param float2", "Param float3", "Param quat",
+                                 "TimeClip Start", "TimeClip End", "MotionClip Start", "MotionClip End",
+                                 "ShiftBlend", "NextBlend", "Offset Rotation", "Offset Translation", "Rate",
+                                 "Node Rotation", "Node Translation", "Node Scaling", "BoneLength", "Ratio",
+                                 "Attach Offset", "FeaturePoint"};
+    // The document with every element; the site's element holds the bad value, or is left out without one.
+    const auto build = [](const std::string& site, const float* bad) {
+        const auto take = [&](const char* name, float good, float& out) {
+            if (site == name && !bad) return false;
+            out = site == name ? *bad : good;
+            return true;
+        };
+        float v = 0;
         Doc doc;
         auto actor = doc.Section("Actor");
-        actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, bad, 0);
-        auto node = AddClip(*actor, 0, 10)->AddChild(ZTString("Node"));
+        auto config = actor->AddChild(ZTString("MotionCorrectionConfig"));
+        auto lengths = config->AddChild(ZTString("BoneLengthInfo"));
+        std::vector<Imath::V3f> boneLengths{Imath::V3f(1, 2, 3)};
+        std::vector<ZTString> boneNames{ZTString("hips_bb_")};
+        if (take("BoneLength", 5, v)) {
+            boneLengths.emplace_back(4, v, 6);
+            boneNames.emplace_back("neck_bb_");
+        }
+        lengths->AddValueChild(ZTString("BoneLength"), Tree::CreateFloat3ArrayObject(boneLengths));
+        lengths->AddValueChild(ZTString("BoneNames"), Tree::CreateStringArrayObject(boneNames));
+        auto attach = config->AddChild(ZTString("AttachInfo"));
+        if (take("Ratio", 0.25f, v)) attach->AddValueChild(ZTString("Ratio"), Tree::CreateDoubleObject(v));
+        if (take("Attach Offset", 2, v))
+            attach->AddValueChild(ZTString("Offset"), Tree::CreateSingleArrayObject(
+                                                          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, v, 3, 4, 1}));
+        if (take("FeaturePoint", 2, v)) {
+            auto point = config->AddChild(ZTString("FeaturePointInfoList"))->AddFloat3Child(ZTString("FeaturePoint"), 1, v, 3);
+            point->AddAttribute(ZTString("FpName"), ZTString("nose_fp_"));
+            point->AddAttribute(ZTString("BoneName"), ZTString("head_bb_"));
+        }
+        auto clip = actor->AddChild(ZTString("ActionNodeClip"));
+        clip->AddAttribute(ZTString("Name"), ZTString("c"));
+        for (const char* range : {"TimeClip", "MotionClip"}) {
+            auto element = clip->AddChild(ZTString(range));
+            if (take((std::string(range) + " Start").c_str(), 2, v))
+                element->AddValueChild(ZTString("Start"), Tree::CreateSingleObject(v));
+            if (take((std::string(range) + " End").c_str(), 40, v))
+                element->AddValueChild(ZTString("End"), Tree::CreateSingleObject(v));
+        }
+        auto blend = clip->AddChild(ZTString("MotionBlend"));
+        if (take("ShiftBlend", 4, v)) blend->AddValueChild(ZTString("ShiftBlend"), Tree::CreateSingleObject(v));
+        if (take("NextBlend", 6, v)) blend->AddValueChild(ZTString("NextBlend"), Tree::CreateSingleObject(v));
+        auto offset = blend->AddChild(ZTString("AddOffsetTransform"));
+        if (take("Offset Rotation", 20, v)) offset->AddFloat3Child(ZTString("Rotation"), 10, v, 30);
+        if (take("Offset Translation", 2, v)) offset->AddFloat3Child(ZTString("Translation"), 1, v, 3);
+        auto timeInfo = clip->AddChild(ZTString("TimeInfo"));
+        if (take("Rate", 30, v)) timeInfo->AddValueChild(ZTString("Rate"), Tree::CreateSingleObject(v));
+        auto anim = clip->AddChild(ZTString("AnimInfo"));
+        const auto param = [&](const char* name, const std::shared_ptr<Tree::Object>& object) {
+            anim->AddValueChild(ZTString("Param"), object)->AddAttribute(ZTString("Name"), ZTString(name));
+        };
+        if (take("Param single", 0.5f, v)) param("single", Tree::CreateSingleObject(v));
+        if (take("Param double", 0.5f, v)) param("double", Tree::CreateDoubleObject(v));
+        if (take("Param float2", 2, v)) param("float2", Tree::CreateFloat2Object(1, v));
+        if (take("Param float3", 2, v)) param("float3", Tree::CreateFloat3Object(1, v, 3));
+        if (take("Param quat", 0, v)) param("quat", Tree::CreateQuatObject(1, v, 0, 0));
+        auto node = clip->AddChild(ZTString("Node"));
         node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+        for (const char* part : {"Rotation", "Translation", "Scaling"})
+            if (take((std::string("Node ") + part).c_str(), 2, v)) node->AddFloat3Child(ZTString(part), 1, v, 3);
+        return doc.Bytes();
+    };
+    const auto loadAndSave = [](const std::vector<uint8_t>& bytes) {
         Loaded loaded;
-        EXPECT_FALSE(loaded.From(doc.Bytes()).result) << bad;
+        EXPECT_TRUE(loaded.From(bytes).result);
+        return Save(loaded.mixer, loaded.corrections, loaded.config);
+    };
+    for (const char* site : sites) {
+        const std::vector<uint8_t> expected = loadAndSave(build(site, nullptr));
+        for (const testkit::NonFiniteFloat& bad : testkit::NonFiniteFloats())
+            EXPECT_EQ(loadAndSave(build(site, &bad.value)), expected) << site << ", " << bad.what;
     }
+}
+
+// Free-form data: each "Data" names its entry, a later one of a name replacing the earlier, over every
+// "AdditionalData" of the action.
+TEST(MotionDocumentReader, FreeFormDataLaterEntriesWin) {
     Doc doc;
-    auto actor = doc.Section("Actor");
-    actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, 90, 0);
-    // Two actions of 60,000 frames each: each alone may be baked, together they ask more than a load may.
-    for (int i = 0; i < 2; ++i) {
-        auto node = AddClip(*actor, 0, 60000)->AddChild(ZTString("Node"));
-        node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
-    }
+    auto clip = AddClip(*doc.Section("General"), 0, 10);
+    const auto data = [](Tree::Node& parent, const char* name, const char* text) {
+        parent.AddValueChild(ZTString("Data"), Tree::CreateStringObject(ZTString(text)))
+            ->AddAttribute(ZTString("Name"), ZTString(name));
+    };
+    auto first = clip->AddChild(ZTString("AdditionalData"));
+    data(*first, "a", "one");
+    data(*first, "b", "kept");
+    data(*first, "a", "two");
+    first->AddChild(ZTString("Other"));
+    data(*clip->AddChild(ZTString("AdditionalData")), "c", "three");
     Loaded loaded;
-    EXPECT_FALSE(loaded.From(doc.Bytes()).result);
+    ASSERT_TRUE(loaded.From(doc.Bytes()).result);
+    std::string entries;
+    for (const auto& [name, text] : loaded.mixer->GetClips()[0]->GetAdditionalData())
+        entries += Utf8(name) + "=" + Utf8(text) + ";";
+    EXPECT_EQ(entries, "a=two;b=kept;c=three;");
+}
+
+// Free-form data spread over many sections of one action is all kept, as the same entries in one section are
+// (each section entered where the action keeps its data, not over a copy of the whole map).
+TEST(MotionDocumentReader, FreeFormDataOverManySectionsIsAllKept) {
+    constexpr int kEntries = 2000;
+    for (const bool sectionEach : {false, true}) {
+        Doc doc;
+        auto clip = AddClip(*doc.Section("General"), 0, 10);
+        std::shared_ptr<Tree::Node> section;
+        for (int i = 0; i < kEntries; ++i) {
+            if (sectionEach || !section) section = clip->AddChild(ZTString("AdditionalData"));
+            section->AddValueChild(ZTString("Data"), Tree::CreateStringObject(ZTString("text")))
+                ->AddAttribute(ZTString("Name"), ZTString(("entry" + std::to_string(i)).c_str()));
+        }
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(doc.Bytes()).result) << sectionEach;
+        EXPECT_EQ(loaded.mixer->GetClips()[0]->GetAdditionalData().size(), size_t(kEntries)) << sectionEach;
+    }
+}
+
+// Feature points spread over many lists are all kept in their order, as the same points in one list are.
+TEST(MotionDocumentReader, FeaturePointsOverManyListsAreAllKeptInOrder) {
+    constexpr int kPoints = 2000;
+    for (const bool listEach : {false, true}) {
+        Doc doc;
+        auto config = doc.Section("Actor")->AddChild(ZTString("MotionCorrectionConfig"));
+        std::shared_ptr<Tree::Node> list;
+        for (int i = 0; i < kPoints; ++i) {
+            if (listEach || !list) list = config->AddChild(ZTString("FeaturePointInfoList"));
+            auto point = list->AddValueChild(ZTString("FeaturePoint"), Tree::CreateFloat3Object(float(i), 2, 3));
+            point->AddAttribute(ZTString("FpName"), ZTString("nose_fp_"));
+            point->AddAttribute(ZTString("BoneName"), ZTString("head_bb_"));
+        }
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(doc.Bytes()).result) << listEach;
+        const auto& points = loaded.config->GetFeaturePointInfoList();
+        ASSERT_EQ(points.size(), size_t(kPoints)) << listEach;
+        for (int i = 0; i < kPoints; ++i) ASSERT_EQ(points[size_t(i)].GetTranslation().x, i) << listEach;
+    }
+}
+
+// An attachment's offset comes back as it was saved, also scaled to nothing or mirrored by a negative scale.
+TEST(MotionDocumentReader, AttachmentScalesSurviveASave) {
+    for (const double scale : {1.0, 0.5, 0.0, -1.0, -2.5}) {
+        std::shared_ptr<VKDPoseCorrectionConfig> config;
+        const auto mixer = ActorMixer(config);
+        VKDAttachInfo attach = config->GetAttachInfo();
+        attach.SetScale(scale);
+        attach.SetOffsetRotation(scale == 0.0 ? Imath::Quatd() : Imath::Quatd(std::cos(0.3), 0, std::sin(0.3), 0));
+        config->SetAttachInfo(attach);
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(Save(mixer, nullptr, config)).result) << scale;
+        const VKDAttachInfo& back = loaded.config->GetAttachInfo();
+        EXPECT_NEAR(back.GetScale(), scale, 1e-6) << scale;
+        const M44d saved = attach.GetOffsetMatrix(), read = back.GetOffsetMatrix();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_NEAR(read[i][j], saved[i][j], 1e-6) << scale << " " << i << j;
+        EXPECT_NEAR(std::fabs(back.GetOffsetRotation() ^ attach.GetOffsetRotation()), 1, 1e-6) << scale;
+    }
+}
+
+// A refused document leaves the mixer holding what it held before, in both forms.
+TEST(MotionDocumentReader, HostileArrangementsAreRefused) {
+    const auto arranged = [](float rotation, int actions, int frames) {
+        Doc doc;
+        auto actor = doc.Section("Actor");
+        actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, rotation, 0);
+        for (int i = 0; i < actions; ++i) {
+            auto node = AddClip(*actor, 0, frames)->AddChild(ZTString("Node"));
+            node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+        }
+        return doc.Bytes();
+    };
+    // The older form reads its numbers as fractions, which are always finite; into a mixer that holds
+    // actions it takes the arrangement's translation only.
+    const auto xml = [](const std::string& shift, int actions, int frames) {
+        std::string text = "<dorudidurizidaz><Actor><Arrange><Translation X=\"" + shift + "\" Y=\"0\" Z=\"0\"/></Arrange>";
+        for (int i = 0; i < actions; ++i)
+            text += "<ActionNodeClip><TimeClip><Start>0</Start><End>" + std::to_string(frames) +
+                    "</End></TimeClip><Node Name=\"t_hara\"/></ActionNodeClip>";
+        text += "</Actor></dorudidurizidaz>";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    // Two actions of 600,000 frames each: each alone may be baked, together they ask more than a load may.
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> documents{
+        {"NaN", arranged(NAN, 1, 10)},
+        {"infinity", arranged(INFINITY, 1, 10)},
+        {"past the budget", arranged(90, 2, 600000)},
+        {"xml past the budget", xml("10", 2, 600000)},
+    };
+    for (const auto& [what, bytes] : documents) {
+        Loaded loaded;
+        const auto before = Clip("before", 0, 4, 0, 4);
+        loaded.mixer->AppendClip(before);
+        EXPECT_FALSE(loaded.From(bytes).result) << what;
+        ASSERT_EQ(loaded.mixer->GetClips().size(), 1u) << what;
+        EXPECT_EQ(loaded.mixer->GetClips()[0], before) << what;
+    }
+}
+
+// An older capture of 31 minutes in 11 actions, turned a quarter: under the budget, baked and accepted.
+TEST(MotionDocumentReader, ALongArrangedCaptureOpensArranged) {
+    std::string text = "<dorudidurizidaz><Actor><Arrange><Rotation X=\"0\" Y=\"90\" Z=\"0\"/></Arrange>";
+    for (int i = 0; i < 11; ++i)
+        text += "<ActionNodeClip><TimeClip><Start>" + std::to_string(i * 10001) + "</Start><End>" +
+                std::to_string(i * 10001 + 10000) +
+                "</End></TimeClip><Node Name=\"t_hara\"><Translation X=\"10\"/></Node></ActionNodeClip>";
+    text += "</Actor></dorudidurizidaz>";
+    Loaded loaded;
+    ASSERT_TRUE(loaded.From(std::vector<uint8_t>(text.begin(), text.end())).result);
+    ASSERT_EQ(loaded.mixer->GetClips().size(), 11u);
+    for (const auto& clip : loaded.mixer->GetClips()) {
+        const auto* character = dynamic_cast<VKCCharacterMotion*>(clip->GetMotionData()->GetExtension().get());
+        ASSERT_TRUE(character);
+        const auto hips = character->FindSlotByName(ZTString("t_hara"));
+        ASSERT_TRUE(hips);
+        // Turned a quarter about the vertical: the hips keep their distance and leave the X axis.
+        const Imath::V3d p = hips->EvaluateTranslation(clip->GetSourceStart());
+        EXPECT_NEAR(p.length(), 10, 1e-6) << p;
+        EXPECT_NEAR(p.x, 0, 1e-6) << p;
+    }
 }
 
 // Motions load on job threads too: each thread sees the version of its own last load, binary or XML.

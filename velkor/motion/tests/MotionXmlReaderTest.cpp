@@ -1,6 +1,8 @@
 // The older XML form of motion documents: its sections read into a mixer, a table of corrections and a
 // configuration; the text rules of its attributes; and hostile documents refused without reaching out.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <functional>
 
 #include <fstream>
 
@@ -9,6 +11,7 @@
 #include "framework/foundation/ZTException.h"
 #include "testkit/HostileXml.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/NonFiniteFloats.h"
 #include "testkit/TempPrefix.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
@@ -315,6 +318,69 @@ TEST(MotionXmlReader, ManyActionsComeOutInTimelineOrder) {
     for (size_t i = 0; i < clips.size(); ++i) EXPECT_EQ(clips[i]->GetTimelineRange().start, double(i));
 }
 
+// Bone records belong to the action they are read in: one read before the "Actor" section is not handed to
+// the first action of it, and a name repeated inside one action adds to its first record.
+TEST(MotionXmlReader, BoneRecordsStayWithTheirAction) {
+    Loaded loaded;
+    ASSERT_TRUE(loaded.From("<dorudidurizidaz><ActionNodeClip><Node Name=\"early\"/></ActionNodeClip><Actor>"
+                            "<ActionNodeClip><Node Name=\"t_hara\"><Rotation X=\"1\"/></Node>"
+                            "<Node Name=\"t_hara\"><Translation X=\"2\"/></Node></ActionNodeClip>"
+                            "</Actor></dorudidurizidaz>"));
+    ASSERT_EQ(loaded.mixer->GetClips().size(), 2u);
+    const auto* character =
+        dynamic_cast<VKCCharacterMotion*>(loaded.mixer->GetClips()[1]->GetMotionData()->GetExtension().get());
+    ASSERT_TRUE(character);
+    ASSERT_EQ(character->GetTransforms().size(), 1u);
+    const auto& hips = character->GetTransforms()[0];
+    EXPECT_EQ(Utf8(hips->GetName()), "t_hara");
+    EXPECT_EQ(hips->EvaluateRotation(0).x, 1);
+    EXPECT_EQ(hips->EvaluateTranslation(0).x, 2);
+}
+
+// Every number of the older form is read as a fraction: a text standing for no finite number reads as
+// any text that is no number does, and the document saves as with that one.
+TEST(MotionXmlReader, NumbersThatAreNoFiniteNumbersReadAsNoNumber) {
+    // "@" marks the site; every other number is given.
+    const std::vector<std::string> sites = {
+        R"(<Arrange><Rotation X="0" Y="@" Z="0"/><Translation X="1" Y="2" Z="3"/></Arrange>)",
+        R"(<Arrange><Translation X="@" Y="2" Z="3"/></Arrange>)",
+        R"(<MotionCorrectionConfig><BoneLengthInfo><BoneLength Name="hips_bb_" X="@" Y="2" Z="3"/></BoneLengthInfo></MotionCorrectionConfig>)",
+        R"(<MotionCorrectionConfig><AttachInfo><Offset>1 0 0 0 0 1 0 0 0 0 1 0 @ 5 6 1</Offset></AttachInfo></MotionCorrectionConfig>)",
+        R"(<MotionCorrectionConfig><AttachInfo><Ratio>@</Ratio></AttachInfo></MotionCorrectionConfig>)",
+        R"(<MotionCorrectionConfig><FeaturePointInfoList><FeaturePoint FpName="nose_fp_" BoneName="head_bb_" X="@" Y="2" Z="3"/></FeaturePointInfoList></MotionCorrectionConfig>)",
+        R"(<ActionNodeClip><TimeClip><Start>@</Start><End>40</End></TimeClip></ActionNodeClip>)",
+        R"(<ActionNodeClip><TimeClip><Start>0</Start><End>@</End></TimeClip><MotionClip><Start>@</Start></MotionClip></ActionNodeClip>)",
+        R"(<ActionNodeClip><TimeClip><End>40</End></TimeClip><TimeInfo><Rate>@</Rate></TimeInfo></ActionNodeClip>)",
+        R"(<ActionNodeClip><AnimInfo><Param Name="a" Value="@"/><Param Name="p" X="@" Y="2" Z="3"/></AnimInfo></ActionNodeClip>)",
+        R"(<ActionNodeClip><AnimInfo><Fcurve Type="a"><Fcurve-Key Value="@" Left-Slope="@" Right-Slope="1">@</Fcurve-Key><Fcurve-Key Value="1">5</Fcurve-Key></Fcurve></AnimInfo></ActionNodeClip>)",
+        R"(<ActionNodeClip><BodyRotationDif><QuatKeys Type="q"><Quat-Key W="@" X="0">@</Quat-Key></QuatKeys><Lean X="0" Y="1" Z="0" W="@"/></BodyRotationDif></ActionNodeClip>)",
+        R"(<ActionNodeClip><CorrectionInfoList Name="c"><MovePartInfoList><MovePartInfo PartKind="@" Weight="@"/></MovePartInfoList></CorrectionInfoList></ActionNodeClip>)",
+        R"(<ActionNodeClip><Node Name="t_hara"><Rotation X="1" Y="@" Z="3"/><Translation X="@"/><Scaling Z="@"/></Node></ActionNodeClip>)",
+    };
+    const auto loadAndSave = [](const std::string& site, const std::string& number) {
+        std::string text = site;
+        for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, number);
+        Loaded loaded;
+        EXPECT_TRUE(loaded.From("<dorudidurizidaz><Actor>" + text + "</Actor></dorudidurizidaz>")) << text;
+        // The correction table's keys are new at every load: the lists are compared by their records.
+        VKDPoseCorrectionInfoMap corrections = std::make_shared<VKDPoseCorrectionInfoTable>();
+        auto stream = std::make_shared<ZTDataStream>();
+        EXPECT_TRUE(N3DMotionData::Save(stream, loaded.mixer, corrections, loaded.config, ZTString("2.0.0")));
+        std::string records;
+        for (const auto& [key, list] : *loaded.corrections)
+            for (const auto& record : *list)
+                for (const auto& part : record.GetMoveParts())
+                    records += std::to_string(part.partKind) + " " + std::to_string(part.weight) + ";";
+        // A correction list keys its action under a new identifier: its bytes differ at every load.
+        return std::make_pair(records.empty() ? StreamBytes(stream) : std::vector<uint8_t>(), records);
+    };
+    for (const auto& site : sites) {
+        const auto expected = loadAndSave(site, "x");
+        for (const testkit::NonFiniteText& bad : testkit::NonFiniteTexts())
+            EXPECT_EQ(loadAndSave(site, bad.text), expected) << site << ", " << bad.what;
+    }
+}
+
 TEST(MotionXmlReader, OnlyTheBytesDeliveredAreParsed) {
     auto stream = std::make_shared<ShortStream>();
     const std::string text = kTwoClips;
@@ -419,4 +485,81 @@ TEST(MotionXmlReader, AttributeTexts) {
     EXPECT_EQ(shortOne[2], 0);
     EXPECT_EQ(shortOne[5], 1);
     EXPECT_EQ(ParseDouble(ZTString("abc")), 0.0);
+}
+
+// A document that fails part-way is refused as one past the bake budget is: the actions it made are taken
+// back out, and the mixer's own clips stay as they were.
+TEST(MotionXmlReader, ADocumentFailingPartWayLeavesTheMixerAsItWas) {
+    for (const std::string& text :
+         {std::string("<dorudidurizidaz><ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip>"
+                      "</ActionNodeClip><ActionNodeClip><TimeClip><Start>5</Start>"),
+          std::string("<dorudidurizidaz><Actor><ActionNodeClip><TimeClip><End>5</End></TimeClip></ActionNodeClip>"
+                      "<ActionNodeClip></Wrong></Actor></dorudidurizidaz>")}) {
+        SCOPED_TRACE(text);
+        Loaded loaded;
+        auto old = loaded.mixer->AddClip(ZTString("old"), STimeRange{0, 10}, std::make_shared<ZTNamedValueMap>());
+        EXPECT_FALSE(loaded.From(text));
+        ASSERT_EQ(loaded.mixer->GetClips().size(), 1u);
+        EXPECT_EQ(loaded.mixer->GetClips()[0], old);
+        EXPECT_EQ(old->GetTimelineRange().start, 0);
+        EXPECT_EQ(old->GetTimelineRange().end, 10);
+    }
+}
+
+// A refused document of many actions leaves none of them in the mixer.
+TEST(MotionXmlReader, ARefusedDocumentOfManyActionsLeavesNoneInTheMixer) {
+    std::string text = "<dorudidurizidaz>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip></ActionNodeClip>";
+    Loaded read, refused;
+    EXPECT_TRUE(read.From(text + "</dorudidurizidaz>"));
+    EXPECT_EQ(read.mixer->GetClips().size(), 2000u);
+    EXPECT_FALSE(refused.From(text + "<ActionNodeClip>"));
+    EXPECT_EQ(refused.mixer->GetClips().size(), 0u);
+}
+
+// Feature points spread over many configuration sections are all kept in their order, as in one section.
+TEST(MotionXmlReader, FeaturePointsOverManySectionsAreAllKeptInOrder) {
+    constexpr int kPoints = 2000;
+    for (const bool sectionEach : {false, true}) {
+        std::string text = "<dorudidurizidaz><Actor><MotionCorrectionConfig><FeaturePointInfoList>";
+        for (int i = 0; i < kPoints; ++i) {
+            if (sectionEach && i > 0)
+                text += "</FeaturePointInfoList></MotionCorrectionConfig><MotionCorrectionConfig><FeaturePointInfoList>";
+            text += "<FeaturePoint FpName=\"nose_fp_\" BoneName=\"head_bb_\" X=\"" + std::to_string(i) + "\"/>";
+        }
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(text + "</FeaturePointInfoList></MotionCorrectionConfig></Actor></dorudidurizidaz>"));
+        const auto& points = loaded.config->GetFeaturePointInfoList();
+        ASSERT_EQ(points.size(), size_t(kPoints)) << sectionEach;
+        for (int i = 0; i < kPoints; ++i) ASSERT_EQ(points[size_t(i)].GetTranslation().x, i) << sectionEach;
+    }
+}
+
+// Quaternion keys read in any order come out in time order, keys of one time in the document's order.
+TEST(MotionXmlReader, QuaternionKeysInAnyOrderComeOutInTimeOrder) {
+    Loaded small;
+    ASSERT_TRUE(small.From("<dorudidurizidaz><ActionNodeClip><BodyRotationDif><QuatKeys Type=\"q\">"
+                           "<Quat-Key X=\"1\" W=\"0\">5</Quat-Key><Quat-Key>2</Quat-Key><Quat-Key Y=\"1\" W=\"0\">5</Quat-Key>"
+                           "<Quat-Key Z=\"1\" W=\"0\">2</Quat-Key></QuatKeys></BodyRotationDif></ActionNodeClip></dorudidurizidaz>"));
+    const auto curve = small.mixer->GetClips()[0]->GetMotionData()->GetAnimationList()->FindAnimation(ZTString("q"), 0);
+    ASSERT_TRUE(curve && curve->AsQuat());
+    std::string keys;
+    for (const auto& k : curve->AsQuat()->GetKeys()) {
+        const auto q = k.GetRotation();
+        keys += std::to_string(int(k.time)) + ":" + std::to_string(int(q.r)) + std::to_string(int(q.v.x)) +
+                std::to_string(int(q.v.y)) + std::to_string(int(q.v.z)) + ";";
+    }
+    EXPECT_EQ(keys, "2:1000;2:0001;5:0100;5:0010;");
+
+    constexpr int kKeys = 2000;
+    std::string text = "<dorudidurizidaz><ActionNodeClip><BodyRotationDif><QuatKeys Type=\"q\">";
+    for (int i = 0; i < kKeys; ++i) text += "<Quat-Key W=\"1\">" + std::to_string(kKeys - i) + "</Quat-Key>";
+    Loaded reversed;
+    ASSERT_TRUE(reversed.From(text + "</QuatKeys></BodyRotationDif></ActionNodeClip></dorudidurizidaz>"));
+    const auto read = reversed.mixer->GetClips()[0]->GetMotionData()->GetAnimationList()->FindAnimation(ZTString("q"), 0);
+    ASSERT_TRUE(read && read->AsQuat());
+    const auto& all = read->AsQuat()->GetKeys();
+    ASSERT_EQ(all.size(), size_t(kKeys));
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].time, double(i + 1));
 }

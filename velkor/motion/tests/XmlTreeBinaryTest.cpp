@@ -477,6 +477,38 @@ TEST(VelkorXmlTree, HostileFormsAreRefusedBeforeAllocating) {
     }
 }
 
+// A tree that would take more memory than any written document is refused before it is built, however
+// few bytes it comes in: just past the bound in attributes, and in children each holding a byte.
+TEST(VelkorXmlTree, ATreePastTheMemoryBoundIsRefused) {
+    const uint64_t sharedCost = 16;
+    const uint64_t attributes = Tree::MaximumReadMemory /
+                                    (sizeof(std::shared_ptr<Tree::Attribute>) + sharedCost + sizeof(Tree::Attribute)) +
+                                1;
+    const uint64_t children = Tree::MaximumReadMemory / (sizeof(std::shared_ptr<Tree::Node>) + 2 * sharedCost +
+                                                         sizeof(Tree::Node) + sizeof(Tree::Object)) +
+                              1;
+    Body many, deep;
+    many.StandardTable({"r"}).I32(22).I32(0).I32(int32_t(attributes));
+    for (uint64_t i = 0; i < attributes; ++i) many.I32(22).I32(22);
+    many.I32(0);
+    deep.StandardTable({"r"}).I32(22).I32(0).I32(0).I32(int32_t(children));
+    for (uint64_t i = 0; i < children; ++i) deep.I32(22).I32(1).Raw({7}).I32(0).I32(0);
+    for (const auto& [what, body] : {std::pair<const char*, const Body*>{"attributes", &many}, {"children", &deep}}) {
+        Tree tree;
+        tree.root = std::make_shared<Tree::Node>(ZTString("before"));
+        try {
+            tree.Read(StreamOf(Framed(body->bytes)), Tree::Signature);
+            ADD_FAILURE() << what << ": read";
+        } catch (const Zantor::ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 100) << what;
+            EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << what << ": " << e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        }
+        EXPECT_EQ(Utf8(tree.root->name), "before") << what;
+    }
+}
+
 TEST(VelkorXmlTree, AShorterTreeWrittenOverALongerOneReadsBack) {
     const ZTString path(w32c::ToWindowsPath(testkit::CurrentPrefix() + "/tree.bin"));
     const auto write = [&](int32_t children) {
@@ -524,6 +556,15 @@ TEST(VelkorXmlTree, WriteRefusesWhatItCannotStore) {
              t.root = std::make_shared<Tree::Node>(ZTString(lone, 2));
          },
          1},
+        // One child of a megabyte, shared so that it is stored 1,100 times: read back, each is its own.
+        {"more than a reader may take in memory",
+         [](Tree& t) {
+             t.root = std::make_shared<Tree::Node>(ZTString("r"));
+             auto child = std::make_shared<Tree::Node>(ZTString("c"));
+             child->value = Tree::CreateByteArrayObject(std::vector<uint8_t>(1 << 20, 7));
+             for (uint64_t i = 0; i < Tree::MaximumReadMemory / (1 << 20) + 76; ++i) t.root->children.push_back(child);
+         },
+         2},
     };
     for (const auto& c : cases) {
         Tree tree;
