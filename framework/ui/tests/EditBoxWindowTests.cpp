@@ -199,6 +199,30 @@ TEST_F(EditBoxWindow, UndoDuringACompositionCommitsItFirst) {
     EXPECT_EQ(Str(first->GetTextRef()), "abc");
 }
 
+// The input method types over a selection, then its preedit is deleted and the composition ends: undo
+// puts back the selection and leaves every unit after it.
+TEST_F(EditBoxWindow, UndoAfterAnEmptiedCompositionGivesBackTheSelection) {
+    for (const bool cancel : {true, false}) {
+        SetEditBoxText(first, ZTString(u"abcdefghij"));
+        ASSERT_TRUE(first->SetFocus());
+        Settle();
+        const SRange selected{3, 2};
+        first->SetSelection(&selected);
+        w32c::testime::Start(Handle(window));
+        w32c::testime::Compose(Handle(window), {{u"x", ATTR_INPUT}});
+        w32c::testime::Compose(Handle(window), {});
+        if (cancel) w32c::testime::Cancel(Handle(window));
+        else w32c::testime::Commit(Handle(window));
+        Settle();
+        ASSERT_EQ(Str(first->GetTextRef()), "abcfghij") << (cancel ? "cancel" : "commit");
+        ExecuteCommand(UndoCommand, 0);
+        Settle();
+        EXPECT_EQ(Str(first->GetTextRef()), "abcdefghij") << (cancel ? "cancel" : "commit");
+        ExecuteCommand(RedoCommand, 0);
+        EXPECT_EQ(Str(first->GetTextRef()), "abcfghij") << (cancel ? "cancel" : "commit");
+    }
+}
+
 // A box taken out of its window, on its own or with an ancestor, gives up the focus and the Edit
 // commands: typed and pasted text no longer go into it.
 TEST_F(EditBoxWindow, ABoxTakenOutOfItsWindowLetsGoOfTheFocus) {

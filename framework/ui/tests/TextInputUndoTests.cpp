@@ -3,6 +3,7 @@
 // rules predict.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "framework/app/ZTInputMethodEventParameter.h"
@@ -292,6 +293,48 @@ TEST_F(TextInputComposition, UndoAndRedoFirstCommitTheComposition) {
     EXPECT_EQ(Text(), "ab<3093>");
     EXPECT_TRUE(input->Undo());
     EXPECT_EQ(Text(), "ab");
+}
+
+// The input method empties its preedit (a deleted reading) and then ends, cancels or fixes, or goes on
+// composing: the composition's record closes as it stands, so that undo puts back exactly the selection
+// the composition replaced and no unit after it.
+TEST_F(TextInputComposition, AnEmptiedCompositionUndoesToTheSelectionItReplaced) {
+    struct Row {
+        const char* then;
+        std::function<void()> step;
+        const char* text;
+        const char* undone;
+    };
+    const Row rows[] = {
+        {"nothing", [] {}, "abchij", "abcdefghij"},
+        {"cancel", [this] { Request(4); }, "abchij", "abcdefghij"},
+        {"fix", [this] { Request(3); }, "abchij", "abcdefghij"},
+        {"commit", [this] { input->CommitComposition(); }, "abchij", "abcdefghij"},
+        {"a new composition, fixed",
+         [this] {
+             Request(2, U(u"\u3055"), SRange{1, 0});
+             Request(3);
+         },
+         "abc<3055>hij", "abchij"},
+    };
+    for (const Row& row : rows) {
+        Set(u"abcdefghij");
+        input->ResetUndo();
+        input->SetSelection(SRange{3, 4});
+        Request(2, U(u"\u304B"), SRange{1, 0}, Clauses({1, 3}));
+        Request(2, ZTString(), SRange{0, 0});
+        EXPECT_FALSE(input->IsComposing()) << row.then;
+        row.step();
+        EXPECT_EQ(Text(), row.text) << row.then;
+        ASSERT_TRUE(input->Undo()) << row.then;
+        EXPECT_EQ(Text(), row.undone) << row.then;
+        while (input->Undo()) {
+        }
+        EXPECT_EQ(Text(), "abcdefghij") << row.then << ": undone to the start";
+        while (input->Redo()) {
+        }
+        EXPECT_EQ(Text(), row.text) << row.then << ": redone to the end";
+    }
 }
 
 TEST_F(TextInputComposition, ANewTextLeavesNoCompositionBehind) {
