@@ -169,6 +169,27 @@ TEST(RichStringEdits, RichInsertionSplitsTheSurroundingRun) {
     EXPECT_EQ(Spans(self.GetUnderlineRuns()), (std::vector<Span>{{0, 1, 1}, {2, 1, 1}}));
 }
 
+// Groups (rubies and upright runs) are the user's: a paste beside an equal group, and the joined texts of
+// two BackSpaces merged into one undo record, keep them apart.
+TEST(RichStringEdits, RichInsertionKeepsEqualGroupsApart) {
+    for (const int32_t kind : {ZTRichString::kRichRuby, ZTRichString::kTateChuYoko}) {
+        const std::vector<uint8_t> payload(kind == ZTRichString::kRichRuby ? 14 : 2, 3);
+        ZTRichString word = Text(u"ab");
+        word.SetKindRun(kind, SRange{0, 2}, 0, payload.data(), int32_t(payload.size()));
+        ZTRichString r = word;
+        r.AppendRichString(word);
+        EXPECT_EQ(Spans(r.GetRunList(kind)), (std::vector<Span>{{0, 2, 0}, {2, 2, 0}})) << "kind " << kind;
+        r.InsertRichString(0, word);
+        EXPECT_EQ(Spans(r.GetRunList(kind)), (std::vector<Span>{{0, 2, 0}, {2, 2, 0}, {4, 2, 0}})) << "kind " << kind;
+        // Joinable pieces still join, as after a deletion.
+        ZTRichString piece = Text(u"c");
+        piece.SetKindRun(kind, SRange{0, 1}, 1, payload.data(), int32_t(payload.size()));
+        ZTRichString joined = piece;
+        joined.AppendRichString(piece);
+        EXPECT_EQ(Spans(joined.GetRunList(kind)), (std::vector<Span>{{0, 2, 1}})) << "kind " << kind;
+    }
+}
+
 TEST(RichStringEdits, InsertingAnEmptyRichStringChangesNoRunList) {
     // An empty string may still carry zero-length runs (an inline object's anchor); pasting it again and
     // again must not pile those runs up.

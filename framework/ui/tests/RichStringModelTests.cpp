@@ -285,7 +285,7 @@ void ModelRichInsert(Model& m, int p, const Model& s) {
         k.Grow(p, count, false);
         if (count > 0) k.Remove(p, p + count, false, false);
         for (const Item& it : s.kinds[kind].Items()) k.Put(p + it.start, p + it.start + it.length, it.value, it.joinable);
-        if (kind != 5) k.Join(false);
+        if (kind != 5) k.Join(kind == 10 || kind == 18);
     }
 }
 

@@ -27,7 +27,8 @@ SRange LimitToText(SRange range, int32_t length) noexcept {
 
 } // namespace
 
-// After deletion, kind insertion and Normalize: kinds 10 and 18 join joinable runs only, kind 5 never.
+// After deletion, insertion of runs or of a rich string, and Normalize: kinds 10 and 18 join joinable runs
+// only, kind 5 never.
 void ZTRichString::JoinByTable(int32_t kind) {
     if (kind == kInlineObject) return;
     JoinRuns(EditRunList(kind), kind == kRichRuby || kind == kTateChuYoko);
@@ -109,8 +110,9 @@ void ZTRichString::InsertRichString(int32_t index, const ZTRichString& other) {
         InsertRunsFrom(list, inserted, source.GetRunList(kind));
     }
     for (int32_t kind : kParagraphKinds) WidenParagraphRun(EditRunList(kind), inserted, *this, false);
-    for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        if (kind != kInlineObject) JoinRuns(EditRunList(kind), false);
+    // As after a deletion: equal groups side by side (a word and its reading pasted after itself) stay the
+    // user's separate groups.
+    for (int32_t kind = 1; kind <= kKindCount; ++kind) JoinByTable(kind);
 }
 
 void ZTRichString::ReplaceWithRichString(SRange range, const ZTRichString& other) {
