@@ -169,6 +169,28 @@ TEST_F(RichUndo, UndoingAReplacementBringsBackTheAttributedText) {
     EXPECT_EQ(texttest::Range(Selection()), "{1,5}");
 }
 
+// A plain face clears the mixed-font runs it covers: undo brings them back with the character runs, on
+// the whole text and on a part, and redo clears them again.
+TEST_F(RichUndo, UndoingAFaceBringsBackTheMixedFonts) {
+    for (const SRange target : {SRange{0, 8}, SRange{1, 3}}) {
+        Set(u"abcdefgh");
+        input->ResetUndo();
+        SRichCharacterAttributes mix;
+        mix.SetFaceName(ZTString(u"Mix"));
+        input->SetMixedFontRun(SRange{2, 4}, 2, mix);
+        input->SetCharacterAttributesRun(SRange{0, 3}, 2, SizeRecord(20, 0x200));
+        const State before = Capture();
+        input->SetSelection(target);
+        input->ApplyFontFace(ZTString(u"Plain"), nullptr);
+        const State after = Capture();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(input->Undo());
+        EXPECT_EQ(Capture(), before) << texttest::Range(target);
+        ASSERT_TRUE(input->Redo());
+        EXPECT_EQ(Capture(), after) << texttest::Range(target);
+    }
+}
+
 TEST_F(RichUndo, WholeTextSettingsWithDropRepeatedUndo) {
     Set(u"abc");
     input->SetLineSpaceWithUndo(5.0);

@@ -223,7 +223,7 @@ public:
     void ReplaceWithRichString(SRange range, const ZTRichString& other);
     void AppendRichString(const ZTRichString& other);
     void SetSubString(const ZTRichString& source, SRange range);
-    // Kinds 3 and 8 travel together, and so do kinds 4 and 7. Only units of the text take part, as the
+    // Kinds 3 and 8 travel together, and so do kinds 4 and 7, and kinds 1 and 13. Only units of the text take part, as the
     // kind setters take ranges: a copy keeps the source's runs on the range, relative to its start, and
     // putting runs back writes them over the part of the range on this text only.
     void CopyKindRuns(int32_t kind, const ZTRichString& source, SRange range);

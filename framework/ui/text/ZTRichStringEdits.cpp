@@ -143,9 +143,12 @@ void ZTRichString::SetSubString(const ZTRichString& source, SRange range) {
 
 namespace {
 
-// Kinds that travel together in undo records.
+// Kinds that travel together in undo records. A face applied to characters also rewrites or clears their
+// mixed-font runs, so those come back with the character attributes.
 int32_t PartnerKind(int32_t kind) noexcept {
     switch (kind) {
+    case 1: return 13;
+    case 13: return 1;
     case 3: return 8;
     case 8: return 3;
     case 4: return 7;
