@@ -228,6 +228,9 @@ public:
     // putting runs back writes them over the part of the range on this text only.
     void CopyKindRuns(int32_t kind, const ZTRichString& source, SRange range);
     void InsertKindRuns(int32_t kind, SRange range, const ZTRichString& source);
+    // One kind's runs put back as they were copied, without its partner: over the part of the range on
+    // this text they become the source's, joined by the table; no paragraph run widens.
+    void RestoreKindRuns(int32_t kind, SRange range, const ZTRichString& source);
     void InsertAllRuns(SRange range, const ZTRichString& source);
     void Normalize();
 
@@ -289,6 +292,8 @@ private:
     void Insertion(int32_t at, int32_t count);
     void Deletion(SRange range, bool keepEmpty);
     void JoinByTable(int32_t kind);
+    // The source's runs of the kind, copied relative to range's start, over the part on of range.
+    void PutRunsBack(int32_t kind, SRange range, SRange on, const ZTRichString& from);
 
     ZTString m_text;
     ZTData m_runs[kKindCount];

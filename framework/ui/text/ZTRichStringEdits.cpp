@@ -199,14 +199,26 @@ void ZTRichString::CopyKindRuns(int32_t kind, const ZTRichString& source, SRange
     }
 }
 
+void ZTRichString::PutRunsBack(int32_t kind, SRange range, SRange on, const ZTRichString& from) {
+    InsertRunsFrom(EditRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
+}
+
+void ZTRichString::RestoreKindRuns(int32_t kind, SRange range, const ZTRichString& source) {
+    if (kind < 1 || kind > kKindCount) return;
+    SRange on = range;
+    if (!LimitToTextUnits(on, m_text.GetLength())) return;
+    PutRunsBack(kind, range, on, ZTRichString(source));
+    JoinByTable(kind);
+}
+
 void ZTRichString::InsertKindRuns(int32_t kind, SRange range, const ZTRichString& source) {
     if (kind < 1 || kind > kKindCount) return;
     SRange on = range;
     if (!LimitToTextUnits(on, m_text.GetLength())) return;
     const ZTRichString from(source);
     const int32_t partner = PartnerKind(kind);
-    InsertRunsFrom(EditRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
-    if (partner) InsertRunsFrom(EditRunList(partner), on, RunsCutTo(from.GetRunList(partner), range, on));
+    PutRunsBack(kind, range, on, from);
+    if (partner) PutRunsBack(partner, range, on, from);
     if (kind == 3 || kind == 8) {
         WidenParagraphRun(EditRunList(3), SRange{on.start, 0}, *this, false);
         WidenParagraphRun(EditRunList(8), SRange{on.start, 0}, *this, false);
