@@ -109,7 +109,12 @@ void ZTRichString::InsertRichString(int32_t index, const ZTRichString& other) {
         GrowRunsForInsertion(list, inserted, false);
         InsertRunsFrom(list, inserted, source.GetRunList(kind));
     }
-    for (int32_t kind : kParagraphKinds) WidenParagraphRun(EditRunList(kind), inserted, *this, false);
+    for (int32_t kind : kParagraphKinds) {
+        WidenParagraphRun(EditRunList(kind), inserted, *this, false);
+        // A break pasted into a paragraph run leaves the run's first piece short of the paragraph it now
+        // ends; widened too, it covers that paragraph whole.
+        WidenParagraphRun(EditRunList(kind), SRange{p, 0}, *this, false);
+    }
     // As after a deletion: equal groups side by side (a word and its reading pasted after itself) stay the
     // user's separate groups.
     for (int32_t kind = 1; kind <= kKindCount; ++kind) JoinByTable(kind);
