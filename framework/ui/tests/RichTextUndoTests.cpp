@@ -292,6 +292,38 @@ TEST_F(RichUndo, UndoingAJoinOfParagraphsKeepsEachParagraphsAttributes) {
     }
 }
 
+// The text-edit table's start in the attributed engine: two equal ruby groups, an upright group, a centred
+// paragraph, a paragraph with its own line spacing, character and mixed-font runs.
+void SetTextEditStart(ZTRichTextInput& input) {
+    input.SetText(ZTString(testkit::kTextEditStart));
+    input.SetSelection(SRange{testkit::kGroupStart, testkit::kGroupLength});
+    input.SetRichRubyText(ZTString(u"\u3088\u307f"));
+    input.SetSelection(SRange{testkit::kTwinGroupStart, testkit::kTwinGroupLength});
+    input.SetRichRubyText(ZTString(u"\u3088\u307f"));
+    input.SetSelection(SRange{testkit::kUprightStart, testkit::kUprightLength});
+    input.MarkTateChuYoko(1);
+    input.SetSelection(SRange{5, 0});
+    input.SetParagraphAlignment(2);
+    input.SetSelection(SRange{14, 0});
+    input.SetParagraphLineSpacing(SRichParagraphLineSpacing{1, 4.0, 150.0});
+    SRichCharacterAttributes mix;
+    mix.SetFaceName(ZTString(u"Mix"));
+    input.SetMixedFontRun(SRange{13, 3}, 2, mix);
+    input.SetCharacterAttributesRun(SRange{0, 6}, 2, SizeRecord(20, 0x200));
+}
+
+// Every row of the text-edit table: undo gives back the start unit for unit and run for run, redo the end.
+TEST_F(RichUndo, EveryTextEditUndoesToTheStartAndRedoesToTheEnd) {
+    for (const testkit::TextEditPlace& place : testkit::TextEditPlaces()) {
+        for (const testkit::TextEditKind& kind : testkit::TextEdits()) {
+            SetTextEditStart(*input);
+            const TextEditRow row{kind.what, SRange{place.start, place.length},
+                                  [&](ZTRichTextInput& t) { ApplyTextEdit(t, kind.edit); }};
+            UndoAndRedoAll(row, place.what);
+        }
+    }
+}
+
 TEST_F(RichUndo, WholeTextSettingsWithDropRepeatedUndo) {
     Set(u"abc");
     input->SetLineSpaceWithUndo(5.0);

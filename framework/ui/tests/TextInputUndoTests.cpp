@@ -7,6 +7,7 @@
 #include <random>
 
 #include "framework/app/ZTInputMethodEventParameter.h"
+#include "framework/ui/tests/RichInputTestKit.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 
 namespace {
@@ -354,6 +355,26 @@ TEST_F(TextInputComposition, ANewTextLeavesNoCompositionBehind) {
     EXPECT_EQ(Text(), "kxy");
     EXPECT_TRUE(input->Undo());
     EXPECT_EQ(Text(), "xy");
+}
+
+// Every row of the text-edit table that plain text has: undo gives back the start, redo the end.
+TEST_F(TextInputComposition, EveryTextEditUndoesToTheStartAndRedoesToTheEnd) {
+    for (const testkit::TextEditPlace& place : testkit::TextEditPlaces()) {
+        for (const testkit::TextEditKind& kind : testkit::TextEdits()) {
+            if (kind.attributedOnly) continue;
+            Set(testkit::kTextEditStart);
+            input->ResetUndo();
+            input->SetSelection(SRange{place.start, place.length});
+            richinput::ApplyTextEdit(*input, kind.edit);
+            const std::string after = Text();
+            while (input->Undo()) {
+            }
+            EXPECT_EQ(Text(), Utf8(U(testkit::kTextEditStart))) << place.what << ", " << kind.what;
+            while (input->Redo()) {
+            }
+            EXPECT_EQ(Text(), after) << place.what << ", redoing " << kind.what;
+        }
+    }
 }
 
 // ---- Random edits against the snapshots the merging rules predict ----
