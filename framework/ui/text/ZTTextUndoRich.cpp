@@ -1,6 +1,9 @@
 #include "framework/ui/text/ZTTextUndoRich.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "framework/ui/text/RichRunWalk.h"
 
