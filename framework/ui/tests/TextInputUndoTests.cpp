@@ -338,6 +338,34 @@ TEST_F(TextInputComposition, AnEmptiedCompositionUndoesToTheSelectionItReplaced)
     }
 }
 
+// A box that refuses the composed units takes none of the result: the composition's record closes over
+// nothing, so that undo puts back the selection it replaced and no unit after it; over a caret no step
+// is left.
+TEST_F(TextInputComposition, AResultFilteredToNothingUndoesToTheSelectionItReplaced) {
+    for (const int32_t kind : {int32_t(ZTTextInput::kPassword), int32_t(ZTTextInput::kKatakana)}) {
+        for (const int32_t selected : {2, 0}) {
+            Set(u"abcdefghij");
+            input->SetInputKind(kind);
+            input->ResetUndo();
+            input->SetSelection(SRange{3, selected});
+            const ZTString composed = kind == ZTTextInput::kPassword ? U(u"\u304B") : U(u"x");
+            Request(2, composed, SRange{1, 0});
+            Request(1, composed);
+            EXPECT_FALSE(input->IsComposing());
+            const std::string label = "kind " + std::to_string(kind) + ", selected " + std::to_string(selected);
+            EXPECT_EQ(Text(), selected ? "abcfghij" : "abcdefghij") << label;
+            EXPECT_EQ(input->CanUndo(), selected > 0) << label;
+            while (input->Undo()) {
+            }
+            EXPECT_EQ(Text(), "abcdefghij") << label;
+            while (input->Redo()) {
+            }
+            EXPECT_EQ(Text(), selected ? "abcfghij" : "abcdefghij") << label;
+            input->SetInputKind(ZTTextInput::kFreeText);
+        }
+    }
+}
+
 TEST_F(TextInputComposition, ANewTextLeavesNoCompositionBehind) {
     Set(u"abcdef");
     input->SetSelection(SRange{6, 0});

@@ -281,8 +281,8 @@ void ZTTextInput::InsertResultString(const ZTString& text, const SRange& range) 
     CloseTextChange(SRange{r.start + filtered->GetLength(), 0});
     EndTyping();
     if (started) {
-        const SRange caret{m_selection.start, 0};
-        UpdateTopUndo(ZTTextUndo::kClosed, &caret);
+        // The result may be shorter than the selection the composition replaced, or filtered to nothing.
+        CloseCompositionRecord(SRange{m_selection.start, 0});
     } else if (!record->IsEmpty() || filtered->GetLength() > 0) {
         // An empty result where nothing was replaced (the input method ending an emptied preedit) changed
         // nothing: no step to undo.
