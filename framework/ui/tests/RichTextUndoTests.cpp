@@ -194,6 +194,44 @@ TEST_F(RichUndo, UndoingAReplacementBringsBackTheAttributedText) {
     EXPECT_EQ(texttest::Range(Selection()), "{1,5}");
 }
 
+// An attribute set while composing goes above the composition's record: however the composition then
+// ends (emptied, committed, fixed, cancelled, composed on), undo walks back to the start through each step
+// and redo forward to the end.
+TEST_F(RichUndo, AnAttributeSetWhileComposingUndoesInItsPlace) {
+    using End = std::function<void(ZTRichTextInput&)>;
+    const std::pair<const char*, End> ends[] = {
+        {"emptied", [](ZTRichTextInput& t) { t.UpdateComposition(ZTString(), ZTString(), SRange{0, 0}); t.CommitComposition(); }},
+        {"committed as a result", [](ZTRichTextInput& t) { t.InsertResultString(ZTString(u"\u53EF"), SRange{0, 0}); }},
+        {"fixed", [](ZTRichTextInput& t) { t.FixComposition(); }},
+        {"cancelled", [](ZTRichTextInput& t) { t.CancelComposition(); }},
+        {"composed on, then fixed",
+         [](ZTRichTextInput& t) {
+             t.UpdateComposition(ZTString(u"\u304b\u306a"), ZTString(), SRange{2, 0});
+             t.FixComposition();
+         }},
+    };
+    const std::pair<const char*, std::function<void(ZTRichTextInput&)>> attributes[] = {
+        {"an alignment", [](ZTRichTextInput& t) { t.SetParagraphAlignment(2); }},
+        {"an underline before the composition",
+         [](ZTRichTextInput& t) {
+             t.SetSelection(SRange{0, 2});
+             t.SetUnderline(1);
+             t.SetSelection(SRange{4, 0});
+         }},
+    };
+    for (const auto& [attribute, set] : attributes) {
+        for (const auto& [how, end] : ends) {
+            Set(u"abcdefghij");
+            const TextEditRow row{how, {3, 2}, [&](ZTRichTextInput& t) {
+                                      t.UpdateComposition(ZTString(u"\u304b"), ZTString(), SRange{1, 0});
+                                      set(t);
+                                      end(t);
+                                  }};
+            UndoAndRedoAll(row, attribute);
+        }
+    }
+}
+
 // A plain face clears the mixed-font runs it covers: undo brings them back with the character runs, on
 // the whole text and on a part, and redo clears them again.
 TEST_F(RichUndo, UndoingAFaceBringsBackTheMixedFonts) {

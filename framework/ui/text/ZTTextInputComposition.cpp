@@ -210,7 +210,9 @@ void ZTTextInput::UpdateComposition(const ZTString& text, const ZTString& clause
         CloseCompositionAsItStands();
         m_selection = CaretAfterSelection();
     }
-    if (!IsComposing()) {
+    if (!IsComposing() || GetTopUndoKind() != ZTTextUndo::kComposition) {
+        // A composition whose record another change closed goes on in a new record, of its composed units.
+        if (IsComposing()) m_selection = m_composition;
         ZTTextUndo* record = CreateUndoRecord();
         record->SetKind(ZTTextUndo::kComposition);
         AddUndo(record);
@@ -325,6 +327,12 @@ void ZTTextInput::CancelComposition() {
     BeginSelectionChange();
     BeginTextChange();
     const SRange composed = m_composition;
+    // A composition whose record another change closed needs a record of the composed units it erases.
+    std::unique_ptr<ZTTextUndo> record;
+    if (GetTopUndoKind() != ZTTextUndo::kComposition) {
+        m_selection = composed;
+        record.reset(CreateUndoRecord());
+    }
     EraseRaw(composed);
     m_composition = SRange{0, 0};
     m_clauses.Clear();
@@ -334,7 +342,12 @@ void ZTTextInput::CancelComposition() {
     CloseTextChange(SRange{composed.start, 0});
     EndTyping();
     // The composed units are gone: the record puts back what the composition replaced.
-    CloseCompositionRecord(SRange{composed.start, 0});
+    if (record) {
+        AddUndo(record.release());
+        ClearRedo();
+    } else {
+        CloseCompositionRecord(SRange{composed.start, 0});
+    }
     InvalidateAll();
 }
 
