@@ -379,6 +379,19 @@ TEST(GraphemeWrap, TheBreakRulesMoveABreakInsideAClusterToItsStart) {
     }
 }
 
+// A control (a line break, a tab) is a character of its own: a joiner or mark before or after it does not
+// join it, so that no wrap moves into CR LF or past a break.
+TEST(GraphemeWrap, ControlsStayCharactersOfTheirOwn) {
+    const std::u16string texts[] = {u"b\u200D\r\nc", u"b\u0301\r\nc", u"b\u200D\tc", u"b\u200D\nc"};
+    for (const std::u16string& text : texts) {
+        const int32_t n = int32_t(text.size());
+        EXPECT_FALSE(IsGraphemeContinuation(text.data(), n, 2)) << "unit 2 of " << texttest::Utf8(texttest::U(text));
+        // A wrap at the joiner or mark, which starts the line with its letter, goes before the control.
+        const int32_t b = 1 - WrapBackoff(text.data(), n, 1, 0);
+        EXPECT_EQ(b, 2) << texttest::Utf8(texttest::U(text));
+    }
+}
+
 class GraphemeWrapLayout : public texttest::EngineFixture {};
 
 TEST_F(GraphemeWrapLayout, PlainLinesStartBetweenClusters) {

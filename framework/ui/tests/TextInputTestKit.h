@@ -89,6 +89,7 @@ def joined(s, n, i):
     # regional-indicator rules, the half-width voiced marks left to kinsoku).
     if i <= 0 or i >= n: return False
     u, b = s[i], s[i - 1]
+    if ctrl(u) or ctrl(b): return False
     if 0xDC00 <= u <= 0xDFFF and 0xD800 <= b <= 0xDBFF: return True
     if b == 0x200D: return True
     if not sur(u) and (unicodedata.category(chr(u)) in ('Mn', 'Me') or u in (0x200C, 0x200D)): return True

@@ -207,6 +207,8 @@ bool IsExtendingPair(char32_t c) noexcept {
 bool IsGraphemeContinuation(const char16_t* units, int32_t count, int32_t i) noexcept {
     if (i <= 0 || i >= count) return false;
     const char16_t u = units[i], before = units[i - 1];
+    // A control (a line break, a tab) is a character of its own: nothing joins it.
+    if (IsControlUnit(u) || IsControlUnit(before)) return false;
     if (IsLowSurrogate(u) && IsHighSurrogate(before)) return true;
     if (IsExtendingUnit(u) || before == kZeroWidthJoiner) return true;
     const char32_t c = PairAt(units, count, i);
