@@ -2,10 +2,13 @@
 // character runs (TypeText lays the whole text out again) beside the plain engine's keystroke on the same
 // units; drawing a clip of three lines at the end of a 5,000-line text beside drawing a text of three lines.
 // Both draws go to a context whose primitives do nothing, so that the engine's own work is measured.
-// Pasting 10k units with 1,000 character runs (half the units without a record) from clipboard items -
-// reading them, preparing them and inserting them - beside the plain engine's insertion of the text.
+// A keystroke in the same text with ruby and upright groups and aligned paragraphs beside the keystroke
+// without them. Pasting 10k units with 1,000 character runs (half the units without a record) from
+// clipboard items - reading them, preparing them and inserting them - beside the plain engine's
+// insertion of the text.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -98,6 +101,25 @@ void BM_RichKeystroke20k(benchmark::State& state) {
     Keystrokes(state, *input);
 }
 
+// Besides the character runs: a ruby group of two units every ten units, an upright pair every fifty, and
+// every paragraph aligned (alternating), which each keystroke's undo record holds around the caret.
+void BM_RichKeystroke20kWithGroups(benchmark::State& state) {
+    auto input = MakeInput<ZTRichTextInput>(Bench().text);
+    AddCharacterRuns(*input);
+    SRichRubyRecord ruby;
+    RubyRecordSetText(ruby, ZTString(u"\u3088"));
+    for (int32_t r = 0; r < 2000; ++r) input->SetRichRubyRun(SRange{r * 10 + 3, 2}, 0, ruby);
+    for (int32_t r = 0; r < 400; ++r) input->SetTateChuYokoRun(SRange{r * 50 + 6, 2}, 0, 1);
+    ZTRichString* text = input->GetRichString();
+    for (int32_t p = 0, k = 0; p < text->GetLength(); ++k) {
+        const SRange paragraph = text->GetParagraphRange(SRange{p, 0});
+        text->SetParagraphAlignmentRun(paragraph, 2, k % 3);
+        p = paragraph.start + std::max(paragraph.length, 1);
+    }
+    input->Relayout();
+    Keystrokes(state, *input);
+}
+
 void BM_PlainKeystroke20k(benchmark::State& state) {
     auto input = MakeInput<ZTTextInput>(Bench().text);
     Keystrokes(state, *input);
@@ -173,6 +195,7 @@ void BM_PlainPaste10k(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RichKeystroke20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RichKeystroke20kWithGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainKeystroke20k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawClipAtTheEndOf5000Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawThreeLines)->Unit(benchmark::kMicrosecond);
@@ -184,6 +207,7 @@ BENCHMARK(BM_PlainPaste10k)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_RichKeystroke20k", "BM_PlainKeystroke20k"},
+                                    {"BM_RichKeystroke20kWithGroups", "BM_RichKeystroke20k"},
                                     {"BM_DrawClipAtTheEndOf5000Lines", "BM_DrawThreeLines"},
                                     {"BM_RichPaste10k", "BM_PlainPaste10k"}});
 }

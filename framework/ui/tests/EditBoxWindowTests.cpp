@@ -10,9 +10,11 @@
 #include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/tests/WindowDrawTestKit.h"
+#include "testkit/TextEditTable.h"
 #include "framework/ui/window/ZTWindowRegistry.h"
 #include "win32compat/imm/Imm.h"
 #include "win32compat/testing/TestIme.h"
+#include "win32compat/testing/TestInput.h"
 
 using namespace Zantor;
 
@@ -197,6 +199,95 @@ TEST_F(EditBoxWindow, UndoDuringACompositionCommitsItFirst) {
     ImmReleaseContext(Handle(window), context);
     ExecuteCommand(RedoCommand, 0);
     EXPECT_EQ(Str(first->GetTextRef()), "abc");
+}
+
+// The input method types over a selection, then its preedit is deleted and the composition ends: undo
+// puts back the selection and leaves every unit after it.
+TEST_F(EditBoxWindow, UndoAfterAnEmptiedCompositionGivesBackTheSelection) {
+    for (const bool cancel : {true, false}) {
+        SetEditBoxText(first, ZTString(u"abcdefghij"));
+        ASSERT_TRUE(first->SetFocus());
+        Settle();
+        const SRange selected{3, 2};
+        first->SetSelection(&selected);
+        w32c::testime::Start(Handle(window));
+        w32c::testime::Compose(Handle(window), {{u"x", ATTR_INPUT}});
+        w32c::testime::Compose(Handle(window), {});
+        if (cancel) w32c::testime::Cancel(Handle(window));
+        else w32c::testime::Commit(Handle(window));
+        Settle();
+        ASSERT_EQ(Str(first->GetTextRef()), "abcfghij") << (cancel ? "cancel" : "commit");
+        ExecuteCommand(UndoCommand, 0);
+        Settle();
+        EXPECT_EQ(Str(first->GetTextRef()), "abcdefghij") << (cancel ? "cancel" : "commit");
+        ExecuteCommand(RedoCommand, 0);
+        EXPECT_EQ(Str(first->GetTextRef()), "abcfghij") << (cancel ? "cancel" : "commit");
+    }
+}
+
+// The text-edit table in a box of a window, driven by the input method, the keyboard and the Paste
+// command: undo gives back the start, redo the end. A fix has no input-method step of its own here.
+TEST_F(EditBoxWindow, EveryTextEditUndoesToTheStartAndRedoesToTheEnd) {
+    const HWND w = Handle(window);
+    auto compose = [&](std::u16string_view text) {
+        w32c::testime::Start(w);
+        w32c::testime::Compose(w, {{text, ATTR_INPUT}});
+    };
+    const std::u16string start = testkit::kTextEditStart;
+    SetClipboardText(std::make_shared<ZTString>(
+        ZTString(std::u16string_view(start).substr(testkit::kPastedStart, testkit::kPastedLength))));
+    for (const testkit::TextEditPlace& place : testkit::TextEditPlaces()) {
+        for (const testkit::TextEditKind& kind : testkit::TextEdits()) {
+            if (kind.attributedOnly || kind.edit == testkit::TextEdit::kComposeThenFix) continue;
+            SetEditBoxText(first, ZTString(start));
+            ASSERT_TRUE(first->SetFocus());
+            Settle();
+            ZTTextInput* engine = nullptr;
+            ASSERT_TRUE(GetEditBoxTextInput(first, engine));
+            engine->ResetUndo();
+            const SRange selected{place.start, place.length};
+            first->SetSelection(&selected);
+            switch (kind.edit) {
+            case testkit::TextEdit::kType: w32c::testinput::Type(testkit::kTypedUnits); break;
+            case testkit::TextEdit::kComposeThenCancel:
+                compose(testkit::kComposedUnits);
+                w32c::testime::Cancel(w);
+                break;
+            case testkit::TextEdit::kComposeThenCommit:
+                compose(testkit::kComposedUnits);
+                w32c::testime::Commit(w);
+                break;
+            case testkit::TextEdit::kEmptyTheComposition:
+                compose(testkit::kComposedUnits);
+                w32c::testime::Compose(w, {});
+                w32c::testime::Commit(w);
+                break;
+            case testkit::TextEdit::kBackspace:
+                w32c::testinput::Key(VK_BACK);
+                w32c::testinput::Key(VK_BACK);
+                break;
+            case testkit::TextEdit::kDelete:
+                w32c::testinput::Key(VK_DELETE);
+                w32c::testinput::Key(VK_DELETE);
+                break;
+            case testkit::TextEdit::kPaste: ExecuteCommand(PasteCommand, 0); break;
+            default: break;
+            }
+            w32c::testinput::Pump();
+            Settle();
+            const std::string after = Str(first->GetTextRef());
+            while (engine->CanUndo()) {
+                ExecuteCommand(UndoCommand, 0);
+                Settle();
+            }
+            EXPECT_EQ(Str(first->GetTextRef()), Str(ZTString(start))) << place.what << ", " << kind.what;
+            while (engine->CanRedo()) {
+                ExecuteCommand(RedoCommand, 0);
+                Settle();
+            }
+            EXPECT_EQ(Str(first->GetTextRef()), after) << place.what << ", redoing " << kind.what;
+        }
+    }
 }
 
 // A box taken out of its window, on its own or with an ancestor, gives up the focus and the Edit

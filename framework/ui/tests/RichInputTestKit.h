@@ -12,6 +12,7 @@
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/text/RichBytes.h"
 #include "framework/ui/text/ZTRichTextInput.h"
+#include "testkit/TextEditTable.h"
 
 namespace richinput {
 
@@ -65,6 +66,62 @@ inline std::shared_ptr<viewtest::TestRootView> RootOver(const std::shared_ptr<ZT
     root->AddSubview(owner);
     root->Clear();
     return root;
+}
+
+// One edit of the text-edit table at the present selection, in either engine.
+inline void ApplyTextEdit(ZTTextInput& input, testkit::TextEdit edit) {
+    auto* rich = dynamic_cast<ZTRichTextInput*>(&input);
+    const ZTString composed(testkit::kComposedUnits);
+    const ZTString firstComposed(composed.GetBuffer(), 1);
+    const ZTString clauses(u"\x02\x03", 2);
+    switch (edit) {
+    case testkit::TextEdit::kType: input.TypeText(ZTString(testkit::kTypedUnits)); break;
+    case testkit::TextEdit::kComposeThenCancel:
+        input.UpdateComposition(firstComposed, ZTString(), SRange{1, 0});
+        input.UpdateComposition(composed, clauses, SRange{2, 0});
+        input.CancelComposition();
+        break;
+    case testkit::TextEdit::kComposeThenCommit:
+        input.UpdateComposition(composed, clauses, SRange{2, 0});
+        input.CommitComposition();
+        break;
+    case testkit::TextEdit::kComposeThenFix:
+        input.UpdateComposition(composed, clauses, SRange{2, 0});
+        input.FixComposition();
+        break;
+    case testkit::TextEdit::kEmptyTheComposition:
+        input.UpdateComposition(composed, clauses, SRange{2, 0});
+        input.UpdateComposition(ZTString(), ZTString(), SRange{0, 0});
+        input.CommitComposition();
+        break;
+    case testkit::TextEdit::kBackspace:
+        input.Backspace();
+        input.Backspace();
+        break;
+    case testkit::TextEdit::kDelete:
+        input.DeleteForward();
+        input.DeleteForward();
+        break;
+    case testkit::TextEdit::kPaste: {
+        const SRange piece{testkit::kPastedStart, testkit::kPastedLength};
+        if (rich) {
+            ZTRichString pasted;
+            pasted.SetSubString(*rich->GetRichString(), piece);
+            rich->InsertRichString(pasted);
+        } else {
+            ZTString text;
+            input.GetText(text);
+            input.InsertText(ZTString(text, piece));
+        }
+        break;
+    }
+    case testkit::TextEdit::kApplyAFace:
+        if (rich) rich->ApplyFontFace(ZTString(u"Plain"), nullptr);
+        break;
+    case testkit::TextEdit::kSetAParagraphAttribute:
+        if (rich) rich->SetParagraphAlignment(1);
+        break;
+    }
 }
 
 class RichFixture : public viewtest::ViewTest {

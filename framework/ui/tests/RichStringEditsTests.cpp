@@ -169,6 +169,50 @@ TEST(RichStringEdits, RichInsertionSplitsTheSurroundingRun) {
     EXPECT_EQ(Spans(self.GetUnderlineRuns()), (std::vector<Span>{{0, 1, 1}, {2, 1, 1}}));
 }
 
+// Groups (rubies and upright runs) are the user's: a paste beside an equal group, and the joined texts of
+// two BackSpaces merged into one undo record, keep them apart.
+TEST(RichStringEdits, RichInsertionKeepsEqualGroupsApart) {
+    for (const int32_t kind : {ZTRichString::kRichRuby, ZTRichString::kTateChuYoko}) {
+        const std::vector<uint8_t> payload(kind == ZTRichString::kRichRuby ? 14 : 2, 3);
+        ZTRichString word = Text(u"ab");
+        word.SetKindRun(kind, SRange{0, 2}, 0, payload.data(), int32_t(payload.size()));
+        ZTRichString r = word;
+        r.AppendRichString(word);
+        EXPECT_EQ(Spans(r.GetRunList(kind)), (std::vector<Span>{{0, 2, 0}, {2, 2, 0}})) << "kind " << kind;
+        r.InsertRichString(0, word);
+        EXPECT_EQ(Spans(r.GetRunList(kind)), (std::vector<Span>{{0, 2, 0}, {2, 2, 0}, {4, 2, 0}})) << "kind " << kind;
+        // Joinable pieces still join, as after a deletion.
+        ZTRichString piece = Text(u"c");
+        piece.SetKindRun(kind, SRange{0, 1}, 1, payload.data(), int32_t(payload.size()));
+        ZTRichString joined = piece;
+        joined.AppendRichString(piece);
+        EXPECT_EQ(Spans(joined.GetRunList(kind)), (std::vector<Span>{{0, 2, 1}})) << "kind " << kind;
+    }
+}
+
+// A paste of a break into a paragraph run splits the run; both paragraphs it leaves stay covered whole,
+// so that the next edit's widening does not reach past them.
+TEST(RichStringEdits, RichInsertionOfABreakKeepsBothParagraphsCovered) {
+    for (const int32_t kind : {ZTRichString::kParagraphAlignment, ZTRichString::kParagraphSettings,
+                               ZTRichString::kParagraphLineSpacing}) {
+        for (const int32_t at : {1, 3, 6}) {
+            ZTRichString r = Text(u"abcdef\ngh");
+            const std::vector<uint8_t> payload(kind == ZTRichString::kParagraphSettings ? 36
+                                               : kind == ZTRichString::kParagraphLineSpacing ? 18 : 2, 1);
+            r.SetKindRun(kind, SRange{0, 1}, 2, payload.data(), int32_t(payload.size()));
+            r.InsertRichString(at, Text(u"x\ny"));
+            EXPECT_TRUE(ZTRichString::CheckRunList(r.GetRunList(kind), kind, r.GetLength()));
+            for (int32_t i = 0; i < 10; ++i) {
+                uint8_t out[64];
+                EXPECT_GT(r.GetKindRun(kind, i, out, sizeof out, nullptr, false), 0)
+                    << "kind " << kind << ", pasted at " << at << ": unit " << i << " of the two paragraphs";
+            }
+            uint8_t out[64];
+            EXPECT_EQ(r.GetKindRun(kind, 10, out, sizeof out, nullptr, false), 0) << "kind " << kind;
+        }
+    }
+}
+
 TEST(RichStringEdits, InsertingAnEmptyRichStringChangesNoRunList) {
     // An empty string may still carry zero-length runs (an inline object's anchor); pasting it again and
     // again must not pile those runs up.

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RichTestKit.h"
@@ -285,7 +286,7 @@ void ModelRichInsert(Model& m, int p, const Model& s) {
         k.Grow(p, count, false);
         if (count > 0) k.Remove(p, p + count, false, false);
         for (const Item& it : s.kinds[kind].Items()) k.Put(p + it.start, p + it.start + it.length, it.value, it.joinable);
-        if (kind != 5) k.Join(false);
+        if (kind != 5) k.Join(kind == 10 || kind == 18);
     }
 }
 
@@ -568,7 +569,15 @@ void ModelInsertKindRuns(Model& m, int kind, SRange range, const std::vector<Ite
     ModelJoinByTable(m, kind);
 }
 
-int Partner(int kind) { return kind == 4 ? 7 : kind == 7 ? 4 : kind == 3 ? 8 : kind == 8 ? 3 : 0; }
+// The kinds an undo record copies and puts back together.
+int Partner(int kind) {
+    constexpr std::pair<int, int> kPairs[] = {{1, 13}, {3, 8}, {4, 7}};
+    for (const auto& [a, b] : kPairs) {
+        if (kind == a) return b;
+        if (kind == b) return a;
+    }
+    return 0;
+}
 
 const SRange kRanges[] = {{2, 3}, {-3, 5}, {8, 5}, {-4, 20}, {12, 3}, {10, 4}, {-5, 3}, {-5, 5}, {4, -2}, {4, 0},
                           {10, 0}, {11, 0}, {-1, 0}, {2147483600, 100}, {5, 2147483647}};

@@ -82,9 +82,7 @@ def layout(c):
 
     def wrap_at(i):
         s = st['s']
-        amount = wrap_latin(t, n, i, s)
-        if amount == 0: amount = kinsoku(t, n, i, s)
-        b = i - amount
+        b = i - wrap(t, n, i, s)
         if b <= s: b = i
         end_line(b, False, True)
         return b

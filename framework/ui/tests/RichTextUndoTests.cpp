@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,8 +35,32 @@ std::ostream& operator<<(std::ostream& os, const State& s) {
     return os;
 }
 
+// One edit of a table row, at its selection.
+struct TextEditRow {
+    const char* what;
+    SRange selection;
+    std::function<void(ZTRichTextInput&)> edit;
+};
+
 class RichUndo : public RichFixture {
 protected:
+    // The row's edit on the present state, then undo back to that state (where atStart checks more) and
+    // redo to the state after the edit.
+    void UndoAndRedoAll(const TextEditRow& row, const std::string& label, const std::function<void()>& atStart = {}) {
+        input->ResetUndo();
+        const State before = Capture();
+        input->SetSelection(row.selection);
+        row.edit(*input);
+        const State after = Capture();
+        while (input->Undo()) {
+        }
+        EXPECT_EQ(Capture(), before) << label << ", " << row.what;
+        if (atStart) atStart();
+        while (input->Redo()) {
+        }
+        EXPECT_EQ(Capture(), after) << label << ", redoing " << row.what;
+    }
+
     void SetUp() override {
         RichFixture::SetUp();
         query = owner->ConnectSenderHandler(
@@ -169,6 +194,174 @@ TEST_F(RichUndo, UndoingAReplacementBringsBackTheAttributedText) {
     EXPECT_EQ(texttest::Range(Selection()), "{1,5}");
 }
 
+// An attribute set while composing goes above the composition's record: however the composition then
+// ends (emptied, committed, fixed, cancelled, composed on), undo walks back to the start through each step
+// and redo forward to the end.
+TEST_F(RichUndo, AnAttributeSetWhileComposingUndoesInItsPlace) {
+    using End = std::function<void(ZTRichTextInput&)>;
+    const std::pair<const char*, End> ends[] = {
+        {"emptied", [](ZTRichTextInput& t) { t.UpdateComposition(ZTString(), ZTString(), SRange{0, 0}); t.CommitComposition(); }},
+        {"committed as a result", [](ZTRichTextInput& t) { t.InsertResultString(ZTString(u"\u53EF"), SRange{0, 0}); }},
+        {"fixed", [](ZTRichTextInput& t) { t.FixComposition(); }},
+        {"cancelled", [](ZTRichTextInput& t) { t.CancelComposition(); }},
+        {"composed on, then fixed",
+         [](ZTRichTextInput& t) {
+             t.UpdateComposition(ZTString(u"\u304b\u306a"), ZTString(), SRange{2, 0});
+             t.FixComposition();
+         }},
+    };
+    const std::pair<const char*, std::function<void(ZTRichTextInput&)>> attributes[] = {
+        {"an alignment", [](ZTRichTextInput& t) { t.SetParagraphAlignment(2); }},
+        {"an underline before the composition",
+         [](ZTRichTextInput& t) {
+             t.SetSelection(SRange{0, 2});
+             t.SetUnderline(1);
+             t.SetSelection(SRange{4, 0});
+         }},
+    };
+    for (const auto& [attribute, set] : attributes) {
+        for (const auto& [how, end] : ends) {
+            Set(u"abcdefghij");
+            const TextEditRow row{how, {3, 2}, [&](ZTRichTextInput& t) {
+                                      t.UpdateComposition(ZTString(u"\u304b"), ZTString(), SRange{1, 0});
+                                      set(t);
+                                      end(t);
+                                  }};
+            UndoAndRedoAll(row, attribute);
+        }
+    }
+}
+
+// A plain face clears the mixed-font runs it covers: undo brings them back with the character runs, on
+// the whole text and on a part, and redo clears them again.
+TEST_F(RichUndo, UndoingAFaceBringsBackTheMixedFonts) {
+    for (const SRange target : {SRange{0, 8}, SRange{1, 3}}) {
+        Set(u"abcdefgh");
+        input->ResetUndo();
+        SRichCharacterAttributes mix;
+        mix.SetFaceName(ZTString(u"Mix"));
+        input->SetMixedFontRun(SRange{2, 4}, 2, mix);
+        input->SetCharacterAttributesRun(SRange{0, 3}, 2, SizeRecord(20, 0x200));
+        const State before = Capture();
+        input->SetSelection(target);
+        input->ApplyFontFace(ZTString(u"Plain"), nullptr);
+        const State after = Capture();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(input->Undo());
+        EXPECT_EQ(Capture(), before) << texttest::Range(target);
+        ASSERT_TRUE(input->Redo());
+        EXPECT_EQ(Capture(), after) << texttest::Range(target);
+    }
+}
+
+ZTRichString Pasted(std::u16string_view text) {
+    ZTRichString r;
+    r.SetText(ZTString(text));
+    return r;
+}
+
+const TextEditRow kGroupEdits[] = {
+    {"BackSpace inside", {3, 0}, [](ZTRichTextInput& t) { t.Backspace(); }},
+    {"two BackSpaces inside", {4, 0}, [](ZTRichTextInput& t) { t.Backspace(); t.Backspace(); }},
+    {"Del inside", {3, 0}, [](ZTRichTextInput& t) { t.DeleteForward(); }},
+    {"typing inside", {3, 0}, [](ZTRichTextInput& t) { t.TypeText(ZTString(u"xy")); }},
+    {"typing over a part", {2, 2}, [](ZTRichTextInput& t) { t.TypeText(ZTString(u"x")); }},
+    {"paste inside", {3, 0}, [](ZTRichTextInput& t) { t.InsertRichString(Pasted(u"xy")); }},
+    {"paste over a part", {1, 3}, [](ZTRichTextInput& t) { t.InsertRichString(Pasted(u"x")); }},
+    {"composition inside, committed", {3, 0},
+     [](ZTRichTextInput& t) {
+         t.UpdateComposition(ZTString(u"\u304b"), ZTString(), SRange{1, 0});
+         t.CommitComposition();
+     }},
+    {"typing a break inside", {3, 0}, [](ZTRichTextInput& t) { t.TypeText(ZTString(u"\n")); }},
+};
+
+// A ruby or upright group edited inside comes back whole: one group that draws its reading once.
+TEST_F(RichUndo, EditsInsideAGroupUndoToTheWholeGroup) {
+    for (const int32_t kind : {ZTRichString::kRichRuby, ZTRichString::kTateChuYoko}) {
+        for (const TextEditRow& row : kGroupEdits) {
+            Set(u"abcdefgh");
+            input->SetSelection(SRange{0, 6});
+            if (kind == ZTRichString::kRichRuby) input->SetRichRubyText(ZTString(u"\u3088\u307f"));
+            else input->MarkTateChuYoko(1);
+            UndoAndRedoAll(row, "kind " + std::to_string(kind), [&] {
+                EXPECT_EQ(input->GetRichString()->CountRuns(kind), 1) << "kind " << kind << ", " << row.what;
+            });
+        }
+    }
+}
+
+const TextEditRow kParagraphEdits[] = {
+    {"BackSpace at the break", {4, 0}, [](ZTRichTextInput& t) { t.Backspace(); }},
+    {"Del at the break", {3, 0}, [](ZTRichTextInput& t) { t.DeleteForward(); }},
+    {"BackSpaces across the break", {6, 0},
+     [](ZTRichTextInput& t) {
+         for (int i = 0; i < 4; ++i) t.Backspace();
+     }},
+    {"Dels across the break", {2, 0},
+     [](ZTRichTextInput& t) {
+         for (int i = 0; i < 4; ++i) t.DeleteForward();
+     }},
+    {"typing over the break", {2, 3}, [](ZTRichTextInput& t) { t.TypeText(ZTString(u"x")); }},
+    {"paste over the break", {2, 3}, [](ZTRichTextInput& t) { t.InsertRichString(Pasted(u"x")); }},
+    {"paste of a break", {1, 0}, [](ZTRichTextInput& t) { t.InsertRichString(Pasted(u"x\ny")); }},
+    {"typing at the start of a paragraph", {8, 0}, [](ZTRichTextInput& t) { t.TypeText(ZTString(u"x")); }},
+    {"typing a break at a paragraph's end", {3, 0}, [](ZTRichTextInput& t) { t.TypeText(ZTString(u"\n")); }},
+};
+
+// A change that crosses a paragraph break gives each paragraph back its own alignment, settings and line
+// spacing.
+TEST_F(RichUndo, UndoingAJoinOfParagraphsKeepsEachParagraphsAttributes) {
+    for (const int32_t kind : {ZTRichString::kParagraphAlignment, ZTRichString::kParagraphSettings,
+                               ZTRichString::kParagraphLineSpacing}) {
+        for (const int32_t styled : {0, 1}) {
+            for (const TextEditRow& row : kParagraphEdits) {
+                Set(u"abc\ndef\nghi");
+                // One paragraph of the first two styled, the third paragraph styled apart.
+                input->SetSelection(SRange{styled == 0 ? 1 : 5, 0});
+                if (kind == ZTRichString::kParagraphAlignment) input->SetParagraphAlignment(2);
+                else if (kind == ZTRichString::kParagraphSettings) input->SetParagraphSettings(LineSpaceRecord(9.0));
+                else input->SetParagraphLineSpacing(SRichParagraphLineSpacing{1, 4.0, 150.0});
+                input->SetSelection(SRange{9, 0});
+                input->SetParagraphAlignment(1);
+                UndoAndRedoAll(row, "kind " + std::to_string(kind) + ", paragraph " + std::to_string(styled + 1));
+            }
+        }
+    }
+}
+
+// The text-edit table's start in the attributed engine: two equal ruby groups, an upright group, a centred
+// paragraph, a paragraph with its own line spacing, character and mixed-font runs.
+void SetTextEditStart(ZTRichTextInput& input) {
+    input.SetText(ZTString(testkit::kTextEditStart));
+    input.SetSelection(SRange{testkit::kGroupStart, testkit::kGroupLength});
+    input.SetRichRubyText(ZTString(u"\u3088\u307f"));
+    input.SetSelection(SRange{testkit::kTwinGroupStart, testkit::kTwinGroupLength});
+    input.SetRichRubyText(ZTString(u"\u3088\u307f"));
+    input.SetSelection(SRange{testkit::kUprightStart, testkit::kUprightLength});
+    input.MarkTateChuYoko(1);
+    input.SetSelection(SRange{5, 0});
+    input.SetParagraphAlignment(2);
+    input.SetSelection(SRange{14, 0});
+    input.SetParagraphLineSpacing(SRichParagraphLineSpacing{1, 4.0, 150.0});
+    SRichCharacterAttributes mix;
+    mix.SetFaceName(ZTString(u"Mix"));
+    input.SetMixedFontRun(SRange{13, 3}, 2, mix);
+    input.SetCharacterAttributesRun(SRange{0, 6}, 2, SizeRecord(20, 0x200));
+}
+
+// Every row of the text-edit table: undo gives back the start unit for unit and run for run, redo the end.
+TEST_F(RichUndo, EveryTextEditUndoesToTheStartAndRedoesToTheEnd) {
+    for (const testkit::TextEditPlace& place : testkit::TextEditPlaces()) {
+        for (const testkit::TextEditKind& kind : testkit::TextEdits()) {
+            SetTextEditStart(*input);
+            const TextEditRow row{kind.what, SRange{place.start, place.length},
+                                  [&](ZTRichTextInput& t) { ApplyTextEdit(t, kind.edit); }};
+            UndoAndRedoAll(row, place.what);
+        }
+    }
+}
+
 TEST_F(RichUndo, WholeTextSettingsWithDropRepeatedUndo) {
     Set(u"abc");
     input->SetLineSpaceWithUndo(5.0);
@@ -265,23 +458,19 @@ protected:
     // One step that records exactly one undo record; false when none fits the present text.
     bool Step(std::mt19937& rng, std::string& what) {
         const int32_t n = Length();
-        const int op = std::uniform_int_distribution<int>(0, 20)(rng);
-        if (n < 2 && op < 9) return false;
+        const int op = std::uniform_int_distribution<int>(0, 25)(rng);
+        if (n < 2 && (op < 9 || op > 20)) return false;
         const char16_t letters[] = u"ab\u3042c d\nef";
         auto letter = [&] { return std::u16string(1, letters[std::uniform_int_distribution<int>(0, 9)(rng)]); };
         switch (op) {
         case 0: input->SetSelection(RandomRange(rng)); input->SetCharacterAttributes(SizeRecord(20, 0x200)); what = "attributes"; break;
         case 1: input->SetSelection(RandomRange(rng)); input->SetUnderline(int32_t(rng() % 2)); what = "underline"; break;
         case 2: input->SetSelection(RandomRange(rng)); input->SetCharacterSpacing(double(rng() % 3)); what = "spacing"; break;
-        // Paragraph attributes stay out: a deletion that joins two paragraphs widens the first one's runs
-        // over the second, and the record of the deleted units cannot split them again.
         case 3: input->SetSelection(RandomRange(rng)); input->SetShortValue14(int32_t(1 + rng() % 2)); what = "thickening"; break;
         case 4: input->SetSelection(rng() % 3 ? RandomRange(rng) : SRange{0, n}); input->SetFontSize(12 + rng() % 9, 0x200); what = "size"; break;
         case 5: input->SetSelection(rng() % 3 ? RandomRange(rng) : SRange{0, n}); input->SetCharacterColor(ZTRGBColor(uint8_t(rng()), uint8_t(9), uint8_t(1))); what = "colour"; break;
         case 6: input->SetSelection(rng() % 3 ? RandomRange(rng) : SRange{0, n}); input->SetFontFace(ZTString(u"Other"), 1, 0); what = "face"; break;
         case 7: input->SetSelection(RandomRange(rng)); input->SetCharacterScaleHorizontal(150); what = "scale"; break;
-        // Rich ruby stays out: a rich insertion anywhere joins separate equal ruby groups, which no undo
-        // of the insertion separates again.
         case 8: input->SetSelection(RandomRange(rng)); input->SetStrikeout(int32_t(rng() % 2)); what = "strikeout"; break;
         case 9: input->SetLineSpaceWithUndo(double(rng() % 10)); what = "line space"; break;
         case 10: input->SetTateChuYokoWithUndo(int32_t(rng() % 5)); what = "upright"; break;
@@ -328,6 +517,12 @@ protected:
             what = "composition";
             break;
         }
+        case 21: input->SetSelection(RandomRange(rng)); input->SetParagraphAlignment(int32_t(rng() % 3)); what = "alignment"; break;
+        case 22: input->SetSelection(RandomRange(rng)); input->SetParagraphSettings(LineSpaceRecord(double(rng() % 3))); what = "paragraph settings"; break;
+        case 23: input->SetSelection(RandomRange(rng)); input->SetParagraphLineSpacing(SRichParagraphLineSpacing{1, double(rng() % 3), 100.0}); what = "paragraph line spacing"; break;
+        // Equal groups side by side, so that an edit or a paste between them could join them.
+        case 24: input->SetSelection(RandomRange(rng)); input->SetRichRubyText(ZTString(rng() % 4 ? u"\u3088" : u"")); what = "ruby"; break;
+        case 25: input->SetSelection(RandomRange(rng)); input->MarkTateChuYoko(int32_t(rng() % 3 ? 1 : 0)); what = "upright"; break;
         default: {
             const SPoint old = framePosition;
             const int64_t oldValue = frameValue;
@@ -355,7 +550,7 @@ TEST_F(RichUndoSequence, UndoAndRedoWalkBackAndForthThroughTheStates) {
         std::mt19937 rng(seed);
         std::vector<State> states{Capture()};
         std::vector<std::string> steps;
-        while (states.size() < 40) {
+        while (states.size() < 160) {
             const int32_t depth = input->GetUndoDepth();
             std::string what;
             if (!Step(rng, what)) continue;

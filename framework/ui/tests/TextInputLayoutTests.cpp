@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "framework/ui/tests/RichInputTestKit.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/text/ZTLineBreakRules.h"
 
@@ -142,9 +143,10 @@ for line in sys.stdin:
         k = 2 if sur(u) and p + 1 < n else 1
         run += advance(s[p:p + k])
         if math.ceil(run) > W:
-            back = wrap_latin(s, n, p, st) or kinsoku(s, n, p, st)
-            b = p - back
-            if b <= st: b = p + k
+            b = p - wrap(s, n, p, st)
+            if b <= st:
+                b = p + k
+                while b < n and joined(s, n, b): b += 1
             starts.append(b); st = b; run = 0.0; p = b
         else:
             p += k
@@ -156,7 +158,9 @@ TEST_F(TextInputLayout, RandomTextsAgreeWithTheModelInBothDirections) {
         std::u16string{char16_t(0xD840), char16_t(0xDC00)},
         u"a", u"word", u"re-use", u" ", u"  ", u"\u3042", u"\u30A2\u30A4", u"\u4E00\u4E8C", u"\u3001", u"\u3002",
         u"\uFF01", u"\u300C", u"\u300D", u"(", u")", u",", u".", u"!", u"?", u"\u3005", u"\u30FC", u"\r\n", u"\n",
-        u"\r", u"\uFF76", u"\uFF9E", u"\u2030", u"\u00B0", u"$", u"\u3014", u"\u0001"};
+        u"\r", u"\uFF76", u"\uFF9E", u"\u2030", u"\u00B0", u"$", u"\u3014", u"\u0001",
+        // The face's own combining mark (other marks would be measured with a fallback face's advances).
+        u"\u304B\u3099", u"\u3099"};
     std::mt19937 random(54);
     std::vector<std::string> lines;
     std::vector<std::vector<int32_t>> got;
@@ -318,3 +322,109 @@ TEST(TextInputTables, TateChuYokoCharactersArePrintableAsciiAndHalfWidthKanaButT
         ASSERT_EQ(IsTateChuYokoCharacter(c), expected) << std::hex << u;
     }
 }
+
+// A wrap never starts a line inside a character the user sees as one: a letter with its combining marks,
+// a character with its variation selector, an emoji sequence joined by U+200D, a flag's two regional
+// indicators, a surrogate pair. Both text engines and the hit test's break search take the same rule.
+namespace graphemewrap {
+
+using namespace Zantor;
+
+// One character as the user sees it, repeated: every line must start at a multiple of its length.
+struct Cluster {
+    const char* what;
+    std::u16string units;
+};
+
+const Cluster kClusters[] = {
+    {"a letter and a combining acute", u"e\u0301"},
+    {"a letter and two combining marks", u"a\u0308\u0323"},
+    {"a heart and its emoji selector", u"\u2764\uFE0F"},
+    {"a kanji and a supplementary selector", u"\u845B\U000E0100"},
+    {"a family joined by U+200D", u"\U0001F469\u200D\U0001F469\u200D\U0001F467"},
+    {"a flag's two regional indicators", u"\U0001F1EF\U0001F1F5"},
+    {"a kana and its combining voiced mark", u"\u304B\u3099"},
+    {"a surrogate pair", u"\U00020000"},
+};
+
+std::u16string Repeated(const std::u16string& units, int times) {
+    std::u16string out;
+    for (int i = 0; i < times; ++i) out += units;
+    return out;
+}
+
+// Where a layout started its lines inside a cluster.
+std::string Inside(const std::vector<int32_t>& starts, size_t clusterLength) {
+    std::string out;
+    for (int32_t s : starts)
+        if (size_t(s) % clusterLength != 0) out += " " + std::to_string(s);
+    return out;
+}
+
+TEST(GraphemeWrap, TheBreakRulesMoveABreakInsideAClusterToItsStart) {
+    for (const Cluster& c : kClusters) {
+        const std::u16string text = u"ab" + Repeated(c.units, 3);
+        const int32_t n = int32_t(text.size());
+        for (int32_t p = 3; p < n; ++p) {
+            for (const int32_t s : {0, 2}) {
+                const int32_t b = p - WrapBackoff(text.data(), n, p, s);
+                EXPECT_EQ((b - 2) % int32_t(c.units.size()), 0) << c.what << ": break at " << p << " from " << s;
+                EXPECT_GT(b, s) << c.what;
+            }
+        }
+        // A cluster that starts the line stays on it whole.
+        const std::u16string alone = c.units + u"x";
+        for (int32_t p = 1; p < int32_t(c.units.size()); ++p)
+            EXPECT_EQ(p - WrapBackoff(alone.data(), int32_t(alone.size()), p, 0), int32_t(c.units.size())) << c.what;
+    }
+}
+
+// A control (a line break, a tab) is a character of its own: a joiner or mark before or after it does not
+// join it, so that no wrap moves into CR LF or past a break.
+TEST(GraphemeWrap, ControlsStayCharactersOfTheirOwn) {
+    const std::u16string texts[] = {u"b\u200D\r\nc", u"b\u0301\r\nc", u"b\u200D\tc", u"b\u200D\nc"};
+    for (const std::u16string& text : texts) {
+        const int32_t n = int32_t(text.size());
+        EXPECT_FALSE(IsGraphemeContinuation(text.data(), n, 2)) << "unit 2 of " << texttest::Utf8(texttest::U(text));
+        // A wrap at the joiner or mark, which starts the line with its letter, goes before the control.
+        const int32_t b = 1 - WrapBackoff(text.data(), n, 1, 0);
+        EXPECT_EQ(b, 2) << texttest::Utf8(texttest::U(text));
+    }
+}
+
+class GraphemeWrapLayout : public texttest::EngineFixture {};
+
+TEST_F(GraphemeWrapLayout, PlainLinesStartBetweenClusters) {
+    for (const Cluster& c : kClusters) {
+        const std::u16string text = Repeated(c.units, 40);
+        for (int32_t extent = 12; extent <= 140; extent += 11) {
+            input->SetFrame(SRect{0, 0, extent + 6, 100});
+            input->SetSingleLine(0);
+            input->SetText(texttest::U(text));
+            std::vector<int32_t> starts;
+            for (int32_t line = 1; line <= input->GetLineCount(); ++line) starts.push_back(input->GetLineStart(line));
+            EXPECT_EQ(Inside(starts, c.units.size()), "") << c.what << " at " << extent;
+            // The hit test's break search takes the same places.
+            const int32_t found = input->FindBreakPosition(0, int32_t(text.size()), extent, true);
+            EXPECT_EQ(found % int32_t(c.units.size()), 0) << c.what << " at " << extent;
+        }
+    }
+}
+
+class GraphemeWrapRich : public richinput::RichFixture {};
+
+TEST_F(GraphemeWrapRich, AttributedLinesStartBetweenClusters) {
+    for (const Cluster& c : kClusters) {
+        const std::u16string text = Repeated(c.units, 40);
+        for (int32_t extent = 12; extent <= 140; extent += 11) {
+            input->SetFrame(SRect{0, 0, extent, 300});
+            Set(text);
+            input->Relayout();
+            std::vector<int32_t> starts;
+            for (int32_t i = 0; i < input->m_lineCount; ++i) starts.push_back(input->LineStartAt(i));
+            EXPECT_EQ(Inside(starts, c.units.size()), "") << c.what << " at " << extent;
+        }
+    }
+}
+
+} // namespace graphemewrap

@@ -29,6 +29,7 @@ using namespace Zantor;
 // The line-break rules of the text engines in Python, for the layout models: ctrl, hard, latin, sur,
 // widebreak, wrap_latin (the Latin word rule) and kinsoku (the no-line-start and no-line-end rule).
 inline const char* const kBreakRulesPython = R"(
+import unicodedata
 CR, LF, FF = 0x0D, 0x0A, 0x0C
 NO_START = [0x2C,0x2E,0xFF61,0xFF64,0xFF0C,0xFF0E,0x3001,0x3002,0x29,0x5D,0x7D,0xFF63,0xFF9E,0xFF9F,0x309B,0x309C,
             0x2019,0x201D,0xFF09,0x3015,0xFF3D,0xFF5D,0x3009,0x300B,0x300D,0x300F,0x3011,0xB0,0x2032,0x2033,0x301F]
@@ -78,6 +79,37 @@ def kinsoku(s, n, p, st):
         k = 2 if p - 2 >= st and 0xDC00 <= s[p - 1] <= 0xDFFF and 0xD800 <= s[p - 2] <= 0xDBFF else 1
         return k if p - k > st else 0
     return 0
+def code(s, n, i):
+    # The supplementary code point whose high surrogate is at i, or 0.
+    if 0 <= i and i + 1 < n and 0xD800 <= s[i] <= 0xDBFF and 0xDC00 <= s[i + 1] <= 0xDFFF:
+        return 0x10000 + ((s[i] - 0xD800) << 10) + (s[i + 1] - 0xDC00)
+    return 0
+def joined(s, n, i):
+    # No line starts at unit i: it goes on the character before it (UAX 29's extend, joiner and
+    # regional-indicator rules, the half-width voiced marks left to kinsoku).
+    if i <= 0 or i >= n: return False
+    u, b = s[i], s[i - 1]
+    if ctrl(u) or ctrl(b): return False
+    if 0xDC00 <= u <= 0xDFFF and 0xD800 <= b <= 0xDBFF: return True
+    if b == 0x200D: return True
+    if not sur(u) and (unicodedata.category(chr(u)) in ('Mn', 'Me') or u in (0x200C, 0x200D)): return True
+    c = code(s, n, i)
+    if unicodedata.category(chr(c)) in ('Mn', 'Me') or 0x1F3FB <= c <= 0x1F3FF: return c != 0
+    if 0x1F1E6 <= c <= 0x1F1FF:
+        run, j = 0, i - 2
+        while 0x1F1E6 <= code(s, n, j) <= 0x1F1FF: run, j = run + 1, j - 2
+        return run % 2 == 1
+    return False
+def wrap(s, n, p, st):
+    # Both rules; a break inside a character goes before it, or after it when it starts the line.
+    back = wrap_latin(s, n, p, st) or kinsoku(s, n, p, st)
+    b = p - back
+    if not joined(s, n, b): return back
+    a = b
+    while a > st and joined(s, n, a): a -= 1
+    if a > st and back >= 0: return p - a
+    while b < n and joined(s, n, b): b += 1
+    return p - b
 )";
 
 inline const char* const kFaceScript = R"(

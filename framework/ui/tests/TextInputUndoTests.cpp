@@ -3,9 +3,11 @@
 // rules predict.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "framework/app/ZTInputMethodEventParameter.h"
+#include "framework/ui/tests/RichInputTestKit.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 
 namespace {
@@ -294,6 +296,76 @@ TEST_F(TextInputComposition, UndoAndRedoFirstCommitTheComposition) {
     EXPECT_EQ(Text(), "ab");
 }
 
+// The input method empties its preedit (a deleted reading) and then ends, cancels or fixes, or goes on
+// composing: the composition's record closes as it stands, so that undo puts back exactly the selection
+// the composition replaced and no unit after it.
+TEST_F(TextInputComposition, AnEmptiedCompositionUndoesToTheSelectionItReplaced) {
+    struct Row {
+        const char* then;
+        std::function<void()> step;
+        const char* text;
+        const char* undone;
+    };
+    const Row rows[] = {
+        {"nothing", [] {}, "abchij", "abcdefghij"},
+        {"cancel", [this] { Request(4); }, "abchij", "abcdefghij"},
+        {"fix", [this] { Request(3); }, "abchij", "abcdefghij"},
+        {"commit", [this] { input->CommitComposition(); }, "abchij", "abcdefghij"},
+        {"a new composition, fixed",
+         [this] {
+             Request(2, U(u"\u3055"), SRange{1, 0});
+             Request(3);
+         },
+         "abc<3055>hij", "abchij"},
+    };
+    for (const Row& row : rows) {
+        Set(u"abcdefghij");
+        input->ResetUndo();
+        input->SetSelection(SRange{3, 4});
+        Request(2, U(u"\u304B"), SRange{1, 0}, Clauses({1, 3}));
+        Request(2, ZTString(), SRange{0, 0});
+        EXPECT_FALSE(input->IsComposing()) << row.then;
+        row.step();
+        EXPECT_EQ(Text(), row.text) << row.then;
+        ASSERT_TRUE(input->Undo()) << row.then;
+        EXPECT_EQ(Text(), row.undone) << row.then;
+        while (input->Undo()) {
+        }
+        EXPECT_EQ(Text(), "abcdefghij") << row.then << ": undone to the start";
+        while (input->Redo()) {
+        }
+        EXPECT_EQ(Text(), row.text) << row.then << ": redone to the end";
+    }
+}
+
+// A box that refuses the composed units takes none of the result: the composition's record closes over
+// nothing, so that undo puts back the selection it replaced and no unit after it; over a caret no step
+// is left.
+TEST_F(TextInputComposition, AResultFilteredToNothingUndoesToTheSelectionItReplaced) {
+    for (const int32_t kind : {int32_t(ZTTextInput::kPassword), int32_t(ZTTextInput::kKatakana)}) {
+        for (const int32_t selected : {2, 0}) {
+            Set(u"abcdefghij");
+            input->SetInputKind(kind);
+            input->ResetUndo();
+            input->SetSelection(SRange{3, selected});
+            const ZTString composed = kind == ZTTextInput::kPassword ? U(u"\u304B") : U(u"x");
+            Request(2, composed, SRange{1, 0});
+            Request(1, composed);
+            EXPECT_FALSE(input->IsComposing());
+            const std::string label = "kind " + std::to_string(kind) + ", selected " + std::to_string(selected);
+            EXPECT_EQ(Text(), selected ? "abcfghij" : "abcdefghij") << label;
+            EXPECT_EQ(input->CanUndo(), selected > 0) << label;
+            while (input->Undo()) {
+            }
+            EXPECT_EQ(Text(), "abcdefghij") << label;
+            while (input->Redo()) {
+            }
+            EXPECT_EQ(Text(), selected ? "abcfghij" : "abcdefghij") << label;
+            input->SetInputKind(ZTTextInput::kFreeText);
+        }
+    }
+}
+
 TEST_F(TextInputComposition, ANewTextLeavesNoCompositionBehind) {
     Set(u"abcdef");
     input->SetSelection(SRange{6, 0});
@@ -311,6 +383,26 @@ TEST_F(TextInputComposition, ANewTextLeavesNoCompositionBehind) {
     EXPECT_EQ(Text(), "kxy");
     EXPECT_TRUE(input->Undo());
     EXPECT_EQ(Text(), "xy");
+}
+
+// Every row of the text-edit table that plain text has: undo gives back the start, redo the end.
+TEST_F(TextInputComposition, EveryTextEditUndoesToTheStartAndRedoesToTheEnd) {
+    for (const testkit::TextEditPlace& place : testkit::TextEditPlaces()) {
+        for (const testkit::TextEditKind& kind : testkit::TextEdits()) {
+            if (kind.attributedOnly) continue;
+            Set(testkit::kTextEditStart);
+            input->ResetUndo();
+            input->SetSelection(SRange{place.start, place.length});
+            richinput::ApplyTextEdit(*input, kind.edit);
+            const std::string after = Text();
+            while (input->Undo()) {
+            }
+            EXPECT_EQ(Text(), Utf8(U(testkit::kTextEditStart))) << place.what << ", " << kind.what;
+            while (input->Redo()) {
+            }
+            EXPECT_EQ(Text(), after) << place.what << ", redoing " << kind.what;
+        }
+    }
 }
 
 // ---- Random edits against the snapshots the merging rules predict ----

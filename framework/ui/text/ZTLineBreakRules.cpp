@@ -1,6 +1,8 @@
 #include "framework/ui/text/ZTLineBreakRules.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "framework/foundation/ZTString.h"
 
@@ -164,13 +166,71 @@ int32_t NoLineStartBackoff(const char16_t* units, int32_t count, int32_t p, int3
     return (p > s && IsNoLineEndUnit(units[p - 1]) && p - 1 > s) ? 1 : 0;
 }
 
+namespace {
+
+// Marks that extend the character before them (general categories Mn and Me of the scripts the faces
+// carry, and the joiners), in ascending ranges. The half-width voiced marks are characters of their own
+// here, which the no-line-start table keeps on their line.
+constexpr std::pair<char16_t, char16_t> kExtendingRanges[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2}, {0x05C4, 0x05C5},
+    {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4},
+    {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0900, 0x0903}, {0x093A, 0x094F}, {0x0951, 0x0957}, {0x0962, 0x0963},
+    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},
+    {0x20D0, 0x20FF}, {0x302A, 0x302F}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+};
+
+constexpr char16_t kZeroWidthJoiner = 0x200D;
+
+bool IsExtendingUnit(char16_t u) noexcept {
+    const auto* end = std::end(kExtendingRanges);
+    const auto* r = std::lower_bound(std::begin(kExtendingRanges), end, u,
+                                     [](const std::pair<char16_t, char16_t>& range, char16_t v) { return range.second < v; });
+    return r != end && r->first <= u;
+}
+
+// The supplementary code point whose high surrogate is at i, or 0.
+char32_t PairAt(const char16_t* units, int32_t count, int32_t i) noexcept {
+    if (i < 0 || i + 1 >= count || !IsHighSurrogate(units[i]) || !IsLowSurrogate(units[i + 1])) return 0;
+    return 0x10000 + ((char32_t(units[i]) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
+}
+
+bool IsRegionalIndicator(char32_t c) noexcept { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Supplementary code points that extend the character before them: emoji modifiers, tags and the
+// supplementary variation selectors.
+bool IsExtendingPair(char32_t c) noexcept {
+    return (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+} // namespace
+
+bool IsGraphemeContinuation(const char16_t* units, int32_t count, int32_t i) noexcept {
+    if (i <= 0 || i >= count) return false;
+    const char16_t u = units[i], before = units[i - 1];
+    // A control (a line break, a tab) is a character of its own: nothing joins it.
+    if (IsControlUnit(u) || IsControlUnit(before)) return false;
+    if (IsLowSurrogate(u) && IsHighSurrogate(before)) return true;
+    if (IsExtendingUnit(u) || before == kZeroWidthJoiner) return true;
+    const char32_t c = PairAt(units, count, i);
+    if (IsExtendingPair(c)) return true;
+    // Regional indicators pair up from the first of a run of them: a flag is two.
+    if (!IsRegionalIndicator(c)) return false;
+    int32_t run = 0;
+    for (int32_t j = i - 2; IsRegionalIndicator(PairAt(units, count, j)); j -= 2) ++run;
+    return run % 2 == 1;
+}
+
 int32_t WrapBackoff(const char16_t* units, int32_t count, int32_t p, int32_t s) noexcept {
     int32_t amount = LatinWrapBackoff(units, count, p, s);
     if (amount == 0) amount = NoLineStartBackoff(units, count, p, s);
-    if (amount <= 0) return amount;
-    const int32_t b = p - amount;
-    if (b > s && IsLowSurrogate(units[b]) && IsHighSurrogate(units[b - 1])) return b - 1 > s ? amount + 1 : 0;
-    return amount;
+    int32_t b = p - amount;
+    if (!IsGraphemeContinuation(units, count, b)) return amount;
+    // A break inside a character the user sees as one goes before it, or after it when it starts the line.
+    int32_t back = b;
+    while (back > s && IsGraphemeContinuation(units, count, back)) --back;
+    if (back > s && amount >= 0) return p - back;
+    while (b < count && IsGraphemeContinuation(units, count, b)) ++b;
+    return p - b;
 }
 
 } // namespace Zantor

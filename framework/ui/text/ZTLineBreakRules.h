@@ -42,8 +42,13 @@ bool CombinesWithMark(char16_t unit, char16_t mark) noexcept;
 // position on the current line.
 int32_t LatinWrapBackoff(const char16_t* units, int32_t count, int32_t position, int32_t lineStart) noexcept;
 int32_t NoLineStartBackoff(const char16_t* units, int32_t count, int32_t position, int32_t lineStart) noexcept;
-// Both rules as the layouts take a break before the unit at position; the break never falls between the
-// two halves of a surrogate pair.
+// Whether no line may start at the unit at index, as it continues the character before it: the second half
+// of a surrogate pair, a combining mark, a variation selector, an emoji modifier or tag, a unit after a
+// zero-width joiner, the second regional indicator of a flag; never a control or the unit after one.
+bool IsGraphemeContinuation(const char16_t* units, int32_t count, int32_t index) noexcept;
+// Both rules as the layouts take a break before the unit at position; the break never falls inside a
+// character the user sees as one (IsGraphemeContinuation): it goes before that character, or after it
+// when the character starts the line.
 int32_t WrapBackoff(const char16_t* units, int32_t count, int32_t position, int32_t lineStart) noexcept;
 
 } // namespace Zantor

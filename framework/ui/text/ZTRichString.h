@@ -223,11 +223,14 @@ public:
     void ReplaceWithRichString(SRange range, const ZTRichString& other);
     void AppendRichString(const ZTRichString& other);
     void SetSubString(const ZTRichString& source, SRange range);
-    // Kinds 3 and 8 travel together, and so do kinds 4 and 7. Only units of the text take part, as the
+    // Kinds 3 and 8 travel together, and so do kinds 4 and 7, and kinds 1 and 13. Only units of the text take part, as the
     // kind setters take ranges: a copy keeps the source's runs on the range, relative to its start, and
     // putting runs back writes them over the part of the range on this text only.
     void CopyKindRuns(int32_t kind, const ZTRichString& source, SRange range);
     void InsertKindRuns(int32_t kind, SRange range, const ZTRichString& source);
+    // One kind's runs put back as they were copied, without its partner: over the part of the range on
+    // this text they become the source's, joined by the table; no paragraph run widens.
+    void RestoreKindRuns(int32_t kind, SRange range, const ZTRichString& source);
     void InsertAllRuns(SRange range, const ZTRichString& source);
     void Normalize();
 
@@ -289,6 +292,8 @@ private:
     void Insertion(int32_t at, int32_t count);
     void Deletion(SRange range, bool keepEmpty);
     void JoinByTable(int32_t kind);
+    // The source's runs of the kind, copied relative to range's start, over the part on of range.
+    void PutRunsBack(int32_t kind, SRange range, SRange on, const ZTRichString& from);
 
     ZTString m_text;
     ZTData m_runs[kKindCount];

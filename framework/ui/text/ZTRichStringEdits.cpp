@@ -27,7 +27,8 @@ SRange LimitToText(SRange range, int32_t length) noexcept {
 
 } // namespace
 
-// After deletion, kind insertion and Normalize: kinds 10 and 18 join joinable runs only, kind 5 never.
+// After deletion, insertion of runs or of a rich string, and Normalize: kinds 10 and 18 join joinable runs
+// only, kind 5 never.
 void ZTRichString::JoinByTable(int32_t kind) {
     if (kind == kInlineObject) return;
     JoinRuns(EditRunList(kind), kind == kRichRuby || kind == kTateChuYoko);
@@ -108,9 +109,15 @@ void ZTRichString::InsertRichString(int32_t index, const ZTRichString& other) {
         GrowRunsForInsertion(list, inserted, false);
         InsertRunsFrom(list, inserted, source.GetRunList(kind));
     }
-    for (int32_t kind : kParagraphKinds) WidenParagraphRun(EditRunList(kind), inserted, *this, false);
-    for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        if (kind != kInlineObject) JoinRuns(EditRunList(kind), false);
+    for (int32_t kind : kParagraphKinds) {
+        WidenParagraphRun(EditRunList(kind), inserted, *this, false);
+        // A break pasted into a paragraph run leaves the run's first piece short of the paragraph it now
+        // ends; widened too, it covers that paragraph whole.
+        WidenParagraphRun(EditRunList(kind), SRange{p, 0}, *this, false);
+    }
+    // As after a deletion: equal groups side by side (a word and its reading pasted after itself) stay the
+    // user's separate groups.
+    for (int32_t kind = 1; kind <= kKindCount; ++kind) JoinByTable(kind);
 }
 
 void ZTRichString::ReplaceWithRichString(SRange range, const ZTRichString& other) {
@@ -141,9 +148,12 @@ void ZTRichString::SetSubString(const ZTRichString& source, SRange range) {
 
 namespace {
 
-// Kinds that travel together in undo records.
+// Kinds that travel together in undo records. A face applied to characters also rewrites or clears their
+// mixed-font runs, so those come back with the character attributes.
 int32_t PartnerKind(int32_t kind) noexcept {
     switch (kind) {
+    case 1: return 13;
+    case 13: return 1;
     case 3: return 8;
     case 8: return 3;
     case 4: return 7;
@@ -194,14 +204,26 @@ void ZTRichString::CopyKindRuns(int32_t kind, const ZTRichString& source, SRange
     }
 }
 
+void ZTRichString::PutRunsBack(int32_t kind, SRange range, SRange on, const ZTRichString& from) {
+    InsertRunsFrom(EditRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
+}
+
+void ZTRichString::RestoreKindRuns(int32_t kind, SRange range, const ZTRichString& source) {
+    if (kind < 1 || kind > kKindCount) return;
+    SRange on = range;
+    if (!LimitToTextUnits(on, m_text.GetLength())) return;
+    PutRunsBack(kind, range, on, ZTRichString(source));
+    JoinByTable(kind);
+}
+
 void ZTRichString::InsertKindRuns(int32_t kind, SRange range, const ZTRichString& source) {
     if (kind < 1 || kind > kKindCount) return;
     SRange on = range;
     if (!LimitToTextUnits(on, m_text.GetLength())) return;
     const ZTRichString from(source);
     const int32_t partner = PartnerKind(kind);
-    InsertRunsFrom(EditRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
-    if (partner) InsertRunsFrom(EditRunList(partner), on, RunsCutTo(from.GetRunList(partner), range, on));
+    PutRunsBack(kind, range, on, from);
+    if (partner) PutRunsBack(partner, range, on, from);
     if (kind == 3 || kind == 8) {
         WidenParagraphRun(EditRunList(3), SRange{on.start, 0}, *this, false);
         WidenParagraphRun(EditRunList(8), SRange{on.start, 0}, *this, false);

@@ -486,6 +486,8 @@ protected:
     int32_t FillSelectionRect(ZTGraphicContext& context, const SRect& r, const SRect& clip, const ZTRGBColor& color);
     // Undo records of the whole-text settings (none for kinds 38 and 49) and of the owner's frame.
     ZTTextUndo* CaptureWholeTextUndo(int32_t kind);
+    // The attribute record of CreateAttributeUndo for a range it has a snapshot for.
+    ZTTextUndo* MakeAttributeRecord(SRange range, int32_t kind);
     void RestoreWholeText(ZTTextUndo* record);
     ZTTextUndo* CaptureFrameUndo(int32_t kind);
     void RestoreFrameUndo(ZTTextUndo* record);

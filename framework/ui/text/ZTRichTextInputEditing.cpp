@@ -74,6 +74,7 @@ void ZTRichTextInput::MergeUndoText(ZTTextUndo* record, ZTTextUndo* previous, bo
         joined.AppendRichString(mine->Rich());
         mine->Rich().Assign(joined);
     }
+    mine->Surroundings().MergeOlder(theirs->Surroundings(), RangeStart(*previous), theirs->Rich().GetLength());
 }
 
 // ---- Commands --------------------------------------------------------------------------------------------------------

@@ -26,6 +26,14 @@ SRange Clamped(SRange r, int32_t length) {
 ZTTextUndo* ZTRichTextInput::CreateAttributeUndo(SRange range, int32_t kind) {
     const bool wholeTextKind = kind >= 20 && kind <= 23;
     if (range.length <= 0 && !wholeTextKind) return new ZTTextUndo(range);
+    ZTTextUndo* record = MakeAttributeRecord(range, kind);
+    // A range that cuts a ruby or upright group would give back its pieces as groups of their own.
+    if (auto* snapshot = dynamic_cast<ZTTextUndoRichString*>(record))
+        snapshot->Surroundings().Capture(m_rich, Clamped(range, m_rich.GetLength()));
+    return record;
+}
+
+ZTTextUndo* ZTRichTextInput::MakeAttributeRecord(SRange range, int32_t kind) {
     const SRange within = Clamped(range, m_rich.GetLength());
     if (kind == 0) {
         auto* record = new ZTTextUndoRichString(range);
@@ -57,9 +65,11 @@ ZTTextUndo* ZTRichTextInput::MakeAttributeUndo(SRange range, int32_t kind) { ret
 
 ZTTextUndo* ZTRichTextInput::CreateUndoRecord() {
     const SRange s = m_selection;
-    if (s.length <= 0) return new ZTTextUndo(SRange{s.start, 0});
+    // Even a caret's record holds the surroundings: the text typed or pasted there may widen paragraph runs
+    // that taking it away again does not narrow.
     auto* record = new ZTTextUndoRichString(SRange{s.start, 0});
-    record->Rich().SetSubString(m_rich, s);
+    if (s.length > 0) record->Rich().SetSubString(m_rich, s);
+    record->Surroundings().Capture(m_rich, s);
     return record;
 }
 
@@ -228,17 +238,17 @@ void ZTRichTextInput::ApplyRecord(ZTTextUndo* record) {
             } else {
                 m_rich.InsertKindRuns(kind - 5, r, held);
             }
+            rich->Surroundings().Restore(m_rich);
             m_selection = r;
             return;
         }
-        if (held.GetLength() == 0) {
-            EraseForUndo(r);
-        } else {
+        EraseForUndo(r);
+        if (held.GetLength() > 0) {
             // The text comes back with exactly the runs it had, joined as after an attribute undo.
-            EraseForUndo(r);
             m_rich.InsertText(r.start, held.GetText());
             m_rich.InsertAllRuns(SRange{r.start, held.GetLength()}, held);
         }
+        rich->Surroundings().Restore(m_rich);
         m_selection = SRange{r.start, held.GetLength()};
         return;
     }

@@ -362,6 +362,9 @@ void ZTTextInput::AddUndo(ZTTextUndo* record) {
     if (!record) return;
     std::unique_ptr<ZTTextUndo> owned(record);
     const int32_t kind = record->GetKind();
+    // Another change while composing (an attribute set, say) goes above the composition's record, which
+    // then holds the composition as it stands; later updates of the composition make a record of their own.
+    if (kind != ZTTextUndo::kComposition && IsComposing()) CloseCompositionRecord(m_composition);
     ZTTextUndo* newest = TopUndo();
     if ((kind == ZTTextUndo::kBackspace || kind == ZTTextUndo::kDelete) && newest && newest->GetKind() == kind) {
         MergeUndoText(record, newest, kind == ZTTextUndo::kBackspace);

@@ -403,6 +403,8 @@ protected:
     bool CompositionHoldsComposedUnits() const;
     // Ends the composition leaving the text as it stands; the undo record of its start covers its range.
     void CloseCompositionAsItStands();
+    // The open composition's record, if it is the newest, closed over the units kept; dropped when empty.
+    void CloseCompositionRecord(SRange kept);
     // A committed composition longer than the room left loses its last units (never half a pair).
     void FitCommittedComposition(SRange& composed);
 

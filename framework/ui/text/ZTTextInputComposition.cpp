@@ -102,10 +102,20 @@ void ZTTextInput::CloseCompositionAsItStands() {
     m_composition = SRange{0, 0};
     m_clauses.Clear();
     m_composedUnits.Clear();
-    if (GetTopUndoKind() == ZTTextUndo::kComposition) {
-        UpdateTopUndo(ZTTextUndo::kClosed, &kept);
-        if (TopUndo()->IsEmpty()) PopUndo();
-    }
+    CloseCompositionRecord(kept);
+}
+
+void ZTTextInput::CloseCompositionRecord(SRange kept) {
+    if (GetTopUndoKind() != ZTTextUndo::kComposition) return;
+    UpdateTopUndo(ZTTextUndo::kClosed, nullptr);
+    // The record covers the units the composition left, none when it left none (its first update stretched
+    // it over the selection it replaced).
+    ZTTextUndo* top = TopUndo();
+    SRange r;
+    top->GetRange(r);
+    r.length = std::max(kept.start + kept.length - r.start, 0);
+    top->SetRange(r);
+    if (top->IsEmpty()) PopUndo();
 }
 
 void ZTTextInput::FitCommittedComposition(SRange& composed) {
@@ -200,7 +210,9 @@ void ZTTextInput::UpdateComposition(const ZTString& text, const ZTString& clause
         CloseCompositionAsItStands();
         m_selection = CaretAfterSelection();
     }
-    if (!IsComposing()) {
+    if (!IsComposing() || GetTopUndoKind() != ZTTextUndo::kComposition) {
+        // A composition whose record another change closed goes on in a new record, of its composed units.
+        if (IsComposing()) m_selection = m_composition;
         ZTTextUndo* record = CreateUndoRecord();
         record->SetKind(ZTTextUndo::kComposition);
         AddUndo(record);
@@ -219,6 +231,8 @@ void ZTTextInput::UpdateComposition(const ZTString& text, const ZTString& clause
     m_clauses = clauses;
     m_composition = SRange{target.start, converted.GetLength()};
     m_composedUnits = converted;
+    // An emptied preedit ends the composition here: no cancel, fix or commit would reach its record.
+    if (!IsComposing()) CloseCompositionAsItStands();
     CloseTextChange(SRange{target.start + cursor.start, cursor.length});
     if (cursor.length == 0) SetCaretVisible(1);
     if (lines == m_lineCount && scroll == m_scroll) InvalidateRange(m_composition);
@@ -269,9 +283,11 @@ void ZTTextInput::InsertResultString(const ZTString& text, const SRange& range) 
     CloseTextChange(SRange{r.start + filtered->GetLength(), 0});
     EndTyping();
     if (started) {
-        const SRange caret{m_selection.start, 0};
-        UpdateTopUndo(ZTTextUndo::kClosed, &caret);
-    } else {
+        // The result may be shorter than the selection the composition replaced, or filtered to nothing.
+        CloseCompositionRecord(SRange{m_selection.start, 0});
+    } else if (!record->IsEmpty() || filtered->GetLength() > 0) {
+        // An empty result where nothing was replaced (the input method ending an emptied preedit) changed
+        // nothing: no step to undo.
         AddUndo(record.release());
         ClearRedo();
     }
@@ -311,6 +327,12 @@ void ZTTextInput::CancelComposition() {
     BeginSelectionChange();
     BeginTextChange();
     const SRange composed = m_composition;
+    // A composition whose record another change closed needs a record of the composed units it erases.
+    std::unique_ptr<ZTTextUndo> record;
+    if (GetTopUndoKind() != ZTTextUndo::kComposition) {
+        m_selection = composed;
+        record.reset(CreateUndoRecord());
+    }
     EraseRaw(composed);
     m_composition = SRange{0, 0};
     m_clauses.Clear();
@@ -319,12 +341,12 @@ void ZTTextInput::CancelComposition() {
     NotifyTextChanged();
     CloseTextChange(SRange{composed.start, 0});
     EndTyping();
-    if (GetTopUndoKind() == ZTTextUndo::kComposition) {
-        UpdateTopUndo(ZTTextUndo::kClosed, nullptr);
-        // The composed units are gone: the record puts back what the composition replaced, at its start,
-        // and covers nothing of the present text.
-        TopUndo()->SetRange(SRange{composed.start, 0});
-        if (TopUndo()->IsEmpty()) PopUndo();
+    // The composed units are gone: the record puts back what the composition replaced.
+    if (record) {
+        AddUndo(record.release());
+        ClearRedo();
+    } else {
+        CloseCompositionRecord(SRange{composed.start, 0});
     }
     InvalidateAll();
 }

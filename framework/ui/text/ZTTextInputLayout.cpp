@@ -61,8 +61,12 @@ void ZTTextInput::Relayout() {
             continue;
         }
         int32_t b = p - WrapBackoff(units, n, p, s);
-        // A character wider than the area on its own stays on its line: the layout always advances.
-        if (b <= s) b = p + length;
+        // A character wider than the area on its own stays on its line, with its marks: the layout always
+        // advances.
+        if (b <= s) {
+            b = p + length;
+            while (b < n && IsGraphemeContinuation(units, n, b)) ++b;
+        }
         startLine(b);
         p = b;
     }

@@ -4,6 +4,7 @@
 // keeps what was there before a change; before applying a record the engine saves the current state in a
 // new record of that kind, so one class serves undo and redo.
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "framework/foundation/SRect.h"
@@ -37,6 +38,33 @@ inline bool IsAttributeKind(int32_t kind) noexcept { return kind >= kAllAttribut
 inline bool IsRichKind(int32_t kind) noexcept { return kind >= kAllAttributes && kind <= kLastRich; }
 } // namespace richundo
 
+// What a text change does around its own units that their runs cannot give back: a deletion that joins
+// two paragraphs widens one paragraph's runs over the other, and an edit inside a ruby or upright group
+// leaves the group's pieces apart, each drawing the reading. A text-edit record holds, as they stood before
+// its change, the groups (kinds 10 and 18) of the paragraphs the change touches and the paragraph runs
+// (kinds 3, 8 and 15) that reach them, all of each, in the coordinates of the text as it was.
+class ZTEditSurroundings {
+public:
+    // Taken from the text before a change of the range (a caret for an insertion).
+    void Capture(const ZTRichString& text, SRange changed);
+    // Put back over the text once it holds the units it held at capture again.
+    void Restore(ZTRichString& text) const;
+    // These were taken after an earlier deletion of olderLength units at olderStart, whose record held
+    // older, and the two deletions become one record: afterwards they describe the text before both.
+    void MergeOlder(const ZTEditSurroundings& older, int32_t olderStart, int32_t olderLength);
+    bool IsHeld() const noexcept { return m_held; }
+
+private:
+    // The kinds held, each over its own extent.
+    static constexpr int32_t kKinds[] = {ZTRichString::kParagraphAlignment, ZTRichString::kParagraphSettings,
+                                         ZTRichString::kParagraphLineSpacing, ZTRichString::kRichRuby,
+                                         ZTRichString::kTateChuYoko};
+    bool m_held = false;
+    SRange m_extents[std::size(kKinds)] = {};
+    // Each kind's runs over its extent, relative to the extent's start; no text.
+    ZTRichString m_runs;
+};
+
 class ZTTextUndoRichString : public ZTTextUndo {
 public:
     using ZTTextUndo::ZTTextUndo;
@@ -51,9 +79,13 @@ public:
     // The engine fills the snapshot in place.
     ZTRichString& Rich() noexcept { return m_rich; }
     const ZTRichString& Rich() const noexcept { return m_rich; }
+    // Of text-edit records (kinds 0 to 4) only.
+    ZTEditSurroundings& Surroundings() noexcept { return m_surroundings; }
+    const ZTEditSurroundings& Surroundings() const noexcept { return m_surroundings; }
 
 private:
     ZTRichString m_rich;
+    ZTEditSurroundings m_surroundings;
 };
 
 class ZTTextUndoRichStringWithFont : public ZTTextUndoRichString {
