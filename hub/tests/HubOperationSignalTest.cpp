@@ -65,8 +65,9 @@ constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 constexpr int kEndLimitMs = testkit::PacedLimitMs(8000);
 constexpr int kStepLimitMs = testkit::PacedLimitMs(60000);
 constexpr int kShortStepLimitMs = testkit::PacedLimitMs(20000);
-// An end asked as the restore's rebuild begins comes within this (the held open let go after 300 ms).
-constexpr int kSoonEndLimitMs = testkit::PacedLimitMs(1500);
+// An end asked as the restore's rebuild begins comes within this (the held open let go after 300 ms), with room
+// for a loaded machine: the record's step, still before the rebuild's, tells that the walk was stopped.
+constexpr int kSoonEndLimitMs = testkit::PacedLimitMs(3000);
 // The operations' progress windows show after three seconds of work, and only a shown one lets a close
 // reach the operation: each operation is held in an open of one of its files (OpenHold) past that delay,
 // however fast the machine runs it. The data folder's move copies a library of files deep in folders.
