@@ -1,7 +1,7 @@
 #pragma once
 // The layer-kind views table: every kind of layer the renderer draws, each at opacity 0, partial and full and
 // placed at the origin and across block edges; every row drawn on canvases of one and two bytes a channel at
-// 100, 50 and 25 %. What the views must agree within: the two depths, and each reduced zoom with the 100 %
+// 100, 50 and 25 %. Text comes plain, with an edge and through placements that turn, shrink and mirror it. What the views must agree within: the two depths, and each reduced zoom with the 100 %
 // view reduced.
 #include <cstdint>
 #include <vector>
@@ -20,6 +20,10 @@ enum class LayerKind {
     kAdjustment,
     kMasked,
     kClipped,
+    kTextWithEdge,
+    kTurnedText,
+    kShrunkText,
+    kMirroredText,
 };
 
 inline const char* LayerKindName(LayerKind kind) {
@@ -35,6 +39,10 @@ inline const char* LayerKindName(LayerKind kind) {
     case LayerKind::kAdjustment: return "adjustment";
     case LayerKind::kMasked: return "masked";
     case LayerKind::kClipped: return "clipped";
+    case LayerKind::kTextWithEdge: return "text with an edge";
+    case LayerKind::kTurnedText: return "text turned 30 degrees";
+    case LayerKind::kShrunkText: return "text at half size";
+    case LayerKind::kMirroredText: return "text mirrored top to bottom";
     }
     return "?";
 }
@@ -44,7 +52,8 @@ inline const std::vector<LayerKind>& LayerKinds() {
         LayerKind::kRaster,        LayerKind::kFill,           LayerKind::kGradation,
         LayerKind::kText,          LayerKind::kVector,         LayerKind::kImageMaterial,
         LayerKind::kPassThroughFolder, LayerKind::kFolderWithMode, LayerKind::kAdjustment,
-        LayerKind::kMasked,        LayerKind::kClipped,
+        LayerKind::kMasked,        LayerKind::kClipped,        LayerKind::kTextWithEdge,
+        LayerKind::kTurnedText,    LayerKind::kShrunkText,     LayerKind::kMirroredText,
     };
     return kKinds;
 }
