@@ -1,7 +1,8 @@
 #pragma once
 // The layer-kind views table: every kind of layer the renderer draws, each at opacity 0, partial and full and
 // placed at the origin and across block edges; every row drawn on canvases of one and two bytes a channel at
-// 100, 50 and 25 %. Text comes plain, with an edge and through placements that turn, shrink and mirror it. What the views must agree within: the two depths, and each reduced zoom with the 100 %
+// 100, 50 and 25 %. Text comes plain, with an edge and through placements that turn, shrink and mirror it; a
+// raster layer also comes with a picture put in without its reduced levels, plain and masked. What the views must agree within: the two depths, and each reduced zoom with the 100 %
 // view reduced.
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,8 @@ enum class LayerKind {
     kTurnedText,
     kShrunkText,
     kMirroredText,
+    kBaseLevelOnly,
+    kBaseLevelOnlyMasked,
 };
 
 inline const char* LayerKindName(LayerKind kind) {
@@ -43,6 +46,8 @@ inline const char* LayerKindName(LayerKind kind) {
     case LayerKind::kTurnedText: return "text turned 30 degrees";
     case LayerKind::kShrunkText: return "text at half size";
     case LayerKind::kMirroredText: return "text mirrored top to bottom";
+    case LayerKind::kBaseLevelOnly: return "picture without reduced levels";
+    case LayerKind::kBaseLevelOnlyMasked: return "masked picture without reduced levels";
     }
     return "?";
 }
@@ -54,6 +59,7 @@ inline const std::vector<LayerKind>& LayerKinds() {
         LayerKind::kPassThroughFolder, LayerKind::kFolderWithMode, LayerKind::kAdjustment,
         LayerKind::kMasked,        LayerKind::kClipped,        LayerKind::kTextWithEdge,
         LayerKind::kTurnedText,    LayerKind::kShrunkText,     LayerKind::kMirroredText,
+        LayerKind::kBaseLevelOnly, LayerKind::kBaseLevelOnlyMasked,
     };
     return kKinds;
 }

@@ -90,6 +90,7 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
         mipmap->m_levels.push_back(level);
         index = next;
     }
+    if (int32_t(mipmap->m_levels.size()) < std::min(count, kMaxLevels)) mipmap->m_storedChainCut = 1;
     return mipmap;
 }
 
@@ -202,6 +203,7 @@ void ZTMipmap::ResetToBase(const std::shared_ptr<ZTVOffscreen>& image) {
     if (image) image->UnmarkRemoved();
     m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), 100.0, image));
     m_levelsChanged = 1;
+    m_storedChainCut = 0;
 }
 
 void ZTMipmap::DiscardReducedLevels() {
@@ -269,11 +271,13 @@ void ZTMipmap::BuildReducedLevels(int32_t width, int32_t height, bool quarter, b
         m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), scale, image));
         m_levelsChanged = 1;
     }
+    // Rebuilt, the chain is written anew.
+    if (m_levelsChanged) m_storedChainCut = 0;
 }
 
 void ZTMipmap::AddLevelsUpTo(int32_t last) {
     ZTAutoCriticalSection hold(m_lock);
-    if (m_levels.empty()) return;
+    if (m_levels.empty() || m_storedChainCut) return;
     while (int32_t(m_levels.size()) - 1 < last && int32_t(m_levels.size()) < kMaxLevels) {
         const auto finer = m_levels.back()->GetOffscreen();
         if (!finer || finer->GetWidth() < 2 || finer->GetHeight() < 2) break;

@@ -221,6 +221,18 @@ protected:
         case LayerKind::kTurnedText: return Placed(Text(into, at), at, kPlacementTurned, 30, 1, 1);
         case LayerKind::kShrunkText: return Placed(Text(into, at), at, kPlacementScaled, 0, 0.5, 0.5);
         case LayerKind::kMirroredText: return Placed(Text(into, at), at, kPlacementScaled, 0, 1, -1);
+        case LayerKind::kBaseLevelOnly: return WithoutLevels(Painted(into, top, 3, false, kLayerW, kLayerH, at));
+        case LayerKind::kBaseLevelOnlyMasked: {
+            auto layer = WithoutLevels(Painted(into, top, 3, false, kLayerW, kLayerH, at));
+            auto mask = ZTVOffscreen::CreateElement(layer);
+            mask->InitAlpha(kMaskW, kMaskH, bytes);
+            // The upper half shown, the lower hidden.
+            rendertest::Paint(*mask, [](int32_t, int32_t y, int32_t) { return y < kMaskH / 2 ? 255u : 0u; });
+            layer->SetMaskOffscreen(mask, true);
+            layer->SetMaskOffscreenOffset(at.x, at.y);
+            layer->SetMasking(true);
+            return layer;
+        }
         }
         ADD_FAILURE() << "no builder for " << testkit::LayerKindName(kind);
         return nullptr;
@@ -251,6 +263,17 @@ protected:
         record->SetScale(sx, sy);
         layer->SetParameter(kTransformParameter, record);
         layer->SetParameter(kPlacementRectParameter, frame);
+        return layer;
+    }
+
+    // The layer's picture put in again, as a new image of its own holding its base level alone.
+    static std::shared_ptr<ZTLayer> WithoutLevels(const std::shared_ptr<ZTLayer>& layer) {
+        const auto old = layer->GetRenderOffscreen();
+        auto fresh = ZTVOffscreen::CreateElement(layer);
+        fresh->InitKind(old->GetWidth(), old->GetHeight(), old->GetChannelDepth(), old->GetChannelOrder());
+        rendertest::Paint(*fresh, [](int32_t x, int32_t y, int32_t c) { return CellValue(3, x, y, c, false); });
+        layer->SetRenderOffscreen(fresh, true);
+        EXPECT_EQ(layer->GetRenderMipmap()->GetLevelCount(), 1) << "the picture comes without its reduced levels";
         return layer;
     }
 
@@ -398,5 +421,7 @@ TEST_F(LayerKindViewsTest, ATextEdgeShowsItsColourAtBothDepths) {
 TEST_F(LayerKindViewsTest, TurnedText) { RunTable(LayerKind::kTurnedText); }
 TEST_F(LayerKindViewsTest, ShrunkText) { RunTable(LayerKind::kShrunkText); }
 TEST_F(LayerKindViewsTest, MirroredText) { RunTable(LayerKind::kMirroredText); }
+TEST_F(LayerKindViewsTest, APictureWithoutReducedLevels) { RunTable(LayerKind::kBaseLevelOnly); }
+TEST_F(LayerKindViewsTest, AMaskedPictureWithoutReducedLevels) { RunTable(LayerKind::kBaseLevelOnlyMasked); }
 
 } // namespace
