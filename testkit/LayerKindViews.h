@@ -1,9 +1,10 @@
 #pragma once
-// The layer-kind views table: every kind of layer the renderer draws, each at opacity 0, partial and full and
-// placed at the origin and across block edges; every row drawn on canvases of one and two bytes a channel at
-// 100, 50 and 25 %. Text comes plain, with an edge and through placements that turn, shrink and mirror it; a
-// raster layer also comes with a picture put in without its reduced levels, plain and masked. What the views must agree within: the two depths, and each reduced zoom with the 100 %
-// view reduced.
+// The layer-kind views table: every kind of layer the renderer draws, each in four composite modes, at opacity
+// 0, partial and full and placed at the origin and across block edges; every row drawn on canvases of one and
+// two bytes a channel at 100, 50 and 25 %. Text comes plain, with an edge and through placements that turn,
+// shrink and mirror it; a raster layer also comes with a picture put in without its reduced levels, plain and
+// masked. What the views must agree within: the two depths, and each reduced zoom with the 100 % view reduced
+// where the mode allows.
 #include <cstdint>
 #include <vector>
 
@@ -89,17 +90,30 @@ inline int32_t ZoomViewTolerance(int32_t zoom) {
     return halvings + 1;
 }
 
+// The composite modes a kind's layer is drawn in: normal, multiply, linear burn and add glow.
+constexpr int32_t kViewModes[] = {0, 2, 4, 12};
+
+// Whether a reduced view in the mode is the 100 % view reduced: a reduced view composites the reduced layers,
+// which in a mode that is not linear in the layer's values (one that clips, as burn and glow do) gives the
+// antialiased edges another value than the full view averaged. The depths agree in every mode.
+inline bool ReducesLikeItsView(int32_t mode) { return mode == 0 || mode == 2; }
+
 struct LayerViewRow {
     LayerKind kind;
     int32_t opacity;
     ViewPlacement placement;
+    int32_t mode;
 };
 
-// Every row of one kind.
+// Every row of one kind. A pass-through folder is drawn in its own mode only.
 inline std::vector<LayerViewRow> LayerViewRows(LayerKind kind) {
     std::vector<LayerViewRow> rows;
-    for (int32_t opacity : kViewOpacities)
-        for (const ViewPlacement& placement : kViewPlacements) rows.push_back(LayerViewRow{kind, opacity, placement});
+    for (int32_t mode : kViewModes) {
+        if (mode != 0 && kind == LayerKind::kPassThroughFolder) continue;
+        for (int32_t opacity : kViewOpacities)
+            for (const ViewPlacement& placement : kViewPlacements)
+                rows.push_back(LayerViewRow{kind, opacity, placement, mode});
+    }
     return rows;
 }
 

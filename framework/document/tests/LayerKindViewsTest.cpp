@@ -1,7 +1,7 @@
 // Every layer kind through the canvas renderer, the test kit's whole table of views for each: on an opaque base,
-// at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's, and the views at
-// 50 and 25 % within a reduction's rounding of the 100 % view reduced. The pixels vary in cells of four, so that
-// each reduction of them is exact but for rounding.
+// in each mode, at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's, and
+// the views at 50 and 25 % within a reduction's rounding of the 100 % view reduced. The pixels vary in cells of
+// four, so that each reduction of them is exact but for rounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,6 +281,7 @@ protected:
         auto made = NewCanvas(*project, kW, kH, bytes);
         auto layer = BuildKind(made, row.kind, SPoint{row.placement.x, row.placement.y});
         if (layer) layer->SetOpacity(row.opacity);
+        if (layer && row.mode != 0) layer->SetComposite(row.mode);
         auto top = made->GetLayerManager()->GetRoot();
         top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
         top->GetRenderMipmap()->InvalidateLevels(false);
@@ -291,7 +292,7 @@ protected:
     void RunTable(LayerKind kind) {
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             SCOPED_TRACE(std::string(testkit::LayerKindName(kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
-                         row.placement.name);
+                         row.placement.name + ", mode " + std::to_string(row.mode));
             testkit::Plane views[2][std::size(testkit::kViewZooms)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
                 const auto tree = Tree(row, testkit::kViewDepths[d]);
@@ -303,7 +304,10 @@ protected:
             Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, kW, kH, SPoint{0, 0});
             const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
             if (row.opacity > 0) {
-                EXPECT_GT(shown, kShownAtLeast) << "the kind changes the view";
+                // In another mode a kind may leave this base as it is (an additive black).
+                if (row.mode == 0) {
+                    EXPECT_GT(shown, kShownAtLeast) << "the kind changes the view";
+                }
             }
             else if (kind != LayerKind::kClipped) {
                 EXPECT_EQ(shown, 0) << "at opacity 0 the view is the base's";
@@ -312,7 +316,7 @@ protected:
                 const int32_t zoom = testkit::kViewZooms[z];
                 EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                     << "two bytes against one at " << zoom << " %";
-                if (zoom == 100) continue;
+                if (zoom == 100 || !testkit::ReducesLikeItsView(row.mode)) continue;
                 for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
                     EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
                         << zoom << " % against 100 % reduced, " << testkit::kViewDepths[d] << " bytes";
@@ -404,7 +408,7 @@ TEST_F(LayerKindViewsTest, ATextEdgeShowsItsColourAtBothDepths) {
     constexpr int32_t kEdgeShownAtLeast = 400, kNear = 8;
     const int32_t edge[] = {240, 220, 20};
     for (const int32_t bytes : testkit::kViewDepths) {
-        const testkit::LayerViewRow row{LayerKind::kTextWithEdge, 256, testkit::kViewPlacements[0]};
+        const testkit::LayerViewRow row{LayerKind::kTextWithEdge, 256, testkit::kViewPlacements[0], 0};
         testkit::Plane view = DrawAtZoom(Tree(row, bytes), 100);
         int32_t shown = 0;
         for (int32_t y = 0; y < view.height; ++y)
