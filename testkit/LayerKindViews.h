@@ -1,10 +1,10 @@
 #pragma once
 // The layer-kind views table: every kind of layer the renderer draws, each in four composite modes, at opacity
 // 0, partial and full and placed at the origin and across block edges; every row drawn on canvases of one and
-// two bytes a channel at 100, 50 and 25 %. Text comes plain, with an edge and through placements that turn,
-// shrink and mirror it; a raster layer also comes with a picture put in without its reduced levels, plain and
-// masked. What the views must agree within: the two depths, and each reduced zoom with the 100 % view reduced
-// where the mode allows.
+// two bytes a channel at 100, 50, 33, 25 and 12 %. Text comes plain, with an edge and through placements that
+// turn, shrink and mirror it; a raster layer also comes with a picture put in without its reduced levels, plain
+// and masked. What the views must agree within: the two depths, and each zoom that is a whole reduction with the
+// 100 % view reduced where the mode allows.
 #include <cstdint>
 #include <vector>
 
@@ -68,7 +68,10 @@ inline const std::vector<LayerKind>& LayerKinds() {
 // The canvas: small, wider than one block of 256 and taller than one of 128 so that placements cross both.
 constexpr int32_t kViewCanvasWidth = 300, kViewCanvasHeight = 200;
 constexpr int32_t kViewDepths[] = {1, 2};
-constexpr int32_t kViewZooms[] = {100, 50, 25};
+// The view's zooms: those its reduced levels give whole, and ones it resamples a level for.
+constexpr int32_t kViewZooms[] = {100, 50, 33, 25, 12};
+// Whether the zoom's view is the 100 % view reduced by a whole factor, which the table compares it with.
+constexpr bool IsWholeReduction(int32_t zoom) { return 100 % zoom == 0; }
 // The layer opacities, of 256.
 constexpr int32_t kViewOpacities[] = {0, 150, 256};
 

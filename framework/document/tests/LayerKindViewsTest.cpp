@@ -1,7 +1,7 @@
 // Every layer kind through the canvas renderer, the test kit's whole table of views for each: on an opaque base,
-// in each mode, at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's, and
-// the views at 50 and 25 % within a reduction's rounding of the 100 % view reduced. The pixels vary in cells of
-// four, so that each reduction of them is exact but for rounding.
+// in each mode, at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's at
+// every zoom of the view, and the views at 50 and 25 % within a reduction's rounding of the 100 % view reduced.
+// The pixels vary in cells of four, so that each reduction of them is exact but for rounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -316,7 +316,7 @@ protected:
                 const int32_t zoom = testkit::kViewZooms[z];
                 EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                     << "two bytes against one at " << zoom << " %";
-                if (zoom == 100 || !testkit::ReducesLikeItsView(row.mode)) continue;
+                if (zoom == 100 || !testkit::IsWholeReduction(zoom) || !testkit::ReducesLikeItsView(row.mode)) continue;
                 for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
                     EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
                         << zoom << " % against 100 % reduced, " << testkit::kViewDepths[d] << " bytes";
