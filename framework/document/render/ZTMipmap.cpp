@@ -90,7 +90,10 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
         mipmap->m_levels.push_back(level);
         index = next;
     }
-    if (int32_t(mipmap->m_levels.size()) < std::min(count, kMaxLevels)) mipmap->m_storedChainCut = 1;
+    if (int32_t(mipmap->m_levels.size()) < std::min(count, kMaxLevels)) {
+        mipmap->m_storedChainCut = 1;
+        mipmap->m_storedLevelCount = int32_t(mipmap->m_levels.size());
+    }
     return mipmap;
 }
 
@@ -108,8 +111,10 @@ void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
     ZTAutoCriticalSection hold(m_lock);
     ZTChunkStoreSelectorSaver saver;
     ZTDBTable infoTable;
+    // A cut chain's levels added for drawing are not written: the stored chain stays as it was.
+    const size_t written = m_storedChainCut ? std::min(m_levels.size(), size_t(m_storedLevelCount)) : m_levels.size();
     if (m_levelsChanged == 0 && IsRowCurrent()) {
-        for (size_t i = 0; i < m_levels.size(); ++i) {
+        for (size_t i = 0; i < written; ++i) {
             SetChunkStoreSelector(i == 0 ? 0 : 1);
             if (auto image = m_levels[i]->GetOffscreen()) image->SaveElement(db, keep);
         }
@@ -120,13 +125,13 @@ void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
     ZTDBTableRow row;
     bool added = false;
     if (!GetRow(table, keep, row, added)) return;
-    row.SetValue(kMipmapCount, ZTDBVariant(int32_t(m_levels.size())));
-    row.SetValue(kBaseMipmapInfo, ZTDBVariant(m_levels.empty() ? 0u : m_levels[0]->GetMainId()));
+    row.SetValue(kMipmapCount, ZTDBVariant(int32_t(written)));
+    row.SetValue(kBaseMipmapInfo, ZTDBVariant(written == 0 ? 0u : m_levels[0]->GetMainId()));
     WriteUnknownParameters(db, table, row, added);
-    if (!m_levels.empty()) db.OpenTable(infoTable, kMipmapInfo);
-    for (size_t i = 0; i < m_levels.size(); ++i) {
+    if (written != 0) db.OpenTable(infoTable, kMipmapInfo);
+    for (size_t i = 0; i < written; ++i) {
         SetChunkStoreSelector(i == 0 ? 0 : 1);
-        const uint32_t next = i + 1 < m_levels.size() ? m_levels[i + 1]->GetMainId() : 0u;
+        const uint32_t next = i + 1 < written ? m_levels[i + 1]->GetMainId() : 0u;
         m_levels[i]->WriteRecord(db, infoTable, next, keep);
     }
     ResetDirty(keep);
@@ -277,7 +282,7 @@ void ZTMipmap::BuildReducedLevels(int32_t width, int32_t height, bool quarter, b
 
 void ZTMipmap::AddLevelsUpTo(int32_t last) {
     ZTAutoCriticalSection hold(m_lock);
-    if (m_levels.empty() || m_storedChainCut) return;
+    if (m_levels.empty()) return;
     while (int32_t(m_levels.size()) - 1 < last && int32_t(m_levels.size()) < kMaxLevels) {
         const auto finer = m_levels.back()->GetOffscreen();
         if (!finer || finer->GetWidth() < 2 || finer->GetHeight() < 2) break;
@@ -285,7 +290,7 @@ void ZTMipmap::AddLevelsUpTo(int32_t last) {
         auto image = MakeHalfImage(finer, scale, false);
         if (!image) break;
         m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), scale, image));
-        m_levelsChanged = 1;
+        if (!m_storedChainCut) m_levelsChanged = 1;
     }
 }
 

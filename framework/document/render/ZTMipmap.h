@@ -67,7 +67,7 @@ public:
     void BuildLevelsToQuarter(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, true, fill); }
     // Adds the reduced levels up to `last` that are missing, as far as the picture halves; each comes stale,
     // to be reduced from level 0 where it is drawn. A mipmap whose stored chain ended before its count (a
-    // damaged link) gets none: its levels are kept as stored.
+    // damaged link) gets them for drawing only: its chain is written as stored.
     void AddLevelsUpTo(int32_t last);
     // The levels BuildLevelsToQuarter keeps of a picture of this size.
     static int32_t QuarterLevelCount(int32_t width, int32_t height) { return width >= 4 && height >= 4 ? 3 : 1; }
@@ -104,8 +104,9 @@ private:
 
     std::weak_ptr<ZTMipmap> m_self;
     int32_t m_levelsChanged = 0;
-    // Read from a chain that ended before its count.
+    // Read from a chain that ended before its count, and how many levels it gave.
     int32_t m_storedChainCut = 0;
+    int32_t m_storedLevelCount = 0;
     SPreviewColorRecord m_colorType;
     std::vector<std::shared_ptr<ZTMipmapInfo>> m_levels;
     ZTCriticalSection m_lock;
