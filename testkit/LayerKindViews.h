@@ -1,8 +1,10 @@
 #pragma once
-// The layer-kind views table: every kind of layer the renderer draws, each at opacity 0, partial and full and
-// placed at the origin and across block edges; every row drawn on canvases of one and two bytes a channel at
-// 100, 50 and 25 %. What the views must agree within: the two depths, and each reduced zoom with the 100 %
-// view reduced.
+// The layer-kind views table: every kind of layer the renderer draws, each in four composite modes, at opacity
+// 0, partial and full and placed at the origin and across block edges; every row drawn on canvases of one and
+// two bytes a channel at 100, 50, 33, 25 and 12 %. Text comes plain, with an edge and through placements that
+// turn, shrink and mirror it; a raster layer also comes with a picture put in without its reduced levels, plain
+// and masked. What the views must agree within: the two depths, and each zoom that is a whole reduction with the
+// 100 % view reduced where the mode allows.
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +22,12 @@ enum class LayerKind {
     kAdjustment,
     kMasked,
     kClipped,
+    kTextWithEdge,
+    kTurnedText,
+    kShrunkText,
+    kMirroredText,
+    kBaseLevelOnly,
+    kBaseLevelOnlyMasked,
 };
 
 inline const char* LayerKindName(LayerKind kind) {
@@ -35,6 +43,12 @@ inline const char* LayerKindName(LayerKind kind) {
     case LayerKind::kAdjustment: return "adjustment";
     case LayerKind::kMasked: return "masked";
     case LayerKind::kClipped: return "clipped";
+    case LayerKind::kTextWithEdge: return "text with an edge";
+    case LayerKind::kTurnedText: return "text turned 30 degrees";
+    case LayerKind::kShrunkText: return "text at half size";
+    case LayerKind::kMirroredText: return "text mirrored top to bottom";
+    case LayerKind::kBaseLevelOnly: return "picture without reduced levels";
+    case LayerKind::kBaseLevelOnlyMasked: return "masked picture without reduced levels";
     }
     return "?";
 }
@@ -44,7 +58,9 @@ inline const std::vector<LayerKind>& LayerKinds() {
         LayerKind::kRaster,        LayerKind::kFill,           LayerKind::kGradation,
         LayerKind::kText,          LayerKind::kVector,         LayerKind::kImageMaterial,
         LayerKind::kPassThroughFolder, LayerKind::kFolderWithMode, LayerKind::kAdjustment,
-        LayerKind::kMasked,        LayerKind::kClipped,
+        LayerKind::kMasked,        LayerKind::kClipped,        LayerKind::kTextWithEdge,
+        LayerKind::kTurnedText,    LayerKind::kShrunkText,     LayerKind::kMirroredText,
+        LayerKind::kBaseLevelOnly, LayerKind::kBaseLevelOnlyMasked,
     };
     return kKinds;
 }
@@ -52,7 +68,10 @@ inline const std::vector<LayerKind>& LayerKinds() {
 // The canvas: small, wider than one block of 256 and taller than one of 128 so that placements cross both.
 constexpr int32_t kViewCanvasWidth = 300, kViewCanvasHeight = 200;
 constexpr int32_t kViewDepths[] = {1, 2};
-constexpr int32_t kViewZooms[] = {100, 50, 25};
+// The view's zooms: those its reduced levels give whole, and ones it resamples a level for.
+constexpr int32_t kViewZooms[] = {100, 50, 33, 25, 12};
+// Whether the zoom's view is the 100 % view reduced by a whole factor, which the table compares it with.
+constexpr bool IsWholeReduction(int32_t zoom) { return 100 % zoom == 0; }
 // The layer opacities, of 256.
 constexpr int32_t kViewOpacities[] = {0, 150, 256};
 
@@ -74,17 +93,30 @@ inline int32_t ZoomViewTolerance(int32_t zoom) {
     return halvings + 1;
 }
 
+// The composite modes a kind's layer is drawn in: normal, multiply, linear burn and add glow.
+constexpr int32_t kViewModes[] = {0, 2, 4, 12};
+
+// Whether a reduced view in the mode is the 100 % view reduced: a reduced view composites the reduced layers,
+// which in a mode that is not linear in the layer's values (one that clips, as burn and glow do) gives the
+// antialiased edges another value than the full view averaged. The depths agree in every mode.
+inline bool ReducesLikeItsView(int32_t mode) { return mode == 0 || mode == 2; }
+
 struct LayerViewRow {
     LayerKind kind;
     int32_t opacity;
     ViewPlacement placement;
+    int32_t mode;
 };
 
-// Every row of one kind.
+// Every row of one kind. A pass-through folder is drawn in its own mode only.
 inline std::vector<LayerViewRow> LayerViewRows(LayerKind kind) {
     std::vector<LayerViewRow> rows;
-    for (int32_t opacity : kViewOpacities)
-        for (const ViewPlacement& placement : kViewPlacements) rows.push_back(LayerViewRow{kind, opacity, placement});
+    for (int32_t mode : kViewModes) {
+        if (mode != 0 && kind == LayerKind::kPassThroughFolder) continue;
+        for (int32_t opacity : kViewOpacities)
+            for (const ViewPlacement& placement : kViewPlacements)
+                rows.push_back(LayerViewRow{kind, opacity, placement, mode});
+    }
     return rows;
 }
 

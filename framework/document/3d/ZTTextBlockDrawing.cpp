@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "framework/document/text/ZTTextObject.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 
@@ -11,6 +12,8 @@ namespace Zantor {
 namespace {
 
 std::atomic<int32_t> g_textDrawingMode{0};
+// The graphic context's image draw that composites by the alpha.
+constexpr int32_t kCompositeDraw = 2;
 
 bool PlacesByStoredRect() {
     const int32_t mode = GetTextDrawingMode();
@@ -82,13 +85,17 @@ void DrawTextBlock(ZTTextObject& block, const std::shared_ptr<ZTVOffscreen>& tar
     }
     if (!block.GetImage() || block.IsContentStale()) block.Render(nullptr, target);
     const auto image = block.GetImage();
-    if (!image || target->GetChannelDepth() != 1) return;
+    if (!image) return;
     const SPoint offset = GetTextBlockDrawOffset(block);
     const int32_t ox = x + offset.x, oy = y + offset.y;
-    SRect drawn = area;
-    if (!drawn.Intersect(SRect{ox, oy, ox + image->GetWidth(), oy + image->GetHeight()})) return;
-    ZTVOffscreen::Composite(target.get(), drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
-                            image.get(), drawn.left - ox, drawn.top - oy, 0, 256, 0);
+    // Through the graphic context, which draws a text image onto a target of any depth.
+    ZTVOffscreenGraphicContext context;
+    context.SetTarget(target);
+    context.BeginDraw();
+    context.SetClipRect(area);
+    context.DrawOffscreen(ox, oy, *image, 0, 0, image->GetWidth(), image->GetHeight(), ZTChannel(uint8_t(255)),
+                          kCompositeDraw);
+    context.EndDraw();
 }
 
 } // namespace Zantor

@@ -16,6 +16,7 @@
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTLayerRender.h"
 #include "framework/foundation/ZTMath.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTLuminance.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -41,8 +42,19 @@ std::shared_ptr<ZTVOffscreen> RasterTargetImage(const SLayerColorType& type, int
 void CompositeOverWhite(ZTVOffscreen& onto, const SRect& at, ZTVOffscreen& source, int32_t sx, int32_t sy) {
     const uint32_t opaque = kFull;
     ZTVOffscreen::FillRect(&onto, at, SVColorValue{kFull, kFull, kFull}, &opaque);
-    ZTVOffscreen::CompositePlain(&onto, at.left, at.top, at.right - at.left, at.bottom - at.top, &source, sx, sy, 0,
-                                 256, 0);
+    if (onto.GetChannelDepth() == 1 && source.GetChannelDepth() == 1) {
+        ZTVOffscreen::CompositePlain(&onto, at.left, at.top, at.right - at.left, at.bottom - at.top, &source, sx, sy, 0,
+                                     256, 0);
+        return;
+    }
+    // The images' own composite draws one byte a channel only; the graphic context draws deeper images.
+    ZTVOffscreenGraphicContext context;
+    context.SetTarget(std::shared_ptr<ZTVOffscreen>(std::shared_ptr<ZTVOffscreen>{}, &onto));
+    context.BeginDraw();
+    context.SetClipRect(at);
+    context.DrawOffscreen(at.left, at.top, source, sx, sy, at.right - at.left, at.bottom - at.top,
+                          ZTChannel(uint8_t(255)), 2);
+    context.EndDraw();
 }
 
 // The image as a new image-material layer of the canvas on the placed rectangle, with the source's look.

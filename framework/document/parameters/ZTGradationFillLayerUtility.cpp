@@ -19,6 +19,7 @@
 #include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -377,8 +378,12 @@ uint32_t DrawGradationFillThumbnail(const std::shared_ptr<ZTLayer>& layer, const
     SRect placed{0, 0, w, h};
     if (fit) FitThumbnail(w, h, canvasWidth, canvasHeight, placed);
     const bool contentFit = fit && info->GetShape() == 2;
+    // A deeper thumbnail is drawn at one byte and put in through the graphic context, whose draw takes any depth.
+    const bool deep = offscreen->GetChannelDepth() != 1;
     auto image = ZTVOffscreen::Create();
-    image->InitLike(contentFit ? w : placed.right - placed.left, contentFit ? h : placed.bottom - placed.top, *offscreen);
+    const int32_t iw = contentFit ? w : placed.right - placed.left, ih = contentFit ? h : placed.bottom - placed.top;
+    if (deep) image->InitKind(iw, ih, 1, offscreen->GetChannelOrder());
+    else image->InitLike(iw, ih, *offscreen);
     image->CopyInitColor(*offscreen);
     info->RenderPreview(image, 0, 0, image->GetWidth(), image->GetHeight());
     SRect content;
@@ -398,12 +403,27 @@ uint32_t DrawGradationFillThumbnail(const std::shared_ptr<ZTLayer>& layer, const
         placed = SRect{0, 0, w, h};
     }
     const int32_t x = rect.left + placed.left, y = rect.top + placed.top;
+    const int32_t pw = image->GetWidth(), ph = image->GetHeight();
+    // Onto a deeper thumbnail through a clear one-byte image of the picture's size.
+    auto onto = offscreen;
+    SPoint at{x, y};
+    if (deep) {
+        onto = ZTVOffscreen::Create();
+        onto->InitKind(pw, ph, 1, image->GetChannelOrder());
+        at = SPoint{0, 0};
+    }
     if (recolour)
-        ZTVOffscreen::CompositeTwoColors(offscreen.get(), x, y, image->GetWidth(), image->GetHeight(), image.get(), 0, 0,
-                                         0, 256, 0, main, sub);
+        ZTVOffscreen::CompositeTwoColors(onto.get(), at.x, at.y, pw, ph, image.get(), 0, 0, 0, 256, 0, main, sub);
     else
-        ZTVOffscreen::CompositePlain(offscreen.get(), x, y, image->GetWidth(), image->GetHeight(), image.get(), 0, 0, 0,
-                                     256, 0);
+        ZTVOffscreen::CompositePlain(onto.get(), at.x, at.y, pw, ph, image.get(), 0, 0, 0, 256, 0);
+    if (deep) {
+        ZTVOffscreenGraphicContext context;
+        context.SetTarget(offscreen);
+        context.BeginDraw();
+        context.SetClipRect(offscreen->GetBounds());
+        context.DrawOffscreen(x, y, *onto, 0, 0, pw, ph, opaque, 2);
+        context.EndDraw();
+    }
     return 1;
 }
 

@@ -54,6 +54,14 @@ private:
     bool m_entered;
 };
 
+// The level a view at the scale (percent) is drawn from when the mipmap holds every level: the one
+// FindLevelForScale picks among them.
+int32_t LevelDrawnAtScale(double scale) {
+    int32_t level = 0;
+    while (level + 1 < ZTMipmap::kMaxLevels && MipmapLevelScalePercent(level + 1) >= scale) ++level;
+    return level;
+}
+
 SRect ShiftedLeft(const SRect& r, int32_t n) {
     return SRect{r.left * (1 << n), r.top * (1 << n), r.right * (1 << n), r.bottom * (1 << n)};
 }
@@ -171,6 +179,9 @@ void ZTLayerRender::CompositeLayer(const std::shared_ptr<ZTLayer>& layer, const 
     int32_t level = 0;
     std::shared_ptr<ZTVOffscreen> image;
     if (mipmap) {
+        // A picture put in without its reduced levels gets them where it is first drawn reduced, as a mask does.
+        const int32_t wanted = LevelDrawnAtScale(scale);
+        if (wanted > 0 && mipmap->GetLevelCount() <= wanted) mipmap->AddLevelsUpTo(wanted);
         level = mipmap->FindLevelForScale(scale);
         image = MipmapLevelImage(mipmap, level);
     }

@@ -90,6 +90,10 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
         mipmap->m_levels.push_back(level);
         index = next;
     }
+    if (int32_t(mipmap->m_levels.size()) < std::min(count, kMaxLevels)) {
+        mipmap->m_storedChainCut = 1;
+        mipmap->m_storedLevelCount = int32_t(mipmap->m_levels.size());
+    }
     return mipmap;
 }
 
@@ -107,8 +111,10 @@ void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
     ZTAutoCriticalSection hold(m_lock);
     ZTChunkStoreSelectorSaver saver;
     ZTDBTable infoTable;
+    // A cut chain's levels added for drawing are not written: the stored chain stays as it was.
+    const size_t written = m_storedChainCut ? std::min(m_levels.size(), size_t(m_storedLevelCount)) : m_levels.size();
     if (m_levelsChanged == 0 && IsRowCurrent()) {
-        for (size_t i = 0; i < m_levels.size(); ++i) {
+        for (size_t i = 0; i < written; ++i) {
             SetChunkStoreSelector(i == 0 ? 0 : 1);
             if (auto image = m_levels[i]->GetOffscreen()) image->SaveElement(db, keep);
         }
@@ -119,13 +125,13 @@ void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
     ZTDBTableRow row;
     bool added = false;
     if (!GetRow(table, keep, row, added)) return;
-    row.SetValue(kMipmapCount, ZTDBVariant(int32_t(m_levels.size())));
-    row.SetValue(kBaseMipmapInfo, ZTDBVariant(m_levels.empty() ? 0u : m_levels[0]->GetMainId()));
+    row.SetValue(kMipmapCount, ZTDBVariant(int32_t(written)));
+    row.SetValue(kBaseMipmapInfo, ZTDBVariant(written == 0 ? 0u : m_levels[0]->GetMainId()));
     WriteUnknownParameters(db, table, row, added);
-    if (!m_levels.empty()) db.OpenTable(infoTable, kMipmapInfo);
-    for (size_t i = 0; i < m_levels.size(); ++i) {
+    if (written != 0) db.OpenTable(infoTable, kMipmapInfo);
+    for (size_t i = 0; i < written; ++i) {
         SetChunkStoreSelector(i == 0 ? 0 : 1);
-        const uint32_t next = i + 1 < m_levels.size() ? m_levels[i + 1]->GetMainId() : 0u;
+        const uint32_t next = i + 1 < written ? m_levels[i + 1]->GetMainId() : 0u;
         m_levels[i]->WriteRecord(db, infoTable, next, keep);
     }
     ResetDirty(keep);
@@ -202,6 +208,7 @@ void ZTMipmap::ResetToBase(const std::shared_ptr<ZTVOffscreen>& image) {
     if (image) image->UnmarkRemoved();
     m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), 100.0, image));
     m_levelsChanged = 1;
+    m_storedChainCut = 0;
 }
 
 void ZTMipmap::DiscardReducedLevels() {
@@ -269,6 +276,8 @@ void ZTMipmap::BuildReducedLevels(int32_t width, int32_t height, bool quarter, b
         m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), scale, image));
         m_levelsChanged = 1;
     }
+    // Rebuilt, the chain is written anew.
+    if (m_levelsChanged) m_storedChainCut = 0;
 }
 
 void ZTMipmap::AddLevelsUpTo(int32_t last) {
@@ -281,7 +290,7 @@ void ZTMipmap::AddLevelsUpTo(int32_t last) {
         auto image = MakeHalfImage(finer, scale, false);
         if (!image) break;
         m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), scale, image));
-        m_levelsChanged = 1;
+        if (!m_storedChainCut) m_levelsChanged = 1;
     }
 }
 

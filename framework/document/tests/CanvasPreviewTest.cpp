@@ -7,7 +7,9 @@
 #include "framework/document/canvas/ZTCanvasPreview.h"
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/render/ZTRender.h"
 #include "framework/document/tests/ProjectTestKit.h"
+#include "framework/document/tests/RenderTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "testkit/PythonOracle.h"
 
@@ -214,6 +216,42 @@ TEST_F(CanvasPreviewTest, MipmapLevelsAndTheirStoredChain) {
                            ") WHERE NextIndex = 0;\n");
     EXPECT_EQ(levelsRead(), 3);
     EXPECT_EQ(Sqlite3(file.host, "PRAGMA integrity_check;\n"), "ok\n");
+}
+
+// A layer whose stored chain of levels ends at its base (a damaged link): its reduced views show it reduced,
+// and a save after them leaves its chain as stored.
+TEST_F(CanvasPreviewTest, APictureWhoseStoredChainEndsAtItsBaseIsDrawnReducedAndItsChainKept) {
+    constexpr int32_t kW = 300, kH = 200;
+    Project project;
+    auto canvas = NewCanvas(project, kW, kH);
+    auto a = AddRaster(canvas, canvas->GetLayerManager()->GetRoot(), "A", kW, kH);
+    // Red on the left half, nothing on the right.
+    const uint32_t opaque = 0xFFFFFFFF;
+    ZTVOffscreen::FillRect(a->GetRenderOffscreen().get(), SRect{0, 0, kW / 2, kH}, SVColorValue{opaque, 0, 0}, &opaque);
+    a->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, true);
+    SaveCanvas(file, project, canvas);
+    const std::string id = std::to_string(a->GetRenderMipmap()->GetMainId());
+    Sqlite3(file.host, "UPDATE MipmapInfo SET NextIndex = 0 WHERE MainId = (SELECT BaseMipmapInfo FROM Mipmap WHERE MainId = " +
+                           id + ");\n");
+    const std::string chain = "SELECT * FROM Mipmap; SELECT * FROM MipmapInfo;\n";
+    const std::string stored = Sqlite3(file.host, chain);
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    ASSERT_EQ(opened.canvas->GetLayerManager()->GetRoot()->GetChildAt(0)->GetRenderMipmap()->GetLevelCount(), 1);
+    for (int32_t zoom : {100, 50, 25}) {
+        ZTRender render;
+        render.SetShowBackground(0);
+        render.SetCanvas(opened.canvas);
+        render.SetViewTransform(zoom, 0, 0, 0);
+        const testkit::Plane view = rendertest::DrawView(render);
+        const int32_t y = kH / 2 * zoom / 100;
+        // A quarter of the way across is red, three quarters is the empty half.
+        EXPECT_EQ(view.At(y, kW / 4 * zoom / 100)[0], 255) << zoom << " %";
+        EXPECT_EQ(view.At(y, kW * 3 / 4 * zoom / 100)[0], 0) << zoom << " %: the picture is drawn at its full size";
+    }
+    opened.Save();
+    opened.db.Close();
+    EXPECT_EQ(Sqlite3(file.host, chain), stored);
 }
 
 TEST_F(CanvasPreviewTest, AStoredRefreshCounterAtTheEndOfItsRangeStartsAgainInsteadOfOverflowing) {

@@ -163,6 +163,33 @@ TEST_F(GradationFillLayerTest, ThumbnailsFitTheCanvasShape) {
     EXPECT_FALSE(IsRectInsideRect(SRect{1, 1, 6, 5}, SRect{0, 0, 5, 5}));
 }
 
+// A thumbnail drawn into an image of two bytes a channel holds what one of one byte holds, within rounding.
+TEST_F(GradationFillLayerTest, AThumbnailOfTwoBytesAChannelIsTheOneOfOneByte) {
+    for (const bool recoloured : {false, true}) {
+        SCOPED_TRACE(recoloured ? "in the draw colours" : "in its own colours");
+        SetLayerDrawColorEnable(layer, recoloured ? 1 : 0);
+        if (recoloured) {
+            SetLayerDrawColor(layer, ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30)));
+            SetLayerSubDrawColor(layer, ZTRGBColor(uint8_t(240), uint8_t(230), uint8_t(220)));
+        }
+        auto narrow = rendertest::MakeImage(64, 64, 1, 33);
+        auto wide = rendertest::MakeImage(64, 64, 2, 33);
+        for (const auto& target : {narrow, wide})
+            EXPECT_EQ(GradationFillDrawRenderThumbnail(layer, target, SRect{0, 0, 64, 64}, 1, 400, 100), 1u);
+        int32_t worst = 0, shown = 0;
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                const auto a = ReadPixel(*narrow, x, y), b = ReadPixel(*wide, x, y);
+                if (a.alpha != 0) ++shown;
+                worst = std::max(worst, std::abs(int32_t(a.alpha) - int32_t(b.alpha >> 8)));
+                for (int32_t c = 0; c < 3 && a.alpha != 0; ++c)
+                    worst = std::max(worst, std::abs(int32_t(a.c[c]) - int32_t(b.c[c] >> 8)));
+            }
+        EXPECT_GT(shown, 64 * 30) << "the one-byte thumbnail shows the fill";
+        EXPECT_LE(worst, 1);
+    }
+}
+
 TEST_F(GradationFillLayerTest, StoredCodesInstallTheOperationsAgain) {
     layer->SetName(S("grad"));
     ASSERT_TRUE(root->AppendChild(layer));

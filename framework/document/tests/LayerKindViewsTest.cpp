@@ -1,13 +1,14 @@
 // Every layer kind through the canvas renderer, the test kit's whole table of views for each: on an opaque base,
-// at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's, and the views at
-// 50 and 25 % within a reduction's rounding of the 100 % view reduced. The pixels vary in cells of four, so that
-// each reduction of them is exact but for rounding.
+// in each mode, at each opacity and placement, the two-byte canvas's view within 2 of the one-byte canvas's at
+// every zoom of the view, and the views at 50 and 25 % within a reduction's rounding of the 100 % view reduced.
+// The pixels vary in cells of four, so that each reduction of them is exact but for rounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
@@ -41,6 +42,9 @@ constexpr int32_t kCell = 4;
 constexpr int32_t kLayerW = 200, kLayerH = 152;
 constexpr int32_t kMaskW = 160, kMaskH = 128;
 constexpr int32_t kMultiply = 2;
+// A text layer's placement: its record and rectangle, of a move-and-scale or a turning kind.
+constexpr uint32_t kTransformParameter = 2100, kPlacementRectParameter = 2130;
+constexpr int32_t kPlacementScaled = 0, kPlacementTurned = 1;
 // What a kind at an opacity above 0 changes the view by at least somewhere.
 constexpr int32_t kShownAtLeast = 20;
 
@@ -205,16 +209,28 @@ protected:
             MarkDrawnStale(layer);
             return layer;
         }
-        case LayerKind::kText: {
-            auto layer = append(BuildTextLayer(into, kW, kH, SLayerColorType{}, bytes));
+        case LayerKind::kText: return Text(into, at);
+        case LayerKind::kTextWithEdge: {
+            auto layer = Text(into, at);
             auto object = GetTextLayerManager(layer)->GetTextObject(0);
-            object->SetFont(std::make_shared<ZTFont>(ZTString(u"QvSquare"), 40, 0));
-            object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(200), uint8_t(40), uint8_t(10)));
-            object->SetPlainText(ZTString(u"AgB"));
-            object->SetEngineMode(1000);
-            object->SetFrame(SRect{at.x + 8, at.y + 8, at.x + 180, at.y + 80});
-            layer->GetRenderOffscreen()->MarkAllUpdated();
-            layer->GetRenderMipmap()->InvalidateLevels(false);
+            object->SetEdge(1);
+            object->SetEdgeWidth(3);
+            object->SetEdgeColor(ZTRGBColor(uint8_t(240), uint8_t(220), uint8_t(20)));
+            return layer;
+        }
+        case LayerKind::kTurnedText: return Placed(Text(into, at), at, kPlacementTurned, 30, 1, 1);
+        case LayerKind::kShrunkText: return Placed(Text(into, at), at, kPlacementScaled, 0, 0.5, 0.5);
+        case LayerKind::kMirroredText: return Placed(Text(into, at), at, kPlacementScaled, 0, 1, -1);
+        case LayerKind::kBaseLevelOnly: return WithoutLevels(Painted(into, top, 3, false, kLayerW, kLayerH, at));
+        case LayerKind::kBaseLevelOnlyMasked: {
+            auto layer = WithoutLevels(Painted(into, top, 3, false, kLayerW, kLayerH, at));
+            auto mask = ZTVOffscreen::CreateElement(layer);
+            mask->InitAlpha(kMaskW, kMaskH, bytes);
+            // The upper half shown, the lower hidden.
+            rendertest::Paint(*mask, [](int32_t, int32_t y, int32_t) { return y < kMaskH / 2 ? 255u : 0u; });
+            layer->SetMaskOffscreen(mask, true);
+            layer->SetMaskOffscreenOffset(at.x, at.y);
+            layer->SetMasking(true);
             return layer;
         }
         }
@@ -222,10 +238,50 @@ protected:
         return nullptr;
     }
 
+    // A text layer of the table: one object laid out by the text layout in a frame at the offset.
+    std::shared_ptr<ZTLayer> Text(const std::shared_ptr<ZTCanvas>& into, SPoint at) {
+        auto layer = BuildTextLayer(into, kW, kH, SLayerColorType{}, into->GetChannelBytes());
+        EXPECT_TRUE(layer && into->GetLayerManager()->GetRoot()->AppendChild(layer));
+        auto object = GetTextLayerManager(layer)->GetTextObject(0);
+        object->SetFont(std::make_shared<ZTFont>(ZTString(u"QvSquare"), 40, 0));
+        object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(200), uint8_t(40), uint8_t(10)));
+        object->SetPlainText(ZTString(u"AgB"));
+        object->SetEngineMode(1000);
+        object->SetFrame(SRect{at.x + 8, at.y + 8, at.x + 180, at.y + 80});
+        layer->GetRenderOffscreen()->MarkAllUpdated();
+        layer->GetRenderMipmap()->InvalidateLevels(false);
+        return layer;
+    }
+
+    // The text layer drawn through a placement of its frame about the frame's centre.
+    static std::shared_ptr<ZTLayer> Placed(const std::shared_ptr<ZTLayer>& layer, SPoint at, int32_t kind, double angle,
+                                           double sx, double sy) {
+        const SRect frame{at.x + 8, at.y + 8, at.x + 180, at.y + 80};
+        auto record = ZTResizableImageInfo::Create(kind, frame.right - frame.left, frame.bottom - frame.top,
+                                                   (frame.left + frame.right) / 2.0, (frame.top + frame.bottom) / 2.0);
+        record->SetAngle(angle);
+        record->SetScale(sx, sy);
+        layer->SetParameter(kTransformParameter, record);
+        layer->SetParameter(kPlacementRectParameter, frame);
+        return layer;
+    }
+
+    // The layer's picture put in again, as a new image of its own holding its base level alone.
+    static std::shared_ptr<ZTLayer> WithoutLevels(const std::shared_ptr<ZTLayer>& layer) {
+        const auto old = layer->GetRenderOffscreen();
+        auto fresh = ZTVOffscreen::CreateElement(layer);
+        fresh->InitKind(old->GetWidth(), old->GetHeight(), old->GetChannelDepth(), old->GetChannelOrder());
+        rendertest::Paint(*fresh, [](int32_t x, int32_t y, int32_t c) { return CellValue(3, x, y, c, false); });
+        layer->SetRenderOffscreen(fresh, true);
+        EXPECT_EQ(layer->GetRenderMipmap()->GetLevelCount(), 1) << "the picture comes without its reduced levels";
+        return layer;
+    }
+
     std::shared_ptr<ZTCanvas> Tree(const testkit::LayerViewRow& row, int32_t bytes) {
         auto made = NewCanvas(*project, kW, kH, bytes);
         auto layer = BuildKind(made, row.kind, SPoint{row.placement.x, row.placement.y});
         if (layer) layer->SetOpacity(row.opacity);
+        if (layer && row.mode != 0) layer->SetComposite(row.mode);
         auto top = made->GetLayerManager()->GetRoot();
         top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
         top->GetRenderMipmap()->InvalidateLevels(false);
@@ -236,7 +292,7 @@ protected:
     void RunTable(LayerKind kind) {
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             SCOPED_TRACE(std::string(testkit::LayerKindName(kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
-                         row.placement.name);
+                         row.placement.name + ", mode " + std::to_string(row.mode));
             testkit::Plane views[2][std::size(testkit::kViewZooms)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
                 const auto tree = Tree(row, testkit::kViewDepths[d]);
@@ -248,7 +304,10 @@ protected:
             Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, kW, kH, SPoint{0, 0});
             const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
             if (row.opacity > 0) {
-                EXPECT_GT(shown, kShownAtLeast) << "the kind changes the view";
+                // In another mode a kind may leave this base as it is (an additive black).
+                if (row.mode == 0) {
+                    EXPECT_GT(shown, kShownAtLeast) << "the kind changes the view";
+                }
             }
             else if (kind != LayerKind::kClipped) {
                 EXPECT_EQ(shown, 0) << "at opacity 0 the view is the base's";
@@ -257,7 +316,7 @@ protected:
                 const int32_t zoom = testkit::kViewZooms[z];
                 EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                     << "two bytes against one at " << zoom << " %";
-                if (zoom == 100) continue;
+                if (zoom == 100 || !testkit::IsWholeReduction(zoom) || !testkit::ReducesLikeItsView(row.mode)) continue;
                 for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
                     EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
                         << zoom << " % against 100 % reduced, " << testkit::kViewDepths[d] << " bytes";
@@ -343,5 +402,30 @@ TEST_F(LayerKindViewsTest, FolderWithItsOwnMode) { RunTable(LayerKind::kFolderWi
 TEST_F(LayerKindViewsTest, Adjustment) { RunTable(LayerKind::kAdjustment); }
 TEST_F(LayerKindViewsTest, Masked) { RunTable(LayerKind::kMasked); }
 TEST_F(LayerKindViewsTest, Clipped) { RunTable(LayerKind::kClipped); }
+TEST_F(LayerKindViewsTest, TextWithAnEdge) { RunTable(LayerKind::kTextWithEdge); }
+// The edge shows in its own colour on canvases of both depths, not only where the depths agree.
+TEST_F(LayerKindViewsTest, ATextEdgeShowsItsColourAtBothDepths) {
+    constexpr int32_t kEdgeShownAtLeast = 400, kNear = 8;
+    const int32_t edge[] = {240, 220, 20};
+    for (const int32_t bytes : testkit::kViewDepths) {
+        const testkit::LayerViewRow row{LayerKind::kTextWithEdge, 256, testkit::kViewPlacements[0], 0};
+        testkit::Plane view = DrawAtZoom(Tree(row, bytes), 100);
+        int32_t shown = 0;
+        for (int32_t y = 0; y < view.height; ++y)
+            for (int32_t x = 0; x < view.width; ++x) {
+                const uint8_t* p = view.At(y, x);
+                bool near = true;
+                for (int32_t c = 0; c < 3; ++c) near = near && std::abs(int32_t(p[c]) - edge[c]) <= kNear;
+                shown += near;
+            }
+        EXPECT_GT(shown, kEdgeShownAtLeast) << "pixels of the edge's colour, " << bytes << " bytes";
+    }
+}
+
+TEST_F(LayerKindViewsTest, TurnedText) { RunTable(LayerKind::kTurnedText); }
+TEST_F(LayerKindViewsTest, ShrunkText) { RunTable(LayerKind::kShrunkText); }
+TEST_F(LayerKindViewsTest, MirroredText) { RunTable(LayerKind::kMirroredText); }
+TEST_F(LayerKindViewsTest, APictureWithoutReducedLevels) { RunTable(LayerKind::kBaseLevelOnly); }
+TEST_F(LayerKindViewsTest, AMaskedPictureWithoutReducedLevels) { RunTable(LayerKind::kBaseLevelOnlyMasked); }
 
 } // namespace

@@ -29,6 +29,14 @@ protected:
         auto mipmap = GetLayerImageMipmap(layer);
         return mipmap && mipmap->GetLevelCount() ? mipmap->GetBaseLevel() : nullptr;
     }
+    // A 20 x 20 square at (10, 5), its left half opaque, its right half at 128.
+    static void PaintInked(ZTVOffscreen& image) {
+        rendertest::Paint(image, [](int32_t x, int32_t y, int32_t c) -> uint32_t {
+            const bool inside = x >= 10 && x < 30 && y >= 5 && y < 25;
+            if (c == 0) return inside ? (x < 20 ? 255u : 128u) : 0u;
+            return c == 1 ? 200u : 40u;
+        });
+    }
 };
 
 } // namespace
@@ -125,11 +133,7 @@ TEST_F(RasterizeLayerTest, MonochromeFillsRasteriseInTheColourTheyShow) {
 
 TEST_F(RasterizeLayerTest, RasterPixelsOverWhiteWithTheSourcesLook) {
     auto source = AddRaster(canvas, root, "inked", kW, kH);
-    rendertest::Paint(*source->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) -> uint32_t {
-        const bool inside = x >= 10 && x < 30 && y >= 5 && y < 25;
-        if (c == 0) return inside ? (x < 20 ? 255u : 128u) : 0u;
-        return c == 1 ? 200u : 40u;
-    });
+    PaintInked(*source->GetRenderOffscreen());
     source->SetOpacity(180);
     SetLayerDrawColorEnable(source, 1);
     SetLayerDrawColor(source, ZTRGBColor{uint8_t(10), uint8_t(20), uint8_t(30)});
@@ -154,6 +158,29 @@ TEST_F(RasterizeLayerTest, RasterPixelsOverWhiteWithTheSourcesLook) {
     EXPECT_NEAR(double(half.c[2]), (200.0 * 128 + 255.0 * 127) / 255.0, 2.0);
     EXPECT_NEAR(double(half.c[0]), (40.0 * 128 + 255.0 * 127) / 255.0, 2.0);
     EXPECT_EQ(rendertest::ReadPixel(*source->GetRenderOffscreen(), 25, 10).alpha, 128u) << "the source is unchanged";
+}
+
+// On a canvas of two bytes a channel the copy holds the same pixels over white, at its own depth.
+TEST_F(RasterizeLayerTest, RasterPixelsOverWhiteOnATwoByteCanvas) {
+    Project deep;
+    auto wide = NewCanvas(deep, kW, kH, 2);
+    auto source = ZTLayer::CreateWithColorType(wide, kW, kH, SLayerColorType{}, 2, kW, kH);
+    ASSERT_TRUE(source && wide->GetLayerManager()->GetRoot()->AppendChild(source));
+    ASSERT_EQ(source->GetRenderOffscreen()->GetChannelDepth(), 2);
+    PaintInked(*source->GetRenderOffscreen());
+    auto copy = ZTCanvas::RasterizeLayer(wide, source);
+    ASSERT_TRUE(copy);
+    auto image = ImageOf(copy);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetChannelDepth(), 2);
+    EXPECT_EQ(image->GetWidth(), 20);
+    const auto solid = rendertest::ReadPixel(*image, 2, 2);
+    EXPECT_EQ(solid.alpha, 65535u);
+    EXPECT_NEAR(double(solid.c[2]), 200.0 * 257, 257.0);
+    EXPECT_NEAR(double(solid.c[0]), 40.0 * 257, 257.0);
+    const auto half = rendertest::ReadPixel(*image, 15, 2);
+    EXPECT_NEAR(double(half.c[2]), (200.0 * 128 + 255.0 * 127) / 255.0 * 257, 2.0 * 257);
+    EXPECT_NEAR(double(half.c[0]), (40.0 * 128 + 255.0 * 127) / 255.0 * 257, 2.0 * 257);
 }
 
 TEST_F(RasterizeLayerTest, LayersWithoutPixelsOrColourGiveNothing) {

@@ -2,12 +2,16 @@
 // text drawing mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "framework/document/3d/ZTTextBlockDrawing.h"
 #include "framework/document/tests/BrushCompositeTestKit.h"
 #include "framework/document/text/ZTTextObject.h"
 #include "framework/graphics/text/ZTFont.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/raster/tests/ImageTestKit.h"
 #include "testkit/ImagePlanes.h"
 
 using namespace Zantor;
@@ -25,6 +29,43 @@ void MakeVertical(ZTTextObject& block) {
     auto font = std::make_shared<ZTFont>();
     font->SetStyle(ZTFont::kStyleVertical);
     block.SetFont(font);
+}
+
+// A block of 30 x 20 with a background, its laid-out text an opaque 12 x 6 image of a colour of its own.
+void SetUpBlock(ZTTextObject& block) {
+    block.SetFrame(SRect{0, 0, 30, 20});
+    block.SetTextRect(SRect{-2, 0, 10, 6});
+    block.SetBackground(1);
+    block.SetBackgroundColor(ZTRGBColor(uint8_t(200), uint8_t(100), uint8_t(50)));
+    block.SetBackgroundOpacity(ZTChannel(uint8_t(180)));
+    auto content = Image8(12, 6, 33);
+    testkit::Plane p = testkit::MakePlane(6, 12, 4);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            uint8_t* q = p.At(y, x);
+            q[0] = 255, q[1] = uint8_t(10 + x), q[2] = uint8_t(20 + y), q[3] = 30;
+        }
+    WritePlane8(*content, p);
+    block.SetImage(content);
+    block.SetContentSize(SSize{12, 6});
+    block.ClearContentStale();
+}
+
+// The image's pixels at one byte (each value's high byte) as ReadPlane8 lays them out.
+testkit::Plane ReadHighBytes(ZTVOffscreen& image) {
+    const int32_t n = ColorBytes(image.GetChannelOrder()), d = image.GetChannelDepth();
+    testkit::Plane p = testkit::MakePlane(image.GetHeight(), image.GetWidth(), 1 + n);
+    ZTVOffscreenAccessor a(&image);
+    if (!a.LockAll(0)) return p;
+    const auto high = [d](const uint8_t* v) { return uint8_t(imagetest::Get(v, d) >> (8 * (d - 1))); };
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+        for (int32_t x = 0; x < image.GetWidth(); ++x) {
+            if (!a.PixelAddress(x, y) || !a.AlphaAddress()) continue;
+            uint8_t* q = p.At(y, x);
+            q[0] = high(a.AlphaAddress());
+            for (int32_t i = 0; i < n; ++i) q[1 + i] = high(a.ColorAddress() + i * d);
+        }
+    return p;
 }
 
 } // namespace
@@ -67,29 +108,10 @@ TEST(TextBlockDrawing, TheOffsetFollowsTheStoredRectTheDirectionAndTheFrameAlign
 }
 
 TEST(TextBlockDrawing, OnlyModeTwoDrawsTheBackgroundAndTheTextInsideTheLimit) {
-    const auto setUp = [](ZTTextObject& block) {
-        block.SetFrame(SRect{0, 0, 30, 20});
-        block.SetTextRect(SRect{-2, 0, 10, 6});
-        block.SetBackground(1);
-        block.SetBackgroundColor(ZTRGBColor(uint8_t(200), uint8_t(100), uint8_t(50)));
-        block.SetBackgroundOpacity(ZTChannel(uint8_t(180)));
-        // The laid-out text: an opaque 12 x 6 image of a colour of its own.
-        auto content = Image8(12, 6, 33);
-        testkit::Plane p = testkit::MakePlane(6, 12, 4);
-        for (int32_t y = 0; y < 6; ++y)
-            for (int32_t x = 0; x < 12; ++x) {
-                uint8_t* q = p.At(y, x);
-                q[0] = 255, q[1] = uint8_t(10 + x), q[2] = uint8_t(20 + y), q[3] = 30;
-            }
-        WritePlane8(*content, p);
-        block.SetImage(content);
-        block.SetContentSize(SSize{12, 6});
-        block.ClearContentStale();
-    };
     {
         const DrawingMode mode(1);
         ZTTextObject block;
-        setUp(block);
+        SetUpBlock(block);
         auto target = Image8(64, 48, 33);
         DrawTextBlock(block, target, SRect{0, 0, 64, 48}, 5, 7);
         const auto plane = ReadPlane8(*target);
@@ -97,7 +119,7 @@ TEST(TextBlockDrawing, OnlyModeTwoDrawsTheBackgroundAndTheTextInsideTheLimit) {
     }
     const DrawingMode mode(2);
     ZTTextObject block;
-    setUp(block);
+    SetUpBlock(block);
     auto target = Image8(64, 48, 33);
     const SRect limit{8, 3, 60, 22};
     DrawTextBlock(block, target, limit, 5, 7);
@@ -132,4 +154,23 @@ TEST(TextBlockDrawing, ASolidBlockHoldsItsColourAndAlphaEverywhere) {
     ASSERT_TRUE(solid);
     EXPECT_EQ(solid->GetWidth(), 300);
     for (int32_t x : {0, 255, 256, 299}) EXPECT_EQ(Pixel8(*solid, x, 1), (std::vector<int32_t>{77, 3, 2, 1})) << x;
+}
+
+// On a target of two bytes a channel the block draws its background and its text as on one of one byte.
+TEST(TextBlockDrawing, ADeeperTargetGetsTheOneByteDrawing) {
+    const DrawingMode mode(2);
+    const SRect limit{8, 3, 60, 22};
+    testkit::Plane drawn[2];
+    for (const int32_t bytes : {1, 2}) {
+        ZTTextObject block;
+        SetUpBlock(block);
+        auto target = ZTVOffscreen::Create();
+        target->InitKind(64, 48, bytes, 33);
+        DrawTextBlock(block, target, limit, 5, 7);
+        drawn[bytes - 1] = ReadHighBytes(*target);
+    }
+    int32_t worst = 0;
+    for (size_t i = 0; i < drawn[0].bytes.size(); ++i)
+        worst = std::max(worst, std::abs(int32_t(drawn[0].bytes[i]) - int32_t(drawn[1].bytes[i])));
+    EXPECT_LE(worst, 1) << "the two-byte drawing read at one byte against the one-byte drawing";
 }

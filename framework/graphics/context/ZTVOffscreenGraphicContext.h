@@ -58,7 +58,9 @@ public:
 
     // Image drawing (ZTVOffscreenImageDraw.cpp). Mode of the tinted forms: 2 gray, else colour; of the
     // others: 1 copy, 3 invert through the source's alpha, else composite with the alpha. The scaled
-    // forms sample the nearest source pixel.
+    // forms sample the nearest source pixel. A target or source of two or four bytes a channel gets the
+    // one-byte draw's pixels within rounding; the inverting colour, mask and pattern draws, which have no
+    // rule for such an image, throw ZTException for it.
     void DrawOffscreenTinted(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t width,
                              int32_t height, int32_t mode, const ZTRGBColor& tint, const ZTChannel& strength,
                              const ZTChannel& alpha) override;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
@@ -16,6 +17,7 @@
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/raster/ZTVOffscreenPixelWriter.h"
 
 namespace Zantor {
 
@@ -201,6 +203,131 @@ bool ScaleBlock(ZTVOffscreen* target, ZTVOffscreen* source, const SRect& B, doub
     return true;
 }
 
+constexpr uint32_t kOpaque8 = 255;
+
+// The draw modes of DrawOffscreen and its kin: copy, composite (any other) and invert.
+constexpr int32_t kDrawCopy = 1, kDrawInvert = 3;
+
+bool OneByteEach(const ZTVOffscreen& a, const ZTVOffscreen& b) {
+    return a.GetChannelDepth() == 1 && b.GetChannelDepth() == 1;
+}
+
+// A draw the target's depth has no rule for is refused aloud: drawing nothing would pass for a drawing.
+[[noreturn]] void RefuseDeeper(const char* file, int32_t line, const char* reason) {
+    throw ZTException(2, file, line, reason);
+}
+
+// The per-pixel writes of the block workers: v holds the sampled source's alpha and three colour values at
+// depth sd, the target takes depth td.
+void CopyBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+    t.SetPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+}
+
+void InvertBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+    t.XorPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+}
+
+void BlendBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td, uint32_t alpha8) {
+    const uint32_t w = alpha8 * To8(v[0], sd) / 255;
+    t.CompositePixel(From8(w, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
+}
+
+// The placed draw split per target block over the parallel loop, each sampled source pixel that holds data
+// written by write(target, v, sd, td).
+template <class Write>
+void DrawPlaced(ZTVOffscreen& target, ZTVOffscreen& source, const ScaledGeometry& g, Write write) {
+    const ZTVBlockGetter blocks(&target, SRect{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows}, 1);
+    WithEightBitForm(source, target, [&](auto eight) {
+        const auto scale = [&](int32_t n) {
+            SRect B;
+            if (!blocks.BlockAt(n, B)) return true;
+            return ScaleBlock<decltype(eight)::value>(&target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
+                                                      g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
+        };
+        // A worker cannot open blocks the caller holds open for writing: the caller draws those itself.
+        std::mutex refusedLock;
+        std::vector<int32_t> refused;
+        ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
+            if (scale(n)) return;
+            std::lock_guard<std::mutex> hold(refusedLock);
+            refused.push_back(n);
+        });
+        for (int32_t n : refused) scale(n);
+    });
+}
+
+// The source rectangle drawn onto the target rectangle (local to the clip and the origin) at any depths,
+// nearest pixel: copied, inverted or composited by the 8-bit opacity.
+void DrawResized(ZTVOffscreen& target, const SRect& clip, SPoint origin, const SRect& to, ZTVOffscreen& source,
+                 const SRect& from, uint32_t alpha8, int32_t mode) {
+    ScaledGeometry g;
+    if (!PlaceScaled(to.left, to.top, to.right - to.left, to.bottom - to.top, from.left, from.top, from.right - from.left,
+                     from.bottom - from.top, clip, origin, target, source, g))
+        return;
+    // Lambdas, not function pointers, so that the per-pixel write inlines into the block loop.
+    if (mode == kDrawCopy)
+        DrawPlaced(target, source, g, [](auto&&... a) { CopyBlockScaled(a...); });
+    else if (mode == kDrawInvert)
+        DrawPlaced(target, source, g, [](auto&&... a) { InvertBlockScaled(a...); });
+    else
+        DrawPlaced(target, source, g, [alpha8](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+            BlendBlockScaled(t, v, sd, td, alpha8);
+        });
+}
+
+// The part of a deeper image at one byte a channel (each value's high byte), laid out as the image; blocks
+// the image holds no data in hold none here either.
+std::shared_ptr<ZTVOffscreen> NarrowedPart(ZTVOffscreen& image, const SRect& part) {
+    auto narrow = ZTVOffscreen::Create();
+    narrow->InitKind(part.right - part.left, part.bottom - part.top, 1, image.GetChannelOrder());
+    ZTVOffscreenAccessor from(&image), to(narrow.get());
+    if (from.Lock(0, part) != 1 || to.Lock(1, narrow->GetBounds()) != 1)
+        RefuseDeeper(__FILE__, __LINE__, "the deeper image could not be opened for its one-byte copy");
+    const int32_t d = image.GetChannelDepth(), values = from.GetChannelImageCount();
+    for (int32_t y = part.top; y < part.bottom; ++y)
+        for (int32_t x = part.left; x < part.right; ++x) {
+            if (!image.IsBlockAllocatedAt(x, y) || !from.PixelAddress(x, y) || !from.AlphaAddress()) continue;
+            if (!to.PixelAddress(x - part.left, y - part.top)) continue;
+            *to.AlphaAddress() = uint8_t(To8(ReadChannelValue(from.AlphaAddress(), d), d));
+            for (int32_t k = 0; k < values && from.ColorAddress(); ++k)
+                to.ColorAddress()[k] = uint8_t(To8(ReadChannelValue(from.ColorAddress() + k * d, d), d));
+        }
+    return narrow;
+}
+
+// One of the images' one-byte compositing operations, operation(target, rectangle, source, source corner),
+// with a deeper image on either side: the source is read at one byte; a deeper target takes what the
+// operation draws onto a clear one-byte image laid out as it, composited at its own depth, so that it gets
+// the one-byte draw's pixels within rounding and keeps its own precision elsewhere.
+template <class Operation>
+void DrawThroughOneByte(ZTVOffscreen& target, const SRect& to, ZTVOffscreen& source, SPoint from, Operation operation) {
+    SRect d, s;
+    if (!ClipBlitRects(to.left, to.top, to.right - to.left, to.bottom - to.top, from.x, from.y, target.GetWidth(),
+                       target.GetHeight(), source.GetWidth(), source.GetHeight(), d, s))
+        return;
+    std::shared_ptr<ZTVOffscreen> narrowed;
+    ZTVOffscreen* read = &source;
+    SPoint at{s.left, s.top};
+    if (source.GetChannelDepth() != 1) {
+        narrowed = NarrowedPart(source, s);
+        read = narrowed.get();
+        at = SPoint{0, 0};
+    }
+    if (target.GetChannelDepth() == 1) {
+        operation(&target, d, read, at);
+        return;
+    }
+    const int32_t w = d.right - d.left, h = d.bottom - d.top;
+    auto drawn = ZTVOffscreen::Create();
+    drawn->InitKind(w, h, 1, target.GetChannelOrder());
+    if (drawn->GetChannelOrder() != target.GetChannelOrder() || !operation(drawn.get(), drawn->GetBounds(), read, at))
+        RefuseDeeper(__FILE__, __LINE__, "no one-byte composite for the target's layout");
+    const ScaledGeometry g{d, SRectD{0, 0, double(w), double(h)}, 1.0, 1.0, w, h};
+    DrawPlaced(target, *drawn, g, [](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
+        BlendBlockScaled(t, v, sd, td, kOpaque8);
+    });
+}
+
 } // namespace
 
 bool ZTVOffscreenGraphicContext::ClipDirect(int32_t& x, int32_t& y, int32_t& sx, int32_t& sy, int32_t& w,
@@ -238,36 +365,64 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTinted(int32_t x, int32_t y, ZTVOf
 void ZTVOffscreenGraphicContext::DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx, int32_t sy,
                                                int32_t w, int32_t h, const ZTChannel& alpha, int32_t mode) {
     if (!m_target) return;
+    const bool oneByte = OneByteEach(source, *m_target);
+    if (mode == kDrawInvert && !oneByte) {
+        DrawResized(*m_target, GetClipRect(), GetOrigin(), SRect{x, y, x + w, y + h}, source, SRect{sx, sy, sx + w, sy + h},
+                    alpha.Get8(), mode);
+        return;
+    }
     if (!ClipDirect(x, y, sx, sy, w, h, source)) return;
     const SPoint o = GetOrigin();
     const int32_t X = x + o.x, Y = y + o.y;
-    if (mode == 1)
+    const int32_t opacity = Opacity88(alpha);
+    if (mode == kDrawCopy) {
         ZTVOffscreen::CopyRect(m_target.get(), X, Y, w, h, &source, sx, sy, 0);
-    else if (mode == 3)
+    } else if (mode == kDrawInvert) {
         ZTVOffscreen::InvertImageThroughAlpha(m_target.get(), X, Y, w, h, &source, sx, sy);
-    else
-        ZTVOffscreen::Composite(m_target.get(), X, Y, w, h, &source, sx, sy, 0, Opacity88(alpha), 0);
+    } else if (oneByte) {
+        ZTVOffscreen::Composite(m_target.get(), X, Y, w, h, &source, sx, sy, 0, opacity, 0);
+    } else {
+        DrawThroughOneByte(*m_target, SRect{X, Y, X + w, Y + h}, source, SPoint{sx, sy},
+                           [opacity](ZTVOffscreen* to, const SRect& r, ZTVOffscreen* from, SPoint at) {
+                               return ZTVOffscreen::Composite(to, r.left, r.top, r.right - r.left, r.bottom - r.top, from,
+                                                              at.x, at.y, 0, opacity, 0);
+                           });
+    }
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreenColored(int32_t x, int32_t y, ZTVOffscreen& source, int32_t sx,
                                                       int32_t sy, int32_t w, int32_t h, const ZTChannel& alpha,
                                                       const ZTRGBColor& color, int32_t mode) {
     if (!m_target) return;
+    const bool oneByte = OneByteEach(source, *m_target);
+    if (mode == kDrawInvert && !oneByte)
+        RefuseDeeper(__FILE__, __LINE__, "no inverting colour draw through a mask of this depth");
     SRect d, s;
     if (!ClipBlit(x, y, sx, sy, w, h, m_target->GetWidth(), m_target->GetHeight(), source.GetWidth(),
                   source.GetHeight(), d, s))
         return;
-    if (mode == 3)
+    const int32_t opacity = Opacity88(alpha);
+    const SVColorValue value = ZTVOffscreen::ColorValueOf(color);
+    if (mode == kDrawInvert) {
         ZTVOffscreen::InvertColorThroughMask(m_target.get(), d.left, d.top, d.right - d.left, d.bottom - d.top,
                                              &source, s.left, s.top, color);
-    else
+    } else if (oneByte) {
         ZTVOffscreen::CompositeWithColor(m_target.get(), d.left, d.top, d.right - d.left, d.bottom - d.top, &source,
-                                         s.left, s.top, 0, Opacity88(alpha), 0, ZTVOffscreen::ColorValueOf(color));
+                                         s.left, s.top, 0, opacity, 0, value);
+    } else {
+        DrawThroughOneByte(*m_target, d, source, SPoint{s.left, s.top},
+                           [opacity, value](ZTVOffscreen* to, const SRect& r, ZTVOffscreen* from, SPoint at) {
+                               return ZTVOffscreen::CompositeWithColor(to, r.left, r.top, r.right - r.left,
+                                                                       r.bottom - r.top, from, at.x, at.y, 0, opacity,
+                                                                       0, value);
+                           });
+    }
 }
 
 void ZTVOffscreenGraphicContext::DrawPatternThroughMask(int32_t x, int32_t y, ZTVOffscreen& mask, int32_t sx,
                                                         int32_t sy, int32_t w, int32_t h, ZTVOffscreen& pattern) {
     if (!m_target) return;
+    if (!OneByteEach(mask, *m_target)) RefuseDeeper(__FILE__, __LINE__, "no pattern draw through a mask of this depth");
     SRect d, s;
     if (!ClipBlit(x, y, sx, sy, w, h, m_target->GetWidth(), m_target->GetHeight(), mask.GetWidth(),
                   mask.GetHeight(), d, s))
@@ -278,7 +433,8 @@ void ZTVOffscreenGraphicContext::DrawPatternThroughMask(int32_t x, int32_t y, ZT
 
 void ZTVOffscreenGraphicContext::DrawMaskColored(int32_t x, int32_t y, ZTVOffscreen& mask, int32_t sx, int32_t sy,
                                                  int32_t w, int32_t h, const ZTRGBColor& color, int32_t mode) {
-    if (!m_target || mode != 3) return;
+    if (!m_target || mode != kDrawInvert) return;
+    if (!OneByteEach(mask, *m_target)) RefuseDeeper(__FILE__, __LINE__, "no inverting colour draw through a mask of this depth");
     SRect d, s;
     if (!ClipBlit(x, y, sx, sy, w, h, m_target->GetWidth(), m_target->GetHeight(), mask.GetWidth(),
                   mask.GetHeight(), d, s))
@@ -312,25 +468,6 @@ void ZTVOffscreenGraphicContext::DrawOffscreenTintedScaled(int32_t x, int32_t y,
     });
 }
 
-namespace {
-
-// The per-pixel writes of the scaled block workers: v holds the sampled source's alpha and three colour
-// values at depth sd, the target takes depth td.
-void CopyBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
-    t.SetPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
-}
-
-void InvertBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
-    t.XorPixel(ToDepth(v[0], sd, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
-}
-
-void BlendBlockScaled(ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td, uint32_t alpha8) {
-    const uint32_t w = alpha8 * To8(v[0], sd) / 255;
-    t.CompositePixel(From8(w, td), ToDepth(v[1], sd, td), ToDepth(v[2], sd, td), ToDepth(v[3], sd, td));
-}
-
-} // namespace
-
 void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,
                                                      ZTVOffscreen& source, int32_t sx, int32_t sy, int32_t sw,
                                                      int32_t sh, const ZTChannel& alpha, int32_t mode) {
@@ -339,40 +476,8 @@ void ZTVOffscreenGraphicContext::DrawOffscreenScaled(int32_t x, int32_t y, int32
         DrawOffscreen(x, y, source, sx, sy, dw, dh, alpha, mode);
         return;
     }
-    ScaledGeometry g;
-    if (!PlaceScaled(x, y, dw, dh, sx, sy, sw, sh, GetClipRect(), GetOrigin(), *m_target, source, g)) return;
-    ZTVOffscreen* target = m_target.get();
-    const ZTVBlockGetter blocks(target, SRect{g.D.left, g.D.top, g.D.left + g.columns, g.D.top + g.rows}, 1);
-    const uint32_t a8 = alpha.Get8();
-    auto run = [&](auto write) {
-        WithEightBitForm(source, *target, [&](auto eight) {
-            const auto scale = [&](int32_t n) {
-                SRect B;
-                if (!blocks.BlockAt(n, B)) return true;
-                return ScaleBlock<decltype(eight)::value>(target, &source, B, g.S.left + (B.left - g.D.left) * g.kx,
-                                                          g.S.top + (B.top - g.D.top) * g.ky, g.kx, g.ky, write);
-            };
-            // A worker cannot open blocks the caller holds open for writing: the caller draws those itself.
-            std::mutex refusedLock;
-            std::vector<int32_t> refused;
-            ZTParallelLoop::For(blocks.BlockCount(), [&](int32_t n) {
-                if (scale(n)) return;
-                std::lock_guard<std::mutex> hold(refusedLock);
-                refused.push_back(n);
-            });
-            for (int32_t n : refused) scale(n);
-        });
-    };
-    if (mode == 1) {
-        // Lambdas, not function pointers, so that the per-pixel write inlines into the block loop.
-        run([](auto&&... a) { CopyBlockScaled(a...); });
-    } else if (mode == 3) {
-        run([](auto&&... a) { InvertBlockScaled(a...); });
-    } else {
-        run([a8](ZTVOffscreenAccessor& t, const uint32_t* v, int32_t sd, int32_t td) {
-            BlendBlockScaled(t, v, sd, td, a8);
-        });
-    }
+    DrawResized(*m_target, GetClipRect(), GetOrigin(), SRect{x, y, x + dw, y + dh}, source, SRect{sx, sy, sx + sw, sy + sh},
+                alpha.Get8(), mode);
 }
 
 void ZTVOffscreenGraphicContext::DrawOffscreenColoredScaled(int32_t x, int32_t y, int32_t dw, int32_t dh,

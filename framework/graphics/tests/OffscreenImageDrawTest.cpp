@@ -5,14 +5,19 @@
 // called directly; the parallel draw against the same draw on one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/raster/ZTVOffscreenPixelWriter.h"
 #include "framework/raster/tests/ClipModel.h"
 #include "framework/raster/tests/CompositeTestKit.h"
 #include "framework/raster/tests/ImagePlaneIO.h"
@@ -468,4 +473,141 @@ TEST_F(OffscreenImageDrawTest, BlitLeftOfTheOriginIsNotCut) {
     gc.DrawMaskColored(-5, 0, *mask, 0, 0, 10, 10, Rgb(0, 0, 0), 3);
     for (int x = 14; x < 26; ++x)
         EXPECT_EQ(imagetest::ReadPixel(*target, x, 0)[1], x >= 15 && x < 25 ? 255u : 0u) << x;
+}
+
+namespace {
+
+// The worst gap between the one-byte image and its deeper twin read at one byte: alpha, and each colour value
+// the layout holds weighted by its pixel's alpha (straight colour under a faint alpha holds few levels); 256
+// where one holds data at a pixel and the other not.
+int32_t WorstGapToDeeper(ZTVOffscreen& narrow, ZTVOffscreen& deep) {
+    ZTVOffscreenAccessor a(&narrow), b(&deep);
+    if (a.Lock(0, narrow.GetBounds()) != 1 || b.Lock(0, deep.GetBounds()) != 1) return 256;
+    const int32_t colours = narrow.GetChannelOrder() == 33 ? 3 : narrow.GetChannelOrder() == 17 ? 1 : 0;
+    const int32_t d = deep.GetChannelDepth();
+    const double full = double(ChannelMaximum(d));
+    double worst = 0;
+    for (int32_t y = 0; y < narrow.GetHeight(); ++y)
+        for (int32_t x = 0; x < narrow.GetWidth(); ++x) {
+            const bool here = a.PixelAddress(x, y) != 0, there = b.PixelAddress(x, y) != 0;
+            if (here != there) return 256;
+            if (!here) continue;
+            const double alpha = *a.AlphaAddress() / 255.0, deepAlpha = imagetest::Get(b.AlphaAddress(), d) / full;
+            worst = std::max(worst, std::fabs(alpha - deepAlpha) * 255);
+            for (int32_t k = 0; k < colours; ++k) {
+                const double c = a.ColorAddress()[k] / 255.0 * alpha;
+                const double deepC = imagetest::Get(b.ColorAddress() + k * d, d) / full * deepAlpha;
+                worst = std::max(worst, std::fabs(c - deepC) * 255);
+            }
+        }
+    return int32_t(std::ceil(worst - 1e-9));
+}
+
+// Random pixels as drawings hold them: alphas of 0, 255 and between, a colour image's fourth value its alpha;
+// the blocks named absent.
+void FillAsDrawn(ZTVOffscreen& image, std::mt19937& rng, const std::vector<int32_t>& absent) {
+    ZTVOffscreenAccessor a(&image);
+    ASSERT_EQ(a.Lock(1, image.GetBounds()), 1);
+    const int32_t values = a.GetChannelImageCount();
+    std::uniform_int_distribution<int32_t> byte(0, 255), kind(0, 3);
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+        for (int32_t x = 0; x < image.GetWidth(); ++x) {
+            const int32_t block = image.BlockIndexAt(x, y);
+            if (std::find(absent.begin(), absent.end(), block) != absent.end() || !a.PixelAddress(x, y)) continue;
+            const int32_t k = kind(rng);
+            const uint8_t alpha = uint8_t(k == 0 ? 0 : k == 1 ? 255 : byte(rng));
+            *a.AlphaAddress() = alpha;
+            for (int32_t c = 0; c < values; ++c) a.ColorAddress()[c] = uint8_t(c == 3 ? alpha : byte(rng));
+        }
+}
+
+// The image laid out again at the depth, each value widened (255 full at one byte, 65535 at two).
+std::shared_ptr<ZTVOffscreen> AtDepth(const std::shared_ptr<ZTVOffscreen>& image, int32_t bytes) {
+    if (image->GetChannelDepth() == bytes) return ZTVOffscreen::Clone(image);
+    auto deep = imagetest::Make(image->GetChannelOrder(), bytes, image->GetWidth(), image->GetHeight());
+    ZTVOffscreenAccessor from(image.get()), to(deep.get());
+    EXPECT_EQ(from.Lock(0, image->GetBounds()), 1);
+    EXPECT_EQ(to.Lock(1, deep->GetBounds()), 1);
+    const int32_t values = to.GetChannelImageCount();
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+        for (int32_t x = 0; x < image->GetWidth(); ++x) {
+            if (!from.PixelAddress(x, y) || !to.PixelAddress(x, y)) continue;
+            imagetest::Set(to.AlphaAddress(), bytes, ChannelToFullScale(*from.AlphaAddress(), 1) >> (32 - 8 * bytes));
+            for (int32_t k = 0; k < values; ++k)
+                imagetest::Set(to.ColorAddress() + k * bytes, bytes,
+                               ChannelToFullScale(from.ColorAddress()[k], 1) >> (32 - 8 * bytes));
+        }
+    return deep;
+}
+
+} // namespace
+
+// A composite or a coloured draw that involves an image of two bytes a channel (the target, the source or
+// both) draws what the draw of the one-byte images draws, within rounding, at every target layout, across
+// block edges, under a clip and a moved origin.
+TEST_F(OffscreenImageDrawTest, ADrawWithADeeperImageDrawsAsItsOneByteTwin) {
+    constexpr int32_t kWithinRounding = 2;
+    std::mt19937 rng(315);
+    struct Depths {
+        int32_t target, source;
+    };
+    const Depths depths[] = {{2, 1}, {1, 2}, {2, 2}};
+    int32_t cases = 0;
+    for (const bool colored : {false, true})
+        for (const int32_t to : {33, 17, 1})
+            for (const int32_t from : {33, 17, 1})
+                for (const int32_t alpha : {255, 150})
+                    for (const Depths& d : depths) {
+                        SCOPED_TRACE(testing::Message() << (colored ? "coloured" : "plain") << " draw of order " << from
+                                                        << " at " << d.source << " onto order " << to << " at "
+                                                        << d.target << ", alpha " << alpha);
+                        auto narrow = imagetest::Make(to, 1, 300, 200);
+                        auto source = imagetest::Make(from, 1, 280, 180);
+                        FillAsDrawn(*narrow, rng, {});
+                        FillAsDrawn(*source, rng, {1});
+                        auto deep = AtDepth(narrow, d.target);
+                        auto deepSource = AtDepth(source, d.source);
+                        ASSERT_EQ(WorstGapToDeeper(*narrow, *deep), 0) << "the twins before the draw";
+                        ZTVOffscreen* targets[] = {narrow.get(), deep.get()};
+                        ZTVOffscreen* sources[] = {source.get(), deepSource.get()};
+                        for (int32_t k = 0; k < 2; ++k) {
+                            ZTVOffscreenGraphicContext gc;
+                            gc.SetTarget(targets[k]->GetSharedPointer());
+                            gc.SetOrigin(SPoint{7, -5});
+                            gc.SetClipRect(SRect{-3, 9, 280, 190});
+                            if (colored)
+                                gc.DrawOffscreenColored(-10, 12, *sources[k], 4, 2, 270, 170, A8(alpha), Rgb(240, 200, 20), 2);
+                            else
+                                gc.DrawOffscreen(-10, 12, *sources[k], 4, 2, 270, 170, A8(alpha), 2);
+                        }
+                        EXPECT_LE(WorstGapToDeeper(*narrow, *deep), kWithinRounding);
+                        ++cases;
+                    }
+    EXPECT_EQ(cases, 108);
+}
+
+// The draws that have no rule for a deeper image refuse it aloud instead of drawing nothing.
+TEST_F(OffscreenImageDrawTest, ADrawWithoutARuleForADeeperImageThrows) {
+    auto deep = imagetest::Make(33, 2, 40, 40);
+    auto mask = imagetest::Make(1, 1, 10, 10);
+    auto pattern = imagetest::Make(33, 1, 8, 8);
+    const SVColorValue nothing{};
+    ZTVOffscreen::FillRect(mask.get(), mask->GetBounds(), nothing, static_cast<const uint32_t*>(nullptr));
+    ZTVOffscreenGraphicContext gc;
+    gc.SetTarget(deep);
+    gc.SetClipRect(deep->GetBounds());
+    const auto before = ZTVOffscreen::Clone(deep);
+    struct Refused {
+        const char* name;
+        std::function<void()> draw;
+    } refused[] = {
+        {"an inverting coloured draw", [&] { gc.DrawOffscreenColored(0, 0, *mask, 0, 0, 10, 10, A8(255), Rgb(1, 2, 3), 3); }},
+        {"an inverting mask draw", [&] { gc.DrawMaskColored(0, 0, *mask, 0, 0, 10, 10, Rgb(1, 2, 3), 3); }},
+        {"a pattern through a mask", [&] { gc.DrawPatternThroughMask(0, 0, *mask, 0, 0, 10, 10, *pattern); }},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_THROW(r.draw(), ZTException);
+        EXPECT_EQ(Difference(*deep, *before), "");
+    }
 }
