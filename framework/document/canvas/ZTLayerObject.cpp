@@ -1,10 +1,9 @@
 #include "framework/document/canvas/ZTLayerObject.h"
 
-#include <set>
-
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/vector/ZTElementChain.h"
 
 namespace Zantor {
 
@@ -174,8 +173,9 @@ uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLaye
     if (objects.empty()) return 0;
     ZTDBTable table;
     db.OpenTable(table, kTable);
-    for (size_t i = 0; i < objects.size(); ++i)
-        objects[i]->Save(db, table, keep, i + 1 < objects.size() ? objects[i + 1]->GetMainId() : unread);
+    WriteElementChain(
+        objects, [&](const std::shared_ptr<ZTLayerObject>& object, uint32_t next) { object->Save(db, table, keep, next); },
+        unread);
     return objects.front()->GetMainId();
 }
 
@@ -186,19 +186,10 @@ std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const
     auto scheme = SchemeOfOwner(owner);
     ZTDBTable table;
     if (first == 0 || !db.OpenExistingTable(table, kTable)) return objects;
-    // Every id is read once: a chain can hold no more objects than the table has rows.
-    std::set<uint32_t> read;
-    for (uint32_t id = first; id != 0;) {
-        if (!read.insert(id).second) break;
-        uint32_t next = 0;
-        auto object = ZTLayerObject::Open(db, table, scheme, id, owner, next);
-        if (!object) {
-            if (unread) *unread = id;
-            break;
-        }
-        objects.push_back(object);
-        id = next;
-    }
+    const uint32_t stopped = ReadElementChain(
+        first, [&](uint32_t id, uint32_t& next) { return ZTLayerObject::Open(db, table, scheme, id, owner, next); },
+        [&](const std::shared_ptr<ZTLayerObject>& object) { objects.push_back(object); });
+    if (unread) *unread = stopped;
     return objects;
 }
 

@@ -76,9 +76,8 @@ private:
 // (0 for none).
 uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLayerObject>>& objects, bool keep,
                               uint32_t unread = 0);
-// The owner's chain from first. It ends at 0 or a missing row (its id in *unread, 0 otherwise), and in a damaged
-// file at a MainId already read (a chain of distinct MainIds holds no more objects than the table has rows); the
-// objects read until then stay.
+// The owner's chain from first. It ends at 0, or at a missing row or a MainId already read (that link in *unread,
+// 0 otherwise, for the owner to tell and write back); the objects read until then stay.
 std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                                  uint32_t first, uint32_t* unread = nullptr);
 
