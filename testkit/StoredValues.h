@@ -100,21 +100,25 @@ struct StoredLinkShape {
     const char* name;
     int32_t from;
     int32_t to;
-    // The reader meets an id it has passed; otherwise the rows the shape passes over are reached by no link.
-    bool repeats;
 };
 
+// The first four meet an id the reader has passed (MeetsAPassedRow); the last three pass over rows that no link
+// then reaches.
 inline const std::vector<StoredLinkShape>& StoredLinkShapes() {
     static const std::vector<StoredLinkShape> kShapes = {
-        {"a self link", 1, 1, true},
-        {"a link back to the row before", 1, 0, true},
-        {"a ring back to the first row", 2, 0, true},
-        {"a link back to the owner", 1, kShapeOwner, true},
-        {"a second link to a row", 0, 2, false},
-        {"a link into another chain", 0, kShapeOtherChain, false},
-        {"an inner row as the first", kShapeHead, 1, false},
+        {"a self link", 1, 1},
+        {"a link back to the row before", 1, 0},
+        {"a ring back to the first row", 2, 0},
+        {"a link back to the owner", 1, kShapeOwner},
+        {"a second link to a row", 0, 2},
+        {"a link into another chain", 0, kShapeOtherChain},
+        {"an inner row as the first", kShapeHead, 1},
     };
     return kShapes;
+}
+
+inline bool MeetsAPassedRow(const StoredLinkShape& shape) {
+    return shape.to == kShapeOwner || (shape.from >= 0 && shape.to >= 0 && shape.to <= shape.from);
 }
 
 // Damages of a blob cell, with %s for the column: cut, emptied, random bytes.

@@ -4,10 +4,10 @@
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
-#include "framework/db/ZTElementScheme.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/vector/ZTElementChain.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -67,29 +67,6 @@ struct TreeLoad {
             index = next;
         }
         return true;
-    }
-
-    // Whether a Layer row of the canvas holds a MainId that no link of the tree reached (a sibling link into
-    // another folder, a root id naming an inner folder leave such rows behind).
-    bool AnyRowUnreached() {
-        static const ZTString kMainId("MainId");
-        ZTElementOwnerIds keys;
-        if (owner) owner->ComputeKeys(keys);
-        table.ClearConditions();
-        AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
-        ZTDBTableRow row;
-        table.AttachRow(row, kDBNoRow);
-        uint32_t id = kDBDamagedLink;
-        row.GetValue(kMainId, ZTDBRecvVariant::Link(&id));
-        bool unreached = false;
-        table.ReadEachRow(row, [&] {
-            unreached = row.GetReadResult(kMainId) != 1 || seen.count(id) == 0;
-            id = kDBDamagedLink;
-            return !unreached;
-        });
-        row.ClearRequests();
-        table.ClearConditions();
-        return unreached;
     }
 };
 
@@ -186,7 +163,8 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
     if (ProgressIsCancelled(progress)) return false;
     // A root with a next sibling, or rows no link reached, is a tree that shows only part of the file's layers.
     if (next != 0) load.Tell(root);
-    if (!load.told && load.AnyRowUnreached()) load.Tell(root);
+    // Rows no link reached (a sibling link into another folder, a root id naming an inner folder leave them).
+    if (!load.told && AnyOwnedRowUnreached(table, scheme, canvas, load.seen)) load.Tell(root);
     // Only a finished load replaces the tree held; the layers it could not reach are kept through their links.
     m_root = root;
     m_rootNext = next;

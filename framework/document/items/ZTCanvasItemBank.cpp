@@ -208,10 +208,14 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     if (!db.OpenExistingTable(items, kCanvasItemTable)) return false;
     const std::vector<ZTCanvasItemLoader> loaders = KindLoaders();
     ZTElementRowIndexScope index;
-    // A damaged file's chain may come back to a row already read: reading stops there.
+    // A damaged file's chain may come back to a row already read: reading stops there, the link kept as a link
+    // to a row not found is.
     std::set<uint32_t> read;
     for (uint32_t mainId = rootIndex; mainId != 0;) {
-        if (!read.insert(mainId).second) return false;
+        if (!read.insert(mainId).second) {
+            m_unreadItem = mainId;
+            return false;
+        }
         ZTDBTableRow itemRow;
         if (!FindLinkedElementRow(items, itemRow, itemScheme, mainId, self)) {
             m_unreadItem = mainId;

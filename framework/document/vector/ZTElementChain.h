@@ -5,17 +5,29 @@
 // is kept as stored, since the rows it stands for are not read.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 
 namespace Zantor {
 
+class ZTDBTable;
+class ZTElement;
+class ZTElementScheme;
+
+// Whether a row of the scheme's table that the owner's keys select holds a MainId outside `passed`: a row no
+// link of the owner's chain reached, which a reader tells. False for a scheme without owner keys, whose rows
+// cannot be told apart by owner.
+bool AnyOwnedRowUnreached(ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
+                          const std::shared_ptr<ZTElement>& owner, const std::set<uint32_t>& passed);
+
 // read(index, next) returns the element (empty when its row is missing) and stores its "NextIndex" into
 // next; append takes each element read, in chain order. Answers the index at which reading stopped, its row
 // missing or read before (0 when the chain ended at 0), for the owner to tell and to write back after the
-// elements it holds.
+// elements it holds. `passed`, when given, receives every index the chain named.
 template <class Read, class Append>
-uint32_t ReadElementChain(uint32_t head, Read&& read, Append&& append) {
-    std::set<uint32_t> seen;
+uint32_t ReadElementChain(uint32_t head, Read&& read, Append&& append, std::set<uint32_t>* passed = nullptr) {
+    std::set<uint32_t> local;
+    std::set<uint32_t>& seen = passed ? *passed : local;
     for (uint32_t v = head; v != 0;) {
         if (!seen.insert(v).second) return v;
         uint32_t next = 0;

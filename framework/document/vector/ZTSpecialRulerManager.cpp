@@ -129,6 +129,7 @@ void ZTSpecialRulerManager::RemoveAll() {
 }
 
 bool ZTSpecialRulerManager::HasUnreadRulers() const {
+    if (m_unreachedRows) return true;
     for (size_t i = 0; i < kListCount; ++i) {
         if (m_unreadLinks[i] != 0) return true;
         if (Kinds()[i].code != kRulerKindPerspective) continue;
@@ -247,10 +248,13 @@ std::shared_ptr<ZTSpecialRulerManager> ZTSpecialRulerManager::ReadRecord(ZTDB& d
         ZTDBTable rulers;
         if (heads[i] == 0 || !db.OpenExistingTable(rulers, ZTString(Kinds()[i].table))) continue;
         auto rulerScheme = SchemeInFile(owner, ZTString(Kinds()[i].table));
+        std::set<uint32_t> passed;
         manager->m_unreadLinks[i] = ReadElementChain(
             heads[i],
             [&](uint32_t v, uint32_t& next) { return Kinds()[i].read(db, rulers, rulerScheme, owner, v, next); },
-            [&](const RulerPtr& ruler) { manager->m_lists[i].push_back(ruler); });
+            [&](const RulerPtr& ruler) { manager->m_lists[i].push_back(ruler); }, &passed);
+        // The layer's rows of the kind that the chain passed over stay as stored and are told.
+        if (AnyOwnedRowUnreached(rulers, rulerScheme, owner, passed)) manager->m_unreachedRows = true;
     }
     return manager;
 }
