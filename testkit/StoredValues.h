@@ -102,8 +102,7 @@ struct StoredLinkShape {
     int32_t to;
 };
 
-// The first four meet an id the reader has passed (MeetsAPassedRow); the last three pass over rows that no link
-// then reaches.
+// The first four meet an id the reader has passed; the last three pass over rows that no link then reaches.
 inline const std::vector<StoredLinkShape>& StoredLinkShapes() {
     static const std::vector<StoredLinkShape> kShapes = {
         {"a self link", 1, 1},
@@ -115,10 +114,6 @@ inline const std::vector<StoredLinkShape>& StoredLinkShapes() {
         {"an inner row as the first", kShapeHead, 1},
     };
     return kShapes;
-}
-
-inline bool MeetsAPassedRow(const StoredLinkShape& shape) {
-    return shape.to == kShapeOwner || (shape.from >= 0 && shape.to >= 0 && shape.to <= shape.from);
 }
 
 // Damages of a blob cell, with %s for the column: cut, emptied, random bytes.

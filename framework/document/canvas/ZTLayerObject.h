@@ -81,4 +81,11 @@ uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLaye
 std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                                  uint32_t first, uint32_t* unread = nullptr);
 
+class ZTCanvas;
+class ZTLayer;
+// Tells each layer of the tree under root that holds "LayerObject" rows of the canvas its chain did not reach
+// (a second link to an object, an inner object named first), which stay as stored: one pass over the canvas's
+// object rows for the whole open. A layer already told of its objects is not told again.
+void TellUnreachedLayerObjects(ZTDB& db, const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& root);
+
 } // namespace Zantor

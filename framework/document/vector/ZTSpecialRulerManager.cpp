@@ -256,6 +256,15 @@ std::shared_ptr<ZTSpecialRulerManager> ZTSpecialRulerManager::ReadRecord(ZTDB& d
         // The layer's rows of the kind that the chain passed over stay as stored and are told.
         if (AnyOwnedRowUnreached(rulers, rulerScheme, owner, passed)) manager->m_unreachedRows = true;
     }
+    // The perspective rulers of a layer share its vanishing point rows: each chain's are looked for among all.
+    const auto& perspectives = manager->m_lists[SlotOf(kRulerKindPerspective)];
+    ZTDBTable points;
+    const ZTString pointTable(ZTRulerVanishPoint::kTable);
+    if (!perspectives.empty() && db.OpenExistingTable(points, pointTable)) {
+        std::set<uint32_t> named;
+        for (const auto& ruler : perspectives) static_cast<const ZTRulerPerspective&>(*ruler).CollectNamedVanishPoints(named);
+        if (AnyOwnedRowUnreached(points, SchemeInFile(owner, pointTable), owner, named)) manager->m_unreachedRows = true;
+    }
     return manager;
 }
 
