@@ -246,7 +246,8 @@ std::shared_ptr<ZTSpecialRulerManager> ZTSpecialRulerManager::ReadRecord(ZTDB& d
     manager->ReadUnknownParameters(db, table, row, false);
     for (size_t i = 0; i < kListCount; ++i) {
         ZTDBTable rulers;
-        if (heads[i] == 0 || !db.OpenExistingTable(rulers, ZTString(Kinds()[i].table))) continue;
+        // A head of 0 reads no ruler, but the layer's rows of the kind are still looked for.
+        if (!db.OpenExistingTable(rulers, ZTString(Kinds()[i].table))) continue;
         auto rulerScheme = SchemeInFile(owner, ZTString(Kinds()[i].table));
         std::set<uint32_t> passed;
         manager->m_unreadLinks[i] = ReadElementChain(
