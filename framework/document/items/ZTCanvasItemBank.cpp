@@ -202,7 +202,9 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         if (factory.load) m_modelBank = factory.load(db, self, modelIndex, progress);
         if (progress) position = ProgressGetPosition(progress);
     }
-    if (rootIndex == 0) return true;
+    // A model bank that could not follow its chain to the end is a part of the bank not read.
+    const bool modelsRead = !m_modelBank || !m_modelBank->HasUnreadLoaders();
+    if (rootIndex == 0) return modelsRead;
     auto itemScheme = SchemeInFile(self, kCanvasItemTable);
     ZTDBTable items;
     if (!db.OpenExistingTable(items, kCanvasItemTable)) return false;
@@ -245,7 +247,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         if (progress) ProgressSetPosition(progress, ++position);
         mainId = common.next;
     }
-    return !m_unusableItems;
+    return !m_unusableItems && modelsRead;
 }
 
 } // namespace Zantor
