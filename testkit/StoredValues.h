@@ -90,6 +90,32 @@ inline std::vector<const char*> StoredNonWholes() {
     return out;
 }
 
+// The shapes a link gives a chain or a tree when it holds the id of another stored row, which no value table
+// finds: every id in it names a row that is there. In a chain of three rows at least (0, 1, 2), the link of the
+// row at `from` (kShapeHead: the owner's link to the first row) names the row at `to` (kShapeOwner: the owner's
+// own row; kShapeOtherChain: the first row of another chain of the same kind).
+constexpr int32_t kShapeHead = -1, kShapeOwner = -2, kShapeOtherChain = -3;
+
+struct StoredLinkShape {
+    const char* name;
+    int32_t from;
+    int32_t to;
+};
+
+// The first four meet an id the reader has passed; the last three pass over rows that no link then reaches.
+inline const std::vector<StoredLinkShape>& StoredLinkShapes() {
+    static const std::vector<StoredLinkShape> kShapes = {
+        {"a self link", 1, 1},
+        {"a link back to the row before", 1, 0},
+        {"a ring back to the first row", 2, 0},
+        {"a link back to the owner", 1, kShapeOwner},
+        {"a second link to a row", 0, 2},
+        {"a link into another chain", 0, kShapeOtherChain},
+        {"an inner row as the first", kShapeHead, 1},
+    };
+    return kShapes;
+}
+
 // Damages of a blob cell, with %s for the column: cut, emptied, random bytes.
 inline std::vector<const char*> StoredBlobDamages() {
     return {"substr(%s, 1, length(%s) - 3)", "x''", "randomblob(40)"};

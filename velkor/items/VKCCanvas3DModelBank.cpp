@@ -50,12 +50,18 @@ std::shared_ptr<VKCCanvas3DModelBank> LoadCanvas3DModelBank(ZTDB& db, const std:
     const auto scheme = SchemeInFile(bank, kLoaderTable);
     const auto catalog = model->GetCatalogBank();
     ZTElementRowIndexScope index;
-    // A damaged file's chain may come back to a row already read: reading stops there.
+    // A damaged file's chain may come back to a row already read, or name a row not there: reading stops at
+    // that link, which is kept so that the rows beyond stay reachable.
     std::set<uint32_t> read;
-    for (uint32_t next = first; next != 0 && read.insert(next).second;) {
+    for (uint32_t next = first; next != 0;) {
         uint32_t following = 0;
-        if (auto loader = LoadCanvas3DModelLoader(db, loaders, scheme, bank, next, catalog, following))
-            model->m_loaders.push_back(loader);
+        auto loader = read.insert(next).second ? LoadCanvas3DModelLoader(db, loaders, scheme, bank, next, catalog, following)
+                                               : nullptr;
+        if (!loader) {
+            model->m_unreadLoader = next;
+            break;
+        }
+        model->m_loaders.push_back(loader);
         next = following;
         if (progress) ProgressSetPosition(progress, ++position);
     }
@@ -129,7 +135,7 @@ bool VKCCanvas3DModelBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTPr
     bool added = false;
     bool written = GetRow(table, copy, row, added);
     if (written && (added || m_changeCount > 0)) {
-        row.SetValue(kFirstLoaderIndex, ZTDBVariant(m_loaders.empty() ? 0u : m_loaders.front()->GetMainId()));
+        row.SetValue(kFirstLoaderIndex, ZTDBVariant(m_loaders.empty() ? m_unreadLoader : m_loaders.front()->GetMainId()));
         written = WriteUnknownParameters(db, table, row, added);
         if (!m_loaders.empty()) {
             const auto catalog = GetCatalogBank();
@@ -137,7 +143,7 @@ bool VKCCanvas3DModelBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTPr
             db.OpenTable(loaders, kLoaderTable);
             if (auto scheme = SchemeInFile(GetParent(), kLoaderTable)) EnsureDeclaredColumns(db, *scheme);
             for (size_t i = 0; i < m_loaders.size(); ++i) {
-                const uint32_t next = i + 1 < m_loaders.size() ? m_loaders[i + 1]->GetMainId() : 0u;
+                const uint32_t next = i + 1 < m_loaders.size() ? m_loaders[i + 1]->GetMainId() : m_unreadLoader;
                 if (!m_loaders[i]->Write(db, loaders, catalog, copy, next)) written = false;
                 if (progress) ProgressSetPosition(progress, start + int64_t(i) + 1);
             }

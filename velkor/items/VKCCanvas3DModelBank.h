@@ -28,6 +28,7 @@ public:
     // Characters, then 3D objects, then stages, each in the catalog's order: kept models keep their
     // loaders, new ones get new loaders, loaders of removed models are queued for deletion.
     void SyncLoaders() override;
+    bool HasUnreadLoaders() const override { return m_unreadLoader != 0; }
 
     // None, or false, without a catalog bank.
     VKDCatalogCharacterPtr FindCharacter(const VKDUuid& uuid) const;
@@ -58,6 +59,8 @@ private:
 
     std::shared_ptr<VKCCatalogItemBank> m_catalog;
     LoaderList m_loaders;
+    // The stored loader link where the open stopped: written back after the last loader while unread.
+    uint32_t m_unreadLoader = 0;
     std::weak_ptr<VKCCanvas3DModelBank> m_self;
     int32_t m_changeCount = 0;
 };
@@ -65,7 +68,7 @@ private:
 // A new, empty bank of MainId 0 (a new id from the scheme; 0 when the file declares no bank table).
 std::shared_ptr<VKCCanvas3DModelBank> CreateCanvas3DModelBank(const std::shared_ptr<Zantor::ZTCanvasItemBank>& bank);
 // Empty when the table or the row is missing. The loader chain ends at a next index of 0, a missing row
-// or an index already read.
+// or an index already read; either link is kept and told (HasUnreadLoaders).
 std::shared_ptr<VKCCanvas3DModelBank> LoadCanvas3DModelBank(Zantor::ZTDB& db,
                                                             const std::shared_ptr<Zantor::ZTCanvasItemBank>& bank,
                                                             uint32_t mainId,

@@ -146,12 +146,16 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
         auto scheme = SchemeInFile(owner, ModelInfoTableName(kind));
         // The chain is walked by its links, never further than the table has rows: a chain that comes back
         // on itself ends at its first repeat, and at the first row not there. A link past the table's rows
-        // is one to a row not read, kept as stored like a row not found.
+        // is one to a row not read, kept as stored like a row not found; so is the link back, at the end.
         std::set<uint32_t> seen;
         uint32_t current = first;
         const int32_t rows = modelTable.CountRows();
-        for (int32_t i = 0; current != 0 && seen.insert(current).second; ++i) {
+        for (int32_t i = 0; current != 0; ++i) {
             m_readChain.push_back(current);
+            if (!seen.insert(current).second) {
+                m_unreadModels.push_back({models.size(), current});
+                break;
+            }
             uint32_t next = 0;
             auto model = i < rows ? ZT3DModelInfo::ReadRecord(db, modelTable, owner, scheme, current, next, kind)
                                   : nullptr;

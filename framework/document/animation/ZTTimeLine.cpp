@@ -119,10 +119,14 @@ bool ZTTimeLine::Read(ZTDB& db, int32_t level, const std::shared_ptr<ZTLayer>& r
     ZTDBTable tracks;
     auto trackScheme = scheme->GetArray() ? scheme->GetArray()->Find(kTrackTable) : nullptr;
     if (level == kLevelWhole && firstTrack != 0 && trackScheme && db.OpenExistingTable(tracks, kTrackTable)) {
-        // A damaged file's chain may come back to a track already read: reading stops there. A track of a
-        // layer that is gone is left out and the chain goes on; a missing row ends it, its link kept.
+        // A damaged file's chain may come back to a track already read: reading stops there, the link kept as a
+        // missing row's is. A track of a layer that is gone is left out and the chain goes on.
         std::set<uint32_t> read;
-        for (uint32_t id = firstTrack; id != 0 && read.insert(id).second;) {
+        for (uint32_t id = firstTrack; id != 0;) {
+            if (!read.insert(id).second) {
+                m_unreadTrack = id;
+                break;
+            }
             uint32_t next = 0;
             bool missing = false;
             if (auto track = ZTTrack::Load(db, tracks, GetSelf(), trackScheme, id, root, parameter, next, &missing))

@@ -13,7 +13,9 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerLinks.h"
 #include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/canvas/ZTLayerObject.h"
 #include "framework/document/canvas/ZTSelectArea.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTLayerRender.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -370,6 +372,8 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         // kept through that link by the folder that holds it.
         if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr))
             return fail(ZTCanvasOpenFailure::kRootLayer);
+        // The objects are read by the common parameters; without them every object row would seem unreached.
+        if (HasCommonParameterFactory()) TellUnreachedLayerObjects(db, self, manager->GetRoot());
         // The kinds finish the load by walking the tree they just read, so it is in place while they run.
         auto previousManager = std::exchange(m_layerManager, manager);
         if (!ZTProjectParameterManager::BroadcastCompleteCanvasLoad(self, nullptr)) {

@@ -53,8 +53,11 @@ enum class ZTUnreadPart : int32_t {
     // The canvas items' bank: an item link that finds no row, or an item kept unread (told with layer id 0).
     kCanvasItems = 14,
     // Layers of a folder from a link the load could not follow on, told with the folder's id: a row not
-    // found or that cannot be read is kept as stored through the link; a link back to a row read before is cut.
+    // found, one that cannot be read and one read before are each kept as stored through the link.
     kLayers = 15,
+    // The time line's tracks or labels from a chain link the open could not follow, kept as stored (told with
+    // layer id 0).
+    kTimeLine = 16,
 };
 // Why an open or a load left a canvas unopened.
 enum class ZTCanvasOpenFailure : int32_t {

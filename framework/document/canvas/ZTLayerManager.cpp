@@ -7,6 +7,7 @@
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/vector/ZTElementChain.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -25,6 +26,7 @@ struct TreeLoad {
     int32_t width, height;
     std::shared_ptr<ZTProgress> progress;
     std::set<uint32_t> seen;
+    bool told = false;
 
     std::shared_ptr<ZTLayer> LoadOne(uint32_t id, uint32_t& next, uint32_t& firstChild, bool linked = true) {
         if (!seen.insert(id).second) return nullptr;
@@ -36,30 +38,32 @@ struct TreeLoad {
         return layer;
     }
 
+    // The layer keeps the link it could not follow, so that the save writes it back and every open tells alike.
+    void KeepUnread(const std::shared_ptr<ZTLayer>& layer, uint32_t link) {
+        layer->SetUnreadChildLink(link);
+        Tell(layer);
+    }
+    void Tell(const std::shared_ptr<ZTLayer>& layer) {
+        ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kLayers);
+        told = true;
+    }
+
     // The children of one folder along the next-sibling links, each folder's own children first. A link
-    // that reaches no readable row, or one read before, ends the folder's chain there. The folder keeps a
-    // link to a row not read, so that the rows beyond stay as stored; a link back to a row read before
-    // adds nothing and is cut at the next save. False only when cancelled.
+    // that reaches no readable row, or one read before, ends the folder's chain there and is kept as stored.
+    // False only when cancelled.
     bool LoadChildren(const std::shared_ptr<ZTLayer>& folder, uint32_t first, int32_t depth) {
         for (uint32_t index = first; index != 0;) {
             uint32_t next = 0, firstChild = 0;
-            const bool readBefore = seen.count(index) != 0;
             auto child = depth > kMaxLayerDepth ? nullptr : LoadOne(index, next, firstChild);
             if (!child) {
-                if (!readBefore) folder->SetUnreadChildLink(index);
-                ZTCanvas::NoteUnreadPart(folder, ZTUnreadPart::kLayers);
+                KeepUnread(folder, index);
                 return true;
             }
             folder->AppendChildUnchecked(child);
             if (!StepLoadProgress(progress)) return false;
-            if (firstChild != 0 && !child->IsFolder()) {
-                // Layers held by a layer that says it holds none: kept through its link, not shown, and told;
-                // a link back to a row read before adds nothing and is cut at the save.
-                if (!seen.count(firstChild)) child->SetUnreadChildLink(firstChild);
-                ZTCanvas::NoteUnreadPart(child, ZTUnreadPart::kLayers);
-            } else if (firstChild != 0 && !LoadChildren(child, firstChild, depth + 1)) {
-                return false;
-            }
+            // Layers held by a layer that says it holds none: kept through its link, not shown, and told.
+            if (firstChild != 0 && !child->IsFolder()) KeepUnread(child, firstChild);
+            else if (firstChild != 0 && !LoadChildren(child, firstChild, depth + 1)) return false;
             index = next;
         }
         return true;
@@ -137,7 +141,7 @@ void ZTLayerManager::Save(ZTDB& db, bool keep, const std::shared_ptr<ZTProgress>
     if (!m_root) return;
     ZTDBTable table;
     db.OpenTable(table, kLayer);
-    SaveLayerTree(db, table, keep, progress, m_root, 0);
+    SaveLayerTree(db, table, keep, progress, m_root, m_rootNext);
 }
 
 bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t canvasWidth, int32_t canvasHeight,
@@ -148,17 +152,22 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
                       : nullptr;
     ZTDBTable table;
     if (!scheme || !db.OpenExistingTable(table, kLayer)) return false;
-    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, progress, {}};
+    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, progress, {}, false};
     uint32_t next = 0, firstChild = 0;
     auto root = load.LoadOne(rootId, next, firstChild, false);
     // Without its root folder no layer of the file can be reached, and a save would unlink them all; a root
     // that says it is no folder could hold no layer the user adds.
     if (!root || !root->IsFolder()) return false;
     if (!StepLoadProgress(progress)) return false;
-    if (root && firstChild != 0 && !load.LoadChildren(root, firstChild, 1)) return false;
+    if (firstChild != 0 && !load.LoadChildren(root, firstChild, 1)) return false;
     if (ProgressIsCancelled(progress)) return false;
+    // A root with a next sibling, or rows no link reached, is a tree that shows only part of the file's layers.
+    if (next != 0) load.Tell(root);
+    // Rows no link reached (a sibling link into another folder, a root id naming an inner folder leave them).
+    if (!load.told && AnyOwnedRowUnreached(table, scheme, canvas, load.seen)) load.Tell(root);
     // Only a finished load replaces the tree held; the layers it could not reach are kept through their links.
     m_root = root;
+    m_rootNext = next;
     m_current = FindLayer(currentId);
     m_unreadCurrent = m_current ? 0 : currentId;
     RenewUnreadComposites(canvasWidth, canvasHeight, canvas->GetChannelBytes());
@@ -176,7 +185,7 @@ bool ZTLayerManager::LoadRootOnly(ZTDB& db, uint32_t rootId, int32_t canvasWidth
                       : nullptr;
     ZTDBTable table;
     if (!scheme || !db.OpenExistingTable(table, kLayer)) return false;
-    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, nullptr, {}};
+    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, nullptr, {}, false};
     uint32_t next = 0, firstChild = 0;
     m_root = load.LoadOne(rootId, next, firstChild, false);
     return true;

@@ -41,9 +41,9 @@ public:
 
     void Save(ZTDB& db, bool keep, const std::shared_ptr<ZTProgress>& progress);
     // False when the table or the root's row is missing or cannot be read, and when cancelled; the manager
-    // then keeps the tree it had before. A folder whose chain reaches a row that is missing, unreadable or
-    // deeper than kMaxLayerDepth keeps that link; one that leads back to a row read before is cut. Both are
-    // told (kLayers).
+    // then keeps the tree it had before. A folder whose chain reaches a row that is missing, unreadable,
+    // deeper than kMaxLayerDepth or read before keeps that link, and is told (kLayers). The root tells when it
+    // has a next sibling (kept as stored) or when a Layer row of the canvas is reached by no link.
     bool Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t canvasWidth, int32_t canvasHeight,
               const std::shared_ptr<ZTProgress>& progress);
     bool LoadRootOnly(ZTDB& db, uint32_t rootId, int32_t canvasWidth, int32_t canvasHeight);
@@ -61,6 +61,8 @@ private:
     std::shared_ptr<ZTLayer> m_root;
     std::shared_ptr<ZTLayer> m_current;
     uint32_t m_unreadCurrent = 0;
+    // The root row's stored next-sibling link, written back as read.
+    uint32_t m_rootNext = 0;
     std::weak_ptr<ZTCanvas> m_canvas;
 };
 

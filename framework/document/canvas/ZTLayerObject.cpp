@@ -1,10 +1,17 @@
 #include "framework/document/canvas/ZTLayerObject.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/vector/ZTElementChain.h"
 
 namespace Zantor {
 
@@ -174,8 +181,9 @@ uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLaye
     if (objects.empty()) return 0;
     ZTDBTable table;
     db.OpenTable(table, kTable);
-    for (size_t i = 0; i < objects.size(); ++i)
-        objects[i]->Save(db, table, keep, i + 1 < objects.size() ? objects[i + 1]->GetMainId() : unread);
+    WriteElementChain(
+        objects, [&](const std::shared_ptr<ZTLayerObject>& object, uint32_t next) { object->Save(db, table, keep, next); },
+        unread);
     return objects.front()->GetMainId();
 }
 
@@ -186,20 +194,57 @@ std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const
     auto scheme = SchemeOfOwner(owner);
     ZTDBTable table;
     if (first == 0 || !db.OpenExistingTable(table, kTable)) return objects;
-    // Every id is read once: a chain can hold no more objects than the table has rows.
-    std::set<uint32_t> read;
-    for (uint32_t id = first; id != 0;) {
-        if (!read.insert(id).second) break;
-        uint32_t next = 0;
-        auto object = ZTLayerObject::Open(db, table, scheme, id, owner, next);
-        if (!object) {
-            if (unread) *unread = id;
-            break;
-        }
-        objects.push_back(object);
-        id = next;
-    }
+    const uint32_t stopped = ReadElementChain(
+        first, [&](uint32_t id, uint32_t& next) { return ZTLayerObject::Open(db, table, scheme, id, owner, next); },
+        [&](const std::shared_ptr<ZTLayerObject>& object) { objects.push_back(object); });
+    if (unread) *unread = stopped;
     return objects;
+}
+
+void TellUnreachedLayerObjects(ZTDB& db, const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& root) {
+    static const ZTString kMainId("MainId"), kLayerId("LayerId");
+    auto array = canvas && canvas->GetScheme() ? canvas->GetScheme()->GetArray() : nullptr;
+    auto scheme = array ? array->Find(kTable) : nullptr;
+    ZTDBTable table;
+    if (!root || !scheme || !(scheme->GetOwnerKeyBits() & kOwnerCanvas) || !db.OpenExistingTable(table, kTable)) return;
+    // Per layer of the tree, the objects its chain named: those read and the link it stopped at.
+    std::map<uint32_t, std::pair<std::shared_ptr<ZTLayer>, std::set<uint32_t>>> named;
+    ZTLayerIterator it(root);
+    for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) {
+        auto& [held, ids] = named[layer->GetMainId()];
+        held = layer;
+        if (auto list = GetLayerObjectList(layer))
+            for (const auto& object : *list)
+                if (object) ids.insert(object->GetMainId());
+        ids.insert(layer->GetUIntOrZero(LayerParam::kLayerObjectUnreadLink));
+    }
+    ZTElementOwnerIds keys;
+    canvas->ComputeKeys(keys);
+    table.ClearConditions();
+    AddOwnerKeyConditions(table, kOwnerCanvas, keys);
+    ZTDBTableRow row;
+    table.AttachRow(row, kDBNoRow);
+    uint32_t id = kDBDamagedLink, layerId = kDBDamagedLink;
+    row.GetValue(kMainId, ZTDBRecvVariant::Link(&id));
+    row.GetValue(kLayerId, ZTDBRecvVariant::Link(&layerId));
+    std::set<uint32_t> unreached;
+    table.ReadEachRow(row, [&] {
+        // A row of a layer the tree does not show is that layer's, told with it.
+        const auto found = row.GetReadResult(kLayerId) == 1 ? named.find(layerId) : named.end();
+        if (found != named.end() && (row.GetReadResult(kMainId) != 1 || found->second.second.count(id) == 0))
+            unreached.insert(layerId);
+        id = layerId = kDBDamagedLink;
+        return true;
+    });
+    row.ClearRequests();
+    table.ClearConditions();
+    const auto& told = canvas->GetUnreadParts();
+    for (uint32_t layer : unreached) {
+        const bool already = std::any_of(told.begin(), told.end(), [&](const SUnreadLayerPart& p) {
+            return p.layerId == layer && p.part == ZTUnreadPart::kLayerObjects;
+        });
+        if (!already) ZTCanvas::NoteUnreadPart(named[layer].first, ZTUnreadPart::kLayerObjects);
+    }
 }
 
 } // namespace Zantor

@@ -76,10 +76,16 @@ private:
 // (0 for none).
 uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLayerObject>>& objects, bool keep,
                               uint32_t unread = 0);
-// The owner's chain from first. It ends at 0 or a missing row (its id in *unread, 0 otherwise), and in a damaged
-// file at a MainId already read (a chain of distinct MainIds holds no more objects than the table has rows); the
-// objects read until then stay.
+// The owner's chain from first. It ends at 0, or at a missing row or a MainId already read (that link in *unread,
+// 0 otherwise, for the owner to tell and write back); the objects read until then stay.
 std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                                  uint32_t first, uint32_t* unread = nullptr);
+
+class ZTCanvas;
+class ZTLayer;
+// Tells each layer of the tree under root that holds "LayerObject" rows of the canvas its chain did not reach
+// (a second link to an object, an inner object named first), which stay as stored: one pass over the canvas's
+// object rows for the whole open. A layer already told of its objects is not told again.
+void TellUnreachedLayerObjects(ZTDB& db, const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& root);
 
 } // namespace Zantor

@@ -21,6 +21,8 @@ public:
     virtual bool Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgress>& progress) = 0;
     // Exactly one loader per model the bank holds.
     virtual void SyncLoaders() = 0;
+    // The open stopped at a loader link it could not follow (a missing row, one read before), kept as stored.
+    virtual bool HasUnreadLoaders() const { return false; }
 };
 
 // The two tables of a model bank.

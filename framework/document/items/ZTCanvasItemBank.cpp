@@ -202,16 +202,22 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         if (factory.load) m_modelBank = factory.load(db, self, modelIndex, progress);
         if (progress) position = ProgressGetPosition(progress);
     }
-    if (rootIndex == 0) return true;
+    // A model bank that could not follow its chain to the end is a part of the bank not read.
+    const bool modelsRead = !m_modelBank || !m_modelBank->HasUnreadLoaders();
+    if (rootIndex == 0) return modelsRead;
     auto itemScheme = SchemeInFile(self, kCanvasItemTable);
     ZTDBTable items;
     if (!db.OpenExistingTable(items, kCanvasItemTable)) return false;
     const std::vector<ZTCanvasItemLoader> loaders = KindLoaders();
     ZTElementRowIndexScope index;
-    // A damaged file's chain may come back to a row already read: reading stops there.
+    // A damaged file's chain may come back to a row already read: reading stops there, the link kept as a link
+    // to a row not found is.
     std::set<uint32_t> read;
     for (uint32_t mainId = rootIndex; mainId != 0;) {
-        if (!read.insert(mainId).second) return false;
+        if (!read.insert(mainId).second) {
+            m_unreadItem = mainId;
+            return false;
+        }
         ZTDBTableRow itemRow;
         if (!FindLinkedElementRow(items, itemRow, itemScheme, mainId, self)) {
             m_unreadItem = mainId;
@@ -241,7 +247,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         if (progress) ProgressSetPosition(progress, ++position);
         mainId = common.next;
     }
-    return !m_unusableItems;
+    return !m_unusableItems && modelsRead;
 }
 
 } // namespace Zantor

@@ -41,8 +41,11 @@ void ReadMaterialTimeLine(const std::shared_ptr<ZTMaterial>& material, ZTDB& db,
                                                                canvas ? canvas->GetHeightInPixels() : 0,
                                                                canvas ? canvas->GetResolution() : 0.0, nullptr);
     uint32_t nextTimeLine = 0, nextScenario = 0;
-    if (auto timeLine = ZTTimeLine::Load(material, db, id, ZTTimeLine::kLevelWhole, root, size, nextTimeLine, nextScenario))
-        material->SetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
+    auto timeLine = ZTTimeLine::Load(material, db, id, ZTTimeLine::kLevelWhole, root, size, nextTimeLine, nextScenario);
+    if (!timeLine) return;
+    material->SetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
+    // The links it could not follow are kept for the save; the open tells of the tracks or labels behind them.
+    if (timeLine->HasUnreadLinks()) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kTimeLine);
 }
 
 } // namespace

@@ -209,6 +209,25 @@ TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
     EXPECT_TRUE(opened.Bank().GetItems().empty());
 }
 
+// A chain that comes back to an item read before keeps that link through a save of every item: every open
+// stops at it alike, none gains the items it passes over or loses the link.
+TEST_F(CanvasItemBankTest, AChainThatComesBackKeepsItsLinkThroughASave) {
+    const auto items = WriteMovies(file);
+    Ask("UPDATE CanvasItem SET ItemNextItemMainIndex = " + Id(items[0]) + " WHERE MainId = " + Id(items[2]) + ";\n");
+    const std::string kLinks = "SELECT count(*) FROM CanvasItem WHERE ItemNextItemMainIndex != 0;\n";
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenedDocument opened(file);
+        EXPECT_FALSE(opened.read) << "the open tells of the link it stopped at";
+        EXPECT_EQ(opened.Bank().GetItems().size(), 3u);
+        opened.Bank().NotifyChanged();
+        for (const auto& item : opened.Bank().GetItems()) item.second->NotifyChanged();
+        opened.Save();
+        opened.db.Close();
+        EXPECT_EQ(Ask(kLinks), "3\n") << "the link back is written again";
+    }
+}
+
 // An item link that finds no row (its row's keys or the link damaged with the sqlite3 tool, or its id also held
 // by another, different row) is kept: the bank,
 // changed and saved, writes it back after the items it read, and every other row as the undamaged save does.

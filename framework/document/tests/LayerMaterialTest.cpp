@@ -50,6 +50,16 @@ protected:
         ProjectTest::TearDown();
     }
     std::string Ask(const std::string& sql) { return Sqlite3(file.host, sql); }
+    // What the whole open of the file tells: "layer:part;" for each part told.
+    std::string ToldParts() {
+        auto full = OpenMaterial(file.path, 3);
+        auto canvas = GetLayerMaterialCanvas(full);
+        if (!canvas) return std::string("no canvas");
+        std::string parts;
+        for (const auto& p : canvas->GetUnreadParts())
+            parts += std::to_string(p.layerId) + ":" + std::to_string(int32_t(p.part)) + ";";
+        return parts;
+    }
 
     // A 120 x 80 canvas: folder "group" holding "inner", then "top"; fit 1, root-folder switch 1.
     std::shared_ptr<ZTMaterial> MakeMaterial() {
@@ -149,29 +159,48 @@ TEST_F(LayerMaterialTest, AnItemBankReadInPartIsToldByTheOpenedCanvas) {
     MakeMaterial()->Save();
     const std::string pristine = file.host + ".pristine";
     std::filesystem::copy_file(file.host, pristine);
-    const auto told = [&] {
-        auto full = OpenMaterial(file.path, 3);
-        auto canvas = GetLayerMaterialCanvas(full);
-        if (!canvas) return std::string("no canvas");
-        std::string parts;
-        for (const auto& p : canvas->GetUnreadParts())
-            parts += std::to_string(p.layerId) + ":" + std::to_string(int32_t(p.part)) + ";";
-        return parts;
-    };
-    EXPECT_EQ(told(), "");
+    EXPECT_EQ(ToldParts(), "");
     const std::string kItems = "0:" + std::to_string(int32_t(ZTUnreadPart::kCanvasItems)) + ";";
     for (const char* value : testkit::StoredLinkDamages()) {
         SCOPED_TRACE(value);
         std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
         Ask(std::string("UPDATE CanvasItemBank SET BankRootItemMainIndex = ") + value + ";\n");
-        EXPECT_EQ(told(), kItems) << "the bank's first item link";
+        EXPECT_EQ(ToldParts(), kItems) << "the bank's first item link";
     }
     for (const char* value : testkit::StoredNonIntegers()) {
         if (std::string(value) == "NULL") continue;  // a material without a bank
         SCOPED_TRACE(value);
         std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
         Ask(std::string("UPDATE Material SET ItemBank = ") + value + ";\n");
-        EXPECT_EQ(told(), kItems) << "the material's link to its bank";
+        EXPECT_EQ(ToldParts(), kItems) << "the material's link to its bank";
+    }
+}
+
+// A time line whose label chain the open could not follow (a link back to a label read, a link to no row) is
+// told by the opened canvas; the undamaged one tells nothing.
+TEST_F(LayerMaterialTest, ATimeLineReadInPartIsToldByTheOpenedCanvas) {
+    auto material = MakeMaterial();
+    auto timeLine = ZTTimeLine::Create(material);
+    timeLine->SetStorageLevel(ZTTimeLine::kLevelWhole);
+    for (const char* name : {"a", "b"}) {
+        auto label = ZTTimeLineLabel::Create(timeLine);
+        label->SetName(S(name));
+        timeLine->GetLabels().push_back(label);
+    }
+    material->SetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
+    material->Save();
+    material.reset();
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine);
+    EXPECT_EQ(ToldParts(), "");
+    const std::string kTimeLine = "0:" + std::to_string(int32_t(ZTUnreadPart::kTimeLine)) + ";";
+    for (const char* damage : {"UPDATE TimeLineLabel SET LabelNextIndex = (SELECT MainId FROM TimeLineLabel WHERE "
+                               "LabelName = 'a') WHERE LabelName = 'b';\n",
+                               "UPDATE TimeLineLabel SET LabelNextIndex = 999999 WHERE LabelName = 'a';\n"}) {
+        SCOPED_TRACE(damage);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(damage);
+        EXPECT_EQ(ToldParts(), kTimeLine);
     }
 }
 

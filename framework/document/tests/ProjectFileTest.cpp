@@ -257,20 +257,36 @@ TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
         // The layer whose chain stopped, the stored link that stopped it, and the rows not reached.
         int32_t teller;
         std::string link;
-        const char* unreached;
-        // A link back to a layer read: cut at the save (nothing is told again), never kept.
-        bool cut;
+        std::string unreached;
     } cases[] = {
         {"a sibling link back", "UPDATE Layer SET LayerNextIndex = " + Id(2) + " WHERE LayerName = 'B';\n",
-         "F(A B) C", 1, "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'B';\n", "0", true},
+         "F(A B) C", 1, "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'B';\n", "0"},
         {"a child link up", "UPDATE Layer SET LayerFirstChildIndex = " + Id(1) + " WHERE LayerName = 'A';\n",
-         "F(A B) C", 2, "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'A';\n", "0", true},
+         "F(A B) C", 2, "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'A';\n", "0"},
         {"a missing child row", "DELETE FROM Layer WHERE LayerName = 'B';\n", "F(A) C", 1,
-         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'A';\n", "0", false},
+         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'A';\n", "0"},
         {"a link to no row", "UPDATE Layer SET LayerNextIndex = 999999 WHERE LayerName = 'F';\n", "F(A B)", 0,
-         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName = 'C'", false},
+         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName = 'C'"},
         {"a child id changed", "UPDATE Layer SET MainId = 999999 WHERE LayerName = 'A';\n", "F C", 1,
-         "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName IN ('A', 'B')", false},
+         "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName IN ('A', 'B')"},
+        {"a sibling link to itself", "UPDATE Layer SET LayerNextIndex = " + Id(3) + " WHERE LayerName = 'B';\n",
+         "F(A B) C", 1, "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'B';\n", "0"},
+        {"a folder's child link to itself", "UPDATE Layer SET LayerFirstChildIndex = " + Id(1) + " WHERE LayerName = 'F';\n",
+         "F C", 1, "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName IN ('A', 'B')"},
+        {"a folder's child link to the root", "UPDATE Layer SET LayerFirstChildIndex = " + Id(0) +
+         " WHERE LayerName = 'F';\n", "F C", 1, "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'F';\n",
+         "LayerName IN ('A', 'B')"},
+        {"the root's child link to itself", "UPDATE Layer SET LayerFirstChildIndex = " + Id(0) + " WHERE MainId = " +
+         Id(0) + ";\n", "", 0, "SELECT LayerFirstChildIndex FROM Layer WHERE MainId = " + Id(0) + ";\n",
+         "LayerName IN ('F', 'A', 'B', 'C')"},
+        // The folder's own next link is the second link to C: the stored one stays F's.
+        {"a second link to a row", "UPDATE Layer SET LayerNextIndex = " + Id(4) + " WHERE LayerName = 'B';\n",
+         "F(A B C)", 0, "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'F';\n", "0"},
+        {"a sibling link into another folder", "UPDATE Layer SET LayerFirstChildIndex = " + Id(2) + " WHERE MainId = " +
+         Id(0) + ";\n", "A B", 0, "SELECT LayerFirstChildIndex FROM Layer WHERE MainId = " + Id(0) + ";\n",
+         "LayerName IN ('F', 'C')"},
+        {"a root that is an inner folder", "UPDATE Canvas SET CanvasRootFolder = " + Id(1) + ";\n", "A B", 1,
+         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName = 'C' OR MainId = " + Id(0)},
     };
     const std::string pristine = testkit::CurrentPrefix() + "/pristine.clip";
     std::filesystem::copy_file(file.host, pristine);
@@ -285,21 +301,22 @@ TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
             // What the last round's save wrote, read once its file is closed.
             if (round > 0) {
                 EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
+                // A layer added after the last one moves the kept link onto itself.
                 if (round == 1) {
-                    EXPECT_EQ(Ask(c.link), c.cut ? "0\n" : link) << "the link the open could not follow is kept";
+                    EXPECT_EQ(Ask(c.link), link) << "the link the open could not follow is kept";
                 }
                 EXPECT_EQ(Ask(rows), unreached) << "the rows not reached are kept, round " << round;
             }
             OpenedProject opened(file, 3);
             ASSERT_TRUE(opened.canvas) << "round " << round;
             auto root = opened.canvas->GetLayerManager()->GetRoot();
-            EXPECT_EQ(TreeText(root), std::string(c.tree) + (round == 2 ? " D" : "")) << "round " << round;
+            const std::string tree = c.tree;
+            EXPECT_EQ(TreeText(root), round < 2 ? tree : tree.empty() ? "D" : tree + " D") << "round " << round;
             const auto& told = opened.canvas->GetUnreadParts();
-            ASSERT_EQ(told.size(), c.cut && round > 0 ? 0u : 1u) << "round " << round;
-            if (!told.empty()) {
-                EXPECT_EQ(told[0].part, ZTUnreadPart::kLayers);
-                EXPECT_EQ(told[0].layerId, ids[size_t(c.teller)]);
-            }
+            EXPECT_EQ(told.size(), 1u) << "every open tells, round " << round;
+            if (told.size() != 1) break;
+            EXPECT_EQ(told[0].part, ZTUnreadPart::kLayers);
+            EXPECT_EQ(told[0].layerId, ids[size_t(c.teller)]);
             if (round == 2) break;
             ZTLayerIterator it = opened.canvas->GetLayerManager()->GetLayerIterator();
             for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) layer->NotifyChanged();

@@ -282,7 +282,8 @@ TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
     const std::string a = "A10:0.000000-10.000000,10.000000-25.000000,;", all = a + "B11:;C12:;";
     const std::string two = "labels 2";
     // A row given the id of another, different row of its chain: the link to that id names neither.
-    const std::string secondTrack = Id(w.tracks[1]), firstLabel = Id(w.labels[0]);
+    const std::string secondTrack = Id(w.tracks[1]), firstLabel = Id(w.labels[0]), firstTrack = Id(w.tracks[0]),
+                      secondLabel = Id(w.labels[1]);
     const auto keys = dbtest::DamagedKeys();
     // Time lines of writers before the labels hold NULL for no label.
     std::vector<const char*> labelLinks;
@@ -302,6 +303,15 @@ TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
                                           all + "labels 0"},
                                          {"TimeLine", "LabelFirstIndex", Id(w.timeLine), labelLinks, all + "labels 0",
                                           true},
+                                         // Links back to a row read: a ring, a self link.
+                                         {"Track", "TrackNextIndex", Id(w.tracks[2]), {firstTrack.c_str()}, all + two,
+                                          true},
+                                         {"Track", "TrackNextIndex", Id(w.tracks[1]), {secondTrack.c_str()},
+                                          a + "B11:;" + two, true},
+                                         {"TimeLineLabel", "LabelNextIndex", Id(w.labels[1]), {firstLabel.c_str()},
+                                          all + two, true},
+                                         {"TimeLineLabel", "LabelNextIndex", Id(w.labels[0]), {firstLabel.c_str()},
+                                          all + "labels 1", true},
                                      },
                                      saveChanged);
     // A track the user takes out is saved without it, the kept link after the last one that stays.

@@ -109,6 +109,12 @@ void ZTRulerPerspective::WriteSubElements(ZTDB& db, bool keep) {
         m_unreadVanish);
 }
 
+void ZTRulerPerspective::CollectNamedVanishPoints(std::set<uint32_t>& ids) const {
+    for (const auto& point : vanishPoints)
+        if (point) ids.insert(point->GetMainId());
+    ids.insert(m_unreadVanish);
+}
+
 void ZTRulerPerspective::QueueReads(ZTDBTableRow& row) {
     m_readType = 0;
     m_readFirstVanish = 0;

@@ -4,6 +4,7 @@
 // the manager's "FirstPerspective".
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/document/vector/ZTRulerVanishPoint.h"
@@ -33,6 +34,8 @@ public:
     void MarkRemoved() override;
     void UnmarkRemoved() override;
     bool HasUnreadVanishPoints() const { return m_unreadVanish != 0; }
+    // The vanishing points' ids the stored chain named: those read and the link it stopped at.
+    void CollectNamedVanishPoints(std::set<uint32_t>& ids) const;
 
     std::vector<std::shared_ptr<ZTRulerVanishPoint>> vanishPoints;
     uint32_t flag = 0;

@@ -129,6 +129,7 @@ void ZTSpecialRulerManager::RemoveAll() {
 }
 
 bool ZTSpecialRulerManager::HasUnreadRulers() const {
+    if (m_unreachedRows) return true;
     for (size_t i = 0; i < kListCount; ++i) {
         if (m_unreadLinks[i] != 0) return true;
         if (Kinds()[i].code != kRulerKindPerspective) continue;
@@ -245,12 +246,25 @@ std::shared_ptr<ZTSpecialRulerManager> ZTSpecialRulerManager::ReadRecord(ZTDB& d
     manager->ReadUnknownParameters(db, table, row, false);
     for (size_t i = 0; i < kListCount; ++i) {
         ZTDBTable rulers;
-        if (heads[i] == 0 || !db.OpenExistingTable(rulers, ZTString(Kinds()[i].table))) continue;
+        // A head of 0 reads no ruler, but the layer's rows of the kind are still looked for.
+        if (!db.OpenExistingTable(rulers, ZTString(Kinds()[i].table))) continue;
         auto rulerScheme = SchemeInFile(owner, ZTString(Kinds()[i].table));
+        std::set<uint32_t> passed;
         manager->m_unreadLinks[i] = ReadElementChain(
             heads[i],
             [&](uint32_t v, uint32_t& next) { return Kinds()[i].read(db, rulers, rulerScheme, owner, v, next); },
-            [&](const RulerPtr& ruler) { manager->m_lists[i].push_back(ruler); });
+            [&](const RulerPtr& ruler) { manager->m_lists[i].push_back(ruler); }, &passed);
+        // The layer's rows of the kind that the chain passed over stay as stored and are told.
+        if (AnyOwnedRowUnreached(rulers, rulerScheme, owner, passed)) manager->m_unreachedRows = true;
+    }
+    // The perspective rulers of a layer share its vanishing point rows: each chain's are looked for among all.
+    const auto& perspectives = manager->m_lists[SlotOf(kRulerKindPerspective)];
+    ZTDBTable points;
+    const ZTString pointTable(ZTRulerVanishPoint::kTable);
+    if (!perspectives.empty() && db.OpenExistingTable(points, pointTable)) {
+        std::set<uint32_t> named;
+        for (const auto& ruler : perspectives) static_cast<const ZTRulerPerspective&>(*ruler).CollectNamedVanishPoints(named);
+        if (AnyOwnedRowUnreached(points, SchemeInFile(owner, pointTable), owner, named)) manager->m_unreachedRows = true;
     }
     return manager;
 }

@@ -73,7 +73,8 @@ public:
     // Appends a ruler to its kind's list (rulers made by the layer's tools or by tests).
     void Append(int32_t kind, const std::shared_ptr<ZTSpecialRuler>& ruler);
 
-    // A list whose chain, or a perspective ruler whose vanishing points, the open could not read to the end.
+    // A list whose chain, or a perspective ruler whose vanishing points, the open could not read to the end, or
+    // a row of a list's table that its chain did not reach.
     bool HasUnreadRulers() const;
 
     // Every ruler's rows, then the manager's own.
@@ -91,6 +92,8 @@ private:
     std::array<std::vector<std::shared_ptr<ZTSpecialRuler>>, kListCount> m_lists;
     // Per list, the stored ruler id where its chain found no row: written back while unread.
     std::array<uint32_t, kListCount> m_unreadLinks{};
+    // The open found rows of the layer in a list's table that no link of the list reached.
+    bool m_unreachedRows = false;
 };
 
 } // namespace Zantor

@@ -377,7 +377,7 @@ constexpr size_t kNoRun = SIZE_MAX;
 
 // The best chain found so far that ends at a place: the most runs, then the fewest units covered (a damaged
 // run mostly reaches over others), then the one that ends at an earlier run (a run stored first holds its
-// place).
+// place). `last` is the run's position among the places offered.
 struct ChainEnd {
     int64_t count = 0, covered = 0;
     size_t last = kNoRun;
@@ -389,29 +389,31 @@ struct ChainEnd {
 };
 
 // The places of the best chain in `places` (ascending) where each run starts at or after the end of the one
-// before. The best chain ending at or before each end is kept in a tree of prefix maxima over the ends.
+// before. The best chain ending at or before each end is kept in a tree of prefix maxima over the ends. Its
+// work and memory follow the places only: the check calls it once for each gap between the runs it keeps.
 std::vector<size_t> LongestApartChain(const std::vector<SRange>& runs, const std::vector<size_t>& places) {
     std::vector<int64_t> ends;
     for (size_t i : places) ends.push_back(int64_t(runs[i].start) + runs[i].length);
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     std::vector<ChainEnd> tree(ends.size() + 1);
-    std::vector<size_t> before(runs.size(), kNoRun);
+    std::vector<size_t> before(places.size(), kNoRun);
     ChainEnd best;
-    for (size_t i : places) {
+    for (size_t p = 0; p < places.size(); ++p) {
+        const size_t i = places[p];
         const int64_t start = runs[i].start, end = start + runs[i].length;
         ChainEnd prefix;
         for (size_t k = size_t(std::upper_bound(ends.begin(), ends.end(), start) - ends.begin()); k > 0; k &= k - 1)
             if (tree[k].IsBetterThan(prefix)) prefix = tree[k];
-        const ChainEnd mine{prefix.count + 1, prefix.covered + runs[i].length, i};
-        before[i] = prefix.last;
+        const ChainEnd mine{prefix.count + 1, prefix.covered + runs[i].length, p};
+        before[p] = prefix.last;
         for (size_t k = size_t(std::lower_bound(ends.begin(), ends.end(), end) - ends.begin()) + 1; k < tree.size();
              k += k & (~k + 1))
             if (mine.IsBetterThan(tree[k])) tree[k] = mine;
         if (mine.IsBetterThan(best)) best = mine;
     }
     std::vector<size_t> chain;
-    for (size_t at = best.last; at != kNoRun; at = before[at]) chain.push_back(at);
+    for (size_t at = best.last; at != kNoRun; at = before[at]) chain.push_back(places[at]);
     std::reverse(chain.begin(), chain.end());
     return chain;
 }

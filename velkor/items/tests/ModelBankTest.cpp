@@ -145,7 +145,7 @@ TEST_F(ModelBankTest, AnUnchangedBankWritesNoRowsButAdvancesProgress) {
     auto progress = ZTProgress::Create(0, false);
     {
         OpenedDocument opened(file);
-        ASSERT_TRUE(opened.read);
+        EXPECT_FALSE(opened.read) << "the open tells of the link it could not follow";
         auto model = ModelBank(opened.Bank());
         ASSERT_TRUE(model);
         ProgressSetPosition(progress, 10);
@@ -347,11 +347,43 @@ TEST_F(ModelBankTest, ALoaderChainThatComesBackStopsAtTheRowAlreadyRead) {
         std::to_string(ids[2]) + ";\n");
     auto progress = ZTProgress::Create(0, false);
     OpenedDocument opened(file, true, progress);
-    ASSERT_TRUE(opened.read);
+    EXPECT_FALSE(opened.read) << "the open tells of the link back";
     auto model = ModelBank(opened.Bank());
     ASSERT_TRUE(model);
     EXPECT_EQ(model->GetLoaders().size(), 3u);
     EXPECT_EQ(ProgressGetPosition(progress), 4);
+}
+
+// A loader link back to a row read before, or to a row not there, hides the loaders after it: every open tells,
+// and a save of the changed bank writes the link back, so the rows beyond stay reachable.
+TEST_F(ModelBankTest, ALoaderLinkThatCannotBeFollowedIsToldAndKeptThroughASave) {
+    std::vector<uint32_t> ids;
+    SaveThree(file, content, ids);
+    const std::string pristine = Ask("SELECT quote(ModelData) FROM Canvas3DModelLoader ORDER BY MainId;\n");
+    for (const std::string& link : {std::to_string(ids[0]), std::to_string(ids[1]), std::string("999999")}) {
+        SCOPED_TRACE(link);
+        Ask("UPDATE Canvas3DModelLoader SET NextIndex = " + link + " WHERE MainId = " + std::to_string(ids[1]) + ";\n");
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            OpenedDocument opened(file);
+            EXPECT_FALSE(opened.read) << "the open tells of the loaders it did not reach";
+            auto model = ModelBank(opened.Bank());
+            ASSERT_TRUE(model);
+            EXPECT_EQ(model->GetLoaders().size(), 2u);
+            // A change of the bank's own makes it write its row and its chain.
+            EXPECT_TRUE(model->RemoveRoom(VKDUuid()));
+            opened.Bank().SyncModelLoaders();
+            opened.Bank().NotifyChanged();
+            opened.Save();
+            opened.db.Close();
+            EXPECT_EQ(Ask("SELECT NextIndex FROM Canvas3DModelLoader WHERE MainId = " + std::to_string(ids[1]) + ";\n"),
+                      link + "\n");
+            EXPECT_EQ(Ask("SELECT quote(ModelData) FROM Canvas3DModelLoader ORDER BY MainId;\n"), pristine)
+                << "every loader row stays";
+        }
+        Ask("UPDATE Canvas3DModelLoader SET NextIndex = " + std::to_string(ids[2]) + " WHERE MainId = " +
+            std::to_string(ids[1]) + ";\n");
+    }
 }
 
 TEST_F(ModelBankTest, MissingTablesAndRows) {
