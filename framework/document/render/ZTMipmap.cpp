@@ -90,10 +90,10 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
         mipmap->m_levels.push_back(level);
         index = next;
     }
-    if (int32_t(mipmap->m_levels.size()) < std::min(count, kMaxLevels)) {
-        mipmap->m_storedChainCut = 1;
-        mipmap->m_storedLevelCount = int32_t(mipmap->m_levels.size());
-    }
+    // Levels added later for drawing are a cache: until the chain is rebuilt, a save writes it as it was read
+    // (also when a damaged link ended it before its count).
+    mipmap->m_writesStoredChain = 1;
+    mipmap->m_storedLevelCount = int32_t(mipmap->m_levels.size());
     return mipmap;
 }
 
@@ -111,8 +111,7 @@ void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
     ZTAutoCriticalSection hold(m_lock);
     ZTChunkStoreSelectorSaver saver;
     ZTDBTable infoTable;
-    // A cut chain's levels added for drawing are not written: the stored chain stays as it was.
-    const size_t written = m_storedChainCut ? std::min(m_levels.size(), size_t(m_storedLevelCount)) : m_levels.size();
+    const size_t written = m_writesStoredChain ? std::min(m_levels.size(), size_t(m_storedLevelCount)) : m_levels.size();
     if (m_levelsChanged == 0 && IsRowCurrent()) {
         for (size_t i = 0; i < written; ++i) {
             SetChunkStoreSelector(i == 0 ? 0 : 1);
@@ -208,7 +207,7 @@ void ZTMipmap::ResetToBase(const std::shared_ptr<ZTVOffscreen>& image) {
     if (image) image->UnmarkRemoved();
     m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), 100.0, image));
     m_levelsChanged = 1;
-    m_storedChainCut = 0;
+    m_writesStoredChain = 0;
 }
 
 void ZTMipmap::DiscardReducedLevels() {
@@ -277,7 +276,7 @@ void ZTMipmap::BuildReducedLevels(int32_t width, int32_t height, bool quarter, b
         m_levelsChanged = 1;
     }
     // Rebuilt, the chain is written anew.
-    if (m_levelsChanged) m_storedChainCut = 0;
+    if (m_levelsChanged) m_writesStoredChain = 0;
 }
 
 void ZTMipmap::AddLevelsUpTo(int32_t last) {
@@ -290,7 +289,7 @@ void ZTMipmap::AddLevelsUpTo(int32_t last) {
         auto image = MakeHalfImage(finer, scale, false);
         if (!image) break;
         m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), scale, image));
-        if (!m_storedChainCut) m_levelsChanged = 1;
+        if (!m_writesStoredChain) m_levelsChanged = 1;
     }
 }
 

@@ -66,8 +66,8 @@ public:
     void BuildLevels(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, false, fill); }
     void BuildLevelsToQuarter(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, true, fill); }
     // Adds the reduced levels up to `last` that are missing, as far as the picture halves; each comes stale,
-    // to be reduced from level 0 where it is drawn. A mipmap whose stored chain ended before its count (a
-    // damaged link) gets them for drawing only: its chain is written as stored.
+    // to be reduced from level 0 where it is drawn. A mipmap read from a file gets them for drawing only: until it
+    // is rebuilt its chain is written as stored (a base alone, or cut by a damaged link).
     void AddLevelsUpTo(int32_t last);
     // The levels BuildLevelsToQuarter keeps of a picture of this size.
     static int32_t QuarterLevelCount(int32_t width, int32_t height) { return width >= 4 && height >= 4 ? 3 : 1; }
@@ -104,8 +104,8 @@ private:
 
     std::weak_ptr<ZTMipmap> m_self;
     int32_t m_levelsChanged = 0;
-    // Read from a chain that ended before its count, and how many levels it gave.
-    int32_t m_storedChainCut = 0;
+    // Read from a file and not rebuilt since: a save writes the levels read, not those added for drawing.
+    int32_t m_writesStoredChain = 0;
     int32_t m_storedLevelCount = 0;
     SPreviewColorRecord m_colorType;
     std::vector<std::shared_ptr<ZTMipmapInfo>> m_levels;
