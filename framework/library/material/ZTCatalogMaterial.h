@@ -93,8 +93,10 @@ public:
 
     // Updates written back into the package's catalog; failures leave the catalog as it was.
     void SetName(const ZTString& name);
-    void AddFolderTag(const ZTString& title);
-    void RemoveFolderTag(const ZTString& title);
+    // True when the package holds the change (or already did); false, the folders kept as they were, when
+    // the package could not be written.
+    bool AddFolderTag(const ZTString& title);
+    bool RemoveFolderTag(const ZTString& title);
     void UpdateFromCatalogInfo(ZTCatalogData& data, SCatalogInfo& info);
     // The package's files to the recycle bin; never for a catalog member.
     void RemovePackage();
@@ -141,7 +143,7 @@ private:
     // Opens the catalog for the whole package, reads the facts of the member, lets change edit them and
     // writes and saves them when it answers true.
     template <class Change>
-    void WriteBack(Change change);
+    bool WriteBack(Change change);
 
     ZTCriticalSection m_lock;
     ZTString m_folder;

@@ -22,11 +22,13 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/db/ZTDBSQLite.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/lists/ZTMaterialFeatureController.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
@@ -141,6 +143,28 @@ protected:
         return out;
     }
     std::string Sql(const std::string& query) { return testkit::Sqlite3(catalog, query + "\n"); }
+    // The tree's request to move a folder below parent, at its end.
+    void RequestMove(const std::shared_ptr<SFolderTagTreeItem>& moved, const std::shared_ptr<SFolderTagTreeItem>& parent) {
+        ZTEvent event;
+        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
+        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(parent));
+        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+        feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    }
+    // How many materials the catalog rows file under the folder path.
+    std::string FiledOn(const std::string& path) {
+        return Sql("SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID WHERE "
+                   "t.Title = '" + path + "';");
+    }
+    // The folders a package's own catalog files name, comma-separated.
+    static std::string PackageFolders(const std::string& dir) {
+        const SCatalogInfo info = FactsOf(dir);
+        std::string out;
+        if (info.folderTags)
+            for (const auto& tag : *info.folderTags)
+                out += (out.empty() ? "" : ",") + (tag ? U8(*tag) : std::string("-"));
+        return out;
+    }
 
     std::shared_ptr<Feature> feature;
     std::shared_ptr<KeyHeldRoot> root;
@@ -399,6 +423,63 @@ TEST_F(MaterialFeatureControllerTest, AMovedFolderTakesItsMaterialsAlongAndRefus
     EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed again";
 }
 
+// A save step that fails from its nth call on: the packages saved after that point cannot be written.
+class FailingSaves {
+public:
+    explicit FailingSaves(int failFrom) {
+        SetCatalogSaveStepHook([this, failFrom](const char* step) {
+            if (std::string(step) == "write catalog.xml" && ++m_count >= failFrom)
+                throw ZTException(1, __FILE__, __LINE__, "the package cannot be written");
+        });
+    }
+    ~FailingSaves() { SetCatalogSaveStepHook(nullptr); }
+    FailingSaves(const FailingSaves&) = delete;
+    FailingSaves& operator=(const FailingSaves&) = delete;
+
+private:
+    int m_count = 0;
+};
+
+// Two materials move with their folder, the second's package cannot be written: the first follows the
+// folder in its package and its rows, the second stays filed under the old path in both, and the box that
+// ends the move names it.
+TEST_F(MaterialFeatureControllerTest, AMoveLeavesAMaterialWhosePackageCannotBeWrittenWhereItWasAndSaysSo) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto moved = AddFolder(AddFolder(Top(), "From"), "Moved");
+    const std::string oldPath = U8(TitlePath(moved));
+    for (const auto& material : materials) ASSERT_TRUE(manager->AddFolderTag(*material, TitlePath(moved), 1, 0));
+    const auto into = AddFolder(Top(), "Into");
+    ShowTree();
+    Answer(OkCommand.Get());
+    {
+        // Each material's package is saved twice (the new folder in, the old one out): the third save is
+        // the second material's first.
+        FailingSaves failing(3);
+        RequestMove(moved, into);
+    }
+    const std::string newPath = U8(TitlePath(moved));
+    ASSERT_NE(newPath, oldPath);
+    std::vector<std::string> stored;
+    for (const std::string name : {"m0", "m1"}) stored.push_back(PackageFolders(material + "/Plain/" + name));
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::string> expected{newPath, oldPath};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected) << "one package follows the folder, the other keeps the old path";
+    EXPECT_EQ(FiledOn(newPath), "1\n") << "the rows follow only the saved package";
+    EXPECT_EQ(FiledOn(oldPath), "1\n");
+    const size_t left = PackageFolders(material + "/Plain/m0") == oldPath ? 0 : 1;
+    ZTString leftName;
+    materials[left]->GetName(leftName);
+    EXPECT_EQ(materials[left]->HasFolderTag(ZTString(oldPath.c_str())), 1) << "the model agrees with its package";
+    EXPECT_EQ(materials[left]->HasFolderTag(ZTString(newPath.c_str())), 0);
+    ASSERT_EQ(messages.size(), 1u) << "the user hears which were left";
+    EXPECT_NE(messages[0].find("could not be filed"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("'" + U8(leftName) + "'"), std::string::npos) << messages[0];
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
 // A move whose catalog unit is not committed (a reader outside the family's lock holds the catalog past
 // the busy wait): the folder goes back where it was, the user hears that nothing was stored, and neither
 // the folder store nor the catalog shows the move.
@@ -429,11 +510,7 @@ TEST_F(MaterialFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
         testkit::Sqlite3Holder reader(catalog, true);
         EXPECT_TRUE(reader.IsHeld());
         Answer(OkCommand.Get());
-        ZTEvent event;
-        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
-        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(into));
-        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
-        feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+        RequestMove(moved, into);
     }
     ZTDBSQLite::SetBusyTimeout(busyWait);
     EXPECT_EQ(messages.size(), 1u) << "the user hears of it";
@@ -441,6 +518,8 @@ TEST_F(MaterialFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     EXPECT_EQ(Children(into), "");
     EXPECT_EQ(U8(TitlePath(moved)), oldPath);
     EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "2\n") << "the materials stay filed where they were";
+    for (const std::string name : {"m0", "m1"})
+        EXPECT_EQ(PackageFolders(material + "/Plain/" + name), oldPath) << name << "'s package too";
     EXPECT_EQ(userFolders(), storeBefore) << "the store shows no move";
     EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
