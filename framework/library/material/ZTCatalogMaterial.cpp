@@ -110,6 +110,7 @@ void ZTCatalogMaterial::Reload() {
     ZTAutoCriticalSection guard(m_lock);
     m_item.reset();
     m_preview.reset();
+    m_failedThumbnail.reset();
     m_loadLevel = 0;
     m_single3DItem = 0;
     m_versionSupported = 0;

@@ -5,6 +5,7 @@
 // views and jobs; every operation takes the object's lock.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/foundation/ZTClock.h"
@@ -55,6 +56,12 @@ void CopyToneSettings(SCatalogToneSettings& out, const SCatalogInfo& info);
 // The last preview built for a material.
 struct SCatalogMaterialPreview {
     std::shared_ptr<ZTVOffscreen> image;
+};
+
+// A thumbnail file as it lay on disk: its size and last write.
+struct SThumbnailFileStamp {
+    uint64_t size = 0;
+    SDateTime written;
 };
 
 class ZTCatalogMaterial {
@@ -156,6 +163,9 @@ private:
     std::shared_ptr<ZTSystemTagItemList> m_systemTags;
     std::shared_ptr<ZTFolderTagItemList> m_folderTags;
     std::shared_ptr<SCatalogMaterialPreview> m_preview;
+    // The thumbnail file that could not be made into a preview: it is tried again once it changed, or after a
+    // new thumbnail or a reload.
+    std::optional<SThumbnailFileStamp> m_failedThumbnail;
     ZTString m_memberUuid;
     std::shared_ptr<ZTCatalogMaterialDBItem> m_item;
     SCatalogToneSettings m_tone;
