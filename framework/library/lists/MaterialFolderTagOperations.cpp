@@ -99,15 +99,27 @@ SFolderRewrite RewriteFolderPaths(ZTMaterialManager& manager, const ZTMaterialMo
     for (const auto& material : materials) {
         Advance(progress);
         bool moved = true;
+        std::vector<size_t> done;
         try {
             for (size_t k = 0; k < oldTitles.size() && k < newTitles.size() && moved; ++k) {
                 if (!oldTitles[k] || !newTitles[k] || !material->HasFolderTag(*oldTitles[k])) continue;
                 moved = manager.MoveFolderTag(*material, *oldTitles[k], *newTitles[k], 0, 0);
-                if (moved && sync && material->HasCloudContent()) EnterInCloudUpdateList(*material);
+                if (moved) done.push_back(k);
             }
         } catch (const std::exception&) {
             // The step that threw took its rows back and its package with them.
             moved = false;
+        }
+        if (!moved) {
+            // A material left behind keeps every old path, not only the one that failed.
+            for (auto k = done.rbegin(); k != done.rend(); ++k) {
+                try {
+                    manager.MoveFolderTag(*material, *newTitles[*k], *oldTitles[*k], 0, 0);
+                } catch (const std::exception&) {
+                }
+            }
+        } else if (!done.empty() && sync && material->HasCloudContent()) {
+            EnterInCloudUpdateList(*material);
         }
         (moved ? rewrite.moved : rewrite.left).push_back(material);
     }
@@ -343,6 +355,7 @@ void ZTMaterialFeatureController::RenameFolderTag(int32_t index) {
         if (!writable.Close()) {
             // The materials' rows were rolled back: the folder keeps its name, and their packages too.
             UndoPackageMoves(rewrite.moved, oldTitles, newTitles);
+            UndoPackageMoves(rewrite.left, oldTitles, newTitles);
             node->title = oldTitle;
             node->alternateTitle = oldAlternate;
             InformFolderTagsNotStored();
@@ -397,6 +410,7 @@ void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTre
         if (!writable.Close()) {
             // The materials' rows were rolled back: the folder goes back where it was, their packages too.
             UndoPackageMoves(rewrite.moved, oldTitles, newTitles);
+            UndoPackageMoves(rewrite.left, oldTitles, newTitles);
             if (oldParent) {
                 manager->RemoveFolderTagItem(moved);
                 if (oldBefore)

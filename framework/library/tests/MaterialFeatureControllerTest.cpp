@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,9 +427,12 @@ TEST_F(MaterialFeatureControllerTest, AMovedFolderTakesItsMaterialsAlongAndRefus
 // A save step that fails from its nth call on: the packages saved after that point cannot be written.
 class FailingSaves {
 public:
-    explicit FailingSaves(int failFrom) {
-        SetCatalogSaveStepHook([this, failFrom](const char* step) {
-            if (std::string(step) == "write catalog.xml" && ++m_count >= failFrom)
+    // With once, only the nth save fails and the package can be written again after it.
+    explicit FailingSaves(int failFrom, bool once = false) {
+        SetCatalogSaveStepHook([this, failFrom, once](const char* step) {
+            if (std::string(step) != "write catalog.xml") return;
+            ++m_count;
+            if (once ? m_count == failFrom : m_count >= failFrom)
                 throw ZTException(1, __FILE__, __LINE__, "the package cannot be written");
         });
     }
@@ -479,6 +483,58 @@ TEST_F(MaterialFeatureControllerTest, AMoveLeavesAMaterialWhosePackageCannotBeWr
     EXPECT_NE(messages[0].find("'" + U8(leftName) + "'"), std::string::npos) << messages[0];
     EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
+
+// A material filed in the moved folder and in its subfolder, whose package takes the first step and not the
+// second: it is named as left, so it keeps both old paths, in its package and in its rows; and when the
+// catalog does not commit the move, its package goes back with the rows.
+class MaterialPartlyMovedTest : public MaterialFeatureControllerTest {
+protected:
+    void Run(bool commitRefused) {
+        nextKind = "image";
+        AddMaterials(1);
+        MakeFeature();
+        const auto moved = AddFolder(AddFolder(Top(), "From"), "Moved");
+        const auto sub = AddFolder(moved, "Sub");
+        const std::string oldPath = U8(TitlePath(moved)), oldSub = U8(TitlePath(sub));
+        ASSERT_TRUE(manager->AddFolderTag(*materials[0], TitlePath(moved), 1, 0));
+        ASSERT_TRUE(manager->AddFolderTag(*materials[0], TitlePath(sub), 1, 0));
+        const auto into = AddFolder(Top(), "Into");
+        ShowTree();
+        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+        if (commitRefused) ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+        {
+            std::optional<testkit::Sqlite3Holder> reader;
+            if (commitRefused) reader.emplace(catalog, true);
+            Answer(OkCommand.Get());
+            // The first path's two saves go through; the second path's first save fails, once.
+            FailingSaves failing(3, true);
+            RequestMove(moved, into);
+        }
+        ZTDBSQLite::SetBusyTimeout(busyWait);
+        std::vector<std::string> expected{oldPath, oldSub}, got;
+        std::sort(expected.begin(), expected.end());
+        const std::string folders = PackageFolders(material + "/Plain/m0");
+        size_t from = 0;
+        for (size_t at; (at = folders.find(',', from)) != std::string::npos; from = at + 1)
+            got.push_back(folders.substr(from, at - from));
+        got.push_back(folders.substr(from));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << "the package keeps the folders it had";
+        EXPECT_EQ(FiledOn(oldPath), "1\n");
+        EXPECT_EQ(FiledOn(oldSub), "1\n");
+        EXPECT_EQ(materials[0]->HasFolderTag(ZTString(oldPath.c_str())), 1) << "the model agrees with its package";
+        ASSERT_EQ(messages.size(), 1u);
+        if (!commitRefused) {
+            EXPECT_EQ(FiledOn(U8(TitlePath(moved))), "0\n") << "the rows follow the package";
+            EXPECT_NE(messages[0].find("could not be filed"), std::string::npos) << messages[0];
+        }
+        EXPECT_EQ(manager->IsWritableOpen(), 0);
+    }
+};
+
+TEST_F(MaterialPartlyMovedTest, AMaterialWhosePackageTakesOnlyPartOfAMoveKeepsEveryOldPath) { Run(false); }
+
+TEST_F(MaterialPartlyMovedTest, AnUncommittedMoveTakesBackThePackageOfAMaterialItLeftPartlyMoved) { Run(true); }
 
 // A move whose catalog unit is not committed (a reader outside the family's lock holds the catalog past
 // the busy wait): the folder goes back where it was, the user hears that nothing was stored, and neither
