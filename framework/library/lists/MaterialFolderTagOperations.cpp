@@ -446,6 +446,12 @@ void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::sh
     }
     const bool sync = MaterialCloudSyncOn();
     ZTMaterialModelList left;
+    // What each package took, so that a filing the catalog does not keep can be taken back from them.
+    struct SFiled {
+        std::shared_ptr<ZTMaterialModel> material;
+        std::vector<ZTString> added, removed;
+    };
+    std::vector<SFiled> changed;
     {
         WritableScope writable(*manager);
         if (!writable.IsOpen()) return;
@@ -467,15 +473,21 @@ void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::sh
             // The targets first, then the folders left behind: a package that takes only part of it is
             // filed in too many folders rather than in none.
             bool filed = true;
+            SFiled& done = changed.emplace_back(SFiled{material, {}, {}});
             try {
                 for (const ZTString& title : targetTitles) {
                     if (material->HasFolderTag(title)) continue;
-                    filed = manager->AddFolderTag(*material, title, 0, 0) && filed;
+                    const bool taken = manager->AddFolderTag(*material, title, 0, 0);
+                    if (taken) done.added.push_back(title);
+                    filed = taken && filed;
                 }
                 if (!add && filed)
                     for (const auto& folder : current) {
                         if (!folder || isTarget(folder->GetTitle())) continue;
-                        filed = manager->RemoveFolderTag(*material, folder->GetTitle(), 0, 0) && filed;
+                        const ZTString title = folder->GetTitle();
+                        const bool taken = manager->RemoveFolderTag(*material, title, 0, 0);
+                        if (taken) done.removed.push_back(title);
+                        filed = taken && filed;
                     }
             } catch (const std::exception&) {
                 // The step that threw took its rows back and its package with them.
@@ -486,6 +498,11 @@ void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::sh
         }
         // The filing was rolled back; the reload below shows the materials as stored.
         if (!writable.Close()) {
+            // The rows went back: so do the packages.
+            for (const SFiled& done : changed) {
+                for (const ZTString& title : done.removed) done.material->AddFolderTag(title);
+                for (const ZTString& title : done.added) done.material->RemoveFolderTag(title);
+            }
             InformFolderTagsNotStored();
             left.clear();
         }

@@ -152,6 +152,30 @@ protected:
         event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
         feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
     }
+    // The materials dragged over the folder's row and dropped there; the effect the drag-over answered.
+    int32_t DropMaterials(const std::vector<std::shared_ptr<ZTString>>& paths,
+                          const std::vector<std::shared_ptr<ZTString>>& keys,
+                          const std::shared_ptr<SFolderTagTreeItem>& target) {
+        g_dragged = MakeMaterialDragData(paths, keys);
+        EXPECT_TRUE(g_dragged);
+        paneltest::UseOwnDrag(g_dragged);
+        const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTree()));
+        const SRect rowRect = tree->GetRows()[size_t(RowOf(target))]->rowRect;
+        static const int kDrag = 0;
+        int32_t effect = -1;
+        for (uint32_t kind : {DragOverEvent.Get(), DropEvent.Get()}) {
+            ZTDropTargetEventParameter drop(kind);
+            drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
+            drop.SetViewLocation(SPointD{double(rowRect.left + 30), double(rowRect.top + 5)});
+            ZTEvent event;
+            drop.WriteTo(event);
+            feature->HandleFolderTreeEvent(event);
+            if (kind == DragOverEvent.Get()) effect = ZTDropTargetEventParameter(event).GetEffect();
+        }
+        g_dragged.reset();
+        paneltest::OwnDragData().reset();
+        return effect;
+    }
     // How many materials the catalog rows file under the folder path.
     std::string FiledOn(const std::string& path) {
         return Sql("SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID WHERE "
@@ -794,29 +818,46 @@ TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheF
             materials[i]->GetPath(*paths.back());
             materials[i]->GetMaterialUuid(*keys.back());
         }
-        g_dragged = MakeMaterialDragData(paths, keys);
-        ASSERT_TRUE(g_dragged);
-        paneltest::UseOwnDrag(g_dragged);
-        const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTree()));
-        const SRect rowRect = tree->GetRows()[size_t(RowOf(target))]->rowRect;
-        static const int kDrag = 0;
-        for (uint32_t kind : {DragOverEvent.Get(), DropEvent.Get()}) {
-            ZTDropTargetEventParameter drop(kind);
-            drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
-            drop.SetViewLocation(SPointD{double(rowRect.left + 30), double(rowRect.top + 5)});
-            ZTEvent event;
-            drop.WriteTo(event);
-            feature->HandleFolderTreeEvent(event);
-            if (kind == DragOverEvent.Get()) {
-                EXPECT_EQ(ZTDropTargetEventParameter(event).GetEffect(), c.effect) << c.what;
-            }
-        }
-        g_dragged.reset();
-        paneltest::OwnDragData().reset();
+        EXPECT_EQ(DropMaterials(paths, keys, target), c.effect) << c.what;
         EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), c.onTarget) << c.what;
         EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), c.onOther) << c.what;
         EXPECT_EQ(manager->IsWritableOpen(), 0) << c.what;
     }
+}
+
+// A filing the catalog does not commit (a reader outside the family's lock holds it): the user hears that
+// nothing was stored, and the packages keep the folders they had, as the rows do.
+TEST_F(MaterialFeatureControllerTest, AnUncommittedFilingLeavesThePackagesInTheFoldersTheyHad) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto target = AddFolder(Top(), "Target");
+    const auto other = AddFolder(Top(), "Other");
+    const std::string otherPath = U8(TitlePath(other));
+    ASSERT_TRUE(manager->AddFolderTag(*materials[0], TitlePath(other), 1, 0));
+    ShowTree();
+    std::vector<std::shared_ptr<ZTString>> paths, keys;
+    for (const auto& m : materials) {
+        paths.push_back(std::make_shared<ZTString>());
+        keys.push_back(std::make_shared<ZTString>());
+        m->GetPath(*paths.back());
+        m->GetMaterialUuid(*keys.back());
+    }
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    {
+        testkit::Sqlite3Holder reader(catalog, true);
+        EXPECT_TRUE(reader.IsHeld());
+        Answer(OkCommand.Get());
+        EXPECT_EQ(DropMaterials(paths, keys, target), 2);
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    EXPECT_EQ(messages.size(), 1u) << "the user hears that nothing was stored";
+    EXPECT_EQ(FiledOn(U8(TitlePath(target))), "0\n");
+    EXPECT_EQ(FiledOn(otherPath), "1\n");
+    EXPECT_EQ(PackageFolders(material + "/Plain/m0"), otherPath) << "m0's package keeps its folder";
+    EXPECT_EQ(PackageFolders(material + "/Plain/m1"), "") << "m1's package stays unfiled";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 
 TEST_F(MaterialFeatureControllerTest, TheListControllersSelectionAndModesShowThroughTheForwarders) {
