@@ -556,6 +556,7 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
     if (!CollectFolderTagDocuments(documents, moved, true) || !CheckCatalogDocuments(documents)) return;
     if (progress) ProgressSetRange(progress, int64_t(documents.size()));
     const int32_t wasExpanded = parent->expanded;
+    bool notStored = false;
     {
         FolderTagWritableScope<ZTDocumentManager> writable(*manager);
         if (!writable.IsOpen()) return;
@@ -580,19 +581,26 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
         manager->GetFolderTagPaths(moved, newTitle, newAlternate);
         manager->CollectFolderTagPaths(moved, newTitles, newAlternates);
         try {
+            // A document whose package could not take the move stays filed under the old path; the user hears
+            // of it.
+            const auto refile = [&](ZTDocumentModel& document, const ZTString& from, const ZTString& fromAlternate,
+                                    const ZTString& to) {
+                notStored = MoveDocumentFolderTag(*manager, document, from, fromAlternate, to, false) ==
+                                EMoved::kNotStored ||
+                            notStored;
+            };
             if (!SameIgnoringCase(oldTitle, newTitle))
                 for (const auto& document : documents) {
                     AdvanceFolderTagProgress(progress);
                     if (oldTitles.size() != newTitles.size()) {
-                        MoveDocumentFolderTag(*manager, *document, oldTitle, oldAlternate, newTitle, false);
+                        refile(*document, oldTitle, oldAlternate, newTitle);
                         continue;
                     }
                     for (size_t k = 0; k < oldTitles.size(); ++k)
                         if (oldTitles[k] && newTitles[k])
-                            MoveDocumentFolderTag(*manager, *document, *oldTitles[k],
-                                                  oldAlternates.size() > k && oldAlternates[k] ? *oldAlternates[k]
-                                                                                               : ZTString(),
-                                                  *newTitles[k], false);
+                            refile(*document, *oldTitles[k],
+                                   oldAlternates.size() > k && oldAlternates[k] ? *oldAlternates[k] : ZTString(),
+                                   *newTitles[k]);
                 }
         } catch (const ZTException&) {
             // What was moved stays moved; the writable open closes with the scope.
@@ -612,6 +620,7 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
         }
     }
     StoreTrees(manager, false);
+    if (notStored) InformFolderTagsNotStored();
     if (!wasExpanded && parent->expanded) model->SetTagOpened(parent, true);
     manager->NotifyFolderTagsEdited();
     ApplyTreeSelection(moved, false);

@@ -17,6 +17,7 @@
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
@@ -24,6 +25,7 @@
 #include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/document/DocumentFolderTagTrees.h"
 #include "framework/library/document/ZTDocumentDragData.h"
 #include "framework/library/document/ZTDocumentModel.h"
@@ -771,6 +773,30 @@ TEST_F(DocumentFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     EXPECT_EQ(order, "Moved,After,");
     EXPECT_EQ(FiledNames("A:Moved"), "one\n");
     EXPECT_EQ(FiledNames("C:Moved"), "\n");
+}
+
+// A move whose documents' packages cannot be written: the documents stay filed where they were and the user
+// hears that the change was not stored, instead of the move passing for done.
+TEST_F(DocumentFeatureControllerTest, AMoveTheDocumentsPackagesCannotTakeSaysSo) {
+    Make("one", {"A:Moved"});
+    Make("three", {"C"});
+    Register();
+    MakeFeature();
+    const auto moved = Folder("A:Moved");
+    ASSERT_TRUE(moved);
+    Answer(OkCommand.Get());
+    SetCatalogSaveStepHook([](const char*) { throw ZTException(1, __FILE__, __LINE__, "the package cannot be written"); });
+    ZTEvent event;
+    event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
+    event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(Folder("C")));
+    event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+    feature->GetFolderTagTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    SetCatalogSaveStepHook(nullptr);
+    EXPECT_EQ(FiledNames("A:Moved"), "one\n") << "the rows follow the package";
+    EXPECT_EQ(FiledNames("C:Moved"), "\n");
+    ASSERT_EQ(messages.size(), 1u) << "the user hears of it";
+    EXPECT_EQ(messages[0], "The change could not be stored: the catalog is in use by another program, or the disk is "
+                           "full. Please try again later.");
 }
 
 TEST_F(DocumentFeatureControllerTest, AFolderTagWhoseDocumentsCouldNotBeReadIsNotDeleted) {
