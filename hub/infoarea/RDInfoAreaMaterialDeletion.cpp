@@ -187,7 +187,8 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
                 d.model->GetPath(folder);
                 SCatalogCloudInfo cloud;
                 const auto catalog = OpenWithCloud(folder, cloud);
-                if (!catalog) return 0;
+                // A package that cannot be opened has no cloud facts to tell; the deletion refuses it below.
+                if (!catalog) continue;
                 const bool writable = catalog->IsWritable();
                 if (writable && !IsEmpty(cloud.acl)) found.permitted = true;
                 if (writable && (one || !found.permitted) && HasCloudId(cloud)) found.synchronised = true;
@@ -227,11 +228,19 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
             if (!d.model) continue;
             ZTString folder;
             d.model->GetPath(folder);
-            if (!PathExists(folder) || !jobs->CanAddJobFor(folder, ZTString()) || CheckUuidMarker(folder)) continue;
+            // A package whose folder went or that cannot be read is refused and told, not a stop of the rest.
+            if (!PathExists(folder)) {
+                ++refused;
+                continue;
+            }
+            if (!jobs->CanAddJobFor(folder, ZTString()) || CheckUuidMarker(folder)) continue;
             SCatalogCloudInfo cloud;
             const auto catalog = OpenWithCloud(folder, cloud);
             SCatalogInfo info;
-            if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) break;
+            if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) {
+                ++refused;
+                continue;
+            }
             if (catalog->IsTypeCatalog()) {
                 auto members = std::make_shared<ZTStringList>();
                 catalog->ListItemFolders(members, 0);
@@ -247,8 +256,7 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
                         break;
                     }
                 }
-                if (failed) break;
-                if (memberRefused) {
+                if (failed || memberRefused) {
                     ++refused;
                     continue;
                 }

@@ -1,6 +1,7 @@
 #include "hub/materials/RDLocalPageExchange.h"
 
 #include <limits>
+#include <string_view>
 
 #include <boost/rational.hpp>
 
@@ -96,8 +97,11 @@ ZTString MakePageFileAddress(const ZTString& path) {
 }
 
 ZTString MakePageFolderAddress(const ZTString& path) {
+    // The file address's escapes, so that a '#' or '?' in a folder name stays part of the path.
+    constexpr std::u16string_view kFileScheme = u"file://";
+    const ZTString file = MakeFileUrl(path);
     ZTString address("file:///"), slashed;
-    address.Append(path);
+    address.Append(ZTString(file.GetView().substr(kFileScheme.size())));
     address.Append(ZTString("\\"));
     BackslashesToSlashes(slashed, address);
     return slashed;

@@ -124,11 +124,13 @@ void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& man
                     if (!tag) continue;
                     const auto same = byFolded.find(FoldedCopy(tag->GetTitle().GetView()));
                     if (same == byFolded.end()) continue;
+                    // A package that cannot be written keeps the orphan, and so the orphan stays.
                     for (const ZTString* title : same->second)
-                        if (removed.insert(title).second) manager->RemoveFolderTag(*model, *title, 0, 0);
+                        if (removed.insert(title).second && !manager->RemoveFolderTag(*model, *title, 0, 0))
+                            moved = false;
                 }
                 model->GetFolderTags(after);
-                if (!before.empty() && after.empty()) manager->AddFolderTag(*model, fallback, 0, 0);
+                if (!before.empty() && after.empty() && !manager->AddFolderTag(*model, fallback, 0, 0)) moved = false;
             } catch (...) {
                 manager->CloseWritable();
                 throw;

@@ -275,6 +275,9 @@ TEST_F(DocumentWindowCommands, TheDeletedPathsLeaveOutCloudPlaceholdersMissingFo
             return 1;
         },
         Feature::SelectionPathsId.Get());
+    // The deletion asks first (the folder that went counts as missing data); declined, it deletes nothing,
+    // and the paths are told all the same.
+    script.Then([](Legacy::SPlatformWindow*) { ti::Key(VK_ESCAPE); });
     feature->GetDeleteButton()->SendSimpleCommand(Feature::DeleteDocumentsCommandId.Get());
     EXPECT_EQ(notices, 1);
     ASSERT_EQ(paths.size(), 1u) << testing::PrintToString(paths);

@@ -400,4 +400,44 @@ TEST_F(InfoAreaMaterialDeletion, APackageADownloadWorksOnStays) {
     EXPECT_EQ(set_->GetEntryCount(), 1);
 }
 
+// A package that cannot be opened (its folder gone, or its catalog files damaged) among the chosen, at every
+// place, cloud sync on and off: every sound one goes, and the box that ends the deletion says that the
+// broken one stayed.
+TEST_F(InfoAreaMaterialDeletion, APackageThatCannotBeOpenedNeitherStopsTheDeletionNorGoesUntold) {
+    for (const bool removeFolder : {true, false})
+        for (const uint32_t sync : {1u, 0u})
+            for (int place = 0; place < 3; ++place) {
+                const std::string tag = std::string(removeFolder ? "r" : "d") + std::to_string(sync) +
+                                        std::to_string(place) + "_";
+                SCOPED_TRACE(tag);
+                Sync(sync);
+                set_->RemoveAllEntries();
+                std::vector<std::string> dirs;
+                for (int i = 0; i < 3; ++i) dirs.push_back(Package(tag + std::to_string(i)));
+                const std::string& broken = dirs[size_t(place)];
+                if (removeFolder) {
+                    std::filesystem::remove_all(broken);
+                } else {
+                    for (const auto& file : std::filesystem::directory_iterator(broken))
+                        if (file.path().stem() == "catalog") std::ofstream(file.path(), std::ios::trunc) << "not a catalog";
+                }
+                texts_.clear();
+                {
+                    testkit::ScriptedModal script;
+                    script.Then(Press(Ok(), false));
+                    script.Then(Press(Ok(), false));
+                    EXPECT_EQ(DeleteList({0, 1, 2}), 1);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    if (i != place) {
+                        EXPECT_EQ(Rows(tag + std::to_string(i)), 0) << "the sound " << i << " goes";
+                    }
+                }
+                EXPECT_EQ(Rows(tag + std::to_string(place)), 1) << "the broken one is refused";
+                ASSERT_EQ(texts_.size(), 2u) << "the question, then the box that says some stayed";
+                EXPECT_EQ(texts_[1], "not-removed");
+                EXPECT_EQ(set_->GetEntryCount(), 1);
+            }
+}
+
 } // namespace

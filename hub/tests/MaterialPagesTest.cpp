@@ -829,6 +829,30 @@ std::string PageWithScripts(const std::string& folder, const std::string& page) 
     return all;
 }
 
+// The folder and file addresses the detail page gets, read back by Python's URL parser: a '#', '?' or '%' in
+// a folder name stays part of the path, never a fragment, a query or an escape.
+TEST(MaterialPageAddresses, EveryNameComesBackAsItsPathWithoutFragmentOrQuery) {
+    const std::vector<std::string> names = {"plain", "Pack #2", "a?b", "100% wool", "x#y?z%20", "%23"};
+    std::vector<std::string> lines;
+    for (const auto& name : names) {
+        const ZTString folder = Z("C:\\Materials\\" + name);
+        lines.push_back(U(MakePageFolderAddress(folder)));
+        lines.push_back(U(MakePageFileAddress(Z("C:\\Materials\\" + name + "\\thumb.png"))));
+    }
+    const std::string oracle = R"(import sys
+from urllib.parse import urlsplit, unquote
+for line in sys.stdin:
+    parts = urlsplit(line.rstrip('\n'))
+    print(parts.scheme + '|' + unquote(parts.netloc + parts.path) + '|' + parts.query + '|' + parts.fragment)
+)";
+    const auto read = testkit::RunPython(oracle, lines);
+    ASSERT_EQ(read.size(), lines.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(read[2 * i], "file|/C:/Materials/" + names[i] + "/||") << lines[2 * i];
+        EXPECT_EQ(read[2 * i + 1], "file|C:/Materials/" + names[i] + "/thumb.png||") << lines[2 * i + 1];
+    }
+}
+
 TEST(MaterialPageFiles, EveryFunctionTheHubCallsAndEveryCommandThePageSendsIsThere) {
     const std::string folder = PageSourceFolder();
     ASSERT_FALSE(folder.empty()) << "resources/pages not found above " << std::getenv("QV_TEST_BIN_DIR");

@@ -2,6 +2,8 @@
 // main view controller on a real catalog (read with the sqlite3 tool): case is ignored against titles
 // and alternate paths, a material left without a folder goes to the fallback folder, one with a live
 // folder keeps it, and a catalog without orphans, or a manager without a tree, is not written.
+#include "framework/foundation/ZTException.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
@@ -103,6 +105,24 @@ TEST_F(OrphanFolderTags, AnOrphanAMaterialStillMapsStaysForTheNextPurge) {
     }
     if (held) other.Unlock(true);
     ASSERT_GE(begins, 1);
+    EXPECT_EQ(Filing(), before);
+    EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "1\n");
+    main_->PurgeOrphanMaterialFolderTags();
+    EXPECT_EQ(Filing(), ".:f:orphan-only|" + Fallback() + "\n");
+    EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "0\n");
+}
+
+// A material whose package cannot be written keeps the orphan in its package, its model and its rows: the
+// orphan stays for the next purge instead of going from under it; once the package can be written it goes.
+TEST_F(OrphanFolderTags, AnOrphanAMaterialsUnwritablePackageStillNamesStaysForTheNextPurge) {
+    Filed("orphan-only", {"Gone"});
+    Area();
+    Rebuild();
+    Tree();
+    const std::string before = Filing();
+    SetCatalogSaveStepHook([](const char*) { throw ZTException(1, __FILE__, __LINE__, "the package cannot be written"); });
+    main_->PurgeOrphanMaterialFolderTags();
+    SetCatalogSaveStepHook(nullptr);
     EXPECT_EQ(Filing(), before);
     EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "1\n");
     main_->PurgeOrphanMaterialFolderTags();

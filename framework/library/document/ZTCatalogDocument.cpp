@@ -389,31 +389,35 @@ void ZTCatalogDocument::RemoveSystemTag(const ZTString& name) {
     if (saved && IsFavorite(name) && m_item) m_item->SetFavorite(0);
 }
 
-void ZTCatalogDocument::AddFolderTag(const ZTString& name) {
+bool ZTCatalogDocument::AddFolderTag(const ZTString& name) {
     ZTAutoCriticalSection guard(m_lock);
-    if (!m_folderTags) m_folderTags = std::make_shared<ZTFolderTagItemList>();
-    auto item = std::make_shared<ZTFolderTagCloudItem>();
-    item->SetTitle(name);
-    m_folderTags->push_back(item);
-    WriteBack([&](SCatalogInfo& info) {
+    const bool saved = WriteBack([&](SCatalogInfo& info) {
         if (!info.folderTags) info.folderTags = std::make_shared<ZTStringList>();
         info.folderTags->push_back(std::make_shared<ZTString>(name));
         return true;
     });
+    if (!saved) return false;
+    if (!m_folderTags) m_folderTags = std::make_shared<ZTFolderTagItemList>();
+    auto item = std::make_shared<ZTFolderTagCloudItem>();
+    item->SetTitle(name);
+    m_folderTags->push_back(item);
+    return true;
 }
 
-void ZTCatalogDocument::RemoveFolderTag(const ZTString& name) {
+bool ZTCatalogDocument::RemoveFolderTag(const ZTString& name) {
     ZTAutoCriticalSection guard(m_lock);
+    const bool saved = WriteBack([&](SCatalogInfo& info) {
+        if (info.folderTags) EraseName(*info.folderTags, name);
+        return true;
+    });
+    if (!saved) return false;
     if (m_folderTags)
         for (auto it = m_folderTags->begin(); it != m_folderTags->end(); ++it)
             if (*it && (*it)->HasTitleNoCase(name)) {
                 m_folderTags->erase(it);
                 break;
             }
-    WriteBack([&](SCatalogInfo& info) {
-        if (info.folderTags) EraseName(*info.folderTags, name);
-        return true;
-    });
+    return true;
 }
 
 void ZTCatalogDocument::SetCatalogInfo(ZTCatalogData& data, const SCatalogInfo& info) {

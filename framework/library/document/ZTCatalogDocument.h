@@ -68,8 +68,9 @@ public:
     void SetName(const ZTString& name);
     void AddSystemTag(const ZTString& name);
     void RemoveSystemTag(const ZTString& name);
-    void AddFolderTag(const ZTString& name);
-    void RemoveFolderTag(const ZTString& name);
+    // True when the package was saved with the change; false, the folders kept as they were, when not.
+    bool AddFolderTag(const ZTString& name);
+    bool RemoveFolderTag(const ZTString& name);
     void SetCatalogInfo(ZTCatalogData& data, const SCatalogInfo& info);
 
     // Cached per size; null when no picture can be made.

@@ -367,15 +367,33 @@ bool ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& 
 bool ZTDocumentManager::MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle,
                                       bool openItself, bool notify) {
     const bool heldFrom = model.HasFolderTag(fromTitle) != 0;
-    model.RemoveFolderTag(fromTitle);
-    model.AddFolderTag(toTitle);
-    const bool written = WriteOwnRows(model, openItself, [&](ZTDB& db, int32_t id) {
-        RemoveElementFromFolderTag(db, fromTitle, id);
-        AddElementToFolderTag(db, toTitle, id);
-    });
+    const bool heldTo = model.HasFolderTag(toTitle) != 0;
+    // The model and the package go back to the folders they had.
+    const auto restore = [&] {
+        if (!heldTo && model.HasFolderTag(toTitle)) model.RemoveFolderTag(toTitle);
+        if (heldFrom && !model.HasFolderTag(fromTitle)) model.AddFolderTag(fromTitle);
+    };
+    // The package first, the new folder before the old one goes (a title that differs only in case goes out
+    // first); the rows follow only a saved package.
+    const bool sameTitle = ZTString::IsEqual(fromTitle, toTitle, kStringFoldCase);
+    const auto add = [&] { return (!sameTitle && heldTo) || model.AddFolderTag(toTitle) == 1; };
+    const auto remove = [&] { return !heldFrom || model.RemoveFolderTag(fromTitle) == 1; };
+    if (!(sameTitle ? remove() && add() : add() && remove())) {
+        restore();
+        return false;
+    }
+    bool written = false;
+    try {
+        written = WriteOwnRows(model, openItself, [&](ZTDB& db, int32_t id) {
+            RemoveElementFromFolderTag(db, fromTitle, id);
+            AddElementToFolderTag(db, toTitle, id);
+        });
+    } catch (const std::exception&) {
+        restore();
+        throw;
+    }
     if (!written) {
-        model.RemoveFolderTag(toTitle);
-        if (heldFrom) model.AddFolderTag(fromTitle);
+        restore();
         return false;
     }
     if (notify) NotifyStatusChanged(model, kFolderTagChanged);

@@ -233,10 +233,14 @@ int32_t ZTDocumentModel::RemoveSystemTag(const ZTString& t) {
     return Forward([&](ZTCatalogDocument& d) { d.RemoveSystemTag(t); });
 }
 int32_t ZTDocumentModel::AddFolderTag(const ZTString& t) {
-    return Forward([&](ZTCatalogDocument& d) { d.AddFolderTag(t); });
+    bool saved = false;
+    Forward([&](ZTCatalogDocument& d) { saved = d.AddFolderTag(t); });
+    return saved ? 1 : 0;
 }
 int32_t ZTDocumentModel::RemoveFolderTag(const ZTString& t) {
-    return Forward([&](ZTCatalogDocument& d) { d.RemoveFolderTag(t); });
+    bool saved = false;
+    Forward([&](ZTCatalogDocument& d) { saved = d.RemoveFolderTag(t); });
+    return saved ? 1 : 0;
 }
 std::shared_ptr<ZTMaterialThumbnailImage> ZTDocumentModel::GetThumbnail(int32_t width, int32_t height) {
     std::shared_ptr<ZTMaterialThumbnailImage> image;

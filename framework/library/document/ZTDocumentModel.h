@@ -79,6 +79,7 @@ public:
     int32_t GetFolderTags(ZTFolderTagItemList& out);
     int32_t AddSystemTag(const ZTString& title);
     int32_t RemoveSystemTag(const ZTString& title);
+    // 1 when the package was saved with the change.
     int32_t AddFolderTag(const ZTString& title);
     int32_t RemoveFolderTag(const ZTString& title);
     std::shared_ptr<ZTMaterialThumbnailImage> GetThumbnail(int32_t width, int32_t height);

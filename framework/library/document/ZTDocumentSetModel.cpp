@@ -57,7 +57,7 @@ ZTDocumentSetModel::~ZTDocumentSetModel() {
     std::vector<std::shared_ptr<ZTDocumentModel>> models;
     for (const auto& result : m_results)
         if (result.model) models.push_back(result.model);
-    m_results.clear();
+    m_resultIndex.Clear(m_results);
     m_tagCloud.Clear();
     m_systemTagCloud.Clear();
     if (m_manager && !models.empty()) {
@@ -94,10 +94,12 @@ void ZTDocumentSetModel::ConnectManagerEvents() {
 
 // ---- Results ----
 
+int32_t ZTDocumentSetModel::SerialOfResult(const SResult& result) {
+    return result.model ? result.model->GetSerialNumber() : SerialIndex<SResult>::kNoSerial;
+}
+
 int32_t ZTDocumentSetModel::FindResultBySerial(int32_t serial) const {
-    for (size_t i = 0; i < m_results.size(); ++i)
-        if (m_results[i].model && m_results[i].model->GetSerialNumber() == serial) return int32_t(i);
-    return -1;
+    return serial == SerialIndex<SResult>::kNoSerial ? -1 : m_resultIndex.Find(serial);
 }
 
 int32_t ZTDocumentSetModel::FindResultByDocument(const ZTString& path, const ZTString& documentUuid) const {
@@ -128,7 +130,7 @@ int32_t ZTDocumentSetModel::AddResult(const std::shared_ptr<ZTDocumentModel>& mo
     if (m_manager) m_manager->AddModel(model, false);
     const int32_t index = FindResultBySerial(model->GetSerialNumber());
     if (index < 0) {
-        m_results.push_back(SResult{model, 1});
+        m_resultIndex.Append(m_results, SResult{model, 1});
         AddDocumentTags(*model);
         return int32_t(m_results.size() - 1);
     }
@@ -140,29 +142,27 @@ int32_t ZTDocumentSetModel::AddResult(const std::shared_ptr<ZTDocumentModel>& mo
 
 void ZTDocumentSetModel::EndUpdate() {
     auto serials = std::make_shared<std::vector<int32_t>>();
-    std::vector<size_t> unmarked;
-    for (size_t i = 0; i < m_results.size(); ++i) {
-        if (m_results[i].marked) continue;
-        unmarked.push_back(i);
-        serials->push_back(m_results[i].model ? m_results[i].model->GetSerialNumber() : 0);
-    }
-    if (unmarked.empty()) return;
-    for (auto at = unmarked.rbegin(); at != unmarked.rend(); ++at) m_results.erase(m_results.begin() + std::ptrdiff_t(*at));
+    for (const auto& result : m_results)
+        if (!result.marked) serials->push_back(result.model ? result.model->GetSerialNumber() : 0);
+    if (serials->empty()) return;
+    m_resultIndex.EraseIf(m_results, [](const SResult& result, size_t) { return !result.marked; });
     SendRemoved(serials, m_results.empty() ? 1 : 0, 0);
 }
 
 void ZTDocumentSetModel::RemoveResults(const std::vector<int32_t>& serials, uint32_t deleted) {
     auto noted = std::make_shared<std::vector<int32_t>>();
     std::vector<std::shared_ptr<ZTDocumentModel>> removed;
+    std::vector<bool> going(m_results.size(), false);
     for (int32_t serial : serials) {
         const int32_t index = FindResultBySerial(serial);
-        if (index < 0) continue;
-        auto result = m_results[size_t(index)];
+        if (index < 0 || going[size_t(index)]) continue;
+        going[size_t(index)] = true;
+        const SResult& result = m_results[size_t(index)];
         noted->push_back(serial);
         removed.push_back(result.model);
         if (result.marked) RemoveDocumentTags(*result.model);
-        m_results.erase(m_results.begin() + index);
     }
+    if (!noted->empty()) m_resultIndex.EraseIf(m_results, [&](const SResult&, size_t at) { return going[at]; });
     if (!removed.empty()) HandBack(removed);
     if (!noted->empty()) SendRemoved(noted, m_results.empty() ? 1 : 0, deleted);
 }
@@ -187,7 +187,7 @@ bool ZTDocumentSetModel::RemoveResultAt(int32_t index, int32_t extra, bool openW
         if (models.front() && m_manager->FindEqualModel(*result.model)) return false;
     }
     if (result.marked && result.model) RemoveDocumentTags(*result.model);
-    m_results.erase(m_results.begin() + index);
+    m_resultIndex.EraseAt(m_results, size_t(index));
     SendRemoved(std::make_shared<std::vector<int32_t>>(1, serial), 0, 1);
     return true;
 }
@@ -196,7 +196,7 @@ void ZTDocumentSetModel::ClearResults() {
     std::vector<std::shared_ptr<ZTDocumentModel>> models;
     for (const auto& result : m_results)
         if (result.model) models.push_back(result.model);
-    m_results.clear();
+    m_resultIndex.Clear(m_results);
     m_tagCloud.Clear();
     m_systemTagCloud.Clear();
     HandBack(models);

@@ -8,6 +8,7 @@
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/SerialIndex.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTTagCloudCounter.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
@@ -124,7 +125,9 @@ private:
 
     std::shared_ptr<ZTDocumentManager> m_manager;
     std::shared_ptr<ZTDocumentSetAttribute> m_conditions;
+    static int32_t SerialOfResult(const SResult& result);
     std::vector<SResult> m_results;
+    SerialIndex<SResult> m_resultIndex{&SerialOfResult};
     UserTagCloud m_tagCloud{false};
     SystemTagCloud m_systemTagCloud{true};
     ZTFolderTagTrees m_trees;

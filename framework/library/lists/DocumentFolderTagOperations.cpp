@@ -96,12 +96,15 @@ enum class EMoved { kNotFiled, kMoved, kNotStored };
 // The document moves from the old title path (or, when not filed there, the old alternate path) to the
 // new title path.
 EMoved MoveDocumentFolderTag(ZTDocumentManager& manager, ZTDocumentModel& document, const ZTString& oldTitle,
-                             const ZTString& oldAlternate, const ZTString& newTitle, bool openWritable) {
+                             const ZTString& oldAlternate, const ZTString& newTitle, bool openWritable,
+                             ZTString* movedFrom = nullptr) {
     const ZTString* from = document.HasFolderTag(oldTitle)       ? &oldTitle
                            : document.HasFolderTag(oldAlternate) ? &oldAlternate
                                                                  : nullptr;
     if (!from) return EMoved::kNotFiled;
-    return manager.MoveFolderTag(document, *from, newTitle, openWritable, false) ? EMoved::kMoved : EMoved::kNotStored;
+    if (!manager.MoveFolderTag(document, *from, newTitle, openWritable, false)) return EMoved::kNotStored;
+    if (movedFrom) *movedFrom = *from;
+    return EMoved::kMoved;
 }
 
 // Writes the trees, merging the store in with reload; the user hears of a write that was not stored.
@@ -556,6 +559,13 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
     if (!CollectFolderTagDocuments(documents, moved, true) || !CheckCatalogDocuments(documents)) return;
     if (progress) ProgressSetRange(progress, int64_t(documents.size()));
     const int32_t wasExpanded = parent->expanded;
+    bool notStored = false;
+    // The packages each step changed, so that a unit the catalog does not keep takes them back too.
+    struct SPackageMove {
+        ZTDocumentModel* document;
+        ZTString from, to;
+    };
+    std::vector<SPackageMove> packageMoves;
     {
         FolderTagWritableScope<ZTDocumentManager> writable(*manager);
         if (!writable.IsOpen()) return;
@@ -580,26 +590,38 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
         manager->GetFolderTagPaths(moved, newTitle, newAlternate);
         manager->CollectFolderTagPaths(moved, newTitles, newAlternates);
         try {
+            // A document whose package could not take the move stays filed under the old path; the user hears
+            // of it.
+            const auto refile = [&](ZTDocumentModel& document, const ZTString& from, const ZTString& fromAlternate,
+                                    const ZTString& to) {
+                ZTString taken;
+                const EMoved result = MoveDocumentFolderTag(*manager, document, from, fromAlternate, to, false, &taken);
+                if (result == EMoved::kMoved) packageMoves.push_back({&document, taken, to});
+                notStored = notStored || result == EMoved::kNotStored;
+            };
             if (!SameIgnoringCase(oldTitle, newTitle))
                 for (const auto& document : documents) {
                     AdvanceFolderTagProgress(progress);
                     if (oldTitles.size() != newTitles.size()) {
-                        MoveDocumentFolderTag(*manager, *document, oldTitle, oldAlternate, newTitle, false);
+                        refile(*document, oldTitle, oldAlternate, newTitle);
                         continue;
                     }
                     for (size_t k = 0; k < oldTitles.size(); ++k)
                         if (oldTitles[k] && newTitles[k])
-                            MoveDocumentFolderTag(*manager, *document, *oldTitles[k],
-                                                  oldAlternates.size() > k && oldAlternates[k] ? *oldAlternates[k]
-                                                                                               : ZTString(),
-                                                  *newTitles[k], false);
+                            refile(*document, *oldTitles[k],
+                                   oldAlternates.size() > k && oldAlternates[k] ? *oldAlternates[k] : ZTString(),
+                                   *newTitles[k]);
                 }
         } catch (const ZTException&) {
             // What was moved stays moved; the writable open closes with the scope.
             return;
         }
         if (!writable.Close()) {
-            // The documents' rows were rolled back: the folder goes back where it was.
+            // The documents' rows were rolled back: the folder goes back where it was, their packages too.
+            for (auto step = packageMoves.rbegin(); step != packageMoves.rend(); ++step) {
+                step->document->AddFolderTag(step->from);
+                step->document->RemoveFolderTag(step->to);
+            }
             if (oldParent && manager->RemoveFolderTagItem(moved)) {
                 if (oldNext)
                     InsertFolderTagChildBefore(oldParent, oldNext, moved);
@@ -612,6 +634,7 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
         }
     }
     StoreTrees(manager, false);
+    if (notStored) InformFolderTagsNotStored();
     if (!wasExpanded && parent->expanded) model->SetTagOpened(parent, true);
     manager->NotifyFolderTagsEdited();
     ApplyTreeSelection(moved, false);

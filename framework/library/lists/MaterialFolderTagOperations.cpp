@@ -52,6 +52,9 @@ constexpr uint32_t kMovingMessage = 0x1C000E;
 constexpr uint32_t kRenamingMessage = 0x1C000F;
 constexpr uint32_t kDeletingMessage = 0x1C0010;
 constexpr uint32_t kFilingMessage = 0x1C0011;
+constexpr uint32_t kNotFiled = 0x1C001B;
+constexpr int32_t kInfoAlert = 1;
+constexpr int32_t kInfoButtons = 4;
 constexpr int32_t kQuestionAlert = 3;
 constexpr int32_t kQuestionButtons = 3;
 constexpr uint32_t kAnswerYes = 3;
@@ -80,22 +83,72 @@ void EnterInCloudUpdateList(ZTMaterialModel& material) {
     if (name.GetLength() > 0) AddToCatalogCloudUpdateList(name, true);
 }
 
+// The materials a folder rename or move took along, and those whose package could not take the change:
+// they stay filed under the old paths.
+struct SFolderRewrite {
+    ZTMaterialModelList moved;
+    ZTMaterialModelList left;
+};
+
 // Each material filed under one of the old paths moves to the new path at the same position.
-void RewriteFolderPaths(ZTMaterialManager& manager, const ZTMaterialModelList& materials, const ZTStringList& oldTitles,
-                        const ZTStringList& newTitles, const std::shared_ptr<ZTProgress>& progress) {
+SFolderRewrite RewriteFolderPaths(ZTMaterialManager& manager, const ZTMaterialModelList& materials,
+                                  const ZTStringList& oldTitles, const ZTStringList& newTitles,
+                                  const std::shared_ptr<ZTProgress>& progress) {
     const bool sync = MaterialCloudSyncOn();
-    try {
-        for (const auto& material : materials) {
-            Advance(progress);
-            for (size_t k = 0; k < oldTitles.size() && k < newTitles.size(); ++k) {
+    SFolderRewrite rewrite;
+    for (const auto& material : materials) {
+        Advance(progress);
+        bool moved = true;
+        std::vector<size_t> done;
+        try {
+            for (size_t k = 0; k < oldTitles.size() && k < newTitles.size() && moved; ++k) {
                 if (!oldTitles[k] || !newTitles[k] || !material->HasFolderTag(*oldTitles[k])) continue;
-                manager.MoveFolderTag(*material, *oldTitles[k], *newTitles[k], 0, 0);
-                if (sync && material->HasCloudContent()) EnterInCloudUpdateList(*material);
+                moved = manager.MoveFolderTag(*material, *oldTitles[k], *newTitles[k], 0, 0);
+                if (moved) done.push_back(k);
             }
+        } catch (const std::exception&) {
+            // The step that threw took its rows back and its package with them.
+            moved = false;
         }
-    } catch (const ZTException&) {
-        // The materials filed so far keep their new path; the rest keep the old one.
+        if (!moved) {
+            // A material left behind keeps every old path, not only the one that failed.
+            for (auto k = done.rbegin(); k != done.rend(); ++k) {
+                try {
+                    manager.MoveFolderTag(*material, *newTitles[*k], *oldTitles[*k], 0, 0);
+                } catch (const std::exception&) {
+                }
+            }
+        } else if (!done.empty() && sync && material->HasCloudContent()) {
+            EnterInCloudUpdateList(*material);
+        }
+        (moved ? rewrite.moved : rewrite.left).push_back(material);
     }
+    return rewrite;
+}
+
+// The rows of a rewrite were rolled back: the packages it changed go back to the old paths.
+void UndoPackageMoves(const ZTMaterialModelList& moved, const ZTStringList& oldTitles, const ZTStringList& newTitles) {
+    for (const auto& material : moved)
+        for (size_t k = 0; k < oldTitles.size() && k < newTitles.size(); ++k) {
+            if (!oldTitles[k] || !newTitles[k] || !material->HasFolderTag(*newTitles[k])) continue;
+            material->AddFolderTag(*oldTitles[k]);
+            material->RemoveFolderTag(*newTitles[k]);
+        }
+}
+
+// Names the materials whose package kept its folders.
+void TellMaterialsLeft(const ZTMaterialModelList& left) {
+    if (left.empty()) return;
+    ZTString text = GetListText(kNotFiled);
+    text.Append(ZTString(u"\r\n"));
+    for (const auto& material : left) {
+        ZTString name;
+        material->GetName(name);
+        text.Append(ZTString(u"\r\n'"));
+        text.Append(name);
+        text.Append(ZTString(u"'"));
+    }
+    ShowAlert(text, ZTString(), kInfoAlert, kInfoButtons, 0);
 }
 
 } // namespace materialfoldertags
@@ -287,6 +340,7 @@ void ZTMaterialFeatureController::RenameFolderTag(int32_t index) {
     const auto progress = OpenProgress(kRenamingMessage, 0);
     ZTMaterialModelList materials;
     if (!GuardFolderMaterials(materials, node)) return;
+    SFolderRewrite rewrite;
     {
         // Closed after the loop and on any exception, so the inter-process lock does not stay held.
         WritableScope writable(*manager);
@@ -297,9 +351,11 @@ void ZTMaterialFeatureController::RenameFolderTag(int32_t index) {
         node->alternateTitle = std::make_shared<ZTString>(newName);
         ZTStringList newTitles, newPaths;
         manager->CollectFolderTagPaths(node, newTitles, newPaths);
-        RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
+        rewrite = RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
         if (!writable.Close()) {
-            // The materials' rows were rolled back: the folder keeps its name.
+            // The materials' rows were rolled back: the folder keeps its name, and their packages too.
+            UndoPackageMoves(rewrite.moved, oldTitles, newTitles);
+            UndoPackageMoves(rewrite.left, oldTitles, newTitles);
             node->title = oldTitle;
             node->alternateTitle = oldAlternate;
             InformFolderTagsNotStored();
@@ -313,6 +369,7 @@ void ZTMaterialFeatureController::RenameFolderTag(int32_t index) {
     model->SetFolderTagSelected(node, 1);
     ChooseFolder(node);
     NotifyFolderChosen(node);
+    TellMaterialsLeft(rewrite.left);
 }
 
 void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTreeItem>& moved,
@@ -328,6 +385,7 @@ void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTre
     const auto progress = OpenProgress(kMovingMessage, 0);
     ZTMaterialModelList materials;
     if (!GuardFolderMaterials(materials, moved)) return;
+    SFolderRewrite rewrite;
     {
         WritableScope writable(*manager);
         if (!writable.IsOpen()) return;
@@ -348,9 +406,11 @@ void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTre
         else
             manager->AddChildFolderTagItem(parent, moved, 0);
         manager->CollectFolderTagPaths(moved, newTitles, newPaths);
-        RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
+        rewrite = RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
         if (!writable.Close()) {
-            // The materials' rows were rolled back: the folder goes back where it was.
+            // The materials' rows were rolled back: the folder goes back where it was, their packages too.
+            UndoPackageMoves(rewrite.moved, oldTitles, newTitles);
+            UndoPackageMoves(rewrite.left, oldTitles, newTitles);
             if (oldParent) {
                 manager->RemoveFolderTagItem(moved);
                 if (oldBefore)
@@ -368,6 +428,7 @@ void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTre
     SaveFolderTags();
     manager->NotifyFolderTagsChanged();
     ChooseFolder(moved);
+    TellMaterialsLeft(rewrite.left);
 }
 
 void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::shared_ptr<ZTString>>& paths,
@@ -384,38 +445,71 @@ void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::sh
         if (target && manager->GetFolderTagPath(target, title, path)) targetTitles.push_back(title);
     }
     const bool sync = MaterialCloudSyncOn();
+    ZTMaterialModelList left;
+    // What each package took, so that a filing the catalog does not keep can be taken back from them.
+    struct SFiled {
+        std::shared_ptr<ZTMaterialModel> material;
+        std::vector<ZTString> added, removed;
+    };
+    std::vector<SFiled> changed;
     {
         WritableScope writable(*manager);
         if (!writable.IsOpen()) return;
-        try {
-            for (size_t i = 0; i < paths.size() && i < keys.size(); ++i) {
-                Advance(progress);
-                if (!paths[i] || !keys[i] || !IsKnownMaterialKind(*paths[i], *keys[i])) continue;
-                // The dragged texts only find the model; everything written goes through the model's own
-                // package and rows.
-                const auto material = model->FindModel(*paths[i], *keys[i]);
-                if (!material) continue;
-                material->GetCatalogMaterial();
-                if (!material->IsSupported() || material->HasUuidMarker() || material->HasRunningJobMarker()) continue;
-                ZTFolderTagItemList current;
-                material->GetFolderTags(current);
-                if (!add)
-                    for (const auto& folder : current)
-                        if (folder) manager->RemoveFolderTag(*material, folder->GetTitle(), 0, 0);
+        const auto isTarget = [&](const ZTString& title) {
+            return std::any_of(targetTitles.begin(), targetTitles.end(),
+                               [&](const ZTString& target) { return ZTString::IsEqual(target, title, kStringFoldCase); });
+        };
+        for (size_t i = 0; i < paths.size() && i < keys.size(); ++i) {
+            Advance(progress);
+            if (!paths[i] || !keys[i] || !IsKnownMaterialKind(*paths[i], *keys[i])) continue;
+            // The dragged texts only find the model; everything written goes through the model's own
+            // package and rows.
+            const auto material = model->FindModel(*paths[i], *keys[i]);
+            if (!material) continue;
+            material->GetCatalogMaterial();
+            if (!material->IsSupported() || material->HasUuidMarker() || material->HasRunningJobMarker()) continue;
+            ZTFolderTagItemList current;
+            material->GetFolderTags(current);
+            // The targets first, then the folders left behind: a package that takes only part of it is
+            // filed in too many folders rather than in none.
+            bool filed = true;
+            SFiled& done = changed.emplace_back(SFiled{material, {}, {}});
+            try {
                 for (const ZTString& title : targetTitles) {
-                    if (add && material->HasFolderTag(title)) continue;
-                    manager->AddFolderTag(*material, title, 0, 0);
+                    if (material->HasFolderTag(title)) continue;
+                    const bool taken = manager->AddFolderTag(*material, title, 0, 0);
+                    if (taken) done.added.push_back(title);
+                    filed = taken && filed;
                 }
-                if (sync && material->HasCloudContent()) EnterInCloudUpdateList(*material);
+                if (!add && filed)
+                    for (const auto& folder : current) {
+                        if (!folder || isTarget(folder->GetTitle())) continue;
+                        const ZTString title = folder->GetTitle();
+                        const bool taken = manager->RemoveFolderTag(*material, title, 0, 0);
+                        if (taken) done.removed.push_back(title);
+                        filed = taken && filed;
+                    }
+            } catch (const std::exception&) {
+                // The step that threw took its rows back and its package with them.
+                filed = false;
             }
-        } catch (const ZTException&) {
-            // A material that cannot be filed ends the run; those before it stay filed.
+            if (!filed) left.push_back(material);
+            if (sync && material->HasCloudContent()) EnterInCloudUpdateList(*material);
         }
         // The filing was rolled back; the reload below shows the materials as stored.
-        if (!writable.Close()) InformFolderTagsNotStored();
+        if (!writable.Close()) {
+            // The rows went back: so do the packages.
+            for (const SFiled& done : changed) {
+                for (const ZTString& title : done.removed) done.material->AddFolderTag(title);
+                for (const ZTString& title : done.added) done.material->RemoveFolderTag(title);
+            }
+            InformFolderTagsNotStored();
+            left.clear();
+        }
     }
     SaveFolderTags();
     manager->SendMaterialsReloadEvent();
+    TellMaterialsLeft(left);
 }
 
 uint32_t ZTMaterialFeatureController::HandleTreeCommand(ZTEvent& event) {

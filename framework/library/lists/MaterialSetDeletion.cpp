@@ -26,8 +26,6 @@ constexpr uint32_t kConfirmCount = 0x1B0085;
 constexpr uint32_t kDeletingMessage = 0x1C0012;
 constexpr uint32_t kNotRemoved = 0x1C0019;
 constexpr uint32_t kAnswerYes = 3;
-constexpr int32_t kInfoAlert = 1;
-constexpr int32_t kInfoButtons = 4;
 
 // 1 when the package is of the kinds the preference backup keeps, 0 when not, -1 when it cannot be read.
 int32_t IsBackupKind(ZTCatalogData& data) {
@@ -64,13 +62,15 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
     try {
         LoadAppConfig(config);
     } catch (...) {
+        // Without the configuration the cloud facts are unknown: nothing is asked or deleted.
         return;
     }
     if (!config) return;
     const bool syncMaterial = config->useCloudSyncMaterial != 0;
     const bool syncBackup = !syncMaterial && config->useCloudSyncPrefBackup != 0;
 
-    // The cloud check ends at the first material that counts; a catalog that cannot be read stops all.
+    // The cloud check ends at the first material that counts. A package that cannot be opened or read has no
+    // cloud facts to tell: it does not count, and it is deleted below all the same.
     bool cloudSynced = false;
     if (syncMaterial || syncBackup) {
         auto check = ZTProgress::Create(1, true);
@@ -78,7 +78,7 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
             auto material = MaterialOf(id);
             if (!material) continue;
             auto data = OpenCatalogOf(*material);
-            if (!data) return;
+            if (!data) continue;
             SCatalogCloudInfo cloud;
             data->TryReadCloudInfo(cloud);
             const bool hasCloudId = cloud.contentId.GetLength() != 0 && !ZTString::IsEqual(cloud.contentId, ZTString("0"));
@@ -87,9 +87,7 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
                 if (!data->IsWritable()) continue;
             } else {
                 if (IsPackageMember(*material)) continue;
-                const int32_t kind = IsBackupKind(*data);
-                if (kind < 0) return;
-                if (kind == 0) continue;
+                if (IsBackupKind(*data) != 1) continue;
             }
             cloudSynced = true;
             break;
@@ -117,62 +115,67 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
 
     auto progress = setdeletion::StartDeletionProgress(kDeletingMessage, int64_t(ids.size()));
     uint32_t queryState = 1, stopAsking = 0;
-    int64_t counter = 0;
-    int32_t refused = 0;
+    ZTMaterialIdList left;
+    size_t at = 0;
     try {
-        for (int32_t id : ids) {
-            ProgressSetPosition(progress, counter);
+        for (; at < ids.size(); ++at) {
+            const int32_t id = ids[at];
+            ProgressSetPosition(progress, int64_t(at));
             ProgressUpdate(progress);
             const int32_t index = model->IndexOf(id);
             auto material = index < 0 ? nullptr : model->GetEntry(index);
-            if (material) {
-                uint32_t doDelete = 1;
-                if (!stopAsking) {
-                    ZTEvent query(kMaterialSetDeleteQueryEvent.Get());
-                    query.GetParameters().SetValue(kSearchModelKey.Get(), material);
-                    query.GetParameters().SetUnsignedValue(kDeleteQueryAnswerKey.Get(), 1u);
-                    query.GetParameters().SetValue(kDeleteQueryProgressKey.Get(), progress);
-                    query.GetParameters().SetUnsignedValue(kDeleteQueryStateKey.Get(), queryState);
-                    query.GetParameters().SetUnsignedValue(kDeleteQueryStopAskingKey.Get(), stopAsking);
-                    if (SendEvent(query)) {
-                        query.GetParameters().GetUIntValue(kDeleteQueryAnswerKey.Get(), doDelete);
-                        query.GetParameters().GetUIntValue(kDeleteQueryStateKey.Get(), queryState);
-                        query.GetParameters().GetUIntValue(kDeleteQueryStopAskingKey.Get(), stopAsking);
-                    }
-                }
-                if (doDelete) {
-                    bool ofCatalogs = false;
-                    bool backupKind = false;
-                    if (syncMaterial || syncBackup) {
-                        auto data = OpenCatalogOf(*material);
-                        if (!data) return;
-                        ofCatalogs = data->IsTypeCatalog();
-                        if (syncBackup && !ofCatalogs) {
-                            const int32_t kind = IsBackupKind(*data);
-                            if (kind < 0) return;
-                            backupKind = kind == 1;
-                        }
-                    }
-                    ZTString path, recordName;
-                    material->GetPath(path);
-                    material->GetCatalogUuid(recordName);
-                    const int32_t at = model->IndexOf(id);
-                    // A removal the catalog refused (another writer holds it) keeps the entry; the cloud
-                    // hears only of one that happened.
-                    const bool removed = at >= 0 && model->DeleteEntry(at, 1, 1, 1, 1);
-                    if (at >= 0 && !removed) ++refused;
-                    if (removed && !IsInMaterialInstallFolder(path) && !IsInMaterialInstall2Folder(path) &&
-                        ((syncMaterial && !ofCatalogs) || (syncBackup && !ofCatalogs && backupKind)))
-                        AddToCatalogCloudUpdateList(recordName, true);
+            if (!material) continue;
+            uint32_t doDelete = 1;
+            if (!stopAsking) {
+                ZTEvent query(kMaterialSetDeleteQueryEvent.Get());
+                query.GetParameters().SetValue(kSearchModelKey.Get(), material);
+                query.GetParameters().SetUnsignedValue(kDeleteQueryAnswerKey.Get(), 1u);
+                query.GetParameters().SetValue(kDeleteQueryProgressKey.Get(), progress);
+                query.GetParameters().SetUnsignedValue(kDeleteQueryStateKey.Get(), queryState);
+                query.GetParameters().SetUnsignedValue(kDeleteQueryStopAskingKey.Get(), stopAsking);
+                if (SendEvent(query)) {
+                    query.GetParameters().GetUIntValue(kDeleteQueryAnswerKey.Get(), doDelete);
+                    query.GetParameters().GetUIntValue(kDeleteQueryStateKey.Get(), queryState);
+                    query.GetParameters().GetUIntValue(kDeleteQueryStopAskingKey.Get(), stopAsking);
                 }
             }
-            ++counter;
+            if (!doDelete) continue;
+            // Only a package that could be read is told to the cloud; a broken one is deleted all the same.
+            bool cloudKnown = false;
+            bool ofCatalogs = false;
+            bool backupKind = false;
+            if (syncMaterial || syncBackup) {
+                if (auto data = OpenCatalogOf(*material)) {
+                    ofCatalogs = data->IsTypeCatalog();
+                    const int32_t kind = syncBackup && !ofCatalogs ? IsBackupKind(*data) : 0;
+                    cloudKnown = kind >= 0;
+                    backupKind = kind == 1;
+                }
+            }
+            ZTString path, recordName;
+            material->GetPath(path);
+            material->GetCatalogUuid(recordName);
+            const int32_t current = model->IndexOf(id);
+            if (current < 0) continue;
+            // A removal the catalog refused (another writer holds it, or the package cannot be read) keeps
+            // the entry; the cloud hears only of one that happened.
+            if (!model->DeleteEntry(current, 1, 1, 1, 1)) {
+                left.push_back(id);
+                continue;
+            }
+            if (cloudKnown && !IsInMaterialInstallFolder(path) && !IsInMaterialInstall2Folder(path) &&
+                ((syncMaterial && !ofCatalogs) || (syncBackup && !ofCatalogs && backupKind)))
+                AddToCatalogCloudUpdateList(recordName, true);
         }
-    } catch (...) {
-        // A failed deletion stops the ones after it.
-        ++refused;
+    } catch (const std::exception&) {
+        // A failed deletion stops the ones after it; they are told with it.
+        for (; at < ids.size(); ++at)
+            if (model->IndexOf(ids[at]) >= 0) left.push_back(ids[at]);
     }
-    if (refused) ShowAlert(GetListText(kNotRemoved), ZTString(), kInfoAlert, kInfoButtons, 0);
+    if (left.empty()) return;
+    ZTString names;
+    GetMaterialListText(names, left);
+    setdeletion::TellNotRemoved(kNotRemoved, names);
 }
 
 } // namespace Zantor

@@ -7,13 +7,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTJob.h"
 #include "framework/app/ZTJobThread.h"
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
@@ -112,32 +115,39 @@ uint64_t LaunchSearchJob(const std::weak_ptr<Controller>& controller, JobFunctio
     return ZTJobThread::AddJobDetached(std::move(body), arguments, receiver, kRunClassSearch);
 }
 
-// One item {tag, state} per offered tag: state 1 when inConditions holds an equal tag (taken out of it, so
-// that it matches once) or when there is no such list, else 0. Cancel is polled every hundred steps; false
-// when it was requested.
-template <class Item, class Tag, class Same>
-bool PairTags(std::vector<std::shared_ptr<Tag>>& all, std::vector<std::shared_ptr<Tag>>* inConditions,
-              std::vector<std::shared_ptr<Item>>& out, int32_t& steps, Same same) {
+// One item {tag, state} per offered tag: state 1 when inConditions holds a tag of the same name (under
+// compareFlags; each of them matches once) or when there is no such list, else 0. Cancel is polled every
+// hundred steps; false when it was requested.
+template <class Item, class Tag>
+bool PairTags(const std::vector<std::shared_ptr<Tag>>& all, const std::vector<std::shared_ptr<Tag>>* inConditions,
+              std::vector<std::shared_ptr<Item>>& out, int32_t& steps, uint32_t compareFlags) {
     const auto step = [&] {
         if (++steps < kStepsPerCancelPoll) return true;
         steps = 0;
         return !CancelRequested();
     };
+    const bool fold = (compareFlags & kStringFoldCase) != 0;
+    const auto key = [fold](const ZTString& name) {
+        return fold ? FoldedCopy(name.GetView()) : std::u16string(name.GetView());
+    };
+    // How many tags of each name the result holds, each taken once.
+    std::unordered_map<std::u16string, size_t> unmatched;
+    if (inConditions) {
+        unmatched.reserve(inConditions->size());
+        for (const auto& tag : *inConditions) {
+            if (tag) ++unmatched[key(tag->GetName())];
+            if (!step()) return false;
+        }
+    }
+    out.reserve(out.size() + all.size());
     for (const auto& tag : all) {
         int32_t state = 1;
         if (inConditions) {
-            state = 0;
-            for (auto at = inConditions->begin(); at != inConditions->end(); ++at) {
-                if (*at && tag && same(**at, *tag)) {
-                    state = 1;
-                    inConditions->erase(at);
-                    break;
-                }
-                if (!step()) return false;
-            }
-        } else if (!step()) {
-            return false;
+            const auto found = tag ? unmatched.find(key(tag->GetName())) : unmatched.end();
+            state = found != unmatched.end() && found->second > 0 ? 1 : 0;
+            if (state) --found->second;
         }
+        if (!step()) return false;
         out.push_back(std::make_shared<Item>(Item{tag, state}));
     }
     return true;
@@ -166,20 +176,14 @@ void CollectAndPairTags(ZTEvent& event, Enumerator& enumerator, uint32_t flags, 
     int32_t steps = 0;
     if (tags) {
         auto items = std::make_shared<std::vector<std::shared_ptr<TagItem>>>();
-        if (!PairTags<TagItem>(*tags, tagsInConditions.get(), *items, steps,
-                               [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
-                                   return ZTString::IsEqual(a.GetName(), b.GetName());
-                               }))
+        if (!PairTags<TagItem>(*tags, tagsInConditions.get(), *items, steps, 0))
             return ZTJob::SetResultCode(event, kCodeStopped);
         if (!items->empty()) event.GetParameters().SetValue(tagsKey.Get(), items);
     }
     if (systemTags) {
         sortSystemTags(*systemTags);
         auto items = std::make_shared<std::vector<std::shared_ptr<SystemTagItem>>>();
-        if (!PairTags<SystemTagItem>(*systemTags, systemTagsInConditions.get(), *items, steps,
-                                     [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
-                                         return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
-                                     }))
+        if (!PairTags<SystemTagItem>(*systemTags, systemTagsInConditions.get(), *items, steps, kStringFoldCase))
             return ZTJob::SetResultCode(event, kCodeStopped);
         if (!items->empty()) event.GetParameters().SetValue(systemTagsKey.Get(), items);
     }

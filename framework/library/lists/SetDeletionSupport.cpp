@@ -1,6 +1,7 @@
 #include "framework/library/lists/SetDeletionSupport.h"
 
 #include "framework/library/lists/ListResources.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 
 namespace Zantor::setdeletion {
 
@@ -22,6 +23,17 @@ std::shared_ptr<ZTProgress> StartDeletionProgress(uint32_t messageId, int64_t co
     ProgressSetCancellable(progress, false);
     ProgressSetRange(progress, count);
     return progress;
+}
+
+void TellNotRemoved(uint32_t messageId, const ZTString& names) {
+    constexpr int32_t kInfoAlert = 1;
+    constexpr int32_t kInfoButtons = 4;
+    ZTString text = GetListText(messageId);
+    if (names.GetLength()) {
+        text.Append(ZTString(u"\r\n\r\n"));
+        text.Append(names);
+    }
+    ShowAlert(text, ZTString(), kInfoAlert, kInfoButtons, 0);
 }
 
 } // namespace Zantor::setdeletion

@@ -17,4 +17,7 @@ std::shared_ptr<ZTCatalogData> OpenPackageAt(const ZTString& path);
 // stopped half-way leaves the set and the catalog disagreeing. Null when it cannot be made.
 std::shared_ptr<ZTProgress> StartDeletionProgress(uint32_t messageId, int64_t count);
 
+// The box that ends a deletion which left entries: the list text messageId, then the names of those left.
+void TellNotRemoved(uint32_t messageId, const ZTString& names);
+
 } // namespace Zantor::setdeletion

@@ -38,8 +38,6 @@ constexpr uint32_t kDeletingDocuments = 0x120012;
 constexpr uint32_t kCloudConfirmOne = 0x120019;
 constexpr uint32_t kCloudConfirmMany = 0x12001A;
 constexpr uint32_t kNotRemoved = 0x12001B;
-constexpr int32_t kInfoAlert = 1;
-constexpr int32_t kInfoButtons = 4;
 
 std::shared_ptr<ZTCatalogData> OpenPackageOf(ZTDocumentModel& document) {
     ZTString path;
@@ -178,13 +176,15 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
     try {
         LoadAppConfig(config);
     } catch (...) {
+        // Without the configuration the cloud facts are unknown: nothing is asked or deleted.
         return;
     }
     if (!config) return;
     const bool cloudSync = config->useCloudSync != 0;
     const size_t n = serials.size();
 
-    // The check ends at the first cloud document; a package that cannot be opened stops everything.
+    // The check ends at the first cloud document. A package that cannot be opened counts as missing data;
+    // its folder may still carry the cloud mark.
     bool cloudFound = false;
     size_t missing = 0;
     {
@@ -194,9 +194,10 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
             auto document = DocumentOf(serial);
             if (!document) continue;
             auto data = OpenPackageOf(*document);
-            if (!data) return;
-            if (!MainDataExists(*document, *data)) ++missing;
-            if (cloudSync && data->HasCloudSyncMarker()) {
+            if (!data || !MainDataExists(*document, *data)) ++missing;
+            ZTString folder;
+            document->GetPath(folder);
+            if (cloudSync && (data ? data->HasCloudSyncMarker() : HasCloudSyncMarker(folder))) {
                 cloudFound = true;
                 break;
             }
@@ -214,9 +215,10 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
 
     auto progress = setdeletion::StartDeletionProgress(kDeletingDocuments, int64_t(n));
     if (!progress) return;
-    int32_t refused = 0;
+    std::vector<int32_t> left;
+    size_t i = 0;
     try {
-        for (size_t i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             ProgressSetPosition(progress, int64_t(i));
             ProgressUpdate(progress);
             const int32_t index = model->FindResultBySerial(serials[i]);
@@ -232,16 +234,20 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
             // A removal the catalog refused (another writer holds it) keeps the entry; the cloud hears only
             // of one that happened.
             if (!model->RemoveResultAt(index, 1, true, true, true)) {
-                ++refused;
+                left.push_back(serials[i]);
                 continue;
             }
             if (cloudSync && cloudEntry.GetLength()) AddToCatalogCloudUpdateList(cloudEntry, false);
         }
-    } catch (...) {
-        // A failed removal stops the ones after it.
-        ++refused;
+    } catch (const std::exception&) {
+        // A failed removal stops the ones after it; they are told with it.
+        for (; i < n; ++i)
+            if (model->FindResultBySerial(serials[i]) >= 0) left.push_back(serials[i]);
     }
-    if (refused) ShowAlert(GetListText(kNotRemoved), ZTString(), kInfoAlert, kInfoButtons, 0);
+    if (left.empty()) return;
+    ZTString names;
+    GetDocumentListText(names, left);
+    setdeletion::TellNotRemoved(kNotRemoved, names);
 }
 
 int32_t ZTDocumentSetController::HasSupportedCatalog(int32_t serial) {

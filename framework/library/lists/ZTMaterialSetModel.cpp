@@ -79,7 +79,7 @@ ZTMaterialSetModel::~ZTMaterialSetModel() {
     ZTMaterialModelList materials;
     for (const auto& entry : m_entries)
         if (entry.material) materials.push_back(entry.material);
-    m_entries.clear();
+    m_entryIndex.Clear(m_entries);
     m_tagCloud.Clear();
     m_systemTagCloud.Clear();
     if (m_manager && !materials.empty()) {
@@ -110,11 +110,9 @@ void ZTMaterialSetModel::OnCreated() {
 
 // ---- entries ----
 
-int32_t ZTMaterialSetModel::IndexOf(int32_t id) const {
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].material && m_entries[i].material->GetSerialNumber() == id) return int32_t(i);
-    return -1;
-}
+int32_t ZTMaterialSetModel::SerialOfEntry(const SEntry& entry) { return IdOf(entry.material); }
+
+int32_t ZTMaterialSetModel::IndexOf(int32_t id) const { return id == SerialIndex<SEntry>::kNoSerial ? -1 : m_entryIndex.Find(id); }
 
 std::shared_ptr<ZTMaterialModel> ZTMaterialSetModel::GetEntry(int32_t index) const {
     if (index < 0 || size_t(index) >= m_entries.size()) ThrowOutOfRange();
@@ -154,7 +152,7 @@ int32_t ZTMaterialSetModel::AddEntry(const std::shared_ptr<ZTMaterialModel>& mat
     if (!material) return -1;
     const int32_t index = IndexOf(material->GetSerialNumber());
     if (index < 0) {
-        m_entries.push_back(SEntry{material, 1});
+        m_entryIndex.Append(m_entries, SEntry{material, 1});
         AddTagsOf(*material);
         return int32_t(m_entries.size() - 1);
     }
@@ -174,31 +172,30 @@ int32_t ZTMaterialSetModel::AddEntry(const std::shared_ptr<ZTMaterialModel>& mat
 
 void ZTMaterialSetModel::RemoveStaleEntries() {
     auto ids = std::make_shared<ZTMaterialIdList>();
-    std::vector<size_t> stale;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].current) continue;
-        stale.push_back(i);
-        ids->push_back(IdOf(m_entries[i].material));
-    }
-    if (stale.empty()) return;
-    for (auto at = stale.rbegin(); at != stale.rend(); ++at) m_entries.erase(m_entries.begin() + std::ptrdiff_t(*at));
+    for (const auto& entry : m_entries)
+        if (!entry.current) ids->push_back(IdOf(entry.material));
+    if (ids->empty()) return;
+    m_entryIndex.EraseIf(m_entries, [](const SEntry& entry, size_t) { return !entry.current; });
     PublishRemoved(ids, m_entries.empty() ? 1 : 0, 0);
 }
 
 void ZTMaterialSetModel::RemoveEntries(const ZTMaterialIdList& ids, uint32_t deleted) {
     auto removed = std::make_shared<ZTMaterialIdList>();
     ZTMaterialModelList kept;
+    std::vector<bool> going(m_entries.size(), false);
     for (int32_t id : ids) {
         const int32_t index = IndexOf(id);
-        if (index < 0) continue;
-        const SEntry entry = m_entries[size_t(index)];
+        if (index < 0 || going[size_t(index)]) continue;
+        going[size_t(index)] = true;
+        const SEntry& entry = m_entries[size_t(index)];
         removed->push_back(id);
         if (entry.material) {
             kept.push_back(entry.material);
             if (entry.current) RemoveTagsOf(*entry.material);
         }
-        m_entries.erase(m_entries.begin() + index);
     }
+    if (!removed->empty())
+        m_entryIndex.EraseIf(m_entries, [&](const SEntry&, size_t at) { return going[at]; });
     if (!kept.empty()) Release(kept);
     if (!removed->empty()) PublishRemoved(removed, m_entries.empty() ? 1 : 0, deleted);
 }
@@ -207,7 +204,7 @@ void ZTMaterialSetModel::RemoveAllEntries() {
     ZTMaterialModelList kept;
     for (const auto& entry : m_entries)
         if (entry.material) kept.push_back(entry.material);
-    m_entries.clear();
+    m_entryIndex.Clear(m_entries);
     m_tagCloud.Clear();
     m_systemTagCloud.Clear();
     if (!kept.empty()) Release(kept);
@@ -234,7 +231,7 @@ bool ZTMaterialSetModel::DeleteEntry(int32_t index, int32_t openFlag, int32_t no
         if (one.front()) return false;
     }
     if (entry.current && entry.material) RemoveTagsOf(*entry.material);
-    m_entries.erase(m_entries.begin() + index);
+    m_entryIndex.EraseAt(m_entries, size_t(index));
     // Empty stays 0 even for the last entry: a deletion is told apart from a search that found nothing.
     PublishRemoved(std::make_shared<ZTMaterialIdList>(1, id), 0, 1);
     return true;

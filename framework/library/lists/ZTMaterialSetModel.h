@@ -11,6 +11,7 @@
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/SerialIndex.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTTagCloudCounter.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
@@ -142,7 +143,9 @@ private:
 
     std::shared_ptr<ZTMaterialManager> m_manager;
     std::shared_ptr<ZTMaterialSetAttribute> m_conditions;
+    static int32_t SerialOfEntry(const SEntry& entry);
     std::vector<SEntry> m_entries;
+    SerialIndex<SEntry> m_entryIndex{&SerialOfEntry};
     TagCloud m_tagCloud{false};
     SystemTagCloud m_systemTagCloud{true};
     ZTFolderTagTrees m_folderTagRoots;

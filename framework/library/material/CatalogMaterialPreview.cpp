@@ -1,4 +1,7 @@
 // Previews, thumbnails and the tone description of catalog materials.
+#include <optional>
+#include <tuple>
+
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -27,6 +30,27 @@ bool IsMonochromeToneList(const ZTSystemTagItemList& tags) {
     for (const auto& tag : tags)
         if (tag) names.push_back(std::make_shared<ZTString>(tag->GetName()));
     return IsMonochromeToneMaterial(names, false);
+}
+
+// Empty when the file cannot be looked at: it is then tried each time.
+std::optional<SThumbnailFileStamp> StampOf(const ZTString& path) {
+    try {
+        SThumbnailFileStamp stamp;
+        SDateTime created, accessed;
+        GetFileTimes(created, accessed, stamp.written, path);
+        stamp.size = GetFileSizeOfPath(path);
+        return stamp;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool IsSameStamp(const SThumbnailFileStamp& a, const SThumbnailFileStamp& b) {
+    const auto fields = [](const SThumbnailFileStamp& s) {
+        return std::tie(s.size, s.written.year, s.written.month, s.written.day, s.written.hour, s.written.minute,
+                        s.written.second);
+    };
+    return fields(a) == fields(b);
 }
 
 } // namespace
@@ -82,13 +106,21 @@ std::shared_ptr<SCatalogMaterialPreview> ZTCatalogMaterial::GetPreview(int32_t w
     if (m_preview && (!m_preview->image || m_preview->image->GetWidth() != width ||
                       m_preview->image->GetHeight() != height))
         m_preview.reset();
+    // A thumbnail file that could not be made into a preview is read again only once it changed, not at
+    // every paint of its cell.
     if (!m_preview && !IsEmpty(m_thumbnailPath)) {
-        const SCatalogToneSettings settings = m_tone;
-        const bool monochrome = m_systemTags && IsMonochromeToneList(*m_systemTags);
-        if (auto image = MakeTonedPreview(m_thumbnailPath, settings, width, height, monochrome,
-                                          settings.isChangeThumbnail)) {
-            m_preview = std::make_shared<SCatalogMaterialPreview>();
-            m_preview->image = image;
+        const std::optional<SThumbnailFileStamp> stamp = StampOf(m_thumbnailPath);
+        if (!m_failedThumbnail || !stamp || !IsSameStamp(*m_failedThumbnail, *stamp)) {
+            m_failedThumbnail.reset();
+            const SCatalogToneSettings settings = m_tone;
+            const bool monochrome = m_systemTags && IsMonochromeToneList(*m_systemTags);
+            if (auto image = MakeTonedPreview(m_thumbnailPath, settings, width, height, monochrome,
+                                              settings.isChangeThumbnail)) {
+                m_preview = std::make_shared<SCatalogMaterialPreview>();
+                m_preview->image = image;
+            } else {
+                m_failedThumbnail = stamp;
+            }
         }
     }
     return m_preview;
@@ -124,6 +156,7 @@ void ZTCatalogMaterial::SetThumbnail(const std::shared_ptr<ZTVOffscreen>& pictur
         scratch.Clear();
         if (!ZTString::IsEqual(m_thumbnailPath, target, kStringFoldCase)) m_thumbnailPath = target;
         m_preview.reset();
+        m_failedThumbnail.reset();
     } catch (...) {
         try {
             if (!IsEmpty(scratch) && PathExists(scratch) && !IsFolder(scratch)) DeleteFile(scratch);

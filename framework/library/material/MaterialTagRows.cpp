@@ -38,16 +38,34 @@ bool ZTMaterialManager::ChangeFolderTag(ZTMaterialModel& model, const ZTString* 
     model.GetPath(path);
     const bool heldRemoved = removed && model.HasFolderTag(*removed);
     const bool heldAdded = added && model.HasFolderTag(*added);
-    if (removed) model.RemoveFolderTag(*removed);
-    if (added) model.AddFolderTag(*added);
-    const bool written = WriteOwnRows(model, openFlag, [&](ZTDB& db, int32_t id) {
-        if (removed) RemoveElementFromFolderTag(db, *removed, id);
-        if (added) AddElementToFolderTag(db, *added, id);
-    });
-    if (!written) {
-        // The model and the package go back to the folders they had.
-        if (added && !heldAdded) model.RemoveFolderTag(*added);
+    // The model and the package go back to the folders they had.
+    const auto restore = [&] {
         if (heldRemoved) model.AddFolderTag(*removed);
+        if (added && !heldAdded) model.RemoveFolderTag(*added);
+    };
+    // The package first, and the new folder before the old one goes: a package that takes neither change
+    // keeps its folders, one that takes only the first is in both rather than in none. A title that differs
+    // only in case goes out before it comes back. The rows follow only a saved package.
+    const auto add = [&] { return !added || model.AddFolderTag(*added) == 1; };
+    const auto remove = [&] { return !removed || model.RemoveFolderTag(*removed) == 1; };
+    const bool sameTitle = removed && added && ZTString::IsEqual(*removed, *added, kStringFoldCase);
+    if (!(sameTitle ? remove() && add() : add() && remove())) {
+        restore();
+        return false;
+    }
+    bool written = false;
+    try {
+        written = WriteOwnRows(model, openFlag, [&](ZTDB& db, int32_t id) {
+            if (removed) RemoveElementFromFolderTag(db, *removed, id);
+            if (added) AddElementToFolderTag(db, *added, id);
+        });
+    } catch (const std::exception&) {
+        // Inside the caller's unit the rows were rolled back to before this material; so goes its package.
+        restore();
+        throw;
+    }
+    if (!written) {
+        restore();
         return false;
     }
     if (removed) DecrementCloudSyncAlready(path);

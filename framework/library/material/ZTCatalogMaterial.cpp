@@ -110,6 +110,7 @@ void ZTCatalogMaterial::Reload() {
     ZTAutoCriticalSection guard(m_lock);
     m_item.reset();
     m_preview.reset();
+    m_failedThumbnail.reset();
     m_loadLevel = 0;
     m_single3DItem = 0;
     m_versionSupported = 0;
@@ -372,15 +373,18 @@ void ZTCatalogMaterial::GetCatalogDates(SDateTime& created, SDateTime& updated, 
 }
 
 template <class Change>
-void ZTCatalogMaterial::WriteBack(Change change) {
+bool ZTCatalogMaterial::WriteBack(Change change) {
     try {
         auto data = OpenCatalog(ZTString());
-        if (!data) return;
+        if (!data) return false;
         SCatalogInfo info;
-        if (InitCatalogInfo(info) == 0 || data->ReadCatalogInfo(info, m_memberUuid) == 0) return;
-        if (!change(info)) return;
-        if (data->WriteCatalogInfo(info, m_memberUuid)) data->Save();
-    } catch (...) {
+        if (InitCatalogInfo(info) == 0 || data->ReadCatalogInfo(info, m_memberUuid) == 0) return false;
+        // A change that finds nothing to do leaves the package as it is.
+        if (!change(info)) return true;
+        return data->WriteCatalogInfo(info, m_memberUuid) && data->Save();
+    } catch (const std::exception&) {
+        // A package that cannot be written keeps what it had; the caller hears of it.
+        return false;
     }
 }
 
@@ -393,24 +397,37 @@ void ZTCatalogMaterial::SetName(const ZTString& name) {
     });
 }
 
-void ZTCatalogMaterial::AddFolderTag(const ZTString& title) {
+bool ZTCatalogMaterial::AddFolderTag(const ZTString& title) {
     ZTAutoCriticalSection guard(m_lock);
     if (m_folderTags)
         for (const auto& tag : *m_folderTags)
-            if (tag && tag->HasTitleNoCase(title)) return;
-    if (!m_folderTags) m_folderTags = std::make_shared<ZTFolderTagItemList>();
-    auto item = std::make_shared<ZTFolderTagCloudItem>();
-    item->SetTitle(title);
-    m_folderTags->push_back(item);
-    WriteBack([&](SCatalogInfo& info) {
+            if (tag && tag->HasTitleNoCase(title)) return true;
+    const bool written = WriteBack([&](SCatalogInfo& info) {
         if (!info.folderTags) info.folderTags = std::make_shared<ZTStringList>();
         info.folderTags->push_back(std::make_shared<ZTString>(title));
         return true;
     });
+    if (!written) return false;
+    if (!m_folderTags) m_folderTags = std::make_shared<ZTFolderTagItemList>();
+    auto item = std::make_shared<ZTFolderTagCloudItem>();
+    item->SetTitle(title);
+    m_folderTags->push_back(item);
+    return true;
 }
 
-void ZTCatalogMaterial::RemoveFolderTag(const ZTString& title) {
+bool ZTCatalogMaterial::RemoveFolderTag(const ZTString& title) {
     ZTAutoCriticalSection guard(m_lock);
+    const bool written = WriteBack([&](SCatalogInfo& info) {
+        if (!info.folderTags) return false;
+        for (auto it = info.folderTags->begin(); it != info.folderTags->end(); ++it) {
+            if (*it && ZTString::IsEqual(**it, title, kStringFoldCase)) {
+                info.folderTags->erase(it);
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!written) return false;
     if (m_folderTags) {
         for (auto it = m_folderTags->begin(); it != m_folderTags->end(); ++it) {
             if (*it && (*it)->HasTitleNoCase(title)) {
@@ -419,16 +436,7 @@ void ZTCatalogMaterial::RemoveFolderTag(const ZTString& title) {
             }
         }
     }
-    WriteBack([&](SCatalogInfo& info) {
-        if (!info.folderTags) return true;
-        for (auto it = info.folderTags->begin(); it != info.folderTags->end(); ++it) {
-            if (*it && ZTString::IsEqual(**it, title, kStringFoldCase)) {
-                info.folderTags->erase(it);
-                break;
-            }
-        }
-        return true;
-    });
+    return true;
 }
 
 void ZTCatalogMaterial::UpdateFromCatalogInfo(ZTCatalogData& data, SCatalogInfo& info) {

@@ -5,6 +5,7 @@
 // views and jobs; every operation takes the object's lock.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/foundation/ZTClock.h"
@@ -57,6 +58,12 @@ struct SCatalogMaterialPreview {
     std::shared_ptr<ZTVOffscreen> image;
 };
 
+// A thumbnail file as it lay on disk: its size and last write.
+struct SThumbnailFileStamp {
+    uint64_t size = 0;
+    SDateTime written;
+};
+
 class ZTCatalogMaterial {
 public:
     ZTCatalogMaterial(const ZTString& folder, const ZTString& memberUuid);
@@ -93,8 +100,10 @@ public:
 
     // Updates written back into the package's catalog; failures leave the catalog as it was.
     void SetName(const ZTString& name);
-    void AddFolderTag(const ZTString& title);
-    void RemoveFolderTag(const ZTString& title);
+    // True when the package holds the change (or already did); false, the folders kept as they were, when
+    // the package could not be written.
+    bool AddFolderTag(const ZTString& title);
+    bool RemoveFolderTag(const ZTString& title);
     void UpdateFromCatalogInfo(ZTCatalogData& data, SCatalogInfo& info);
     // The package's files to the recycle bin; never for a catalog member.
     void RemovePackage();
@@ -141,7 +150,7 @@ private:
     // Opens the catalog for the whole package, reads the facts of the member, lets change edit them and
     // writes and saves them when it answers true.
     template <class Change>
-    void WriteBack(Change change);
+    bool WriteBack(Change change);
 
     ZTCriticalSection m_lock;
     ZTString m_folder;
@@ -154,6 +163,9 @@ private:
     std::shared_ptr<ZTSystemTagItemList> m_systemTags;
     std::shared_ptr<ZTFolderTagItemList> m_folderTags;
     std::shared_ptr<SCatalogMaterialPreview> m_preview;
+    // The thumbnail file that could not be made into a preview: it is tried again once it changed, or after a
+    // new thumbnail or a reload.
+    std::optional<SThumbnailFileStamp> m_failedThumbnail;
     ZTString m_memberUuid;
     std::shared_ptr<ZTCatalogMaterialDBItem> m_item;
     SCatalogToneSettings m_tone;

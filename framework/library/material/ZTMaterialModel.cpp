@@ -224,17 +224,11 @@ int32_t ZTMaterialModel::SetName(const ZTString& name) {
 }
 
 int32_t ZTMaterialModel::AddFolderTag(const ZTString& title) {
-    return Forward([&](ZTCatalogMaterial& m) {
-        m.AddFolderTag(title);
-        return 1;
-    });
+    return Forward([&](ZTCatalogMaterial& m) { return m.AddFolderTag(title) ? 1 : 0; });
 }
 
 int32_t ZTMaterialModel::RemoveFolderTag(const ZTString& title) {
-    return Forward([&](ZTCatalogMaterial& m) {
-        m.RemoveFolderTag(title);
-        return 1;
-    });
+    return Forward([&](ZTCatalogMaterial& m) { return m.RemoveFolderTag(title) ? 1 : 0; });
 }
 
 int32_t ZTMaterialModel::UpdateFromCatalogInfo(ZTCatalogData& data, const SCatalogInfo& info) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <linux/fs.h>
 #include <sstream>
 #include <string>
@@ -237,6 +240,51 @@ TEST_F(CatalogMaterialPreviewTest, ANewThumbnailIsStoredAtThreeHundredWithoutScr
     names.clear();
     for (const auto& e : fs::directory_iterator(dir + "/thumbnail")) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"thumbnail.png"});
+}
+
+// A damaged thumbnail is not read again while its file stays as it was: a good picture put back with the
+// damaged file's size and time is not seen; a file that changed, a new thumbnail or a reload is.
+TEST_F(CatalogMaterialPreviewTest, ADamagedThumbnailIsReadAgainOnlyOnceItChanged) {
+    auto m = WithThumbnail("damaged", 120, 120);
+    ASSERT_TRUE(m);
+    const std::string file = material + "/Plain/damaged/thumbnail/t.png";
+    const std::string good = Read(file);
+    std::string damaged = good;
+    // Past the signature and the header chunk: the picture's data no longer matches its checksum.
+    for (size_t i = 40; i < damaged.size() - 12; ++i) damaged[i] = char(damaged[i] ^ 0x5A);
+    Write(file, damaged);
+    const auto damagedTime = std::filesystem::last_write_time(file);
+    EXPECT_EQ(m->GetPreview(32, 32), nullptr);
+    Write(file, good);
+    std::filesystem::last_write_time(file, damagedTime);
+    EXPECT_EQ(m->GetPreview(32, 32), nullptr) << "the same file as far as its size and time tell: not read again";
+    EXPECT_EQ(m->GetPreview(64, 64), nullptr) << "nor for another size";
+    std::filesystem::last_write_time(file, damagedTime + std::chrono::seconds(2));
+    EXPECT_TRUE(m->GetPreview(32, 32)) << "a changed file is read";
+    struct Again {
+        const char* what;
+        std::function<void()> clear;
+    };
+    const Again cases[] = {
+        {"a reload", [&] { m->Reload(); }},
+        {"a new thumbnail", [&] {
+             WritePictures({root + "/new.png 50 50"});
+             m->SetThumbnail(ReadImageFileWithDefaults(Win(root + "/new.png")));
+         }},
+    };
+    for (const Again& c : cases) {
+        const std::string before = Read(file);
+        std::string broken = before;
+        for (size_t i = 40; i < broken.size() - 12; ++i) broken[i] = char(broken[i] ^ 0x5A);
+        m->Reload();
+        Write(file, broken);
+        EXPECT_EQ(m->GetPreview(16, 16), nullptr) << c.what;
+        const auto brokenTime = std::filesystem::last_write_time(file);
+        Write(file, before);
+        std::filesystem::last_write_time(file, brokenTime);
+        c.clear();
+        EXPECT_TRUE(m->GetPreview(16, 16)) << c.what << " reads the thumbnail again";
+    }
 }
 
 TEST_F(CatalogMaterialPreviewTest, AReplacedThumbnailKeepsItsNameAndDropsThePreview) {

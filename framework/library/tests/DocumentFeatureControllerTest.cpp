@@ -17,6 +17,7 @@
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
@@ -24,6 +25,7 @@
 #include "framework/graphics/ZTMenu.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/document/DocumentFolderTagTrees.h"
 #include "framework/library/document/ZTDocumentDragData.h"
 #include "framework/library/document/ZTDocumentModel.h"
@@ -258,6 +260,28 @@ protected:
         Settle();
     }
     std::string Sql(const std::string& query) { return testkit::Sqlite3(documentCatalog, query + "\n"); }
+    // The tree's request to move a folder below parent, at its end.
+    void RequestMove(const std::shared_ptr<SFolderTagTreeItem>& moved, const std::shared_ptr<SFolderTagTreeItem>& parent) {
+        ZTEvent event;
+        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
+        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(parent));
+        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+        feature->GetFolderTagTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    }
+    // The move asked while a reader outside the family's lock holds the catalog past the busy wait, so that
+    // its unit is not committed; the question is answered OK.
+    void MoveWhileCatalogHeld(const std::shared_ptr<SFolderTagTreeItem>& moved,
+                              const std::shared_ptr<SFolderTagTreeItem>& parent) {
+        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+        ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+        {
+            testkit::Sqlite3Holder reader(documentCatalog, true);
+            EXPECT_TRUE(reader.IsHeld());
+            Answer(OkCommand.Get());
+            RequestMove(moved, parent);
+        }
+        ZTDBSQLite::SetBusyTimeout(busyWait);
+    }
     std::string FiledNames(const std::string& folder) {
         return Sql("SELECT group_concat(d.DocumentName, ',') FROM (SELECT d.DocumentName FROM DocumentModifier d "
                    "JOIN TableFolderTagElementMap m ON m.ElementId = d._ZT_ID JOIN FolderTag f ON f._ZT_ID = m.TagId "
@@ -739,7 +763,7 @@ TEST_F(DocumentFeatureControllerTest, AMoveOntoAFolderHoldingTheNameChangesNothi
 
 // A move whose catalog unit is not committed (a reader outside the family's lock holds the catalog past
 // the busy wait): the folder goes back before the one that followed it, the user hears that nothing was
-// stored, and the documents stay filed where they were.
+// stored, and the documents stay filed where they were, in their rows and in their packages.
 TEST_F(DocumentFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderBack) {
     Make("one", {"A:Moved"});
     Make("two", {"A:After"});
@@ -748,19 +772,7 @@ TEST_F(DocumentFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     MakeFeature();
     const auto before = Folder("A:Moved");
     ASSERT_TRUE(before);
-    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
-    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
-    {
-        testkit::Sqlite3Holder reader(documentCatalog, true);
-        EXPECT_TRUE(reader.IsHeld());
-        Answer(OkCommand.Get());
-        ZTEvent event;
-        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(before));
-        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(Folder("C")));
-        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
-        feature->GetFolderTagTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
-    }
-    ZTDBSQLite::SetBusyTimeout(busyWait);
+    MoveWhileCatalogHeld(before, Folder("C"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "The change could not be stored: the catalog is in use by another program, or the disk is "
                            "full. Please try again later.");
@@ -771,6 +783,31 @@ TEST_F(DocumentFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     EXPECT_EQ(order, "Moved,After,");
     EXPECT_EQ(FiledNames("A:Moved"), "one\n");
     EXPECT_EQ(FiledNames("C:Moved"), "\n");
+    const SCatalogInfo facts = FactsOf(documents + "/one");
+    std::string folders;
+    if (facts.folderTags)
+        for (const auto& tag : *facts.folderTags) folders += (folders.empty() ? "" : ",") + (tag ? U8(*tag) : "-");
+    EXPECT_EQ(folders, "A:Moved") << "the package goes back with the rows";
+}
+
+// A move whose documents' packages cannot be written: the documents stay filed where they were and the user
+// hears that the change was not stored, instead of the move passing for done.
+TEST_F(DocumentFeatureControllerTest, AMoveTheDocumentsPackagesCannotTakeSaysSo) {
+    Make("one", {"A:Moved"});
+    Make("three", {"C"});
+    Register();
+    MakeFeature();
+    const auto moved = Folder("A:Moved");
+    ASSERT_TRUE(moved);
+    Answer(OkCommand.Get());
+    SetCatalogSaveStepHook([](const char*) { throw ZTException(1, __FILE__, __LINE__, "the package cannot be written"); });
+    RequestMove(moved, Folder("C"));
+    SetCatalogSaveStepHook(nullptr);
+    EXPECT_EQ(FiledNames("A:Moved"), "one\n") << "the rows follow the package";
+    EXPECT_EQ(FiledNames("C:Moved"), "\n");
+    ASSERT_EQ(messages.size(), 1u) << "the user hears of it";
+    EXPECT_EQ(messages[0], "The change could not be stored: the catalog is in use by another program, or the disk is "
+                           "full. Please try again later.");
 }
 
 TEST_F(DocumentFeatureControllerTest, AFolderTagWhoseDocumentsCouldNotBeReadIsNotDeleted) {

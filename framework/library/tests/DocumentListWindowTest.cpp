@@ -219,6 +219,20 @@ protected:
         PumpIdle("the id-list search");
         ASSERT_EQ(child->GetMinimumCount(), kDocuments) << "placeholders for every match";
     }
+    // Document cloud sync on, in the configuration the deletions read.
+    static void TurnCloudSyncOn() {
+        SetConfigWriterFlag(1);
+        SetCloudFeatureOn(true);
+        auto config = std::make_shared<SAppConfig>();
+        config->useCloudSync = 1;
+        WriteAppConfig(config);
+    }
+    // The list opened over the registered documents and every cell shown.
+    void OpenAndShowAll() {
+        OpenList();
+        ShowAll();
+        ASSERT_EQ(child->GetItemVector()->size(), size_t(kDocuments));
+    }
     // The next alert box: the button of the command is pressed.
     // The one question DeleteDocuments asked, answered with command.
     std::string DeleteAnswering(const std::vector<int32_t>& serials, uint32_t command) {
@@ -414,14 +428,8 @@ TEST_F(DocumentListWindowTest, TheDeletionQuestionNamesMissingDataAndYesRemovesT
 
 TEST_F(DocumentListWindowTest, WithCloudSyncAPackageKeptInTheCloudGetsTheCloudQuestion) {
     alerttest::SetUpAlertServices();
-    SetConfigWriterFlag(1);
-    SetCloudFeatureOn(true);
-    auto config = std::make_shared<SAppConfig>();
-    config->useCloudSync = 1;
-    WriteAppConfig(config);
-    OpenList();
-    ShowAll();
-    ASSERT_EQ(child->GetItemVector()->size(), size_t(kDocuments));
+    TurnCloudSyncOn();
+    OpenAndShowAll();
     const int32_t plain = child->FindItem(1)->id, synced = child->FindItem(2)->id;
     ZTString path;
     model->GetResult(model->FindResultBySerial(synced))->GetPath(path);
@@ -456,5 +464,119 @@ TEST_F(DocumentListWindowTest, WithCloudSyncAPackageKeptInTheCloudGetsTheCloudQu
     SetConfigWriterFlag(0);
     alerttest::TearDownAlertServices();
 }
+
+} // namespace
+
+namespace {
+
+// How a package of the selection is broken: its folder gone, or its catalog files unreadable.
+enum class DocumentBreakage { kFolderRemoved, kCatalogDamaged };
+
+struct SBrokenDocumentCase {
+    size_t place;  // of the broken one among the first four items
+    bool cloudSync;
+    DocumentBreakage breakage;
+};
+
+class DocumentListBrokenDeletionTest : public DocumentListWindowTest,
+                                       public ::testing::WithParamInterface<SBrokenDocumentCase> {};
+
+// One broken package in a selection of four: the question counts it as missing data (or, with its cloud mark,
+// asks the cloud question), and every one of them goes.
+TEST_P(DocumentListBrokenDeletionTest, EverySoundDocumentGoesAndTheBrokenOneToo) {
+    const SBrokenDocumentCase c = GetParam();
+    alerttest::SetUpAlertServices();
+    if (c.cloudSync) TurnCloudSyncOn();
+    OpenAndShowAll();
+    const std::string catalog = root + "/ddb/CatalogDocument.cmdb";
+    auto rows = [&] { return testkit::Sqlite3(catalog, "SELECT count(*) FROM DocumentModifier;\n"); };
+    std::vector<int32_t> serials;
+    for (int32_t k = 0; k < 4; ++k) serials.push_back(child->FindItem(k)->id);
+    const int32_t broken = serials[c.place];
+    ZTString folder, brokenUuid;
+    const auto document = model->GetResult(model->FindResultBySerial(broken));
+    document->GetPath(folder);
+    document->GetCatalogUuid(brokenUuid);
+    const std::string dir = w32c::ToUnixPath(folder.GetView(), false);
+    const bool marked = c.cloudSync && c.breakage == DocumentBreakage::kCatalogDamaged;
+    if (c.breakage == DocumentBreakage::kFolderRemoved) {
+        fs::remove_all(dir);
+    } else {
+        for (const auto& file : fs::directory_iterator(dir))
+            if (file.path().stem() == "catalog") ziptest::WriteFile(file.path().string(), "not a catalog");
+        if (marked) ziptest::WriteFile(dir + "/cloud_sync.dat", "1");
+    }
+    {
+        ZTCatalogData data;
+        ASSERT_NE(data.Open(&folder, 1, ZTString()), 1) << dir << " still opens";
+    }
+    DeleteCatalogCloudUpdateList();
+    std::vector<std::string> asked;
+    paneltest::AnswerNextBox(script, asked, YesCommand.Get());
+    controller->DeleteDocuments(serials);
+    ASSERT_EQ(asked.size(), 1u) << "the question, and no box: nothing was left in the list";
+    EXPECT_NE(asked[0].find(marked ? "These documents are also kept in the cloud."
+                                   : "The data of some of these documents is missing. Delete them anyway?"),
+              std::string::npos)
+        << asked[0];
+    for (size_t i = 0; i < 4; ++i) EXPECT_LT(model->FindResultBySerial(serials[i]), 0) << "the one at " << i << " goes";
+    // A package whose folder is gone leaves the list; the catalog keeps its row for the rebuild to find.
+    const int32_t kept = c.breakage == DocumentBreakage::kFolderRemoved ? 1 : 0;
+    EXPECT_EQ(rows(), std::to_string(kDocuments - 4 + kept) + "\n") << "the sound ones' rows are gone";
+    std::vector<std::shared_ptr<ZTString>> listed;
+    ReadCatalogCloudUpdateList(listed, false);
+    std::vector<std::string> names;
+    for (const auto& entry : listed) names.push_back(entry ? U8(*entry) : "");
+    EXPECT_EQ(names, marked ? std::vector<std::string>{U8(brokenUuid)} : std::vector<std::string>{})
+        << "only a marked document that went is listed for the cloud pass";
+    if (c.cloudSync) {
+        SetCloudFeatureOn(false);
+        SetConfigWriterFlag(0);
+    }
+    alerttest::TearDownAlertServices();
+}
+
+// A catalog another writer holds refuses the removals: the entries stay, and the box names each of them.
+TEST_F(DocumentListWindowTest, RemovalsTheCatalogRefusesAreNamedInTheBox) {
+    alerttest::SetUpAlertServices();
+    OpenAndShowAll();
+    const int32_t first = child->FindItem(0)->id, second = child->FindItem(1)->id;
+    auto other = std::make_shared<ZTDocumentManager>(ziptest::Win(root + "/ddb/CatalogDocument.cmdb"),
+                                                     ziptest::Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                                     ziptest::Win(documents));
+    other->Initialize();
+    ASSERT_EQ(other->OpenWritable(), 1);
+    std::vector<std::string> asked;
+    paneltest::AnswerNextBox(script, asked, YesCommand.Get());
+    paneltest::AnswerNextBox(script, asked, OkCommand.Get());
+    controller->DeleteDocuments({first, second});
+    other->CloseWritable();
+    ASSERT_EQ(asked.size(), 2u) << "the question, then the box";
+    EXPECT_NE(asked[1].find("could not be deleted"), std::string::npos) << asked[1];
+    for (int32_t serial : {first, second}) {
+        EXPECT_GE(model->FindResultBySerial(serial), 0) << "the entry stays";
+        ZTString name;
+        model->GetResult(model->FindResultBySerial(serial))->GetName(name);
+        EXPECT_NE(asked[1].find("'" + U8(name) + "'"), std::string::npos) << asked[1];
+    }
+    alerttest::TearDownAlertServices();
+}
+
+std::vector<SBrokenDocumentCase> BrokenDocumentCases() {
+    std::vector<SBrokenDocumentCase> cases;
+    for (DocumentBreakage breakage : {DocumentBreakage::kFolderRemoved, DocumentBreakage::kCatalogDamaged})
+        for (bool cloudSync : {false, true})
+            for (size_t place = 0; place < 4; ++place) cases.push_back({place, cloudSync, breakage});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlaceWithAndWithoutCloudSync, DocumentListBrokenDeletionTest,
+                         ::testing::ValuesIn(BrokenDocumentCases()),
+                         [](const ::testing::TestParamInfo<SBrokenDocumentCase>& info) {
+                             const SBrokenDocumentCase& c = info.param;
+                             return std::string(c.breakage == DocumentBreakage::kFolderRemoved ? "Removed"
+                                                                                               : "Damaged") +
+                                    "At" + std::to_string(c.place) + (c.cloudSync ? "CloudSync" : "NoSync");
+                         });
 
 } // namespace

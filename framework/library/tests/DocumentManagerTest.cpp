@@ -18,6 +18,9 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/document/ZTDocumentCatalogDB.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
@@ -517,6 +520,40 @@ TEST_F(DocumentManagerTest, SystemTagsRewriteTheMetaDataOnlyWhenFavoriteChanges)
     ZTCatalogDocumentDBItem item;
     model->GetCatalogMetaData(item);
     EXPECT_EQ(item.GetFavorite(), 0);
+}
+
+// A folder move for a document whose package cannot be written answers so, and the package, the model and
+// the rows all keep the old folder; a package that can be written again takes the move.
+TEST_F(DocumentManagerTest, AFolderMoveThePackageCannotTakeAnswersFalseAndKeepsTheOldFolderEverywhere) {
+    auto model = Model(documents + "/W", "w");
+    Register(*model);
+    ASSERT_TRUE(manager->MoveFolderTag(*model, ZTString("None"), ZTString("Old"), true, false));
+    const auto packageFolders = [&] {
+        ZTCatalogData data;
+        const ZTString folder = Win(documents + "/W");
+        SCatalogInfo info;
+        std::string out;
+        if (data.Open(&folder, 1, ZTString()) != 1 || !InitCatalogInfo(info) || !data.ReadCatalogInfo(info, ZTString()))
+            return std::string("unread");
+        if (info.folderTags)
+            for (const auto& tag : *info.folderTags) out += (out.empty() ? "" : ",") + (tag ? U8(*tag) : "-");
+        return out;
+    };
+    const std::string rows =
+        "SELECT group_concat(t.Title) FROM FolderTag t JOIN TableFolderTagElementMap m ON m.TagId = t._ZT_ID;";
+    ASSERT_EQ(packageFolders(), "Old");
+    // Every save stops at its first step, before any file of the package is replaced.
+    SetCatalogSaveStepHook([](const char*) { throw ZTException(1, __FILE__, __LINE__, "not writable"); });
+    const bool moved = manager->MoveFolderTag(*model, ZTString("Old"), ZTString("New"), true, false);
+    SetCatalogSaveStepHook(nullptr);
+    EXPECT_FALSE(moved) << "the package did not take it";
+    EXPECT_EQ(packageFolders(), "Old");
+    EXPECT_EQ(model->HasFolderTag(ZTString("Old")), 1);
+    EXPECT_EQ(model->HasFolderTag(ZTString("New")), 0);
+    EXPECT_EQ(Sql(rows), "Old\n") << "the rows follow only a saved package";
+    EXPECT_TRUE(manager->MoveFolderTag(*model, ZTString("Old"), ZTString("New"), true, false));
+    EXPECT_EQ(packageFolders(), "New");
+    EXPECT_EQ(Sql(rows), "New\n");
 }
 
 TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {

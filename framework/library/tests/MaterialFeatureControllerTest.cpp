@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +23,13 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTPlatformServices.h"
 #include "framework/db/ZTDBSQLite.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/lists/ZTMaterialFeatureController.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
@@ -141,6 +144,52 @@ protected:
         return out;
     }
     std::string Sql(const std::string& query) { return testkit::Sqlite3(catalog, query + "\n"); }
+    // The tree's request to move a folder below parent, at its end.
+    void RequestMove(const std::shared_ptr<SFolderTagTreeItem>& moved, const std::shared_ptr<SFolderTagTreeItem>& parent) {
+        ZTEvent event;
+        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
+        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(parent));
+        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+        feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    }
+    // The materials dragged over the folder's row and dropped there; the effect the drag-over answered.
+    int32_t DropMaterials(const std::vector<std::shared_ptr<ZTString>>& paths,
+                          const std::vector<std::shared_ptr<ZTString>>& keys,
+                          const std::shared_ptr<SFolderTagTreeItem>& target) {
+        g_dragged = MakeMaterialDragData(paths, keys);
+        EXPECT_TRUE(g_dragged);
+        paneltest::UseOwnDrag(g_dragged);
+        const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTree()));
+        const SRect rowRect = tree->GetRows()[size_t(RowOf(target))]->rowRect;
+        static const int kDrag = 0;
+        int32_t effect = -1;
+        for (uint32_t kind : {DragOverEvent.Get(), DropEvent.Get()}) {
+            ZTDropTargetEventParameter drop(kind);
+            drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
+            drop.SetViewLocation(SPointD{double(rowRect.left + 30), double(rowRect.top + 5)});
+            ZTEvent event;
+            drop.WriteTo(event);
+            feature->HandleFolderTreeEvent(event);
+            if (kind == DragOverEvent.Get()) effect = ZTDropTargetEventParameter(event).GetEffect();
+        }
+        g_dragged.reset();
+        paneltest::OwnDragData().reset();
+        return effect;
+    }
+    // How many materials the catalog rows file under the folder path.
+    std::string FiledOn(const std::string& path) {
+        return Sql("SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID WHERE "
+                   "t.Title = '" + path + "';");
+    }
+    // The folders a package's own catalog files name, comma-separated.
+    static std::string PackageFolders(const std::string& dir) {
+        const SCatalogInfo info = FactsOf(dir);
+        std::string out;
+        if (info.folderTags)
+            for (const auto& tag : *info.folderTags)
+                out += (out.empty() ? "" : ",") + (tag ? U8(*tag) : std::string("-"));
+        return out;
+    }
 
     std::shared_ptr<Feature> feature;
     std::shared_ptr<KeyHeldRoot> root;
@@ -399,6 +448,118 @@ TEST_F(MaterialFeatureControllerTest, AMovedFolderTakesItsMaterialsAlongAndRefus
     EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed again";
 }
 
+// A save step that fails from its nth call on: the packages saved after that point cannot be written.
+class FailingSaves {
+public:
+    // With once, only the nth save fails and the package can be written again after it.
+    explicit FailingSaves(int failFrom, bool once = false) {
+        SetCatalogSaveStepHook([this, failFrom, once](const char* step) {
+            if (std::string(step) != "write catalog.xml") return;
+            ++m_count;
+            if (once ? m_count == failFrom : m_count >= failFrom)
+                throw ZTException(1, __FILE__, __LINE__, "the package cannot be written");
+        });
+    }
+    ~FailingSaves() { SetCatalogSaveStepHook(nullptr); }
+    FailingSaves(const FailingSaves&) = delete;
+    FailingSaves& operator=(const FailingSaves&) = delete;
+
+private:
+    int m_count = 0;
+};
+
+// Two materials move with their folder, the second's package cannot be written: the first follows the
+// folder in its package and its rows, the second stays filed under the old path in both, and the box that
+// ends the move names it.
+TEST_F(MaterialFeatureControllerTest, AMoveLeavesAMaterialWhosePackageCannotBeWrittenWhereItWasAndSaysSo) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto moved = AddFolder(AddFolder(Top(), "From"), "Moved");
+    const std::string oldPath = U8(TitlePath(moved));
+    for (const auto& material : materials) ASSERT_TRUE(manager->AddFolderTag(*material, TitlePath(moved), 1, 0));
+    const auto into = AddFolder(Top(), "Into");
+    ShowTree();
+    Answer(OkCommand.Get());
+    {
+        // Each material's package is saved twice (the new folder in, the old one out): the third save is
+        // the second material's first.
+        FailingSaves failing(3);
+        RequestMove(moved, into);
+    }
+    const std::string newPath = U8(TitlePath(moved));
+    ASSERT_NE(newPath, oldPath);
+    std::vector<std::string> stored;
+    for (const std::string name : {"m0", "m1"}) stored.push_back(PackageFolders(material + "/Plain/" + name));
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::string> expected{newPath, oldPath};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected) << "one package follows the folder, the other keeps the old path";
+    EXPECT_EQ(FiledOn(newPath), "1\n") << "the rows follow only the saved package";
+    EXPECT_EQ(FiledOn(oldPath), "1\n");
+    const size_t left = PackageFolders(material + "/Plain/m0") == oldPath ? 0 : 1;
+    ZTString leftName;
+    materials[left]->GetName(leftName);
+    EXPECT_EQ(materials[left]->HasFolderTag(ZTString(oldPath.c_str())), 1) << "the model agrees with its package";
+    EXPECT_EQ(materials[left]->HasFolderTag(ZTString(newPath.c_str())), 0);
+    ASSERT_EQ(messages.size(), 1u) << "the user hears which were left";
+    EXPECT_NE(messages[0].find("could not be filed"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("'" + U8(leftName) + "'"), std::string::npos) << messages[0];
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+// A material filed in the moved folder and in its subfolder, whose package takes the first step and not the
+// second: it is named as left, so it keeps both old paths, in its package and in its rows; and when the
+// catalog does not commit the move, its package goes back with the rows.
+class MaterialPartlyMovedTest : public MaterialFeatureControllerTest {
+protected:
+    void Run(bool commitRefused) {
+        nextKind = "image";
+        AddMaterials(1);
+        MakeFeature();
+        const auto moved = AddFolder(AddFolder(Top(), "From"), "Moved");
+        const auto sub = AddFolder(moved, "Sub");
+        const std::string oldPath = U8(TitlePath(moved)), oldSub = U8(TitlePath(sub));
+        ASSERT_TRUE(manager->AddFolderTag(*materials[0], TitlePath(moved), 1, 0));
+        ASSERT_TRUE(manager->AddFolderTag(*materials[0], TitlePath(sub), 1, 0));
+        const auto into = AddFolder(Top(), "Into");
+        ShowTree();
+        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+        if (commitRefused) ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+        {
+            std::optional<testkit::Sqlite3Holder> reader;
+            if (commitRefused) reader.emplace(catalog, true);
+            Answer(OkCommand.Get());
+            // The first path's two saves go through; the second path's first save fails, once.
+            FailingSaves failing(3, true);
+            RequestMove(moved, into);
+        }
+        ZTDBSQLite::SetBusyTimeout(busyWait);
+        std::vector<std::string> expected{oldPath, oldSub}, got;
+        std::sort(expected.begin(), expected.end());
+        const std::string folders = PackageFolders(material + "/Plain/m0");
+        size_t from = 0;
+        for (size_t at; (at = folders.find(',', from)) != std::string::npos; from = at + 1)
+            got.push_back(folders.substr(from, at - from));
+        got.push_back(folders.substr(from));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << "the package keeps the folders it had";
+        EXPECT_EQ(FiledOn(oldPath), "1\n");
+        EXPECT_EQ(FiledOn(oldSub), "1\n");
+        EXPECT_EQ(materials[0]->HasFolderTag(ZTString(oldPath.c_str())), 1) << "the model agrees with its package";
+        ASSERT_EQ(messages.size(), 1u);
+        if (!commitRefused) {
+            EXPECT_EQ(FiledOn(U8(TitlePath(moved))), "0\n") << "the rows follow the package";
+            EXPECT_NE(messages[0].find("could not be filed"), std::string::npos) << messages[0];
+        }
+        EXPECT_EQ(manager->IsWritableOpen(), 0);
+    }
+};
+
+TEST_F(MaterialPartlyMovedTest, AMaterialWhosePackageTakesOnlyPartOfAMoveKeepsEveryOldPath) { Run(false); }
+
+TEST_F(MaterialPartlyMovedTest, AnUncommittedMoveTakesBackThePackageOfAMaterialItLeftPartlyMoved) { Run(true); }
+
 // A move whose catalog unit is not committed (a reader outside the family's lock holds the catalog past
 // the busy wait): the folder goes back where it was, the user hears that nothing was stored, and neither
 // the folder store nor the catalog shows the move.
@@ -429,11 +590,7 @@ TEST_F(MaterialFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
         testkit::Sqlite3Holder reader(catalog, true);
         EXPECT_TRUE(reader.IsHeld());
         Answer(OkCommand.Get());
-        ZTEvent event;
-        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
-        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(into));
-        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
-        feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+        RequestMove(moved, into);
     }
     ZTDBSQLite::SetBusyTimeout(busyWait);
     EXPECT_EQ(messages.size(), 1u) << "the user hears of it";
@@ -441,6 +598,8 @@ TEST_F(MaterialFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     EXPECT_EQ(Children(into), "");
     EXPECT_EQ(U8(TitlePath(moved)), oldPath);
     EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "2\n") << "the materials stay filed where they were";
+    for (const std::string name : {"m0", "m1"})
+        EXPECT_EQ(PackageFolders(material + "/Plain/" + name), oldPath) << name << "'s package too";
     EXPECT_EQ(userFolders(), storeBefore) << "the store shows no move";
     EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
@@ -659,29 +818,46 @@ TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheF
             materials[i]->GetPath(*paths.back());
             materials[i]->GetMaterialUuid(*keys.back());
         }
-        g_dragged = MakeMaterialDragData(paths, keys);
-        ASSERT_TRUE(g_dragged);
-        paneltest::UseOwnDrag(g_dragged);
-        const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTree()));
-        const SRect rowRect = tree->GetRows()[size_t(RowOf(target))]->rowRect;
-        static const int kDrag = 0;
-        for (uint32_t kind : {DragOverEvent.Get(), DropEvent.Get()}) {
-            ZTDropTargetEventParameter drop(kind);
-            drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
-            drop.SetViewLocation(SPointD{double(rowRect.left + 30), double(rowRect.top + 5)});
-            ZTEvent event;
-            drop.WriteTo(event);
-            feature->HandleFolderTreeEvent(event);
-            if (kind == DragOverEvent.Get()) {
-                EXPECT_EQ(ZTDropTargetEventParameter(event).GetEffect(), c.effect) << c.what;
-            }
-        }
-        g_dragged.reset();
-        paneltest::OwnDragData().reset();
+        EXPECT_EQ(DropMaterials(paths, keys, target), c.effect) << c.what;
         EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), c.onTarget) << c.what;
         EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), c.onOther) << c.what;
         EXPECT_EQ(manager->IsWritableOpen(), 0) << c.what;
     }
+}
+
+// A filing the catalog does not commit (a reader outside the family's lock holds it): the user hears that
+// nothing was stored, and the packages keep the folders they had, as the rows do.
+TEST_F(MaterialFeatureControllerTest, AnUncommittedFilingLeavesThePackagesInTheFoldersTheyHad) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto target = AddFolder(Top(), "Target");
+    const auto other = AddFolder(Top(), "Other");
+    const std::string otherPath = U8(TitlePath(other));
+    ASSERT_TRUE(manager->AddFolderTag(*materials[0], TitlePath(other), 1, 0));
+    ShowTree();
+    std::vector<std::shared_ptr<ZTString>> paths, keys;
+    for (const auto& m : materials) {
+        paths.push_back(std::make_shared<ZTString>());
+        keys.push_back(std::make_shared<ZTString>());
+        m->GetPath(*paths.back());
+        m->GetMaterialUuid(*keys.back());
+    }
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    {
+        testkit::Sqlite3Holder reader(catalog, true);
+        EXPECT_TRUE(reader.IsHeld());
+        Answer(OkCommand.Get());
+        EXPECT_EQ(DropMaterials(paths, keys, target), 2);
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    EXPECT_EQ(messages.size(), 1u) << "the user hears that nothing was stored";
+    EXPECT_EQ(FiledOn(U8(TitlePath(target))), "0\n");
+    EXPECT_EQ(FiledOn(otherPath), "1\n");
+    EXPECT_EQ(PackageFolders(material + "/Plain/m0"), otherPath) << "m0's package keeps its folder";
+    EXPECT_EQ(PackageFolders(material + "/Plain/m1"), "") << "m1's package stays unfiled";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 
 TEST_F(MaterialFeatureControllerTest, TheListControllersSelectionAndModesShowThroughTheForwarders) {

@@ -178,4 +178,87 @@ TEST_F(MaterialSetDeletionTest, ADeletionTheCatalogRefusesKeepsTheEntriesSaysSoA
     EXPECT_TRUE(listed.empty()) << "nothing was removed, so nothing goes to the cloud pass";
 }
 
+// How a package of the selection is broken: its folder gone, or its catalog files unreadable.
+enum class Breakage { kFolderRemoved, kCatalogDamaged };
+
+struct SBrokenCase {
+    size_t place;        // of the broken one among m0..m3
+    uint32_t syncMaterial, syncBackup;
+    Breakage breakage;
+};
+
+class MaterialSetBrokenDeletionTest : public MaterialSetDeletionTest,
+                                      public ::testing::WithParamInterface<SBrokenCase> {
+protected:
+    void Break(const std::string& name, Breakage breakage) {
+        const std::string dir = material + "/Plain/" + name;
+        if (breakage == Breakage::kFolderRemoved) {
+            std::filesystem::remove_all(dir);
+        } else {
+            for (const auto& file : std::filesystem::directory_iterator(dir))
+                if (file.path().stem() == "catalog") std::ofstream(file.path(), std::ios::trunc) << "not a catalog";
+        }
+        ZTCatalogData d;
+        const ZTString path = Win(dir);
+        ASSERT_NE(d.Open(&path, 1, ZTString()), 1) << name << " still opens";
+    }
+};
+
+// A package whose folder is gone is refused by the catalog and named in the box; one whose catalog files
+// cannot be read is deleted. Either way the sound ones go and nothing is left untold.
+TEST_P(MaterialSetBrokenDeletionTest, EverySoundMaterialGoesAndTheBrokenOneGoesOrIsNamed) {
+    const SBrokenCase c = GetParam();
+    const bool brokenKept = c.breakage == Breakage::kFolderRemoved;
+    UsePreferencesAgain(c.syncMaterial, c.syncBackup);
+    const std::string broken = "m" + std::to_string(c.place);
+    Break(broken, c.breakage);
+    Answer(YesCommand.Get());
+    if (brokenKept) Answer(OkCommand.Get());
+    asking->DeleteMaterials(First(4));
+    for (size_t i = 0; i < 4; ++i) {
+        if (i == c.place) continue;
+        EXPECT_LT(model->IndexOf(ids[i]), 0) << "the sound m" << i << " goes";
+    }
+    EXPECT_EQ(model->IndexOf(ids[c.place]) >= 0, brokenKept);
+    if (brokenKept) {
+        ASSERT_EQ(messages.size(), 2u) << "the question, then the box that tells what was left";
+        EXPECT_NE(messages[1].find("could not be deleted"), std::string::npos) << messages[1];
+        EXPECT_NE(messages[1].find("'Item " + broken + "'"), std::string::npos) << messages[1];
+        for (size_t i = 0; i < 4; ++i) {
+            if (i == c.place) continue;
+            EXPECT_EQ(messages[1].find("'Item m" + std::to_string(i) + "'"), std::string::npos) << "m" << i << " went";
+        }
+    } else {
+        ASSERT_EQ(messages.size(), 1u) << "the question only: nothing was left";
+    }
+    EXPECT_EQ(model->GetEntryCount(), brokenKept ? 8 : 7);
+    EXPECT_EQ(Rows(), brokenKept ? "8\n" : "7\n") << "the catalog rows follow the entries";
+    std::vector<std::shared_ptr<ZTString>> listed;
+    ReadCatalogCloudUpdateList(listed, false);
+    std::vector<std::string> names;
+    for (const auto& entry : listed) names.push_back(entry ? U8(*entry) : "");
+    std::vector<std::string> expected;
+    if (c.syncMaterial) {
+        for (size_t i = 0; i < 4; ++i)
+            if (i != c.place) expected.push_back("m" + std::to_string(i));
+    }
+    EXPECT_EQ(names, expected) << "the cloud pass hears of the sound ones only";
+}
+
+std::vector<SBrokenCase> BrokenCases() {
+    std::vector<SBrokenCase> cases;
+    for (Breakage breakage : {Breakage::kFolderRemoved, Breakage::kCatalogDamaged})
+        for (const auto& [material, backup] : {std::pair{0u, 0u}, std::pair{1u, 0u}, std::pair{0u, 1u}})
+            for (size_t place = 0; place < 4; ++place) cases.push_back({place, material, backup, breakage});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlaceAndCloudSetting, MaterialSetBrokenDeletionTest, ::testing::ValuesIn(BrokenCases()),
+                         [](const ::testing::TestParamInfo<SBrokenCase>& info) {
+                             const SBrokenCase& c = info.param;
+                             return std::string(c.breakage == Breakage::kFolderRemoved ? "Removed" : "Damaged") +
+                                    "At" + std::to_string(c.place) +
+                                    (c.syncMaterial ? "MaterialSync" : c.syncBackup ? "BackupSync" : "NoSync");
+                         });
+
 } // namespace materialset
