@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <iostream>
@@ -153,13 +154,25 @@ bool RunChildIfRequested(int argc, char** argv, int& exitCode) {
 
 bool StopProcess(int pid) {
     if (kill(pid, SIGSTOP) != 0) return false;
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    // Each thread stops on its own when it takes the signal: the main thread shown stopped leaves the others
+    // running for a while, so every thread is looked at.
+    auto stopped = [](const std::string& statPath) {
+        std::ifstream stat(statPath);
         const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         // The state follows the command name, which ends at the last ')'.
         const size_t end = text.rfind(')');
-        if (end != std::string::npos && end + 2 < text.size() && (text[end + 2] == 'T' || text[end + 2] == 't'))
-            return true;
+        return end != std::string::npos && end + 2 < text.size() && (text[end + 2] == 'T' || text[end + 2] == 't');
+    };
+    for (int i = 0; i < 1000; ++i) {
+        bool all = false;
+        if (DIR* d = opendir(tasks.c_str())) {
+            all = true;
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.' && !stopped(tasks + "/" + e->d_name + "/stat")) all = false;
+            closedir(d);
+        }
+        if (all) return true;
         usleep(10000);
     }
     return false;

@@ -31,7 +31,7 @@ private:
     int status_ = 0;
 };
 
-// Stops a process (SIGSTOP) and waits, at most 10 s, until the kernel shows it stopped: the signal takes
+// Stops a process (SIGSTOP) and waits, at most 10 s, until the kernel shows every thread stopped: the signal takes
 // effect later than kill returns. False when it did not stop.
 bool StopProcess(int pid);
 

@@ -394,7 +394,7 @@ TEST_F(CrossProcessTest, SendTimesOutOnTheCallersClock) {
 // callers fill its backlog, a caller is told at once that it does not answer, where a blocking connect
 // held every caller of the family until the process ran again.
 TEST_F(CrossProcessTest, AStoppedProcessWithAFullBacklogHoldsNoCaller) {
-    ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(testkit::StopProcess(child.Pid()));
     const std::string path = w32c::ProcessSocketPath(DWORD(child.Pid()));
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

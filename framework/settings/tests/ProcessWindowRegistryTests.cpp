@@ -399,7 +399,7 @@ TEST_F(ProcessWindowRegistryTest, AMemberBusyWhileAnotherRegistersStaysListed) {
 TEST_F(ProcessWindowRegistryTest, AStoppedMemberStaysListedWhileAnotherRegisters) {
     auto a = Member("QvMemberA");
     auto b = Member("QvMemberB");
-    ASSERT_EQ(kill(b->Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(testkit::StopProcess(b->Pid()));
     auto c = Member("QvMemberC");
     kill(b->Pid(), SIGCONT);
     EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB,QvMemberC");
@@ -418,7 +418,7 @@ TEST_F(ProcessWindowRegistryTest, ATextSentWhileAStartAsksAStoppedMemberIsHeard)
     auto a = Member("QvMemberA");
     auto b = Member("QvMemberB");
     auto c = Member("QvMemberC");
-    ASSERT_EQ(kill(a->Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(testkit::StopProcess(a->Pid()));
     testkit::ChildProcess d("RegistryMember", {"QvMemberD"});
     // The text goes once the start holds the registry.
     ZTInterProcessLock lock(ZTString("9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2"));
