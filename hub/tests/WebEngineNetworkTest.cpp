@@ -748,7 +748,9 @@ TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
     EXPECT_FALSE(ConsoleHas("the page's history")) << "a move that was asked for was refused";
     // The page writes itself anew (which takes every listener off its window) with the ad in it again.
     ASSERT_EQ(Call("rewrite"), "rewritten");
-    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "2"; })) << "the rewritten page's ad never loaded";
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "2"; }))
+        << "the rewritten page's ad never loaded; the page heard " << Call("readyCount") << " ready, is at " << Call("where")
+        << ", the console said " << (console_.empty() ? std::string("nothing") : console_.back());
     ASSERT_EQ(Call("push", {"?again"}), "?again");
     const std::string triedBefore = Call("triedCount");
     EXPECT_EQ(Call("fire", {"back"}), "fired");

@@ -1248,6 +1248,10 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         if (const char* command = words.size() > 1 ? EditingCommand(words[1]) : nullptr)
             webkit_web_view_execute_editing_command(v->web, command);
     } else if (name == "goback" || name == "goforward") {
+        // The hub's last move may have arrived and still wait for its judgement: it is where the page is, so
+        // that judgement, coming after this order, does not take it back as a move nobody asked for.
+        WebKitBackForwardListItem* at = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(v->web));
+        if (v->historyFromHub && at && at != v->settled && AtAddress(at, v->historyTarget)) SettleAt(v, at);
         WebKitBackForwardListItem* item = HistoryItem(v, name == "goback" ? -1 : 1, false);
         v->historyTarget = EntryAddress(item);
         v->historyFromHub = !v->historyTarget.empty();
