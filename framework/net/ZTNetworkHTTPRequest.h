@@ -134,6 +134,16 @@ private:
 // Tests only: a time-out of n seconds waits n times this many milliseconds of real time, and while it is not
 // 1000 (the normal value, and again after a value below 1) it bounds the whole exchange.
 void SetHTTPTimeoutScaleForTests(int32_t millisecondsPerSecond);
+int32_t HTTPTimeoutScaleForTests();
+
+// Tests only: real time-outs while it lives, for a healthy exchange among cut ones.
+struct SRealHTTPTimeoutsForTests {
+    SRealHTTPTimeoutsForTests() { SetHTTPTimeoutScaleForTests(1000); }
+    ~SRealHTTPTimeoutsForTests() { SetHTTPTimeoutScaleForTests(kept); }
+    SRealHTTPTimeoutsForTests(const SRealHTTPTimeoutsForTests&) = delete;
+    SRealHTTPTimeoutsForTests& operator=(const SRealHTTPTimeoutsForTests&) = delete;
+    const int32_t kept = HTTPTimeoutScaleForTests();
+};
 
 // Part names of a multipart body carry outside text: '"', CR and LF become %22, %0D and %0A.
 void EscapeMultipartName(ZTString& out, const ZTString& name);

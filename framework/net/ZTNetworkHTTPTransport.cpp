@@ -609,6 +609,8 @@ void SetHTTPTimeoutScaleForTests(int32_t millisecondsPerSecond) {
     g_millisecondsPerSecond.store(millisecondsPerSecond > 0 ? millisecondsPerSecond : 1000, std::memory_order_relaxed);
 }
 
+int32_t HTTPTimeoutScaleForTests() { return g_millisecondsPerSecond.load(std::memory_order_relaxed); }
+
 bool ZTNetworkHTTPRequest::Send(ZTNetworkHTTPRequest& request, std::shared_ptr<ZTStream> reply,
                                 int32_t timeoutSeconds, int32_t& resultCode, uint64_t userValue,
                                 const ZTHTTPProgressFunction& progress) {

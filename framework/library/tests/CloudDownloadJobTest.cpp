@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -934,8 +935,12 @@ void CloudDownloadFaultTable::EveryStepMeets(const std::vector<testkit::SService
                 auto download = [&](bool faulted, const std::string& pixels) {
                     if (faulted) Routes("\"" + std::string(step.route) + "\": {\"responses\": [" + reply.response + "]}");
                     const ZTString target = faulted && whole ? ZTString() : ZTString(key.c_str());
+                    // A healthy pass at real time-outs: cut ones would fail it on a loaded machine.
+                    std::optional<SRealHTTPTimeoutsForTests> real;
+                    if (!faulted) real.emplace();
                     EXPECT_TRUE(controller->AddCloudDownloadJob(target, ZTString(), ZTString(), 0, 0, 0)) << what;
                     auto job = RunToEnd();
+                    real.reset();
                     Routes("");
                     if (!job) return;
                     const bool placed = registered.count(key) && ReadBytes(registered[key] + "/data/a.png") == pixels;

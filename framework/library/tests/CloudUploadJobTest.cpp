@@ -226,8 +226,14 @@ protected:
                           limitMs);
         return job;
     }
+    // A pass meeting no fault, at real time-outs: the stall tables' cut ones would fail it on a loaded machine.
+    std::shared_ptr<ZTJobInfo> RunHealthy(const std::string& key) {
+        const SRealHTTPTimeoutsForTests real;
+        return Run(key);
+    }
     // The service's content of the key with its files, or none.
     std::vector<SCloudContentInfo> Service(const std::string& key) {
+        const SRealHTTPTimeoutsForTests real;
         ZTString message;
         std::vector<SCloudContentInfo> found;
         EXPECT_EQ(FetchContentList(message, found, ZTString(kToken), ZTString(), ZTString(), ZTString(key.c_str()), 0, 10, 1,
@@ -357,7 +363,7 @@ protected:
                     (job->GetState() == kJobCompleted && !U8(job->GetNoticeText()).empty()))
             << what << ": state " << job->GetState() << " without its notice";
         Routes("");
-        job = Run(key);
+        job = RunHealthy(key);
         EXPECT_EQ(job->GetState(), kJobCompleted) << what << ": " << U8(job->GetErrorText()) << " / "
                                                   << U8(job->GetNoticeText());
     }
@@ -1192,7 +1198,7 @@ protected:
             std::vector<std::pair<std::string, std::string>> files = {{"data/a.png", "first"}};
             for (size_t i = 0; i < 2 * replies.size(); ++i) files.push_back({"data/r" + std::to_string(i) + ".png", "r"});
             const std::string folder = Package(k, files);
-            ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted) << step.step;
+            ASSERT_EQ(RunHealthy(Key(k))->GetState(), kJobCompleted) << step.step;
             int row = 0;
             for (const auto& reply : replies) {
                 for (const bool whole : {true, false}) {
@@ -1286,7 +1292,7 @@ TEST_F(CloudUploadCommitPolls, EveryFaultOfARemovalsDeleteLeavesItToTheNextPass)
         for (const bool whole : {true, false}) {
             const std::string what = std::string("delete, ") + reply.name + (whole ? ", kind 5" : ", kind 4");
             const std::string folder = Package(++k, {{"data/a.png", "removed"}});
-            ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted) << what;
+            ASSERT_EQ(RunHealthy(Key(k))->GetState(), kJobCompleted) << what;
             auto m = manager->FindModel(W(folder), ZTString(("it-" + Key(k)).c_str()));
             ASSERT_TRUE(m) << what;
             ASSERT_EQ(manager->SetMaterialAlias(*m, 200, 1, 0), 1) << what;
