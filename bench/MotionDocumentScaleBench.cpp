@@ -1,7 +1,9 @@
 // Motion documents that grow in one part each: actions, free-form data entries, feature points, quaternion
 // keys, named curves and bone records. Every row is read at n, 4n and 16n, in the binary form the writer
 // makes and in the older XML form, and each step is printed over the one before: a reader linear in the
-// part's size reads about 4 times as long per step, one that costs its square about 16 times.
+// part's size reads about 4 times as long per step, one that costs its square about 16 times. Beside them, the
+// same parts in the shapes that cost most: feature points each in a section of its own, keys in reversed time
+// order, and a document of many actions refused at its end.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -24,7 +26,19 @@ using Zantor::ZTString;
 
 namespace {
 
-enum class Part { kClips, kCorrectedClips, kData, kFeaturePoints, kQuatKeys, kCurves, kNodes, kBakedFrames };
+enum class Part {
+    kClips,
+    kCorrectedClips,
+    kData,
+    kFeaturePoints,
+    kQuatKeys,
+    kCurves,
+    kNodes,
+    kBakedFrames,
+    kSectionedFeaturePoints,
+    kReversedQuatKeys,
+    kRefusedClips,
+};
 
 struct Row {
     const char* name;
@@ -47,6 +61,9 @@ constexpr Row kRows[] = {
     {"heavy_clips", Part::kClips, 1000, false},
     // The frames an arranged capture bakes, up to the most one load may bake: 1,000,000 at 16n.
     {"baked_frames", Part::kBakedFrames, 62500, true},
+    {"sectioned_feature_points", Part::kSectionedFeaturePoints, 250, true},
+    {"reversed_quat_keys", Part::kReversedQuatKeys, 4000, true},
+    {"refused_clips", Part::kRefusedClips, 250, true},
 };
 constexpr int kSteps[] = {1, 4, 16};
 
@@ -135,14 +152,18 @@ std::vector<uint8_t> XmlDocument(Part part, int count) {
         text += "</Actor></dorudidurizidaz>";
         return std::vector<uint8_t>(text.begin(), text.end());
     }
-    if (part == Part::kFeaturePoints) {
+    if (part == Part::kFeaturePoints || part == Part::kSectionedFeaturePoints) {
+        const bool sectionEach = part == Part::kSectionedFeaturePoints;
         text += "<MotionCorrectionConfig><FeaturePointInfoList>";
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            if (sectionEach && i > 0)
+                text += "</FeaturePointInfoList></MotionCorrectionConfig><MotionCorrectionConfig><FeaturePointInfoList>";
             text += "<FeaturePoint FpName=\"point" + std::to_string(i) + "\" BoneName=\"head_bb_\" X=\"" +
                     std::to_string(i) + "\" Y=\"1\" Z=\"2\"/>";
+        }
         text += "</FeaturePointInfoList></MotionCorrectionConfig>";
     }
-    const int clips = part == Part::kClips || part == Part::kCorrectedClips ? count : 1;
+    const int clips = part == Part::kClips || part == Part::kCorrectedClips || part == Part::kRefusedClips ? count : 1;
     for (int c = 0; c < clips; ++c) {
         text += "<ActionNodeClip><TimeClip><Start>" + std::to_string(c * 10) + "</Start><End>" +
                 std::to_string(c * 10 + 10) + "</End></TimeClip><AnimInfo>";
@@ -154,9 +175,11 @@ std::vector<uint8_t> XmlDocument(Part part, int count) {
         if (part == Part::kCorrectedClips)
             text += "<CorrectionInfoList Name=\"c\"><MovePartInfoList><MovePartInfo PartKind=\"1\" Weight=\"0.5\"/>"
                     "</MovePartInfoList></CorrectionInfoList>";
-        if (part == Part::kQuatKeys) {
+        if (part == Part::kQuatKeys || part == Part::kReversedQuatKeys) {
+            const bool reversed = part == Part::kReversedQuatKeys;
             text += "<BodyRotationDif><QuatKeys Type=\"spin\">";
-            for (int i = 0; i < count; ++i) text += "<Quat-Key W=\"1\">" + std::to_string(i) + "</Quat-Key>";
+            for (int i = 0; i < count; ++i)
+                text += "<Quat-Key W=\"1\">" + std::to_string(reversed ? count - i : i) + "</Quat-Key>";
             text += "</QuatKeys></BodyRotationDif>";
         }
         const int nodes = part == Part::kNodes ? count : 1;
@@ -164,7 +187,8 @@ std::vector<uint8_t> XmlDocument(Part part, int count) {
             text += "<Node Name=\"bone" + std::to_string(i) + "\"><Rotation X=\"1\" Y=\"2\" Z=\"3\"/></Node>";
         text += "</ActionNodeClip>";
     }
-    text += "</Actor></dorudidurizidaz>";
+    // An action begun and never ended: the whole document is refused after every action before it was read.
+    text += part == Part::kRefusedClips ? "<ActionNodeClip>" : "</Actor></dorudidurizidaz>";
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
@@ -188,7 +212,8 @@ void ReadDocument(benchmark::State& state, const Row& row, int count) {
         auto mixer = std::make_shared<Zantor::ZTActionMixer>();
         const bool read = N3DMotionData::Load(stream, mixer, std::make_shared<VKDPoseCorrectionInfoTable>(),
                                               std::make_shared<VKDPoseCorrectionConfig>());
-        if (!read) state.SkipWithError("the document was refused");
+        if (read != (row.part != Part::kRefusedClips))
+            state.SkipWithError(read ? "the damaged document was read" : "the document was refused");
     }
     state.counters["bytes"] = double(bytes.size());
 }
