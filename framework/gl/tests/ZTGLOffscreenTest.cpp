@@ -15,6 +15,7 @@
 #include "framework/raster/tests/ImageTestKit.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/ResidentMemory.h"
+#include "win32compat/kernel/SanitizerBuild.h"
 #include "win32compat/testing/TestSettings.h"
 
 namespace {
@@ -326,8 +327,10 @@ QV_CHILD_MAIN(OffscreenShortOfMemory) {
 }
 
 TEST(OffscreenMemoryTest, AnOffscreenThatCannotHaveItsBuffersAnswersNoAndLeavesNothingBehind) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_CHECKER
     GTEST_SKIP() << "the address sanitizer's shadow takes more address space than any limit leaves";
+#elif QV_THREAD_CHECKER
+    GTEST_SKIP() << "the thread sanitizer's allocator ends the process where a full address space throws";
 #endif
     testkit::ChildProcess child("OffscreenShortOfMemory");
     std::string line;
@@ -361,8 +364,10 @@ QV_CHILD_MAIN(BitmapOffscreenShortOfMemory) {
 }
 
 TEST(OffscreenMemoryTest, ABitmapOffscreenWhoseBitmapCannotBeHadAnswersNo) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_CHECKER
     GTEST_SKIP() << "the address sanitizer's shadow takes more address space than any limit leaves";
+#elif QV_THREAD_CHECKER
+    GTEST_SKIP() << "the thread sanitizer's allocator ends the process where a full address space throws";
 #endif
     // Only the bitmap way is left.
     w32c::testsettings::ScopedSetting hide("QUILVANE_GL_HIDDEN_EXTENSIONS", "GL_ARB_framebuffer_object,WGL_ARB_multisample");
