@@ -21,6 +21,7 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "testkit/ResidentMemory.h"
 #include "testkit/ScriptedModal.h"
+#include "win32compat/kernel/SanitizerBuild.h"
 
 using namespace Zantor;
 namespace ti = w32c::testinput;
@@ -276,8 +277,10 @@ TEST_F(BookViewerDialog, ClosingWhilePageJobsRunLeavesNothingBehind) {
 }
 
 TEST_F(BookViewerDialog, OpeningAndClosingItKeepsResidentMemoryFlat) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_CHECKER
     GTEST_SKIP() << "the address sanitizer keeps freed blocks: resident memory says nothing here";
+#elif QV_THREAD_CHECKER
+    GTEST_SKIP() << "the thread sanitizer keeps a shadow and a history of every thread's memory: resident memory says nothing here";
 #endif
     PageBook(8, 1, "again");
     const auto paths = Paths(nullptr, "again");
