@@ -78,12 +78,52 @@ inline const std::vector<StandingBone>& StandingBones() {
 }
 // clang-format on
 
+// The standing skeleton's variants every rig test runs whole: the plain one first, then bodies whose one
+// limb bone is longer or shorter than its mirror (captured bodies are rarely symmetric). A row lengthens
+// the bone ending at `child` by `extra`, moving that bone and everything under it along the bone.
+struct StandingRow {
+    const char* what;
+    uint32_t child; // 0: the plain skeleton
+    double extra;
+};
+
+inline const std::vector<StandingRow>& StandingRows() {
+    static const std::vector<StandingRow> rows = {
+        {"plain", 0, 0.0},
+        {"left shin 0.4 longer", 2062, 0.4},
+        {"left shin 1.5 longer", 2062, 1.5},
+        {"left forearm 0.2 longer", 2015, 0.2},
+        {"left thigh 0.5 shorter", 2061, -0.5},
+        {"left upper arm 0.6 longer", 2014, 0.6},
+        {"right forearm 0.3 shorter", 2039, -0.3},
+        {"left forearm 3 shorter", 2015, -3.0},
+    };
+    return rows;
+}
+
+inline std::vector<StandingBone> StandingBones(const StandingRow& row) {
+    std::vector<StandingBone> bones = StandingBones();
+    size_t child = bones.size();
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].number == row.child) child = i;
+    if (child == bones.size()) return bones;
+    const StandingBone& parent = bones[size_t(bones[child].parent)];
+    const Imath::V3d by = (bones[child].head - parent.head).normalized() * row.extra;
+    std::vector<bool> under(bones.size(), false);
+    under[child] = true;
+    // Parents come before their children in the table.
+    for (size_t i = 0; i < bones.size(); ++i) {
+        if (bones[i].parent >= 0 && under[size_t(bones[i].parent)]) under[i] = true;
+        if (under[i]) bones[i].head += by;
+    }
+    return bones;
+}
+
 // Each bone's frame: x along the bone (negated on the right); z the facing direction (backward for the
 // arms) made square to x, up where x runs along the facing as the toes do, and turned half a turn on the
 // right so that the sides mirror; y = z x x completes a right-handed frame. The root keeps the identity:
 // it is the character's frame.
-inline std::vector<PlacedBone> PlaceStandingBones() {
-    const auto& bones = StandingBones();
+inline std::vector<PlacedBone> PlaceStandingBones(const std::vector<StandingBone>& bones = StandingBones()) {
     std::vector<PlacedBone> placed(bones.size());
     std::vector<Imath::V3d> along(bones.size());
     for (size_t i = 0; i < bones.size(); ++i) {

@@ -79,9 +79,10 @@ struct RandomLocations {
 };
 
 // The test kit's standing skeleton as a tree of bone nodes, each at its local location; the root first.
-inline std::shared_ptr<Velkor::VKINode> StandingSkeleton() {
+inline std::shared_ptr<Velkor::VKINode> StandingSkeleton(
+    const std::vector<testkit::StandingBone>& bones = testkit::StandingBones()) {
     std::vector<std::shared_ptr<Velkor::VKINode>> nodes;
-    for (const testkit::PlacedBone& b : testkit::PlaceStandingBones()) {
+    for (const testkit::PlacedBone& b : testkit::PlaceStandingBones(bones)) {
         Velkor::VKDPresetNode preset;
         preset.name = Velkor::GetHumanoidBoneNameById(b.number);
         preset.SetLocation(Velkor::VKDLocation(b.local));

@@ -29,9 +29,9 @@ std::shared_ptr<VKIDeformItem> Character() {
     return CreateDeformItem(source);
 }
 
-std::shared_ptr<VKIDeformItem> Standing() {
+std::shared_ptr<VKIDeformItem> Standing(const std::vector<testkit::StandingBone>& bones = testkit::StandingBones()) {
     auto source = std::make_shared<VKC3DItem>();
-    source->SetBoneRoot(velkortest::StandingSkeleton());
+    source->SetBoneRoot(velkortest::StandingSkeleton(bones));
     return CreateDeformItem(source);
 }
 
@@ -562,4 +562,87 @@ TEST(VelkorRigRoot, JointRotationsOfAnyLengthStretchNoBone) {
                 << "length " << length << ": " << p.number << " to " << b.number;
         }
     }
+}
+
+namespace {
+
+// A limb's end handle, the bones of its chain and the bone under which everything the drag may move hangs.
+struct LimbDrag {
+    HandleOnBone end;
+    uint32_t upper, middle;
+    V3d by;
+};
+
+const testkit::StandingBone& Numbered(const std::vector<testkit::StandingBone>& bones, uint32_t number) {
+    for (const testkit::StandingBone& b : bones)
+        if (b.number == number) return b;
+    throw std::runtime_error("LimbDrag: no standing bone " + std::to_string(number));
+}
+
+bool Hangs(const std::vector<testkit::StandingBone>& bones, size_t i, uint32_t under) {
+    for (int k = int(i); k >= 0; k = bones[size_t(k)].parent)
+        if (bones[size_t(k)].number == under) return true;
+    return false;
+}
+
+// A target the two-bone chain reaches with room to spare: neither stretched straight nor folded shut.
+bool Reaches(const std::vector<testkit::StandingBone>& bones, const LimbDrag& d, const V3d& target) {
+    const V3d a = Numbered(bones, d.upper).head, b = Numbered(bones, d.middle).head, c = Numbered(bones, d.end.bone).head;
+    const double l1 = (b - a).length(), l2 = (c - b).length(), t = (target - a).length();
+    constexpr double kRoom = 0.1;
+    return t < l1 + l2 - kRoom && t > std::abs(l1 - l2) + kRoom;
+}
+
+} // namespace
+
+// Every row of the standing skeleton's table, symmetric or not: the first pose round moves no bone; each
+// reachable drag of a hand or foot ends at its handle, moves no bone outside that limb, and a rig rebuilt
+// over the posed character and fitted to it moves none either.
+TEST(VelkorRigRoot, EveryRowsDragsEndAtTheirHandlesAndMoveOnlyTheLimb) {
+    const std::vector<LimbDrag> drags = {
+        {{"RightHand", 2039}, 2037, 2038, V3d(3, -2, 1.5)},  {{"LeftHand", 2015}, 2013, 2014, V3d(-3, -2, 1.5)},
+        {{"RightHand", 2039}, 2037, 2038, V3d(2, 3, -2)},    {{"LeftHand", 2015}, 2013, 2014, V3d(-2, 3, -2)},
+        {{"RightHand", 2039}, 2037, 2038, V3d(-0.5, 0.3, 0)}, {{"LeftHand", 2015}, 2013, 2014, V3d(0.5, 0.3, 0)},
+        {{"RightFoot", 2067}, 2065, 2066, V3d(0.5, 3, 2)},   {{"LeftFoot", 2062}, 2060, 2061, V3d(-0.5, 3, 2)},
+        {{"RightFoot", 2067}, 2065, 2066, V3d(0, 0.5, 0)},   {{"LeftFoot", 2062}, 2060, 2061, V3d(0, 0.5, 0)},
+    };
+    size_t reached = 0;
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        const auto bones = testkit::StandingBones(row);
+        {
+            Root root(Standing(bones));
+            const auto rest = BonePositions(root.r);
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT(FarthestMove(root.r, rest), kSolverTolerance) << row.what << ": the first pose round";
+        }
+        for (const LimbDrag& d : drags) {
+            const auto character = Standing(bones);
+            Root root(character);
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(d.end.handle));
+            ASSERT_LT((BoneWorld(root.r, d.end.bone) - p).length(), kSolverTolerance) << row.what << " " << d.end.handle;
+            const V3d target = p + d.by;
+            if (!Reaches(bones, d, target)) continue;
+            ++reached;
+            const auto before = BonePositions(root.r);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(d.end.handle), target));
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT((BoneWorld(root.r, d.end.bone) - target).length(), kSolverTolerance)
+                << row.what << ": " << d.end.handle << " by " << d.by << " ends "
+                << (BoneWorld(root.r, d.end.bone) - target).length() << " off";
+            const auto after = BonePositions(root.r);
+            for (size_t i = 0; i < bones.size(); ++i) {
+                if (Hangs(bones, i, d.upper)) continue;
+                EXPECT_LT((after[i] - before[i]).length(), kSolverTolerance)
+                    << row.what << ": " << d.end.handle << " by " << d.by << " moved bone " << bones[i].number;
+            }
+            Root second(character);
+            EXPECT_LT(FarthestMove(second.r, after), kSolverTolerance) << row.what << ": the rebuild";
+            ASSERT_TRUE(second.r.SolveFromBones(1));
+            ASSERT_TRUE(second.r.UpdatePose(true));
+            EXPECT_LT(FarthestMove(second.r, after), kSolverTolerance)
+                << row.what << ": " << d.end.handle << " by " << d.by << ", the rebuilt rig's pose round";
+        }
+    }
+    EXPECT_GT(reached, testkit::StandingRows().size() * 6) << "too few drags reach";
 }
