@@ -1,6 +1,9 @@
 // A character item's pose taken and given back through its rig.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
+
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/tests/VelkorTestKit.h"
 #include "velkor/items/VKCCharacterItem.h"
@@ -114,4 +117,137 @@ TEST(VelkorCharacterItemPose, APoseGivenBackMovesNoBoneWhereverTheCharacterStand
                           1e-3)
                     << "place " << k << (drag ? ", dragged" : "") << ": bone " << i << " in tree order";
         }
+}
+
+namespace {
+
+// Extra bones hung on the standing skeleton: a name with dashes, two bones of one name and two unnamed.
+struct ExtraBone {
+    const char* name;
+    uint32_t parent;
+    V3d degrees;
+};
+constexpr ExtraBone kExtraBones[] = {
+    {"hair-1", 2008, {0, 0, 30}}, {"a-b-c", 2008, {0, 15, 0}}, {"tail", 2002, {0, 0, 20}},
+    {"tail", 2005, {0, 0, -40}},  {"", 2002, {10, 0, 0}},      {"", 2006, {0, 25, 0}},
+};
+
+Imath::Quatd Turn(const V3d& degrees) {
+    return Imath::Eulerd(degrees * (M_PI / 180.0), Imath::Eulerd::XYZ).toQuat();
+}
+
+void HangExtraBones(const std::shared_ptr<VKINode>& root, size_t count = std::size(kExtraBones)) {
+    for (const ExtraBone& e : std::span(kExtraBones).first(count)) {
+        const auto parent = FindBoneByRecord(root, GetHumanoidBoneNameById(e.parent));
+        ASSERT_TRUE(parent) << e.parent;
+        VKDPresetNode preset;
+        preset.name = *e.name ? VKDName(Zantor::ZTString(e.name)) : VKDName();
+        preset.SetLocation(VKDLocation(V3d(0.5, 0.5, 0), Turn(e.degrees)));
+        AttachChildNode(parent, std::make_shared<VKCBoneNode>(preset));
+    }
+}
+
+// The character's own copy of each extra bone, found by its parent and its name.
+std::vector<std::shared_ptr<VKINode>> FindExtraBones(const std::shared_ptr<VKINode>& root,
+                                                     size_t count = std::size(kExtraBones)) {
+    std::vector<std::shared_ptr<VKINode>> found;
+    for (const ExtraBone& e : std::span(kExtraBones).first(count)) {
+        const auto parent = FindBoneByRecord(root, GetHumanoidBoneNameById(e.parent));
+        std::shared_ptr<VKINode> bone;
+        for (auto c = parent ? parent->GetFirstChild() : nullptr; c && !bone; c = c->GetNextSibling())
+            if (c->GetName().GetText(0).GetView() == Zantor::ZTString(e.name).GetView()) bone = c;
+        EXPECT_TRUE(bone) << "\"" << e.name << "\" under " << e.parent;
+        found.push_back(bone);
+    }
+    return found;
+}
+
+// A character item over the standing skeleton with the first count extra bones hung on it.
+std::unique_ptr<VKCCharacterItem> ItemWithExtraBones(size_t count = std::size(kExtraBones)) {
+    auto source = std::make_shared<VKC3DItem>();
+    const auto skeleton = velkortest::StandingSkeleton();
+    HangExtraBones(skeleton, count);
+    source->SetBoneRoot(skeleton);
+    return std::make_unique<VKCCharacterItem>(CreateDeformItem(source));
+}
+
+// In degrees: the solver places the body's bones in single precision.
+constexpr double kTurnTolerance = 0.01;
+
+// Degrees between two turns.
+double Apart(const Imath::Quatd& a, const Imath::Quatd& b) {
+    const double d = std::abs(a.normalized() ^ b.normalized());
+    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / M_PI;
+}
+
+} // namespace
+
+// A pose copy of a character whose extra bones have dashed, shared and empty names: given straight back it
+// turns no bone, and a bone of its own name turned since comes back to its captured rotation.
+TEST(VelkorCharacterItemPose, APoseCopyRestoresEveryExtraBone) {
+    const auto owned = ItemWithExtraBones();
+    VKCCharacterItem& item = *owned;
+    ASSERT_TRUE(item.GetRig());
+    const auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+    const auto extra = FindExtraBones(rig.GetRootBone());
+    for (const auto& bone : extra) ASSERT_TRUE(bone);
+    std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> bones;
+    VisitBones(rig.GetRootBone(), [&](const std::shared_ptr<VKINode>& b) {
+        bones.emplace_back(b, std::as_const(*b).GetWorldLocation());
+        return true;
+    });
+    const auto expectKept = [&](const char* what) {
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const VKDLocation now = std::as_const(*bones[i].first).GetWorldLocation();
+            EXPECT_LT((now.GetPosition() - bones[i].second.GetPosition()).length(), 1e-3)
+                << what << ": bone " << i << " in tree order moved";
+            EXPECT_LT(Apart(now.GetRotation(), bones[i].second.GetRotation()), kTurnTolerance)
+                << what << ": bone " << i << " in tree order turned";
+        }
+    };
+    const VKDCharacterPose pose = item.GetPose();
+    item.SetPose(pose);
+    expectKept("given straight back");
+    for (size_t i = 0; i < 2; ++i) {
+        VKDLocation l = extra[i]->GetLocation();
+        l.SetRotation(Turn(V3d(50, -20, 5)));
+        extra[i]->SetLocation(l);
+    }
+    item.SetPose(pose);
+    for (size_t i = 0; i < extra.size(); ++i)
+        EXPECT_LT(Apart(extra[i]->GetLocation().GetRotation(), Turn(kExtraBones[i].degrees)), kTurnTolerance)
+            << "\"" << kExtraBones[i].name << "\" under " << kExtraBones[i].parent << " is "
+            << Apart(extra[i]->GetLocation().GetRotation(), Turn(kExtraBones[i].degrees))
+            << " degrees from its captured rotation";
+    expectKept("turned, then given back");
+}
+
+// A pose taken where "tail" names one bone, given to a character where it names two: neither tail turns
+// to the other character's tail; the bones of names of their own take the pose.
+TEST(VelkorCharacterItemPose, APoseNamingABoneTwoBonesCarryTurnsNeither) {
+    constexpr size_t kOneTail = 3;
+    const auto one = ItemWithExtraBones(kOneTail);
+    ASSERT_TRUE(one->GetRig());
+    const auto oneExtra = FindExtraBones(one->GetRig()->GetRootBone(), kOneTail);
+    const Imath::Quatd elsewhere = Turn(V3d(0, 0, 70));
+    for (const auto& bone : oneExtra) {
+        ASSERT_TRUE(bone);
+        VKDLocation l = bone->GetLocation();
+        l.SetRotation(elsewhere);
+        bone->SetLocation(l);
+    }
+    const VKDCharacterPose pose = one->GetPose();
+    const auto item = ItemWithExtraBones();
+    ASSERT_TRUE(item->GetRig());
+    const auto extra = FindExtraBones(item->GetRig()->GetRootBone());
+    for (const auto& bone : extra) ASSERT_TRUE(bone);
+    item->SetPose(pose);
+    for (size_t i = 0; i < extra.size(); ++i) {
+        const bool shared = i >= 2;
+        const Imath::Quatd expected = shared ? Turn(kExtraBones[i].degrees) : elsewhere;
+        EXPECT_LT(Apart(extra[i]->GetLocation().GetRotation(), expected), kTurnTolerance)
+            << "\"" << kExtraBones[i].name << "\" under " << kExtraBones[i].parent << " is "
+            << Apart(extra[i]->GetLocation().GetRotation(), expected) << " degrees from "
+            << (shared ? "its own rotation" : "the pose's");
+    }
 }
