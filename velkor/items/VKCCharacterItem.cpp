@@ -29,7 +29,8 @@ void VKCCharacterItem::BuildRig() {
     }
     if (!m_humanoid) return;
     std::shared_ptr<VKIAniconRoot> rig = CreateAniconRoot();
-    if (rig->Initialize(m_item) == 1) m_rig = std::move(rig);
+    // A rig is bound to the rest skeleton: fitted to the bones, it takes up the pose they hold.
+    if (rig->Initialize(m_item) == 1 && rig->SolveFromBones(1)) m_rig = std::move(rig);
 }
 
 void VKCCharacterItem::SetGroundHeight(double height) {

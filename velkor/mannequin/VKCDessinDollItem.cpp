@@ -300,10 +300,9 @@ void VKCDessinDollItem::SetShapeSettings(const VKDDessinDollShape& settings) {
 
 void VKCDessinDollItem::RebuildAnicon() {
     m_rig = CreateAniconRoot();
-    if (m_rig) {
-        m_rig->Initialize(m_inner);
+    // A rig is bound to the rest skeleton: fitted to the bones first, it applies the pose they hold.
+    if (m_rig && m_rig->Initialize(m_inner) == 1 && m_rig->SolveFromBones(1))
         if (auto* rig = dynamic_cast<VKCAniconRoot*>(m_rig.get())) rig->UpdatePose(true);
-    }
     m_changed();
 }
 

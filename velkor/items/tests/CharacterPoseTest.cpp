@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <functional>
 #include <span>
 
 #include "velkor/core/VKCDeformItem.h"
@@ -249,5 +250,53 @@ TEST(VelkorCharacterItemPose, APoseNamingABoneTwoBonesCarryTurnsNeither) {
             << "\"" << kExtraBones[i].name << "\" under " << kExtraBones[i].parent << " is "
             << Apart(extra[i]->GetLocation().GetRotation(), expected) << " degrees from "
             << (shared ? "its own rotation" : "the pose's");
+    }
+}
+
+// A character item made over a character already posed, on every row of the standing skeleton's table: the
+// first pose round moves no bone, and a drag of the right hand moves no bone outside the right arm.
+TEST(VelkorCharacterItemPose, AnItemOverAPosedCharacterKeepsThePose) {
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        const auto bones = testkit::StandingBones(row);
+        auto source = std::make_shared<VKC3DItem>();
+        source->SetBoneRoot(velkortest::StandingSkeleton(bones));
+        const auto deform = CreateDeformItem(source);
+        // The left knee bent a quarter turn and the right elbow an eighth.
+        for (const auto& [number, degrees] : {std::pair{2061u, V3d(0, 0, 90)}, std::pair{2038u, V3d(0, 0, 45)}}) {
+            const auto bone = FindBoneByRecord(deform->GetBoneRootNode(), GetHumanoidBoneNameById(number));
+            ASSERT_TRUE(bone) << number;
+            VKDLocation l = bone->GetLocation();
+            l.SetRotation(Turn(degrees) * l.GetRotation());
+            bone->SetLocation(l);
+        }
+        VKCCharacterItem item(deform);
+        ASSERT_TRUE(item.GetRig()) << row.what;
+        auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+        std::vector<std::pair<std::shared_ptr<VKINode>, V3d>> posed;
+        VisitBones(rig.GetRootBone(), [&](const std::shared_ptr<VKINode>& b) {
+            posed.emplace_back(b, std::as_const(*b).GetWorldLocation().GetPosition());
+            return true;
+        });
+        const auto farthest = [&](const std::function<bool(const VKINode&)>& skip) {
+            double most = 0.0;
+            for (const auto& [b, at] : posed)
+                if (!skip(*b)) most = std::max(most, (std::as_const(*b).GetWorldLocation().GetPosition() - at).length());
+            return most;
+        };
+        item.SetPose(item.GetPose());
+        EXPECT_LT(farthest([](const VKINode&) { return false; }), 1e-3) << row.what << ": the first pose round";
+        const Zantor::ZTString hand = N3DCore::N3DString("RightHand").GetString();
+        V3d p;
+        rig.GetHandlePositionByName(p, hand);
+        ASSERT_TRUE(rig.SetHandlePositionByName(hand, p + V3d(0.5, -0.5, 0.5)));
+        ASSERT_TRUE(rig.UpdatePose(true));
+        const auto rightArm = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(2037));
+        ASSERT_TRUE(rightArm);
+        const auto underRightArm = [&](const VKINode& b) {
+            for (const VKINode* n = &b; n; n = n->GetParent().get())
+                if (n == rightArm.get()) return true;
+            return false;
+        };
+        EXPECT_LT(farthest(underRightArm), 1e-3) << row.what << ": a drag of the right hand";
     }
 }
