@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "velkor/core/VKCDeformBone.h"
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKIPlacement.h"
@@ -376,7 +377,7 @@ boost::signals2::connection VKCDessinDollItem::ConnectChanged(const std::functio
 double VKCDessinDollItem::GetScale() const { return m_inner ? m_inner->GetScale() : 1.0; }
 
 void VKCDessinDollItem::SetScale(double scale) {
-    if (m_inner && std::isfinite(scale)) m_inner->SetScale(scale);
+    if (m_inner && std::isfinite(scale) && scale > kSmallestAppliedScale) m_inner->SetScale(scale);
 }
 
 void VKCDessinDollItem::ApplyPoseEdit() {

@@ -646,3 +646,37 @@ TEST(VelkorRigRoot, EveryRowsDragsEndAtTheirHandlesAndMoveOnlyTheLimb) {
     }
     EXPECT_GT(reached, testkit::StandingRows().size() * 6) << "too few drags reach";
 }
+
+namespace {
+
+// Where the character's own bone stands, in the item's world.
+V3d ItemBoneWorld(const std::shared_ptr<VKIDeformItem>& character, uint32_t number) {
+    const auto bone = FindBoneByRecord(character->GetBoneRootNode(), GetHumanoidBoneNameById(number));
+    return bone ? std::as_const(*bone).GetWorldLocation().GetPosition() : V3d(1e300, 0, 0);
+}
+
+} // namespace
+
+// An item scale the bones ignore (0.0001 or less) is ignored by the rig too, and one they apply is applied:
+// the handles sit on their bones and each drag ends at its handle.
+TEST(VelkorRigRoot, TheRigConvertsWithTheScaleTheBonesApply) {
+    for (const double scale : {0.0, 0.0001, -1.0, 0.00005, 2.0, 0.5}) {
+        for (const HandleOnBone& h : kHandlesOnBones) {
+            const auto character = Standing();
+            character->SetScale(scale);
+            Root root(character);
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(h.handle));
+            EXPECT_LT((p - ItemBoneWorld(character, h.bone)).length(), kSolverTolerance)
+                << "scale " << scale << ": " << h.handle << " at " << p << ", its bone at " << ItemBoneWorld(character, h.bone);
+            if (std::string(h.handle) == "Breast") continue;
+            // Toward the middle: the arms stand stretched out.
+            const V3d target = p + V3d(p.x > 0.0 ? -0.5 : 0.5, 0.5, 0.3);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT((ItemBoneWorld(character, h.bone) - target).length(), kSolverTolerance)
+                << "scale " << scale << ": " << h.handle << " ends " << (ItemBoneWorld(character, h.bone) - target).length()
+                << " off";
+        }
+    }
+}
