@@ -287,7 +287,8 @@ void VKCCharacterMotion::ApplyExtensionRotations(const std::shared_ptr<VKINode>&
         const V3d angles = t->EvaluateRotation(time);
         VKDLocation location = node->GetLocation();
         Imath::Quatd q = Imath::Eulerd(angles * kDegreesToRadians, Imath::Eulerd::XYZ).toQuat();
-        if (w < 1.0) q = Imath::slerp(location.GetRotation(), q, w);
+        // The shorter way round, as the body's blends go.
+        if (w < 1.0) q = Imath::slerpShortestArc(location.GetRotation().normalized(), q, w);
         location.SetRotation(q);
         node->SetLocation(location);
     }

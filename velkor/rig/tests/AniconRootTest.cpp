@@ -680,3 +680,35 @@ TEST(VelkorRigRoot, TheRigConvertsWithTheScaleTheBonesApply) {
         }
     }
 }
+
+// A joint rotation handed as a quaternion of any length poses every bone as its unit quaternion does; one
+// of no length has no direction and is refused.
+TEST(VelkorRigRoot, AJointQuaternionOfAnyLengthPosesAsItsUnitOne) {
+    const Quatd unit = Quatd(0.6, 0.2, -0.5, 0.3).normalized();
+    for (const double length : {0.1, 0.001, 10.0, 1e6}) {
+        Root plain(Standing()), scaled(Standing());
+        for (const uint32_t number : {2002u, 2038u, 2061u}) {
+            const int32_t joint = plain.r.FindJointByBoneName(GetHumanoidBoneNameById(number).GetText(0));
+            ASSERT_GE(joint, 0) << number;
+            const Quatd q = unit * length;
+            ASSERT_TRUE(plain.r.SetJointRotation(joint, unit.r, unit.v.x, unit.v.y, unit.v.z));
+            ASSERT_TRUE(scaled.r.SetJointRotation(joint, q.r, q.v.x, q.v.y, q.v.z));
+        }
+        ASSERT_EQ(plain.r.TransferToBones(), 1);
+        ASSERT_EQ(scaled.r.TransferToBones(), 1);
+        for (const testkit::StandingBone& b : testkit::StandingBones()) {
+            const auto a = FindBoneByRecord(plain.r.GetRootBone(), GetHumanoidBoneNameById(b.number));
+            const auto c = FindBoneByRecord(scaled.r.GetRootBone(), GetHumanoidBoneNameById(b.number));
+            ASSERT_TRUE(a && c) << b.number;
+            const Quatd qa = std::as_const(*a).GetWorldLocation().GetRotation().normalized();
+            const Quatd qc = std::as_const(*c).GetWorldLocation().GetRotation().normalized();
+            const double degrees = 2.0 * std::acos(std::min(1.0, std::abs(qa ^ qc))) * 180.0 / M_PI;
+            EXPECT_LT(degrees, 1e-4) << "length " << length << ": bone " << b.number << " turned " << degrees
+                                     << " degrees from the unit quaternion's pose";
+            EXPECT_LT((BoneWorld(plain.r, b.number) - BoneWorld(scaled.r, b.number)).length(), 1e-9)
+                << "length " << length << ": bone " << b.number;
+        }
+    }
+    Root root(Standing());
+    EXPECT_FALSE(root.r.SetJointRotation(0, 0.0, 0.0, 0.0, 0.0));
+}
