@@ -122,37 +122,13 @@ TEST(VelkorCharacterItemPose, APoseGivenBackMovesNoBoneWhereverTheCharacterStand
 
 namespace {
 
-// Extra bones hung on the standing skeleton: a name with dashes, two bones of one name and two unnamed.
-struct ExtraBone {
-    const char* name;
-    uint32_t parent;
-    V3d degrees;
-};
-constexpr ExtraBone kExtraBones[] = {
-    {"hair-1", 2008, {0, 0, 30}}, {"a-b-c", 2008, {0, 15, 0}}, {"tail", 2002, {0, 0, 20}},
-    {"tail", 2005, {0, 0, -40}},  {"", 2002, {10, 0, 0}},      {"", 2006, {0, 25, 0}},
-};
-
-Imath::Quatd Turn(const V3d& degrees) {
-    return Imath::Eulerd(degrees * (M_PI / 180.0), Imath::Eulerd::XYZ).toQuat();
-}
-
-void HangExtraBones(const std::shared_ptr<VKINode>& root, size_t count = std::size(kExtraBones)) {
-    for (const ExtraBone& e : std::span(kExtraBones).first(count)) {
-        const auto parent = FindBoneByRecord(root, GetHumanoidBoneNameById(e.parent));
-        ASSERT_TRUE(parent) << e.parent;
-        VKDPresetNode preset;
-        preset.name = *e.name ? VKDName(Zantor::ZTString(e.name)) : VKDName();
-        preset.SetLocation(VKDLocation(V3d(0.5, 0.5, 0), Turn(e.degrees)));
-        AttachChildNode(parent, std::make_shared<VKCBoneNode>(preset));
-    }
-}
+using velkortest::EulerTurn;
 
 // The character's own copy of each extra bone, found by its parent and its name.
 std::vector<std::shared_ptr<VKINode>> FindExtraBones(const std::shared_ptr<VKINode>& root,
-                                                     size_t count = std::size(kExtraBones)) {
+                                                     size_t count = testkit::StandingExtraBones().size()) {
     std::vector<std::shared_ptr<VKINode>> found;
-    for (const ExtraBone& e : std::span(kExtraBones).first(count)) {
+    for (const testkit::StandingExtraBone& e : std::span(testkit::StandingExtraBones()).first(count)) {
         const auto parent = FindBoneByRecord(root, GetHumanoidBoneNameById(e.parent));
         std::shared_ptr<VKINode> bone;
         for (auto c = parent ? parent->GetFirstChild() : nullptr; c && !bone; c = c->GetNextSibling())
@@ -164,10 +140,10 @@ std::vector<std::shared_ptr<VKINode>> FindExtraBones(const std::shared_ptr<VKINo
 }
 
 // A character item over the standing skeleton with the first count extra bones hung on it.
-std::unique_ptr<VKCCharacterItem> ItemWithExtraBones(size_t count = std::size(kExtraBones)) {
+std::unique_ptr<VKCCharacterItem> ItemWithExtraBones(size_t count = testkit::StandingExtraBones().size()) {
     auto source = std::make_shared<VKC3DItem>();
     const auto skeleton = velkortest::StandingSkeleton();
-    HangExtraBones(skeleton, count);
+    velkortest::HangStandingExtraBones(skeleton, count);
     source->SetBoneRoot(skeleton);
     return std::make_unique<VKCCharacterItem>(CreateDeformItem(source));
 }
@@ -211,14 +187,14 @@ TEST(VelkorCharacterItemPose, APoseCopyRestoresEveryExtraBone) {
     expectKept("given straight back");
     for (size_t i = 0; i < 2; ++i) {
         VKDLocation l = extra[i]->GetLocation();
-        l.SetRotation(Turn(V3d(50, -20, 5)));
+        l.SetRotation(EulerTurn(V3d(50, -20, 5)));
         extra[i]->SetLocation(l);
     }
     item.SetPose(pose);
     for (size_t i = 0; i < extra.size(); ++i)
-        EXPECT_LT(Apart(extra[i]->GetLocation().GetRotation(), Turn(kExtraBones[i].degrees)), kTurnTolerance)
-            << "\"" << kExtraBones[i].name << "\" under " << kExtraBones[i].parent << " is "
-            << Apart(extra[i]->GetLocation().GetRotation(), Turn(kExtraBones[i].degrees))
+        EXPECT_LT(Apart(extra[i]->GetLocation().GetRotation(), EulerTurn(testkit::StandingExtraBones()[i].degrees)), kTurnTolerance)
+            << "\"" << testkit::StandingExtraBones()[i].name << "\" under " << testkit::StandingExtraBones()[i].parent << " is "
+            << Apart(extra[i]->GetLocation().GetRotation(), EulerTurn(testkit::StandingExtraBones()[i].degrees))
             << " degrees from its captured rotation";
     expectKept("turned, then given back");
 }
@@ -230,7 +206,7 @@ TEST(VelkorCharacterItemPose, APoseNamingABoneTwoBonesCarryTurnsNeither) {
     const auto one = ItemWithExtraBones(kOneTail);
     ASSERT_TRUE(one->GetRig());
     const auto oneExtra = FindExtraBones(one->GetRig()->GetRootBone(), kOneTail);
-    const Imath::Quatd elsewhere = Turn(V3d(0, 0, 70));
+    const Imath::Quatd elsewhere = EulerTurn(V3d(0, 0, 70));
     for (const auto& bone : oneExtra) {
         ASSERT_TRUE(bone);
         VKDLocation l = bone->GetLocation();
@@ -245,30 +221,22 @@ TEST(VelkorCharacterItemPose, APoseNamingABoneTwoBonesCarryTurnsNeither) {
     item->SetPose(pose);
     for (size_t i = 0; i < extra.size(); ++i) {
         const bool shared = i >= 2;
-        const Imath::Quatd expected = shared ? Turn(kExtraBones[i].degrees) : elsewhere;
+        const Imath::Quatd expected = shared ? EulerTurn(testkit::StandingExtraBones()[i].degrees) : elsewhere;
         EXPECT_LT(Apart(extra[i]->GetLocation().GetRotation(), expected), kTurnTolerance)
-            << "\"" << kExtraBones[i].name << "\" under " << kExtraBones[i].parent << " is "
+            << "\"" << testkit::StandingExtraBones()[i].name << "\" under " << testkit::StandingExtraBones()[i].parent << " is "
             << Apart(extra[i]->GetLocation().GetRotation(), expected) << " degrees from "
             << (shared ? "its own rotation" : "the pose's");
     }
 }
 
 // A character item made over a character already posed, on every row of the standing skeleton's table: the
-// first pose round moves no bone, and a drag of the right hand moves no bone outside the right arm.
+// first pose round moves no bone, and a drag of the right hand moves no bone outside the right arm (the
+// bent left knee stays).
 TEST(VelkorCharacterItemPose, AnItemOverAPosedCharacterKeepsThePose) {
     for (const testkit::StandingRow& row : testkit::StandingRows()) {
-        const auto bones = testkit::StandingBones(row);
-        auto source = std::make_shared<VKC3DItem>();
-        source->SetBoneRoot(velkortest::StandingSkeleton(bones));
-        const auto deform = CreateDeformItem(source);
-        // The left knee bent a quarter turn and the right elbow an eighth.
-        for (const auto& [number, degrees] : {std::pair{2061u, V3d(0, 0, 90)}, std::pair{2038u, V3d(0, 0, 45)}}) {
-            const auto bone = FindBoneByRecord(deform->GetBoneRootNode(), GetHumanoidBoneNameById(number));
-            ASSERT_TRUE(bone) << number;
-            VKDLocation l = bone->GetLocation();
-            l.SetRotation(Turn(degrees) * l.GetRotation());
-            bone->SetLocation(l);
-        }
+        testkit::StandingRow posedRow = row;
+        posedRow.posed = true;
+        const auto deform = velkortest::StandingCharacter(posedRow);
         VKCCharacterItem item(deform);
         ASSERT_TRUE(item.GetRig()) << row.what;
         auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
@@ -298,5 +266,94 @@ TEST(VelkorCharacterItemPose, AnItemOverAPosedCharacterKeepsThePose) {
             return false;
         };
         EXPECT_LT(farthest(underRightArm), 1e-3) << row.what << ": a drag of the right hand";
+    }
+}
+
+namespace {
+
+// A limb's end handle, its end bone and the top of what a drag of it may move (an arm turns its shoulder).
+struct LimbEnd {
+    const char* handle;
+    uint32_t bone, upper;
+};
+constexpr LimbEnd kLimbEnds[] = {
+    {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
+
+std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> WorldPlaces(const std::shared_ptr<VKINode>& root) {
+    std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> places;
+    VisitBones(root, [&](const std::shared_ptr<VKINode>& b) {
+        places.emplace_back(b, std::as_const(*b).GetWorldLocation());
+        return true;
+    });
+    return places;
+}
+
+bool Under(const VKINode& bone, const VKINode* top) {
+    for (const VKINode* n = &bone; n; n = n->GetParent().get())
+        if (n == top) return true;
+    return false;
+}
+
+// How far the farthest bone not under top moved or turned (degrees) since the places were taken.
+std::pair<double, double> FarthestChange(const std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>>& places,
+                                         const VKINode* top = nullptr) {
+    double moved = 0.0, turned = 0.0;
+    for (const auto& [b, was] : places) {
+        if (top && Under(*b, top)) continue;
+        const VKDLocation now = std::as_const(*b).GetWorldLocation();
+        moved = std::max(moved, (now.GetPosition() - was.GetPosition()).length());
+        turned = std::max(turned, Apart(now.GetRotation(), was.GetRotation()));
+    }
+    return {moved, turned};
+}
+
+} // namespace
+
+// Every row of the standing skeleton's table through the character item: a pose given straight back, a
+// drag of each limb and a rebuild of the item over the posed character. No bone the user did not move
+// moves, and every drag ends at its handle.
+TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
+    constexpr double kPlace = 1e-3;
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        {
+            const auto deform = velkortest::StandingCharacter(row);
+            VKCCharacterItem item(deform);
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            const auto places = WorldPlaces(item.GetRig()->GetRootBone());
+            item.SetPose(item.GetPose());
+            const auto [moved, turned] = FarthestChange(places);
+            EXPECT_LT(moved, kPlace) << row.what << ": a pose given straight back";
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ": a pose given straight back";
+        }
+        for (const LimbEnd& limb : kLimbEnds) {
+            const auto deform = velkortest::StandingCharacter(row);
+            VKCCharacterItem item(deform);
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+            const auto places = WorldPlaces(rig.GetRootBone());
+            const Zantor::ZTString handle = N3DCore::N3DString(limb.handle).GetString();
+            V3d p;
+            rig.GetHandlePositionByName(p, handle);
+            // Toward the middle and up a little: within reach of every limb of the table.
+            const V3d target = p + V3d(p.x > 0.0 ? -0.4 : 0.4, 0.4, 0.3);
+            ASSERT_TRUE(rig.SetHandlePositionByName(handle, target));
+            ASSERT_TRUE(rig.UpdatePose(true));
+            const auto end = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(limb.bone));
+            const auto upper = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(limb.upper));
+            ASSERT_TRUE(end && upper) << limb.handle;
+            const double off = (std::as_const(*end).GetWorldLocation().GetPosition() - target).length();
+            EXPECT_LT(off, kPlace) << row.what << ": a drag of " << limb.handle << " ends " << off << " off";
+            const auto [moved, turned] = FarthestChange(places, upper.get());
+            EXPECT_LT(moved, kPlace) << row.what << ": a drag of " << limb.handle << " moved another bone";
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ": a drag of " << limb.handle << " turned another bone";
+            // The item rebuilt over the posed character, and its pose given straight back.
+            const auto posed = WorldPlaces(rig.GetRootBone());
+            VKCCharacterItem rebuilt(deform);
+            ASSERT_TRUE(rebuilt.GetRig()) << row.what;
+            rebuilt.SetPose(rebuilt.GetPose());
+            const auto [rebuiltMoved, rebuiltTurned] = FarthestChange(posed);
+            EXPECT_LT(rebuiltMoved, kPlace) << row.what << ": " << limb.handle << " dragged, then a rebuild";
+            EXPECT_LT(rebuiltTurned, kTurnTolerance) << row.what << ": " << limb.handle << " dragged, then a rebuild";
+        }
     }
 }

@@ -610,14 +610,17 @@ TEST(VelkorRigRoot, EveryRowsDragsEndAtTheirHandlesAndMoveOnlyTheLimb) {
     for (const testkit::StandingRow& row : testkit::StandingRows()) {
         const auto bones = testkit::StandingBones(row);
         {
-            Root root(Standing(bones));
+            Root root(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(root.r.SolveFromBones(1));
             const auto rest = BonePositions(root.r);
             ASSERT_TRUE(root.r.UpdatePose(true));
             EXPECT_LT(FarthestMove(root.r, rest), kSolverTolerance) << row.what << ": the first pose round";
         }
         for (const LimbDrag& d : drags) {
-            const auto character = Standing(bones);
+            const auto character = velkortest::StandingCharacter(row);
             Root root(character);
+            // As the character item does: the rig fitted to the pose the bones hold.
+            ASSERT_TRUE(root.r.SolveFromBones(1));
             V3d p;
             root.r.GetHandlePositionByName(p, Z(d.end.handle));
             ASSERT_LT((BoneWorld(root.r, d.end.bone) - p).length(), kSolverTolerance) << row.what << " " << d.end.handle;
