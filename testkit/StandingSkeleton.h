@@ -90,6 +90,7 @@ struct StandingRow {
     double scale = 1.0;
     bool extraBones = false;
     bool posed = false;
+    double quaternionLength = 1.0; // every bone's rotation stored as a quaternion of this length
 };
 
 // Extra bones a row may hang on the skeleton: names with dashes, two bones of one name and two unnamed.
@@ -134,6 +135,8 @@ inline const std::vector<StandingRow>& StandingRows() {
         {"dashed, shared and empty extra bone names", 0, 0.0, 1.0, true},
         {"posed start", 0, 0.0, 1.0, false, true},
         {"posed start, left shin 0.4 longer, extra bones", 2062, 0.4, 1.0, true, true},
+        {"bone quaternions of length 0.1", 0, 0.0, 1.0, false, false, 0.1},
+        {"bone quaternions of length 7", 0, 0.0, 1.0, false, false, 7.0},
     };
     return rows;
 }

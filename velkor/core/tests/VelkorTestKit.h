@@ -120,6 +120,12 @@ inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::S
     auto source = std::make_shared<Velkor::VKC3DItem>();
     const auto skeleton = StandingSkeleton(testkit::StandingBones(row));
     if (row.extraBones) HangStandingExtraBones(skeleton);
+    if (row.quaternionLength != 1.0)
+        for (auto it = skeleton->BeginSubtree(); !(it == skeleton->EndSubtree()); ++it) {
+            Velkor::VKDLocation l = (*it)->GetLocation();
+            l.SetRotation(l.GetRotation() * row.quaternionLength);
+            (*it)->SetLocation(l);
+        }
     source->SetBoneRoot(skeleton);
     const auto deform = Velkor::CreateDeformItem(source);
     deform->SetScale(row.scale);
