@@ -715,3 +715,15 @@ TEST(VelkorRigRoot, AJointQuaternionOfAnyLengthPosesAsItsUnitOne) {
     Root root(Standing());
     EXPECT_FALSE(root.r.SetJointRotation(0, 0.0, 0.0, 0.0, 0.0));
 }
+
+// The proportions handed back as they were read change nothing: each side keeps its own limbs.
+TEST(VelkorRigRoot, BoneInfoGivenBackMovesNoBoneOfAnAsymmetricBody) {
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        Root root(velkortest::StandingCharacter(row));
+        ASSERT_TRUE(root.r.SolveFromBones(1));
+        const auto rest = BonePositions(root.r);
+        ASSERT_TRUE(root.r.SetBoneInfo(root.r.GetBoneInfo()));
+        ASSERT_TRUE(root.r.UpdatePose(true));
+        EXPECT_LT(FarthestMove(root.r, rest), kSolverTolerance) << row.what;
+    }
+}
