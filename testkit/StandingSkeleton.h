@@ -78,12 +78,92 @@ inline const std::vector<StandingBone>& StandingBones() {
 }
 // clang-format on
 
+// The standing skeleton's variants every rig test runs whole: the plain one first, then bodies whose one
+// limb bone is longer or shorter than its mirror (captured bodies are rarely symmetric). A row lengthens
+// the bone ending at `child` by `extra`, moving that bone and everything under it along the bone.
+// A row may also give the item a scale, hang the extra bones below on the skeleton, or start posed: the left
+// knee bent a quarter turn before any rig is made.
+struct StandingRow {
+    const char* what;
+    uint32_t child; // 0: the plain skeleton
+    double extra;
+    double scale = 1.0;
+    bool extraBones = false;
+    bool posed = false;
+    double quaternionLength = 1.0; // every bone's rotation stored as a quaternion of this length
+};
+
+// Extra bones a row may hang on the skeleton: names with dashes, two bones of one name and two unnamed.
+struct StandingExtraBone {
+    const char* name;
+    uint32_t parent;
+    Imath::V3d degrees; // the bone's own turn, x y z Euler angles
+};
+
+inline const std::vector<StandingExtraBone>& StandingExtraBones() {
+    static const std::vector<StandingExtraBone> bones = {
+        {"hair-1", 2008, {0, 0, 30}}, {"a-b-c", 2008, {0, 15, 0}}, {"tail", 2002, {0, 0, 20}},
+        {"tail", 2005, {0, 0, -40}},  {"", 2002, {10, 0, 0}},      {"", 2006, {0, 25, 0}},
+    };
+    return bones;
+}
+
+// The turns a posed row starts with: bone number and x y z Euler degrees, applied after the bone's own.
+struct StandingTurn {
+    uint32_t bone;
+    Imath::V3d degrees;
+};
+
+inline const std::vector<StandingTurn>& StandingPosedTurns() {
+    static const std::vector<StandingTurn> turns = {{2061, {0, 0, 90}}};
+    return turns;
+}
+
+inline const std::vector<StandingRow>& StandingRows() {
+    static const std::vector<StandingRow> rows = {
+        {"plain", 0, 0.0},
+        {"left shin 0.4 longer", 2062, 0.4},
+        {"left shin 1.5 longer", 2062, 1.5},
+        {"left forearm 0.2 longer", 2015, 0.2},
+        {"left thigh 0.5 shorter", 2061, -0.5},
+        {"left upper arm 0.6 longer", 2014, 0.6},
+        {"right forearm 0.3 shorter", 2039, -0.3},
+        {"left forearm 3 shorter", 2015, -3.0},
+        {"item scale 0", 0, 0.0, 0.0},
+        {"item scale 0.0001", 0, 0.0, 0.0001},
+        {"item scale -1", 0, 0.0, -1.0},
+        {"dashed, shared and empty extra bone names", 0, 0.0, 1.0, true},
+        {"posed start", 0, 0.0, 1.0, false, true},
+        {"posed start, left shin 0.4 longer, extra bones", 2062, 0.4, 1.0, true, true},
+        {"bone quaternions of length 0.1", 0, 0.0, 1.0, false, false, 0.1},
+        {"bone quaternions of length 7", 0, 0.0, 1.0, false, false, 7.0},
+    };
+    return rows;
+}
+
+inline std::vector<StandingBone> StandingBones(const StandingRow& row) {
+    std::vector<StandingBone> bones = StandingBones();
+    size_t child = bones.size();
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].number == row.child) child = i;
+    if (child == bones.size()) return bones;
+    const StandingBone& parent = bones[size_t(bones[child].parent)];
+    const Imath::V3d by = (bones[child].head - parent.head).normalized() * row.extra;
+    std::vector<bool> under(bones.size(), false);
+    under[child] = true;
+    // Parents come before their children in the table.
+    for (size_t i = 0; i < bones.size(); ++i) {
+        if (bones[i].parent >= 0 && under[size_t(bones[i].parent)]) under[i] = true;
+        if (under[i]) bones[i].head += by;
+    }
+    return bones;
+}
+
 // Each bone's frame: x along the bone (negated on the right); z the facing direction (backward for the
 // arms) made square to x, up where x runs along the facing as the toes do, and turned half a turn on the
 // right so that the sides mirror; y = z x x completes a right-handed frame. The root keeps the identity:
 // it is the character's frame.
-inline std::vector<PlacedBone> PlaceStandingBones() {
-    const auto& bones = StandingBones();
+inline std::vector<PlacedBone> PlaceStandingBones(const std::vector<StandingBone>& bones = StandingBones()) {
     std::vector<PlacedBone> placed(bones.size());
     std::vector<Imath::V3d> along(bones.size());
     for (size_t i = 0; i < bones.size(); ++i) {

@@ -169,7 +169,7 @@ void VKCDeformBone::ScaleChildren(const V3d& v) {
 void VKCDeformBone::ApplyScale() {
     // The root ignores a tiny or non-positive overall scale; the rest of the skeleton does too, or it
     // would collapse below a root that kept its size.
-    if (!m_scaleRecord || !(m_scaleRecord->GetScale() > 0.0001)) return;
+    if (!m_scaleRecord || !(m_scaleRecord->GetScale() > kSmallestAppliedScale)) return;
     const V3d v = m_scaleRecord->GetBoneScale(GetName());
     if (!m_placement || v == m_appliedScale) return;
     ScaleChildren(v);
@@ -182,7 +182,7 @@ void VKCDeformBoneRoot::ApplyScale() {
     if (!record) return;
     const double s = record->GetScale();
     if (!m_placement) return;
-    if (s == m_appliedOverall || !(s > 0.0001)) return;
+    if (s == m_appliedOverall || !(s > kSmallestAppliedScale)) return;
     VKDLocation location = GetLocation();
     location.ScalePosition(s / m_appliedOverall);
     SetLocation(location);

@@ -104,6 +104,9 @@ private:
     boost::signals2::signal<void()> m_changed;
 };
 
+// An overall scale at or below this is ignored by the bones (they would collapse); items refuse it.
+inline constexpr double kSmallestAppliedScale = 0.0001;
+
 class VKCDeformBoneRoot final : public VKCDeformBone {
 public:
     using VKCDeformBone::VKCDeformBone;

@@ -112,7 +112,8 @@ void VKCDeformItem::Update() {
 }
 
 void VKCDeformItem::SetScale(double scale) {
-    if (!m_scaleRecord || !std::isfinite(scale)) return;
+    // A scale the bones ignore would still move the centre they are placed by.
+    if (!m_scaleRecord || !std::isfinite(scale) || !(scale > kSmallestAppliedScale)) return;
     m_scaleRecord->SetScale(scale);
     if (m_builtScale != 0.0) m_expectedCentre.SetPosition(m_builtCentre.GetPosition() * scale / m_builtScale);
     Update();

@@ -1,5 +1,8 @@
 #include "velkor/items/VKCCharacterItem.h"
 
+#include <cmath>
+
+#include "velkor/core/VKCDeformBone.h"
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/physics/VKCCharacterBoneChecker.h"
@@ -29,7 +32,8 @@ void VKCCharacterItem::BuildRig() {
     }
     if (!m_humanoid) return;
     std::shared_ptr<VKIAniconRoot> rig = CreateAniconRoot();
-    if (rig->Initialize(m_item) == 1) m_rig = std::move(rig);
+    // A rig is bound to the rest skeleton: fitted to the bones, it takes up the pose they hold.
+    if (rig->Initialize(m_item) == 1 && rig->SolveFromBones(1)) m_rig = std::move(rig);
 }
 
 void VKCCharacterItem::SetGroundHeight(double height) {
@@ -38,6 +42,8 @@ void VKCCharacterItem::SetGroundHeight(double height) {
 }
 
 void VKCCharacterItem::SetScale(double scale) {
+    // The bones ignore a scale at or below their floor: the skirt and the item must not take it either.
+    if (!std::isfinite(scale) || !(scale > kSmallestAppliedScale)) return;
     m_scale = scale;
     if (m_item) m_item->SetScale(scale);
     if (m_skirt) m_skirt->SetScale(scale);

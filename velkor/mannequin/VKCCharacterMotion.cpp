@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 
 #include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrixAlgo.h>
@@ -10,6 +12,7 @@
 #include "velkor/rig/RigNodeTable.h"
 #include "velkor/rig/RyMath.h"
 #include "velkor/rig/VKIAniconRoot.h"
+#include "velkor/rig/VKRigChannelNames.h"
 
 namespace Velkor {
 
@@ -273,16 +276,19 @@ void VKCCharacterMotion::ApplyLengthOffsets(VKIAniconRoot& rig) const { MoveLeng
 void VKCCharacterMotion::BlendLengthOffsets(VKIAniconRoot& rig, double w) const { MoveLengthHandles(rig, w); }
 
 void VKCCharacterMotion::ApplyExtensionRotations(const std::shared_ptr<VKINode>& top, double time, double w) const {
-    if (!top) return;
+    if (!top || m_extensions.empty()) return;
+    const std::unordered_set<std::u16string> shared = FindSharedBoneNames(top);
     // By the links, not by recursion: a bone tree may be as deep as it is long.
     for (auto it = top->BeginSubtree(); !(it == top->EndSubtree()); ++it) {
         const std::shared_ptr<VKINode>& node = *it;
-        const auto t = FindExtension(node->GetName().GetText(0));
-        if (!t) continue;
+        const VKDName boneName = node->GetName();
+        const auto t = FindExtension(boneName.GetText(0));
+        if (!t || shared.contains(std::u16string(boneName.GetText(0).GetView()))) continue;
         const V3d angles = t->EvaluateRotation(time);
         VKDLocation location = node->GetLocation();
         Imath::Quatd q = Imath::Eulerd(angles * kDegreesToRadians, Imath::Eulerd::XYZ).toQuat();
-        if (w < 1.0) q = Imath::slerp(location.GetRotation(), q, w);
+        // The shorter way round, as the body's blends go.
+        if (w < 1.0) q = Imath::slerpShortestArc(location.GetRotation().normalized(), q, w);
         location.SetRotation(q);
         node->SetLocation(location);
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "velkor/core/VKCDeformBone.h"
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKIPlacement.h"
@@ -300,10 +301,9 @@ void VKCDessinDollItem::SetShapeSettings(const VKDDessinDollShape& settings) {
 
 void VKCDessinDollItem::RebuildAnicon() {
     m_rig = CreateAniconRoot();
-    if (m_rig) {
-        m_rig->Initialize(m_inner);
+    // A rig is bound to the rest skeleton: fitted to the bones first, it applies the pose they hold.
+    if (m_rig && m_rig->Initialize(m_inner) == 1 && m_rig->SolveFromBones(1))
         if (auto* rig = dynamic_cast<VKCAniconRoot*>(m_rig.get())) rig->UpdatePose(true);
-    }
     m_changed();
 }
 
@@ -377,7 +377,7 @@ boost::signals2::connection VKCDessinDollItem::ConnectChanged(const std::functio
 double VKCDessinDollItem::GetScale() const { return m_inner ? m_inner->GetScale() : 1.0; }
 
 void VKCDessinDollItem::SetScale(double scale) {
-    if (m_inner && std::isfinite(scale)) m_inner->SetScale(scale);
+    if (m_inner && std::isfinite(scale) && scale > kSmallestAppliedScale) m_inner->SetScale(scale);
 }
 
 void VKCDessinDollItem::ApplyPoseEdit() {

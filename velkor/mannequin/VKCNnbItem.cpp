@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "velkor/core/VKCDeformBone.h"
 #include "velkor/core/VKDFiniteParameters.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
@@ -171,7 +172,7 @@ void VKCNnbItem::ChangeInnerAndRefit(const std::function<void()>& change, const 
 }
 
 void VKCNnbItem::SetScale(double scale) {
-    if (!std::isfinite(scale)) return;
+    if (!std::isfinite(scale) || !(scale > kSmallestAppliedScale)) return;
     const double was = GetScale();
     ChangeInnerAndRefit([&] { m_inner->SetScale(scale); }, [&] { m_inner->SetScale(was); });
 }

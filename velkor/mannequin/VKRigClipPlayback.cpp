@@ -1,5 +1,6 @@
 #include "velkor/mannequin/VKRigClipPlayback.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <Imath/ImathEuler.h>
@@ -57,7 +58,7 @@ void EvaluateValues(const std::shared_ptr<Zantor::ZTActionMixer>& mixer, ZTMotio
 
 bool IsCharacterClip(const ZTMotionClip& clip) { return CharacterOf(clip) && TransitionOf(clip); }
 
-// The partner's weight over a transition window, 0 when it takes no part.
+// The partner's weight over a transition window, 0 when it takes no part, 1 at most.
 double BlendWeight(const ZTMotionClip& owner, double offset, bool fadingOut) {
     const auto& transition = owner.GetTransition();
     if (!transition) return 0.0;
@@ -66,7 +67,8 @@ double BlendWeight(const ZTMotionClip& owner, double offset, bool fadingOut) {
     if (!(length > kMinimumBlendLength)) return 0.0;
     const double progress = (offset - r.start) / length;
     const double w = fadingOut ? 1.0 - progress : progress;
-    return w > 0.0 && std::isfinite(w) ? w : 0.0;
+    // A window read from a document may lie off the boundary: a partner never takes more than the whole.
+    return w > 0.0 && std::isfinite(w) ? std::min(w, 1.0) : 0.0;
 }
 
 } // namespace

@@ -20,8 +20,21 @@ enum : uint32_t {
     kHips = 2002, kHipsEnd = 2003, kSpine = 2004, kSpine1 = 2005, kSpine2 = 2006, kNeck = 2007, kHead = 2008,
     kHeadEnd = 2009, kRightShoulder = 2036, kRightArm = 2037, kRightForearm = 2038, kRightHand = 2039,
     kRightThumb4 = 2043, kRightUpLeg = 2065, kRightLeg = 2066, kRightFoot = 2067, kRightToe = 2068,
-    kRightToeEnd = 2069,
+    kRightToeEnd = 2069, kLeftShoulder = 2012, kLeftArm = 2013, kLeftForearm = 2014, kLeftHand = 2015,
+    kLeftThumb4 = 2019, kLeftUpLeg = 2060, kLeftLeg = 2061, kLeftFoot = 2062, kLeftToe = 2063, kLeftToeEnd = 2064,
 };
+
+// The proportion values are measured on the right side; the solver's left chains take the left bones' own
+// lengths, so that a body whose sides differ is posed with each side's limbs. Record entries of the left
+// chains and the bones each length runs between.
+struct LeftLengthRow {
+    size_t entry;
+    uint32_t from, to;
+};
+constexpr LeftLengthRow kLeftLengths[] = {
+    {4, kLeftShoulder, kLeftArm}, {12, kLeftArm, kLeftForearm}, {13, kLeftForearm, kLeftHand},
+    {16, kLeftHand, kLeftThumb4}, {26, kLeftUpLeg, kLeftLeg},   {27, kLeftFoot, kLeftLeg},
+    {30, kLeftFoot, kLeftToe},    {32, kLeftToe, kLeftToeEnd}};
 
 constexpr double kHipJointLength = 0.00001;
 constexpr int32_t kSpineBones[3] = {158, 159, 160};
@@ -104,7 +117,11 @@ void MeasureSkeletonProportions(SkeletonAvatar& a, const VKCAniconPose& r) {
     std::array<double, RySkeleton::kProportionValueCount> values{};
     for (int32_t k = 0; k < RySkeleton::kProportionValueCount; ++k) values[size_t(k)] = p(k).Get();
     // The call's own record: two rigs may be measured at once.
-    const SkeletonProportions record = ProportionRecordFromValues(values);
+    SkeletonProportions record = ProportionRecordFromValues(values);
+    // A side missing one of the two bones keeps the right side's length.
+    for (const LeftLengthRow& row : kLeftLengths)
+        if (FindAniconBoneByName(&r, B(row.from)) && FindAniconBoneByName(&r, B(row.to)))
+            record.values[row.entry] = d(row.from, row.to) * f;
     a.SetProportions(record);
     const double spine[3] = {d(kHips, kSpine1) * f, d(kSpine1, kSpine2) * f, d(kSpine2, kNeck) * f};
     for (int i = 0; i < 3; ++i)

@@ -6,21 +6,22 @@
 
 namespace Velkor {
 
-namespace {
-
-constexpr double kSmallestScale = 0.00001;
-
-} // namespace
-
-double GetHeldItemScale(const std::shared_ptr<VKIDeformItem>& item) { return item ? item->GetScale() : 1.0; }
+// The bones ignore an overall scale at or below their floor and keep the last one they applied: the rig
+// converts with that one, or it would stand apart from the bones it poses.
+double GetHeldItemScale(const std::shared_ptr<VKIDeformItem>& item) {
+    if (!item) return 1.0;
+    if (const auto root = std::dynamic_pointer_cast<const VKCDeformBoneRoot>(item->GetBoneRootNode()))
+        return root->GetAppliedOverallScale();
+    return item->GetScale();
+}
 
 VKDLocation ToRigUnits(VKDLocation location, double scale) {
-    if (std::fabs(scale) >= kSmallestScale) location.ScalePosition(1.0 / scale);
+    if (scale > kSmallestAppliedScale) location.ScalePosition(1.0 / scale);
     return location;
 }
 
 VKDLocation ToItemUnits(VKDLocation location, double scale) {
-    if (std::fabs(scale) >= kSmallestScale) location.ScalePosition(scale);
+    if (scale > kSmallestAppliedScale) location.ScalePosition(scale);
     return location;
 }
 
@@ -69,7 +70,7 @@ std::shared_ptr<VKIPlacement> VKCAniconDeformBone::GetPlacement() const {
 void VKCAniconDeformBone::ItemFrames(VKDLocation& own, VKDLocation& parent) const {
     const VKDLocation location = m_item->GetLocation();
     parent = location.Inverse().Compose(m_item->GetWorldLocation());
-    own = ToRigUnits(location, m_item->GetScale());
+    own = ToRigUnits(location, GetHeldItemScale(m_item));
 }
 
 VKDLocation VKCAniconDeformBone::GetWorldLocation() const {
@@ -80,19 +81,19 @@ VKDLocation VKCAniconDeformBone::GetWorldLocation() const {
 }
 
 VKDLocation VKCAniconDeformBone::GetModelLocation() const {
-    return Complete() ? ToRigUnits(m_node->GetModelLocation(), m_item->GetScale()) : VKDLocation();
+    return Complete() ? ToRigUnits(m_node->GetModelLocation(), GetHeldItemScale(m_item)) : VKDLocation();
 }
 
 VKDLocation VKCAniconDeformBone::GetLocation() const {
-    return Complete() ? ToRigUnits(m_node->GetLocation(), m_item->GetScale()) : VKDLocation();
+    return Complete() ? ToRigUnits(m_node->GetLocation(), GetHeldItemScale(m_item)) : VKDLocation();
 }
 
 VKDLocation VKCAniconDeformBone::GetRestWorldLocation() const {
-    return Complete() ? ToRigUnits(m_node->GetRestWorldLocation(), m_item->GetScale()) : VKDLocation();
+    return Complete() ? ToRigUnits(m_node->GetRestWorldLocation(), GetHeldItemScale(m_item)) : VKDLocation();
 }
 
 VKDLocation VKCAniconDeformBone::GetRestLocation() const {
-    return Complete() ? ToRigUnits(m_node->GetRestLocation(), m_item->GetScale()) : VKDLocation();
+    return Complete() ? ToRigUnits(m_node->GetRestLocation(), GetHeldItemScale(m_item)) : VKDLocation();
 }
 
 void VKCAniconDeformBone::SetWorldLocation(const VKDLocation& location) {
@@ -100,15 +101,15 @@ void VKCAniconDeformBone::SetWorldLocation(const VKDLocation& location) {
     VKDLocation own, parent;
     ItemFrames(own, parent);
     const VKDLocation model = location.Compose(parent.Inverse()).Compose(own.Inverse());
-    m_node->SetModelLocation(ToItemUnits(model, m_item->GetScale()));
+    m_node->SetModelLocation(ToItemUnits(model, GetHeldItemScale(m_item)));
 }
 
 void VKCAniconDeformBone::SetModelLocation(const VKDLocation& location) {
-    if (Complete()) m_node->SetModelLocation(ToItemUnits(location, m_item->GetScale()));
+    if (Complete()) m_node->SetModelLocation(ToItemUnits(location, GetHeldItemScale(m_item)));
 }
 
 void VKCAniconDeformBone::SetLocation(const VKDLocation& location) {
-    if (Complete()) m_node->SetLocation(ToItemUnits(location, m_item->GetScale()));
+    if (Complete()) m_node->SetLocation(ToItemUnits(location, GetHeldItemScale(m_item)));
 }
 
 } // namespace Velkor

@@ -11,10 +11,10 @@
 
 namespace Velkor {
 
-// The item's scale factor, 1.0 without an item.
+// The overall scale the item's bones apply (the last one above their floor), 1.0 without an item.
 double GetHeldItemScale(const std::shared_ptr<VKIDeformItem>& item);
 // A location of the item in the rig's units and back: the position divided, respectively multiplied, by
-// the scale. A scale below 0.00001 in size leaves the position as it is rather than dividing by zero.
+// the scale. A scale the bones ignore (0.0001 or less, or negative) leaves the position as it is.
 VKDLocation ToRigUnits(VKDLocation location, double scale);
 VKDLocation ToItemUnits(VKDLocation location, double scale);
 

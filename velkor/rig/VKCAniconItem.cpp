@@ -32,21 +32,21 @@ VKDLocation VKCAniconItem::GetWorldLocation() const {
     if (!m_item) return VKDLocation();
     const VKDLocation own = m_item->GetLocation();
     const VKDLocation parent = own.Inverse().Compose(m_item->GetWorldLocation());
-    return ToRigUnits(own, m_item->GetScale()).Compose(parent);
+    return ToRigUnits(own, GetHeldItemScale(m_item)).Compose(parent);
 }
 
 VKDLocation VKCAniconItem::GetLocation() const {
-    return m_item ? ToRigUnits(m_item->GetLocation(), m_item->GetScale()) : VKDLocation();
+    return m_item ? ToRigUnits(m_item->GetLocation(), GetHeldItemScale(m_item)) : VKDLocation();
 }
 
 void VKCAniconItem::SetWorldLocation(const VKDLocation& location) {
     if (!m_item) return;
     const VKDLocation parent = m_item->GetLocation().Inverse().Compose(m_item->GetWorldLocation());
-    m_item->SetLocation(ToItemUnits(location.Compose(parent.Inverse()), m_item->GetScale()));
+    m_item->SetLocation(ToItemUnits(location.Compose(parent.Inverse()), GetHeldItemScale(m_item)));
 }
 
 void VKCAniconItem::SetLocation(const VKDLocation& location) {
-    if (m_item) m_item->SetLocation(ToItemUnits(location, m_item->GetScale()));
+    if (m_item) m_item->SetLocation(ToItemUnits(location, GetHeldItemScale(m_item)));
 }
 
 std::shared_ptr<const VKINode> VKCAniconItem::GetRigidRoot() const {

@@ -166,7 +166,10 @@ Quatd VKCAniconJointMap::GetJointRotation(int32_t index) const {
 
 bool VKCAniconJointMap::SetJointRotation(int32_t index, const Quatd& rotation) {
     if (index < 0 || size_t(index) >= m_body.size() || !IsFiniteQuat(rotation)) return false;
-    const M44d m = MatrixFromQuat(rotation);
+    // A quaternion of another length turns as its unit one; one of no length has no direction.
+    const double length = rotation.length();
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    const M44d m = MatrixFromQuat(rotation / length);
     if (!IsFiniteMatrix(m)) return false;
     m_body[size_t(index)].poseRotation = m;
     return true;

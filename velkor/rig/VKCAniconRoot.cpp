@@ -664,8 +664,17 @@ bool VKCAniconRoot::SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) {
         values[size_t(k)] = info->Get(k);
         if (!IsSingle(values[size_t(k)])) return false;
     }
+    std::array<double, RySkeleton::kProportionValueCount> was{};
+    for (int32_t k = 0; k < VKDBoneInfo::kCount; ++k) was[size_t(k)] = m_solver->ProportionValue(k).Get();
+    // The values are the right side's: an entry whose value is unchanged keeps what the rig holds, so the
+    // left limbs keep their own lengths.
+    const SkeletonProportions before = ProportionRecordFromValues(was);
+    SkeletonProportions record = ProportionRecordFromValues(values);
+    const SkeletonProportions& held = m_solver->GetStoredProportions();
+    for (size_t i = 0; i < record.values.size(); ++i)
+        if (record.values[i] == before.values[i]) record.values[i] = held.values[i];
     for (int32_t k = 0; k < VKDBoneInfo::kCount; ++k) m_solver->ProportionValue(k).Set(values[size_t(k)]);
-    m_solver->SetProportions(ProportionRecordFromValues(values));
+    m_solver->SetProportions(record);
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "velkor/rig/VKRigChannelNames.h"
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <Imath/ImathEuler.h>
@@ -20,28 +20,28 @@ using Zantor::ZTString;
 constexpr double kRadiansToDegrees = 57.295779513082323;
 constexpr std::u16string_view kAxisWords[3] = {u"X", u"Y", u"Z"};
 
+// The family word first, the quantity and the axis last, the bone name everything between: a bone's own
+// name may hold dashes.
 bool ParseChannelName(const ZTString& name, std::u16string_view family, ZTString& boneName, int32_t& component) {
-    std::array<std::u16string_view, 4> parts;
-    size_t count = 0;
-    std::u16string_view rest = name.GetView();
-    for (;;) {
-        const size_t dash = rest.find(u'-');
-        if (count == parts.size()) return false;
-        parts[count++] = rest.substr(0, dash);
-        if (dash == std::u16string_view::npos) break;
-        rest = rest.substr(dash + 1);
-    }
-    if (count != 4 || parts[0] != family) return false;
+    const std::u16string_view text = name.GetView();
+    const size_t first = text.find(u'-');
+    const size_t last = text.rfind(u'-');
+    if (first == std::u16string_view::npos || text.substr(0, first) != family || last == first) return false;
+    const size_t quantityDash = text.rfind(u'-', last - 1);
+    if (quantityDash == first) return false;
+    const std::u16string_view bone = text.substr(first + 1, quantityDash - first - 1);
+    const std::u16string_view quantity = text.substr(quantityDash + 1, last - quantityDash - 1);
+    const std::u16string_view axisWord = text.substr(last + 1);
     int32_t base;
-    if (parts[2] == u"POS")
+    if (quantity == u"POS")
         base = kRigChannelPositionX;
-    else if (parts[2] == u"ROT")
+    else if (quantity == u"ROT")
         base = kRigChannelRotationX;
     else
         return false;
     for (int32_t axis = 0; axis < 3; ++axis)
-        if (parts[3] == kAxisWords[axis]) {
-            boneName = ZTString(parts[1]);
+        if (axisWord == kAxisWords[axis]) {
+            boneName = ZTString(bone);
             component = base + axis;
             return true;
         }
@@ -144,6 +144,9 @@ const std::vector<QuaternionGroup>& QuaternionBoneGroups() {
     return groups;
 }
 
+void CaptureExtraBones(Zantor::ZTNamedValueMap& map, const std::shared_ptr<VKINode>& top, uint32_t flags,
+                       const std::unordered_set<std::u16string>& shared);
+
 } // namespace
 
 bool IsRigChannelName(const ZTString& name) { return name.GetLength() >= 4 && name.GetView().substr(0, 3) == u"RY-"; }
@@ -187,9 +190,11 @@ std::shared_ptr<Zantor::ZTNamedValueMap> CaptureRigChannels(uint32_t flags, cons
                                                                  values[axis]));
     }
     if ((flags & (kRigChannelRightFingers | kRigChannelLeftFingers | kRigChannelOtherBones)) != 0) {
-        if (const std::shared_ptr<VKINode> root = rig->GetRootBone())
+        if (const std::shared_ptr<VKINode> root = rig->GetRootBone()) {
+            const std::unordered_set<std::u16string> shared = FindSharedBoneNames(root);
             for (auto child = root->GetFirstChild(); child; child = child->GetNextSibling())
-                CaptureExtraBoneRotations(*map, child, flags);
+                CaptureExtraBones(*map, child, flags, shared);
+        }
     }
     if ((flags & kRigChannelQuaternions) != 0)
         for (const QuaternionGroup& group : QuaternionBoneGroups())
@@ -200,10 +205,12 @@ std::shared_ptr<Zantor::ZTNamedValueMap> CaptureRigChannels(uint32_t flags, cons
 
 namespace {
 
-void CaptureExtraBoneRotation(Zantor::ZTNamedValueMap& map, const VKINode& bone, uint32_t flags) {
+void CaptureExtraBoneRotation(Zantor::ZTNamedValueMap& map, const VKINode& bone, uint32_t flags,
+                              const std::unordered_set<std::u16string>& shared) {
     const VKDName name = bone.GetName();
     const ZTString& text = name.GetText(0);
-    if (!Holds(ExtraBoneExcludeList(), name) && !IsGeneratedRootName(text)) {
+    if (!Holds(ExtraBoneExcludeList(), name) && !IsGeneratedRootName(text) &&
+        !shared.contains(std::u16string(text.GetView()))) {
         uint32_t needed = kRigChannelOtherBones;
         if (Holds(RightFingerBoneList(), name))
             needed = kRigChannelRightFingers;
@@ -219,12 +226,28 @@ void CaptureExtraBoneRotation(Zantor::ZTNamedValueMap& map, const VKINode& bone,
     }
 }
 
-} // namespace
-
-void CaptureExtraBoneRotations(Zantor::ZTNamedValueMap& map, const std::shared_ptr<VKINode>& top, uint32_t flags) {
+void CaptureExtraBones(Zantor::ZTNamedValueMap& map, const std::shared_ptr<VKINode>& top, uint32_t flags,
+                       const std::unordered_set<std::u16string>& shared) {
     if (!top) return;
     // By the links, not by recursion: a bone tree may be as deep as it is long.
-    for (auto it = top->BeginSubtree(); !(it == top->EndSubtree()); ++it) CaptureExtraBoneRotation(map, **it, flags);
+    for (auto it = top->BeginSubtree(); !(it == top->EndSubtree()); ++it)
+        CaptureExtraBoneRotation(map, **it, flags, shared);
+}
+
+} // namespace
+
+std::unordered_set<std::u16string> FindSharedBoneNames(const std::shared_ptr<VKINode>& top) {
+    std::unordered_set<std::u16string> seen, shared;
+    if (!top) return shared;
+    for (auto it = top->BeginSubtree(); !(it == top->EndSubtree()); ++it) {
+        std::u16string text((*it)->GetName().GetText(0).GetView());
+        if (!seen.insert(text).second) shared.insert(std::move(text));
+    }
+    return shared;
+}
+
+void CaptureExtraBoneRotations(Zantor::ZTNamedValueMap& map, const std::shared_ptr<VKINode>& top, uint32_t flags) {
+    CaptureExtraBones(map, top, flags, FindSharedBoneNames(top));
 }
 
 void CaptureBoneQuaternions(Zantor::ZTNamedValueMap& map, const VKIAniconRoot& rig, const VKDName* names,

@@ -4,6 +4,8 @@
 // and the capture of a rig's current pose as such values.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "framework/document/animation/ZTNamedValue.h"
 #include "framework/foundation/ZTString.h"
@@ -33,7 +35,7 @@ enum RigChannelGroup : uint32_t {
 bool IsRigChannelName(const Zantor::ZTString& name);
 // At least four units, the first four "EXT-".
 bool IsExtraChannelName(const Zantor::ZTString& name);
-// Exactly four parts between "-": the family word, the node or bone name, "POS" or "ROT", "X", "Y" or "Z".
+// The family word, "-", the node or bone name (dashes and all), "-", "POS" or "ROT", "-", "X", "Y" or "Z".
 // The component is 3 to 8; on failure the outputs are untouched.
 bool ParseRigChannelName(const Zantor::ZTString& name, Zantor::ZTString& boneName, int32_t& component);
 bool ParseExtraChannelName(const Zantor::ZTString& name, Zantor::ZTString& boneName, int32_t& component);
@@ -44,7 +46,12 @@ Zantor::ZTString MakeExtraChannelName(const Zantor::ZTString& bone, int32_t axis
 // The rig's current pose in the groups the flags select; empty without a rig. A name already present
 // keeps its first value.
 std::shared_ptr<Zantor::ZTNamedValueMap> CaptureRigChannels(uint32_t flags, const VKIAniconRoot* rig);
-// The extra-bone rotations of the bone and its descendants (excluded bones skipped, their children not).
+// Names carried by more than one bone of the tree under top, top included (two unnamed bones share the
+// empty name). A channel names one bone: a pose neither takes nor gives a bone of such a name, so that no
+// bone is turned to another's rotation.
+std::unordered_set<std::u16string> FindSharedBoneNames(const std::shared_ptr<VKINode>& top);
+// The extra-bone rotations of the bone and its descendants (excluded bones skipped, their children not;
+// bones whose name is shared under it skipped).
 void CaptureExtraBoneRotations(Zantor::ZTNamedValueMap& map, const std::shared_ptr<VKINode>& bone, uint32_t flags);
 // One quaternion per name the rig holds as a humanoid joint.
 void CaptureBoneQuaternions(Zantor::ZTNamedValueMap& map, const VKIAniconRoot& rig, const VKDName* names,

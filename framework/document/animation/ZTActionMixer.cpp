@@ -131,7 +131,8 @@ SMotionBlendState ZTActionMixer::Evaluate(const std::shared_ptr<ZTNamedValueMap>
         if (Usable(w)) {
             previous = &p;
             previousTime = p.GetSourceEnd();
-            previousWeight = w;
+            // A window read from a document may lie off the boundary: a partner never takes more than the whole.
+            previousWeight = std::min(w, 1.0);
         }
     }
     ZTMotionClip* next = nullptr;
@@ -144,7 +145,7 @@ SMotionBlendState ZTActionMixer::Evaluate(const std::shared_ptr<ZTNamedValueMap>
         if (Usable(w)) {
             next = &c;
             nextTime = c.GetSourceStart();
-            nextWeight = w;
+            nextWeight = std::min(w, 1.0);
         }
     }
 

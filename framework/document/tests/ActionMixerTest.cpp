@@ -337,3 +337,25 @@ TEST(ActionMixer, RemoveClipsTakesTheFirstEntryOfEach) {
     mixer->RemoveClips({});
     EXPECT_EQ(mixer->GetClips().size(), 3u);
 }
+
+TEST(ActionMixer, AWindowOffTheBoundaryGivesNoPartnerMoreThanTheWhole) {
+    // Windows a document may hold: past the boundary, short, before it.
+    const std::pair<double, double> windows[] = {{5, 10}, {1, 1.5}, {-10, -5}, {0.5, 0.75}};
+    for (const auto& [from, to] : windows) {
+        auto mixer = std::make_shared<ZTActionMixer>();
+        auto b = Constant(*mixer, "B", Range(60, 120), 20, 2, false);
+        Constant(*mixer, "A", Range(0, 60), 10, 1, false);
+        auto t = std::make_shared<ZTStandardMotionTransition>();
+        t->SetRange(from, to);
+        b->SetTransition(t);
+        for (double time = 40; time <= 80; time += 0.25) {
+            auto target = Values();
+            const SMotionBlendState s = mixer->Evaluate(target, time);
+            const std::string where = std::to_string(from) + ".." + std::to_string(to) + " at " + std::to_string(time);
+            EXPECT_LE(s.previousWeight, 1.0) << where;
+            EXPECT_LE(s.nextWeight, 1.0) << where;
+            EXPECT_GE(D(target), 10.0 - 1e-12) << where;
+            EXPECT_LE(D(target), 20.0 + 1e-12) << where;
+        }
+    }
+}

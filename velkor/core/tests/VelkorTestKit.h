@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "testkit/StandingSkeleton.h"
+#include <Imath/ImathEuler.h>
+
+#include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/VKCNodeT.h"
+#include "velkor/core/VKFindNode.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKDLocation.h"
 
@@ -79,9 +83,10 @@ struct RandomLocations {
 };
 
 // The test kit's standing skeleton as a tree of bone nodes, each at its local location; the root first.
-inline std::shared_ptr<Velkor::VKINode> StandingSkeleton() {
+inline std::shared_ptr<Velkor::VKINode> StandingSkeleton(
+    const std::vector<testkit::StandingBone>& bones = testkit::StandingBones()) {
     std::vector<std::shared_ptr<Velkor::VKINode>> nodes;
-    for (const testkit::PlacedBone& b : testkit::PlaceStandingBones()) {
+    for (const testkit::PlacedBone& b : testkit::PlaceStandingBones(bones)) {
         Velkor::VKDPresetNode preset;
         preset.name = Velkor::GetHumanoidBoneNameById(b.number);
         preset.SetLocation(Velkor::VKDLocation(b.local));
@@ -89,6 +94,51 @@ inline std::shared_ptr<Velkor::VKINode> StandingSkeleton() {
         if (b.parent >= 0) Velkor::AttachChildNode(nodes[size_t(b.parent)], nodes.back());
     }
     return nodes.front();
+}
+
+inline Imath::Quatd EulerTurn(const Imath::V3d& degrees) {
+    return Imath::Eulerd(degrees * (M_PI / 180.0), Imath::Eulerd::XYZ).toQuat();
+}
+
+// The extra bones of the test kit's table hung on a skeleton, each half a unit off its parent.
+inline void HangStandingExtraBones(const std::shared_ptr<Velkor::VKINode>& root,
+                                   size_t count = testkit::StandingExtraBones().size()) {
+    for (size_t i = 0; i < count; ++i) {
+        const testkit::StandingExtraBone& e = testkit::StandingExtraBones()[i];
+        const auto parent = Velkor::FindNodeById(root, Velkor::GetHumanoidBoneNameById(e.parent));
+        ASSERT_TRUE(parent) << e.parent;
+        Velkor::VKDPresetNode preset;
+        preset.name = *e.name ? Velkor::VKDName(Zantor::ZTString(e.name)) : Velkor::VKDName();
+        preset.SetLocation(Velkor::VKDLocation(Velkor::V3d(0.5, 0.5, 0), EulerTurn(e.degrees)));
+        Velkor::AttachChildNode(parent, std::make_shared<Velkor::VKCBoneNode>(preset));
+    }
+}
+
+// A row of the test kit's standing skeleton table as a deformable character: its bones, its extra bones,
+// its item scale and its starting pose.
+inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::StandingRow& row) {
+    auto source = std::make_shared<Velkor::VKC3DItem>();
+    const auto skeleton = StandingSkeleton(testkit::StandingBones(row));
+    if (row.extraBones) HangStandingExtraBones(skeleton);
+    if (row.quaternionLength != 1.0)
+        for (auto it = skeleton->BeginSubtree(); !(it == skeleton->EndSubtree()); ++it) {
+            Velkor::VKDLocation l = (*it)->GetLocation();
+            l.SetRotation(l.GetRotation() * row.quaternionLength);
+            (*it)->SetLocation(l);
+        }
+    source->SetBoneRoot(skeleton);
+    const auto deform = Velkor::CreateDeformItem(source);
+    deform->SetScale(row.scale);
+    if (row.posed)
+        for (const testkit::StandingTurn& t : testkit::StandingPosedTurns()) {
+            const auto bone = Velkor::FindNodeById(deform->GetBoneRootNode(), Velkor::GetHumanoidBoneNameById(t.bone));
+            EXPECT_TRUE(bone) << t.bone;
+            if (!bone) continue;
+            Velkor::VKDLocation l = bone->GetLocation();
+            l.SetRotation(EulerTurn(t.degrees) * l.GetRotation());
+            bone->SetLocation(l);
+        }
+    return deform;
 }
 
 } // namespace velkortest

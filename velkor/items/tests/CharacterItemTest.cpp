@@ -2,6 +2,8 @@
 // keeps or drops, the combined rigid-body preset of its body, parts and accessories, and its rig.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "velkor/items/VKCCharacterItem.h"
 #include "velkor/physics/VKCSkirtDeformFilter.h"
 #include "velkor/physics/VKCSkirtManager.h"
@@ -103,6 +105,21 @@ TEST(VelkorCharacterItem, ScaleAndNetReachTheManager) {
     net.SetPoint(2, 4, V3d(1, 2, 3));
     character.item.SetSkirtNetPreset(net);
     EXPECT_EQ(character.item.GetSkirtNetPreset().GetPoint(2, 4), V3d(1, 2, 3));
+}
+
+// A scale the bones would ignore, or not a number, is refused by the item, its skirt and its deform item.
+TEST(VelkorCharacterItem, AScaleTheBonesIgnoreIsRefused) {
+    for (const double refused : {0.0, 0.0001, 0.00005, -1.0, -0.5, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        Character character;
+        character.item.SetSkirtPreset(character.Preset());
+        character.item.SetScale(2.0);
+        character.item.SetScale(refused);
+        EXPECT_EQ(character.item.GetScale(), 2.0) << refused;
+        EXPECT_EQ(character.item.GetSkirtManager()->GetScale(), 2.0) << refused;
+        EXPECT_EQ(character.deform->GetScale(), 2.0) << refused;
+        character.deform->SetScale(refused);
+        EXPECT_EQ(character.deform->GetScale(), 2.0) << refused << ", given to the deform item";
+    }
 }
 
 TEST(VelkorCharacterItem, PartsAreRetargetedOntoTheirBonesAndAppendedAfterTheBody) {

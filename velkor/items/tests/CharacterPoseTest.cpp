@@ -1,6 +1,10 @@
 // A character item's pose taken and given back through its rig.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <functional>
+#include <span>
+
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/tests/VelkorTestKit.h"
 #include "velkor/items/VKCCharacterItem.h"
@@ -114,4 +118,242 @@ TEST(VelkorCharacterItemPose, APoseGivenBackMovesNoBoneWhereverTheCharacterStand
                           1e-3)
                     << "place " << k << (drag ? ", dragged" : "") << ": bone " << i << " in tree order";
         }
+}
+
+namespace {
+
+using velkortest::EulerTurn;
+
+// The character's own copy of each extra bone, found by its parent and its name.
+std::vector<std::shared_ptr<VKINode>> FindExtraBones(const std::shared_ptr<VKINode>& root,
+                                                     size_t count = testkit::StandingExtraBones().size()) {
+    std::vector<std::shared_ptr<VKINode>> found;
+    for (const testkit::StandingExtraBone& e : std::span(testkit::StandingExtraBones()).first(count)) {
+        const auto parent = FindBoneByRecord(root, GetHumanoidBoneNameById(e.parent));
+        std::shared_ptr<VKINode> bone;
+        for (auto c = parent ? parent->GetFirstChild() : nullptr; c && !bone; c = c->GetNextSibling())
+            if (c->GetName().GetText(0).GetView() == Zantor::ZTString(e.name).GetView()) bone = c;
+        EXPECT_TRUE(bone) << "\"" << e.name << "\" under " << e.parent;
+        found.push_back(bone);
+    }
+    return found;
+}
+
+// A character item over the standing skeleton with the first count extra bones hung on it.
+std::unique_ptr<VKCCharacterItem> ItemWithExtraBones(size_t count = testkit::StandingExtraBones().size()) {
+    auto source = std::make_shared<VKC3DItem>();
+    const auto skeleton = velkortest::StandingSkeleton();
+    velkortest::HangStandingExtraBones(skeleton, count);
+    source->SetBoneRoot(skeleton);
+    return std::make_unique<VKCCharacterItem>(CreateDeformItem(source));
+}
+
+// In degrees: the solver places the body's bones in single precision.
+constexpr double kTurnTolerance = 0.01;
+
+// Degrees between two turns.
+double Apart(const Imath::Quatd& a, const Imath::Quatd& b) {
+    const double d = std::abs(a.normalized() ^ b.normalized());
+    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / M_PI;
+}
+
+} // namespace
+
+// A pose copy of a character whose extra bones have dashed, shared and empty names: given straight back it
+// turns no bone, and a bone of its own name turned since comes back to its captured rotation.
+TEST(VelkorCharacterItemPose, APoseCopyRestoresEveryExtraBone) {
+    const auto owned = ItemWithExtraBones();
+    VKCCharacterItem& item = *owned;
+    ASSERT_TRUE(item.GetRig());
+    const auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+    const auto extra = FindExtraBones(rig.GetRootBone());
+    for (const auto& bone : extra) ASSERT_TRUE(bone);
+    std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> bones;
+    VisitBones(rig.GetRootBone(), [&](const std::shared_ptr<VKINode>& b) {
+        bones.emplace_back(b, std::as_const(*b).GetWorldLocation());
+        return true;
+    });
+    const auto expectKept = [&](const char* what) {
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const VKDLocation now = std::as_const(*bones[i].first).GetWorldLocation();
+            EXPECT_LT((now.GetPosition() - bones[i].second.GetPosition()).length(), 1e-3)
+                << what << ": bone " << i << " in tree order moved";
+            EXPECT_LT(Apart(now.GetRotation(), bones[i].second.GetRotation()), kTurnTolerance)
+                << what << ": bone " << i << " in tree order turned";
+        }
+    };
+    const VKDCharacterPose pose = item.GetPose();
+    item.SetPose(pose);
+    expectKept("given straight back");
+    for (size_t i = 0; i < 2; ++i) {
+        VKDLocation l = extra[i]->GetLocation();
+        l.SetRotation(EulerTurn(V3d(50, -20, 5)));
+        extra[i]->SetLocation(l);
+    }
+    item.SetPose(pose);
+    for (size_t i = 0; i < extra.size(); ++i)
+        EXPECT_LT(Apart(extra[i]->GetLocation().GetRotation(), EulerTurn(testkit::StandingExtraBones()[i].degrees)), kTurnTolerance)
+            << "\"" << testkit::StandingExtraBones()[i].name << "\" under " << testkit::StandingExtraBones()[i].parent << " is "
+            << Apart(extra[i]->GetLocation().GetRotation(), EulerTurn(testkit::StandingExtraBones()[i].degrees))
+            << " degrees from its captured rotation";
+    expectKept("turned, then given back");
+}
+
+// A pose taken where "tail" names one bone, given to a character where it names two: neither tail turns
+// to the other character's tail; the bones of names of their own take the pose.
+TEST(VelkorCharacterItemPose, APoseNamingABoneTwoBonesCarryTurnsNeither) {
+    constexpr size_t kOneTail = 3;
+    const auto one = ItemWithExtraBones(kOneTail);
+    ASSERT_TRUE(one->GetRig());
+    const auto oneExtra = FindExtraBones(one->GetRig()->GetRootBone(), kOneTail);
+    const Imath::Quatd elsewhere = EulerTurn(V3d(0, 0, 70));
+    for (const auto& bone : oneExtra) {
+        ASSERT_TRUE(bone);
+        VKDLocation l = bone->GetLocation();
+        l.SetRotation(elsewhere);
+        bone->SetLocation(l);
+    }
+    const VKDCharacterPose pose = one->GetPose();
+    const auto item = ItemWithExtraBones();
+    ASSERT_TRUE(item->GetRig());
+    const auto extra = FindExtraBones(item->GetRig()->GetRootBone());
+    for (const auto& bone : extra) ASSERT_TRUE(bone);
+    item->SetPose(pose);
+    for (size_t i = 0; i < extra.size(); ++i) {
+        const bool shared = i >= 2;
+        const Imath::Quatd expected = shared ? EulerTurn(testkit::StandingExtraBones()[i].degrees) : elsewhere;
+        EXPECT_LT(Apart(extra[i]->GetLocation().GetRotation(), expected), kTurnTolerance)
+            << "\"" << testkit::StandingExtraBones()[i].name << "\" under " << testkit::StandingExtraBones()[i].parent << " is "
+            << Apart(extra[i]->GetLocation().GetRotation(), expected) << " degrees from "
+            << (shared ? "its own rotation" : "the pose's");
+    }
+}
+
+// A character item made over a character already posed, on every row of the standing skeleton's table: the
+// first pose round moves no bone, and a drag of the right hand moves no bone outside the right arm (the
+// bent left knee stays).
+TEST(VelkorCharacterItemPose, AnItemOverAPosedCharacterKeepsThePose) {
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        testkit::StandingRow posedRow = row;
+        posedRow.posed = true;
+        const auto deform = velkortest::StandingCharacter(posedRow);
+        VKCCharacterItem item(deform);
+        ASSERT_TRUE(item.GetRig()) << row.what;
+        auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+        std::vector<std::pair<std::shared_ptr<VKINode>, V3d>> posed;
+        VisitBones(rig.GetRootBone(), [&](const std::shared_ptr<VKINode>& b) {
+            posed.emplace_back(b, std::as_const(*b).GetWorldLocation().GetPosition());
+            return true;
+        });
+        const auto farthest = [&](const std::function<bool(const VKINode&)>& skip) {
+            double most = 0.0;
+            for (const auto& [b, at] : posed)
+                if (!skip(*b)) most = std::max(most, (std::as_const(*b).GetWorldLocation().GetPosition() - at).length());
+            return most;
+        };
+        item.SetPose(item.GetPose());
+        EXPECT_LT(farthest([](const VKINode&) { return false; }), 1e-3) << row.what << ": the first pose round";
+        const Zantor::ZTString hand = N3DCore::N3DString("RightHand").GetString();
+        V3d p;
+        rig.GetHandlePositionByName(p, hand);
+        ASSERT_TRUE(rig.SetHandlePositionByName(hand, p + V3d(0.5, -0.5, 0.5)));
+        ASSERT_TRUE(rig.UpdatePose(true));
+        const auto rightArm = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(2037));
+        ASSERT_TRUE(rightArm);
+        const auto underRightArm = [&](const VKINode& b) {
+            for (const VKINode* n = &b; n; n = n->GetParent().get())
+                if (n == rightArm.get()) return true;
+            return false;
+        };
+        EXPECT_LT(farthest(underRightArm), 1e-3) << row.what << ": a drag of the right hand";
+    }
+}
+
+namespace {
+
+// A limb's end handle, its end bone and the top of what a drag of it may move (an arm turns its shoulder).
+struct LimbEnd {
+    const char* handle;
+    uint32_t bone, upper;
+};
+constexpr LimbEnd kLimbEnds[] = {
+    {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
+
+std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> WorldPlaces(const std::shared_ptr<VKINode>& root) {
+    std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> places;
+    VisitBones(root, [&](const std::shared_ptr<VKINode>& b) {
+        places.emplace_back(b, std::as_const(*b).GetWorldLocation());
+        return true;
+    });
+    return places;
+}
+
+bool Under(const VKINode& bone, const VKINode* top) {
+    for (const VKINode* n = &bone; n; n = n->GetParent().get())
+        if (n == top) return true;
+    return false;
+}
+
+// How far the farthest bone not under top moved or turned (degrees) since the places were taken.
+std::pair<double, double> FarthestChange(const std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>>& places,
+                                         const VKINode* top = nullptr) {
+    double moved = 0.0, turned = 0.0;
+    for (const auto& [b, was] : places) {
+        if (top && Under(*b, top)) continue;
+        const VKDLocation now = std::as_const(*b).GetWorldLocation();
+        moved = std::max(moved, (now.GetPosition() - was.GetPosition()).length());
+        turned = std::max(turned, Apart(now.GetRotation(), was.GetRotation()));
+    }
+    return {moved, turned};
+}
+
+} // namespace
+
+// Every row of the standing skeleton's table through the character item: a pose given straight back, a
+// drag of each limb and a rebuild of the item over the posed character. No bone the user did not move
+// moves, and every drag ends at its handle.
+TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
+    constexpr double kPlace = 1e-3;
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        {
+            const auto deform = velkortest::StandingCharacter(row);
+            VKCCharacterItem item(deform);
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            const auto places = WorldPlaces(item.GetRig()->GetRootBone());
+            item.SetPose(item.GetPose());
+            const auto [moved, turned] = FarthestChange(places);
+            EXPECT_LT(moved, kPlace) << row.what << ": a pose given straight back";
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ": a pose given straight back";
+        }
+        for (const LimbEnd& limb : kLimbEnds) {
+            const auto deform = velkortest::StandingCharacter(row);
+            VKCCharacterItem item(deform);
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+            const auto places = WorldPlaces(rig.GetRootBone());
+            const Zantor::ZTString handle = N3DCore::N3DString(limb.handle).GetString();
+            V3d p;
+            rig.GetHandlePositionByName(p, handle);
+            // Toward the middle and up a little: within reach of every limb of the table.
+            const V3d target = p + V3d(p.x > 0.0 ? -0.4 : 0.4, 0.4, 0.3);
+            ASSERT_TRUE(rig.SetHandlePositionByName(handle, target));
+            ASSERT_TRUE(rig.UpdatePose(true));
+            const auto end = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(limb.bone));
+            const auto upper = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(limb.upper));
+            ASSERT_TRUE(end && upper) << limb.handle;
+            const double off = (std::as_const(*end).GetWorldLocation().GetPosition() - target).length();
+            EXPECT_LT(off, kPlace) << row.what << ": a drag of " << limb.handle << " ends " << off << " off";
+            const auto [moved, turned] = FarthestChange(places, upper.get());
+            EXPECT_LT(moved, kPlace) << row.what << ": a drag of " << limb.handle << " moved another bone";
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ": a drag of " << limb.handle << " turned another bone";
+            // The item rebuilt over the posed character, and its pose given straight back.
+            const auto posed = WorldPlaces(rig.GetRootBone());
+            VKCCharacterItem rebuilt(deform);
+            ASSERT_TRUE(rebuilt.GetRig()) << row.what;
+            rebuilt.SetPose(rebuilt.GetPose());
+            const auto [rebuiltMoved, rebuiltTurned] = FarthestChange(posed);
+            EXPECT_LT(rebuiltMoved, kPlace) << row.what << ": " << limb.handle << " dragged, then a rebuild";
+            EXPECT_LT(rebuiltTurned, kTurnTolerance) << row.what << ": " << limb.handle << " dragged, then a rebuild";
+        }
+    }
 }

@@ -2,7 +2,13 @@
 // by name, frame evaluation into the records, deep clones; and the character transition's window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include <Imath/ImathEuler.h>
+
 #include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/mannequin/VKCNnbDeformBone.h"
 #include "velkor/mannequin/VKDCharacterTransition.h"
 
 using namespace Velkor;
@@ -81,4 +87,26 @@ TEST(VelkorCharacterTransition, WindowOffsetAndClone) {
     EXPECT_EQ(copy->GetRange().start, -5.0);
     EXPECT_EQ(copy->GetRefMotionID(), 3);
     EXPECT_EQ(copy->GetAddOffsetTransform().GetTranslation(), Imath::V3d(1, 2, 3));
+}
+
+// An extra bone's blend goes the shorter way round whichever sign its quaternion has, and a bone whose
+// quaternion is not of unit length blends from the turn it stands at.
+TEST(VelkorCharacterMotion, ExtraBonesBlendTheShorterWayRound) {
+    const auto turn = [](double degrees) {
+        return Imath::Eulerd(Imath::V3d(0, 0, degrees * M_PI / 180.0), Imath::Eulerd::XYZ).toQuat();
+    };
+    const VKCCharacterMotion motion({std::make_shared<VKDAnimationTransform>(
+        ZTString("hair1"), -1, 1, 0, VKDAnimationTransform::Values{1, 1, 1, 0, 0, 30, 0, 0, 0})});
+    for (const double factor : {1.0, -1.0, 0.1, -3.0}) {
+        const auto bone = VKCNnbDeformBone::Create();
+        bone->SetName(VKDName(ZTString("hair1")));
+        VKDLocation l = bone->GetLocation();
+        l.SetRotation(turn(10.0) * factor);
+        bone->SetLocation(l);
+        motion.ApplyExtensionRotations(bone, 0.0, 0.5);
+        const Imath::Quatd q = bone->GetLocation().GetRotation().normalized();
+        const double apart = 2.0 * std::acos(std::min(1.0, std::abs(q ^ turn(20.0)))) * 180.0 / M_PI;
+        EXPECT_LT(apart, 1e-6) << "from 10 degrees as " << factor << " times its quaternion: " << apart
+                               << " degrees from halfway to 30, at " << q;
+    }
 }

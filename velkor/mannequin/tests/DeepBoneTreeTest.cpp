@@ -106,15 +106,19 @@ TEST(VelkorDeepBoneTree, ExtraBoneRotationsReachEveryBone) {
     }
 }
 
+// Each bone of its own name: the records of the first and the last bone reach both.
 TEST(VelkorDeepBoneTree, ExtensionRotationsTurnEveryNamedBone) {
-    auto record = std::make_shared<VKDAnimationTransform>(ZTString("hair1"), -1, 1, 0,
-                                                          VKDAnimationTransform::Values{1, 1, 1, 0, 90, 0, 0, 0, 0});
-    const VKCCharacterMotion motion({record});
-    ASSERT_NE(motion.FindExtension(ZTString("hair1")), nullptr);
+    const auto record = [](const std::string& name) {
+        return std::make_shared<VKDAnimationTransform>(ZTString(name.c_str()), -1, 1, 0,
+                                                       VKDAnimationTransform::Values{1, 1, 1, 0, 90, 0, 0, 0, 0});
+    };
     for (const Shape shape : kShapes) {
-        const std::shared_ptr<VKINode> root = Build<VKCNnbDeformBone>(shape, CountOf(shape), [](int) {
+        const VKCCharacterMotion motion({record(Numbered(1)), record(Numbered(CountOf(shape) - 1))});
+        ASSERT_NE(motion.FindExtension(ZTString(Numbered(1).c_str())), nullptr);
+        ASSERT_NE(motion.FindExtension(ZTString(Numbered(CountOf(shape) - 1).c_str())), nullptr);
+        const std::shared_ptr<VKINode> root = Build<VKCNnbDeformBone>(shape, CountOf(shape), [](int i) {
             auto bone = VKCNnbDeformBone::Create();
-            bone->SetName(Named("hair1"));
+            bone->SetName(Named(Numbered(i)));
             return bone;
         });
         motion.ApplyExtensionRotations(root, 0.0, 1.0);

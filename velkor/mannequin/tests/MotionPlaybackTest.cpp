@@ -530,3 +530,35 @@ TEST(VelkorMotionPlayback, ANonFiniteChannelIsKeptFromTheRig) {
                     << channel << " " << bad.what << " node " << i;
         }
 }
+
+// Whatever transition window a document gives, each partner's share of a cross-fade is at most whole: the
+// hips and the values stay between what the two clips hold.
+TEST(VelkorMotionPlayback, APartnersWeightIsAtMostOne) {
+    const std::pair<double, double> windows[] = {{5, 10}, {1, 1.5}, {-20, -15}, {-8, 16}, {-1, 0.5}};
+    for (const auto& [start, end] : windows) {
+        auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+        const auto a = CreateChannelMotionClip(mixer, ZTString("a"), Range(0, 100),
+                                               Values({{"RY-t_hara-POS-Y", 0.0}, {"Face", 0.0}}));
+        const auto b = CreateChannelMotionClip(mixer, ZTString("b"), Range(100, 200),
+                                               Values({{"RY-t_hara-POS-Y", 10.0}, {"Face", 10.0}}));
+        for (const auto& clip : {a, b}) {
+            TransitionOf(*clip)->SetAlignToPrevious(0);
+            TransitionOf(*clip)->SetBlendRange(start, end);
+        }
+        AlignMixerClips(mixer);
+        for (double time = 80; time <= 125; time += 0.25) {
+            VKCAniconRoot rig;
+            ASSERT_EQ(rig.BuildDefaultRig(), 1);
+            auto values = Values({{"Face", 0.0}});
+            Zantor::SMotionBlendState state;
+            ApplyMixerToRig(state, mixer, values, time, &rig);
+            M44d hips;
+            rig.GetNodeLocalMatrix(rig.FindNode(ZTString("t_hara")), hips);
+            const double face = values->Find(ZTString("Face"))->AsDoubleValue()->GetValue();
+            EXPECT_TRUE(hips[3][1] >= -1e-9 && hips[3][1] <= 10 + 1e-9)
+                << "window (" << start << ", " << end << ") at " << time << ": the hips at " << hips[3][1];
+            EXPECT_TRUE(face >= -1e-9 && face <= 10 + 1e-9)
+                << "window (" << start << ", " << end << ") at " << time << ": the value at " << face;
+        }
+    }
+}

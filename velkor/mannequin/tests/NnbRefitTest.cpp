@@ -4,6 +4,7 @@
 // every setter of the Nnb item and the mannequin and in the character's own bones, are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "velkor/mannequin/VKCDessinDollItem.h"
 #include "velkor/mannequin/VKCPoseMapper.h"
 #include "velkor/mannequin/tests/CaptureCharacter.h"
+#include "velkor/rig/VKCAniconRoot.h"
 
 using namespace Velkor;
 using namespace mannequintest;
@@ -370,5 +372,32 @@ TEST(VelkorNnbRefit, ARefitGivesTheFirstFitOfThePresentShape) {
                 for (auto& place : *places) place.world = V3d(0.0, 0.0, 0.0);
             ExpectSamePlaces(want, got, kRounding, what.str());
         }
+    }
+}
+
+// A doll posed by a drag of each limb: its rig rebuilt (as a new shape or a load rebuilds it) finds the
+// pose in the bones and keeps it.
+TEST(VelkorNnbRefit, ARigRebuildKeepsADraggedPose) {
+    // The solver works in single precision.
+    constexpr double kSolverRounding = 1e-3;
+    for (const char* handle : {"RightHand", "LeftHand", "RightFoot", "LeftFoot", "Center"}) {
+        Character c;
+        const auto doll = CreateDessinDollItem(c.BodyPart(NewUuid()));
+        ASSERT_TRUE(doll);
+        const auto root = doll->GetInnerItem()->GetNnbRoot();
+        const auto rest = Places(root);
+        auto* rig = dynamic_cast<VKCAniconRoot*>(doll->GetAniconRoot().get());
+        ASSERT_TRUE(rig);
+        const Zantor::ZTString name(handle);
+        V3d p;
+        rig->GetHandlePositionByName(p, name);
+        ASSERT_TRUE(rig->SetHandlePositionByName(name, p + V3d(0.3, 1.0, 0.8)));
+        ASSERT_TRUE(rig->UpdatePose(true));
+        const auto posed = Places(root);
+        double moved = 0.0;
+        for (size_t i = 0; i < posed.size(); ++i) moved = std::max(moved, (posed[i].world - rest[i].world).length());
+        ASSERT_GT(moved, 0.5) << handle << ": the drag posed the doll";
+        doll->RebuildAnicon();
+        ExpectSamePlaces(posed, Places(root), kSolverRounding, std::string("a drag of ") + handle + " and a rebuild");
     }
 }

@@ -29,9 +29,9 @@ std::shared_ptr<VKIDeformItem> Character() {
     return CreateDeformItem(source);
 }
 
-std::shared_ptr<VKIDeformItem> Standing() {
+std::shared_ptr<VKIDeformItem> Standing(const std::vector<testkit::StandingBone>& bones = testkit::StandingBones()) {
     auto source = std::make_shared<VKC3DItem>();
-    source->SetBoneRoot(velkortest::StandingSkeleton());
+    source->SetBoneRoot(velkortest::StandingSkeleton(bones));
     return CreateDeformItem(source);
 }
 
@@ -561,5 +561,169 @@ TEST(VelkorRigRoot, JointRotationsOfAnyLengthStretchNoBone) {
             EXPECT_NEAR((BoneWorld(r, b.number) - BoneWorld(r, p.number)).length(), (b.head - p.head).length(), 1e-6)
                 << "length " << length << ": " << p.number << " to " << b.number;
         }
+    }
+}
+
+namespace {
+
+// A limb's end handle, the bones of its chain and the bone under which everything the drag may move hangs.
+struct LimbDrag {
+    HandleOnBone end;
+    uint32_t upper, middle;
+    V3d by;
+};
+
+const testkit::StandingBone& Numbered(const std::vector<testkit::StandingBone>& bones, uint32_t number) {
+    for (const testkit::StandingBone& b : bones)
+        if (b.number == number) return b;
+    throw std::runtime_error("LimbDrag: no standing bone " + std::to_string(number));
+}
+
+bool Hangs(const std::vector<testkit::StandingBone>& bones, size_t i, uint32_t under) {
+    for (int k = int(i); k >= 0; k = bones[size_t(k)].parent)
+        if (bones[size_t(k)].number == under) return true;
+    return false;
+}
+
+// A target the two-bone chain reaches with room to spare: neither stretched straight nor folded shut.
+bool Reaches(const std::vector<testkit::StandingBone>& bones, const LimbDrag& d, const V3d& target) {
+    const V3d a = Numbered(bones, d.upper).head, b = Numbered(bones, d.middle).head, c = Numbered(bones, d.end.bone).head;
+    const double l1 = (b - a).length(), l2 = (c - b).length(), t = (target - a).length();
+    constexpr double kRoom = 0.1;
+    return t < l1 + l2 - kRoom && t > std::abs(l1 - l2) + kRoom;
+}
+
+} // namespace
+
+// Every row of the standing skeleton's table, symmetric or not: the first pose round moves no bone; each
+// reachable drag of a hand or foot ends at its handle, moves no bone outside that limb, and a rig rebuilt
+// over the posed character and fitted to it moves none either.
+TEST(VelkorRigRoot, EveryRowsDragsEndAtTheirHandlesAndMoveOnlyTheLimb) {
+    const std::vector<LimbDrag> drags = {
+        {{"RightHand", 2039}, 2037, 2038, V3d(3, -2, 1.5)},  {{"LeftHand", 2015}, 2013, 2014, V3d(-3, -2, 1.5)},
+        {{"RightHand", 2039}, 2037, 2038, V3d(2, 3, -2)},    {{"LeftHand", 2015}, 2013, 2014, V3d(-2, 3, -2)},
+        {{"RightHand", 2039}, 2037, 2038, V3d(-0.5, 0.3, 0)}, {{"LeftHand", 2015}, 2013, 2014, V3d(0.5, 0.3, 0)},
+        {{"RightFoot", 2067}, 2065, 2066, V3d(0.5, 3, 2)},   {{"LeftFoot", 2062}, 2060, 2061, V3d(-0.5, 3, 2)},
+        {{"RightFoot", 2067}, 2065, 2066, V3d(0, 0.5, 0)},   {{"LeftFoot", 2062}, 2060, 2061, V3d(0, 0.5, 0)},
+    };
+    size_t reached = 0;
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        const auto bones = testkit::StandingBones(row);
+        {
+            Root root(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(root.r.SolveFromBones(1));
+            const auto rest = BonePositions(root.r);
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT(FarthestMove(root.r, rest), kSolverTolerance) << row.what << ": the first pose round";
+        }
+        for (const LimbDrag& d : drags) {
+            const auto character = velkortest::StandingCharacter(row);
+            Root root(character);
+            // As the character item does: the rig fitted to the pose the bones hold.
+            ASSERT_TRUE(root.r.SolveFromBones(1));
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(d.end.handle));
+            ASSERT_LT((BoneWorld(root.r, d.end.bone) - p).length(), kSolverTolerance) << row.what << " " << d.end.handle;
+            const V3d target = p + d.by;
+            if (!Reaches(bones, d, target)) continue;
+            ++reached;
+            const auto before = BonePositions(root.r);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(d.end.handle), target));
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT((BoneWorld(root.r, d.end.bone) - target).length(), kSolverTolerance)
+                << row.what << ": " << d.end.handle << " by " << d.by << " ends "
+                << (BoneWorld(root.r, d.end.bone) - target).length() << " off";
+            const auto after = BonePositions(root.r);
+            for (size_t i = 0; i < bones.size(); ++i) {
+                if (Hangs(bones, i, d.upper)) continue;
+                EXPECT_LT((after[i] - before[i]).length(), kSolverTolerance)
+                    << row.what << ": " << d.end.handle << " by " << d.by << " moved bone " << bones[i].number;
+            }
+            Root second(character);
+            EXPECT_LT(FarthestMove(second.r, after), kSolverTolerance) << row.what << ": the rebuild";
+            ASSERT_TRUE(second.r.SolveFromBones(1));
+            ASSERT_TRUE(second.r.UpdatePose(true));
+            EXPECT_LT(FarthestMove(second.r, after), kSolverTolerance)
+                << row.what << ": " << d.end.handle << " by " << d.by << ", the rebuilt rig's pose round";
+        }
+    }
+    EXPECT_GT(reached, testkit::StandingRows().size() * 6) << "too few drags reach";
+}
+
+namespace {
+
+// Where the character's own bone stands, in the item's world.
+V3d ItemBoneWorld(const std::shared_ptr<VKIDeformItem>& character, uint32_t number) {
+    const auto bone = FindBoneByRecord(character->GetBoneRootNode(), GetHumanoidBoneNameById(number));
+    return bone ? std::as_const(*bone).GetWorldLocation().GetPosition() : V3d(1e300, 0, 0);
+}
+
+} // namespace
+
+// An item scale the bones ignore (0.0001 or less) is ignored by the rig too, and one they apply is applied:
+// the handles sit on their bones and each drag ends at its handle.
+TEST(VelkorRigRoot, TheRigConvertsWithTheScaleTheBonesApply) {
+    for (const double scale : {0.0, 0.0001, -1.0, 0.00005, 2.0, 0.5}) {
+        for (const HandleOnBone& h : kHandlesOnBones) {
+            const auto character = Standing();
+            character->SetScale(scale);
+            Root root(character);
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(h.handle));
+            EXPECT_LT((p - ItemBoneWorld(character, h.bone)).length(), kSolverTolerance)
+                << "scale " << scale << ": " << h.handle << " at " << p << ", its bone at " << ItemBoneWorld(character, h.bone);
+            if (std::string(h.handle) == "Breast") continue;
+            // Toward the middle: the arms stand stretched out.
+            const V3d target = p + V3d(p.x > 0.0 ? -0.5 : 0.5, 0.5, 0.3);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
+            ASSERT_TRUE(root.r.UpdatePose(true));
+            EXPECT_LT((ItemBoneWorld(character, h.bone) - target).length(), kSolverTolerance)
+                << "scale " << scale << ": " << h.handle << " ends " << (ItemBoneWorld(character, h.bone) - target).length()
+                << " off";
+        }
+    }
+}
+
+// A joint rotation handed as a quaternion of any length poses every bone as its unit quaternion does; one
+// of no length has no direction and is refused.
+TEST(VelkorRigRoot, AJointQuaternionOfAnyLengthPosesAsItsUnitOne) {
+    const Quatd unit = Quatd(0.6, 0.2, -0.5, 0.3).normalized();
+    for (const double length : {0.1, 0.001, 10.0, 1e6}) {
+        Root plain(Standing()), scaled(Standing());
+        for (const uint32_t number : {2002u, 2038u, 2061u}) {
+            const int32_t joint = plain.r.FindJointByBoneName(GetHumanoidBoneNameById(number).GetText(0));
+            ASSERT_GE(joint, 0) << number;
+            const Quatd q = unit * length;
+            ASSERT_TRUE(plain.r.SetJointRotation(joint, unit.r, unit.v.x, unit.v.y, unit.v.z));
+            ASSERT_TRUE(scaled.r.SetJointRotation(joint, q.r, q.v.x, q.v.y, q.v.z));
+        }
+        ASSERT_EQ(plain.r.TransferToBones(), 1);
+        ASSERT_EQ(scaled.r.TransferToBones(), 1);
+        for (const testkit::StandingBone& b : testkit::StandingBones()) {
+            const auto a = FindBoneByRecord(plain.r.GetRootBone(), GetHumanoidBoneNameById(b.number));
+            const auto c = FindBoneByRecord(scaled.r.GetRootBone(), GetHumanoidBoneNameById(b.number));
+            ASSERT_TRUE(a && c) << b.number;
+            const Quatd qa = std::as_const(*a).GetWorldLocation().GetRotation().normalized();
+            const Quatd qc = std::as_const(*c).GetWorldLocation().GetRotation().normalized();
+            const double degrees = 2.0 * std::acos(std::min(1.0, std::abs(qa ^ qc))) * 180.0 / M_PI;
+            EXPECT_LT(degrees, 1e-4) << "length " << length << ": bone " << b.number << " turned " << degrees
+                                     << " degrees from the unit quaternion's pose";
+            EXPECT_LT((BoneWorld(plain.r, b.number) - BoneWorld(scaled.r, b.number)).length(), 1e-9)
+                << "length " << length << ": bone " << b.number;
+        }
+    }
+    Root root(Standing());
+    EXPECT_FALSE(root.r.SetJointRotation(0, 0.0, 0.0, 0.0, 0.0));
+}
+
+// The proportions handed back as they were read change nothing: each side keeps its own limbs.
+TEST(VelkorRigRoot, BoneInfoGivenBackMovesNoBoneOfAnAsymmetricBody) {
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        Root root(velkortest::StandingCharacter(row));
+        ASSERT_TRUE(root.r.SolveFromBones(1));
+        const auto rest = BonePositions(root.r);
+        ASSERT_TRUE(root.r.SetBoneInfo(root.r.GetBoneInfo()));
+        ASSERT_TRUE(root.r.UpdatePose(true));
+        EXPECT_LT(FarthestMove(root.r, rest), kSolverTolerance) << row.what;
     }
 }

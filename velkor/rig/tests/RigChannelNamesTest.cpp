@@ -33,9 +33,9 @@ TEST(VelkorRigChannelNames, Parsing) {
         {"RY-t_hara-POS-Y", "t_hara", 7, false}, {"RY-a-ROT-X", "a", 3, false},
         {"EXT-hair1-ROT-Y", nullptr, 4, true},   {"RY-t_hara-SCL-X", nullptr, 0, false},
         {"RY-t_hara-POS-W", nullptr, 0, false},  {"RY-t_hara-POS", nullptr, 0, false},
-        {"RY-a-b-POS-X", nullptr, 0, false},     {"ry-t_hara-POS-X", nullptr, 0, false},
+        {"RY-a-b-POS-X", "a-b", 6, false},        {"ry-t_hara-POS-X", nullptr, 0, false},
         {"RY-t_hara-pos-X", nullptr, 0, false},  {"RY--POS-X", "", 6, false},
-        {"EXT-hair1-POS-X", nullptr, 6, true},   {"EXT-a-b-ROT-X", nullptr, 0, false},
+        {"EXT-hair1-POS-X", nullptr, 6, true},   {"EXT-a-b-ROT-X", nullptr, 3, true},
     };
     for (const auto& c : cases) {
         ZTString bone("untouched");
@@ -57,4 +57,21 @@ TEST(VelkorRigChannelNames, Parsing) {
     }
     EXPECT_EQ(MakeRigChannelName(ZTString("t_te_r"), true, 2).GetView(), u"RY-t_te_r-ROT-Z");
     EXPECT_EQ(MakeExtraChannelName(ZTString("hair1"), 0).GetView(), u"EXT-hair1-ROT-X");
+}
+
+// A bone's own name, dashes and all, comes back from the channel name made of it.
+TEST(VelkorRigChannelNames, DashedBoneNamesComeBack) {
+    for (const char* bone : {"hair-1", "a-b-c", "-", "--", "hair-", "-1", "x-ROT-X", "", "hair1"})
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            ZTString parsed("untouched");
+            int32_t component = -1;
+            ASSERT_TRUE(ParseExtraChannelName(MakeExtraChannelName(ZTString(bone), axis), parsed, component))
+                << bone << " " << axis;
+            EXPECT_EQ(parsed.GetView(), ZTString(bone).GetView()) << axis;
+            EXPECT_EQ(component, kRigChannelRotationX + axis) << bone;
+            ASSERT_TRUE(ParseRigChannelName(MakeRigChannelName(ZTString(bone), false, axis), parsed, component))
+                << bone << " " << axis;
+            EXPECT_EQ(parsed.GetView(), ZTString(bone).GetView()) << axis;
+            EXPECT_EQ(component, kRigChannelPositionX + axis) << bone;
+        }
 }

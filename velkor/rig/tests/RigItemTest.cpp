@@ -129,7 +129,7 @@ def mat(v):
     return m
 def rig(m, s):
     m = m.copy()
-    if abs(s) >= 0.00001: m[3, :3] /= s
+    if s > 0.0001: m[3, :3] /= s
     return m
 for line in sys.stdin:
     v = [float(x) for x in line.split()]
