@@ -329,7 +329,19 @@ bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
     }
 }
 
-bool PathExists(const ZTString& path) noexcept { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const ZTString& path) noexcept {
+    // Being there needs the look-up alone, not the stored attributes the attribute call reads too: a search
+    // asks this of every entry.
+    try {
+        w32c::ResolvedPath where;
+        if (!w32c::ResolvePath(std::u16string_view(W(path)), where)) return false;
+        if (!where.exists) SetLastError(where.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+        return where.exists;
+    } catch (const std::exception&) {
+        // A path the host cannot take names nothing here.
+        return false;
+    }
+}
 
 bool IsLinkPath(const ZTString& path) noexcept {
     const DWORD a = Attributes(path);
