@@ -15,6 +15,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
+#include "win32compat/kernel/Errors.h"
 #include "win32compat/kernel/Files.h"
 #include "win32compat/shell/Folders.h"
 #include "win32compat/kernel/Modules.h"
@@ -329,7 +330,26 @@ bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
     }
 }
 
-bool PathExists(const ZTString& path) noexcept { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const ZTString& path) noexcept {
+    // Being there needs the look-up alone, not the stored attributes the attribute call reads too: a search
+    // asks this of every entry.
+    try {
+        w32c::ResolvedPath where;
+        if (!w32c::ResolvePath(std::u16string_view(W(path)), where)) return false;
+        if (!where.exists) {
+            SetLastError(where.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        // A name found in its folder's listing may still not be reachable (too long, a folder not
+        // searchable): the attribute call's own look at it decides then.
+        struct stat status;
+        if (!where.statusKnown && lstat(where.unixPath.c_str(), &status) != 0) return w32c::FailWithErrno();
+        return true;
+    } catch (const std::exception&) {
+        // A path the host cannot take names nothing here.
+        return false;
+    }
+}
 
 bool IsLinkPath(const ZTString& path) noexcept {
     const DWORD a = Attributes(path);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,6 +21,7 @@
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/Files.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/shell/ShellFileOps.h"
@@ -127,6 +129,63 @@ TEST_F(ZTFileSystem, AnEntryIsSpeltAsStoredOnlyByTheNameItsFolderHolds) {
     ASSERT_EQ(symlink("gone", link.c_str()), 0);
     EXPECT_TRUE(IsSpeltAsStored(In("link"))) << "a link stands as itself";
     EXPECT_FALSE(IsSpeltAsStored(In("LINK")));
+}
+
+// Every kind of path the stand-in knows, asked both ways: being there is what the attribute call answers,
+// and a path that is not there leaves the same last error.
+TEST_F(ZTFileSystem, APathExistsExactlyWhenItsAttributesCanBeRead) {
+    const std::string host = UnixOf(m_dir);
+    const auto cat = [](ZTString a, const ZTString& b) {
+        a.Append(b);
+        return a;
+    };
+    Put(In("f.txt"), "abc");
+    CreateFolderTree(In("sub"));
+    ASSERT_EQ(symlink("gone", (host + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("sub", (host + "/to-folder").c_str()), 0);
+    ASSERT_EQ(mkdir((host + "/cafe\xcc\x81").c_str(), 0700), 0);
+    Put(In("hidden.txt"), "h");
+    ASSERT_TRUE(SetFileAttributesW(ToSystemPath(In("hidden.txt")), FILE_ATTRIBUTE_HIDDEN));
+    // A folder whose own path fits the host's limit holding a name that takes the whole past it.
+    std::string deep = host;
+    ZTString deepWin(m_dir);
+    while (deep.size() < 3900) {
+        const std::string name(std::min<size_t>(200, 3950 - deep.size()), 'd');
+        deep += "/" + name;
+        deepWin = cat(deepWin, P("\\" + name));
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << deep.size();
+    }
+    const std::string longName(250, 'n');
+    const int folder = open(deep.c_str(), O_DIRECTORY | O_RDONLY);
+    ASSERT_GE(folder, 0);
+    const int made = openat(folder, longName.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(made, 0);
+    close(made);
+    close(folder);
+    const ZTString longPath = cat(deepWin, P("\\" + longName));
+    const ZTString longTwin = cat(deepWin, P("\\" + std::string(250, 'N')));
+
+    const std::vector<ZTString> paths = {
+        In("f.txt"), In("F.TXT"), In("none"), In(R"(none\deeper)"), In("dangling"), In("to-folder"),
+        In(R"(to-folder\)"), In(R"(f.txt\)"), In(R"(f.txt\.)"), In(R"(f.txt\x)"), In(R"(sub\)"), In(R"(sub\.)"),
+        In("SUB"), In("cafe\xcc\x81"), In("caf\xc3\xa9"), In("NUL"), In("CON"), In("hidden.txt"),
+        In("HIDDEN.TXT"), longPath, longTwin, cat(P(R"(\\?\)"), In("f.txt")), cat(P(R"(\\.\)"), In("f.txt")),
+        P(R"(Q:\nowhere)"), ZTString(), P(R"(\\server\share\f)"), In("bad|name"),
+        cat(In("f.txt"), ZTString(std::u16string_view(u"\0x", 2))),
+    };
+    for (const ZTString& path : paths) {
+        SCOPED_TRACE(U8(path).substr(0, 120) + " (" + std::to_string(path.GetLength()) + " units)");
+        SetLastError(0);
+        const bool exists = PathExists(path);
+        const DWORD existsError = GetLastError();
+        SetLastError(0);
+        const DWORD attributes = GetFileAttributesW(ToSystemPath(path));
+        const DWORD attributeError = GetLastError();
+        EXPECT_EQ(exists, attributes != INVALID_FILE_ATTRIBUTES);
+        if (!exists && attributes == INVALID_FILE_ATTRIBUTES) {
+            EXPECT_EQ(existsError, attributeError);
+        }
+    }
 }
 
 TEST_F(ZTFileSystem, ExistenceAndKind) {

@@ -176,14 +176,20 @@ public:
     }
 
     ModelPtr FindEqual(Model& model) {
-        const std::u16string key = KeyOf(Traits::Path(model));
-        ZTAutoCriticalSection guard(m_lock);
         // Equal entries share their path.
+        return FindAt(Traits::Path(model),
+                      [&](Model& other) { return &other == &model || Traits::IsSame(other, model); });
+    }
+
+    // A registered model of that path that same(model) takes; same runs under the model lock.
+    template <class Same>
+    ModelPtr FindAt(const ZTString& path, Same&& same) {
+        const std::u16string key = KeyOf(path);
+        ZTAutoCriticalSection guard(m_lock);
         const auto at = m_byPath.find(key);
         if (at == m_byPath.end()) return nullptr;
         for (const auto& weak : at->second)
-            if (ModelPtr other = weak.lock(); other && (other.get() == &model || Traits::IsSame(*other, model)))
-                return other;
+            if (ModelPtr other = weak.lock(); other && same(*other)) return other;
         return nullptr;
     }
 

@@ -169,8 +169,12 @@ std::shared_ptr<ZTMaterialModel> ZTMaterialManager::MakeModel(const std::shared_
             ResolveRelativePath(folder, path, record->GetPathType() == 1 ? m_commonMaterialFolder
                                                                          : m_userMaterialFolder);
         if (!PathExists(folder)) return nullptr;
-        std::shared_ptr<ZTMaterialModel> model = ZTMaterialModel::Create(folder, record->GetCatalogIds());
-        if (std::shared_ptr<ZTMaterialModel> equal = FindEqualModel(*model)) return equal;
+        const SMaterialCatalogIds ids = record->GetCatalogIds();
+        // A search finds most entries' models made before: the model is looked for before one is made.
+        if (std::shared_ptr<ZTMaterialModel> equal = m_registry.FindAt(
+                folder, [&](ZTMaterialModel& other) { return SMaterialModelTraits::IsSameEntry(other, folder, ids); }))
+            return equal;
+        std::shared_ptr<ZTMaterialModel> model = ZTMaterialModel::Create(folder, ids);
         model->SetModifier(std::make_shared<ZTMaterialModifier>(*record));
         AddModelToRegistry(model);
         if (notifyFlag) SendPlain(MaterialAddedEvent.Get());

@@ -50,11 +50,16 @@ ZTString SMaterialModelTraits::Path(ZTMaterialModel& model) { return CatalogMode
 ZTString SMaterialModelTraits::Uuid(ZTMaterialModel& model) { return CatalogModelText(model, &ZTMaterialModel::GetMaterialUuid); }
 
 bool SMaterialModelTraits::IsSame(ZTMaterialModel& a, ZTMaterialModel& b) {
-    const ZTString pathA = Path(a), pathB = Path(b);
+    const ZTString pathB = Path(b);
     // Models of other folders (most of a bucket's) are told apart before their ids are copied.
-    if (!IsSamePathText(pathA, pathB)) return false;
-    const SMaterialCatalogIds x = a.GetCatalogIds(), y = b.GetCatalogIds();
-    return IsSameCatalogEntry(pathA, pathB, x, y, &SMaterialCatalogIds::materialUuid,
+    if (!IsSamePathText(Path(a), pathB)) return false;
+    return IsSameEntry(a, pathB, b.GetCatalogIds());
+}
+
+bool SMaterialModelTraits::IsSameEntry(ZTMaterialModel& a, const ZTString& path, const SMaterialCatalogIds& ids) {
+    const ZTString pathA = Path(a);
+    if (!IsSamePathText(pathA, path)) return false;
+    return IsSameCatalogEntry(pathA, path, a.GetCatalogIds(), ids, &SMaterialCatalogIds::materialUuid,
                               &SMaterialCatalogIds::materialContentId);
 }
 

@@ -23,6 +23,7 @@
 namespace Zantor {
 
 struct SCatalogInfo;
+struct SMaterialCatalogIds;
 class ZTCatalogData;
 class ZTCatalogMaterialDBItem;
 class ZTDB;
@@ -57,6 +58,8 @@ struct SMaterialModelTraits {
     static ZTString Path(ZTMaterialModel& model);
     static ZTString Uuid(ZTMaterialModel& model);
     static bool IsSame(ZTMaterialModel& a, ZTMaterialModel& b);
+    // a is the entry of that package folder and those ids.
+    static bool IsSameEntry(ZTMaterialModel& a, const ZTString& path, const SMaterialCatalogIds& ids);
 };
 
 using SMaterialModelManage = SModelManage<ZTMaterialModel>;
