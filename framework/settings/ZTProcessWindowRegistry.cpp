@@ -13,6 +13,7 @@
 #include "framework/platform/MonitorsWin.h"
 #include "framework/platform/ProcessLaunchWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTNotificationMarkers.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/user/RemoteWindows.h"
@@ -133,6 +134,7 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     }
     m_keptChanged.notify_all();
     if (m_retries.joinable()) m_retries.join();
+    LeaveKeptAsMarkers();
     try {
         SetCopyDataHandler(nullptr);
         Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
@@ -213,6 +215,19 @@ void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
     } catch (const std::exception&) {
         // Without the shared folder nobody can be found to send to.
     }
+}
+
+void ZTProcessWindowRegistry::LeaveKeptAsMarkers() noexcept {
+    std::lock_guard<std::mutex> hold(m_keptLock);
+    for (const auto& [member, texts] : m_kept)
+        for (const ZTString& text : texts) {
+            try {
+                LeaveMemberNotificationMarker(text, member);
+            } catch (const std::exception&) {
+                // No temporary folder to leave it in: this text is lost to the member, the others are tried.
+            }
+        }
+    m_kept.clear();
 }
 
 bool ZTProcessWindowRegistry::KeepsFor(const ZTString& member) {
@@ -393,6 +408,12 @@ Legacy::CopyDataDelivery DeliverCopyData(const ZTString& className, const ZTStri
 void SetCopyDataHandler(bool (*handler)(const ZTString& text)) {
     if (!g_endpoint) throw ZTException(1, __FILE__, __LINE__, "no copy-data endpoint");
     Legacy::SetCopyDataHandler(handler);
+}
+
+bool GetOwnFamilyName(ZTString& out) {
+    if (!g_endpoint) return false;
+    out = g_endpoint->ownClassName;
+    return true;
 }
 
 void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPart) {

@@ -38,7 +38,8 @@ public:
     // own one.
     void Register(const ZTString& ownClassName);
     // A member that did not take the text (busy past the time-out, or stopped) keeps it, after any it kept
-    // before, and is given them again in order once it answers; a member found gone loses them.
+    // before, and is given them again in order once it answers; a member found gone loses them. What is
+    // still kept when this program ends is left as the member's notification markers.
     void SendToAll(const ZTString& text);
     // False only when every other entry is known gone: a member that did not answer is alive.
     bool IsAnyAlive();
@@ -58,6 +59,9 @@ private:
     void Keep(const ZTString& member, const ZTString& text);
     // Whether the member has texts waiting: a new one then waits behind them.
     bool KeepsFor(const ZTString& member);
+    // At the end, what members have not taken yet is left as their markers, which their replay reads; a
+    // text without a marker cannot outlive this program.
+    void LeaveKeptAsMarkers() noexcept;
     // Gives each member its kept texts in order, until one is not taken; runs on its own thread.
     void RetryKept();
 
@@ -96,6 +100,8 @@ bool IsAnyFamilyWindowAlive();
 bool IsApplicationRunning(const ZTString& productGuid, const ZTString& bundleIdentifier);
 void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text);
 
+// The name this program registered its main window under; false before the endpoint is made.
+bool GetOwnFamilyName(ZTString& out);
 // ZTException 1 without an endpoint.
 bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
 // SendCopyData told apart: answered, no such window, or not answered.

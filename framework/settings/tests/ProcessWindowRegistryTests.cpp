@@ -22,6 +22,7 @@
 #include "framework/platform/MonitorsWin.h"
 #include "framework/platform/WindowTableWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTNotificationMarkers.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/SiblingStates.h"
@@ -36,6 +37,10 @@ namespace {
 
 const ZTString kFamily("QuilFamily");
 constexpr UINT kCommandMessage = WM_APP + 7;
+// A notification that has a marker; a member leaves itself its markers under its own name, as the hub does.
+constexpr const char* kRefreshText = "RefreshDocumentMessage";
+constexpr uint32_t kRefreshBit = 16;
+ZTString g_markerPrefix;
 
 std::string Utf8(const ZTString& s) {
     ZTData d;
@@ -96,9 +101,14 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             testkit::ChildSend("sent");
         } else if (*line == "send unheard") {
             // Longer than any name a member listens to: every member answers it 0.
-            SendToFamilyWindows(ZTString("NobodyListensToThis"));
+            SendToFamilyWindows(ZTString("NobodyListensToThisTextAtAllEver"));
             SendToFamilyWindows(ZTString("Hello"));
             testkit::ChildSend("sent");
+        } else if (*line == "send refresh") {
+            SendToFamilyWindows(ZTString(kRefreshText));
+            testkit::ChildSend("sent");
+        } else if (*line == "markers") {
+            testkit::ChildSend("markers " + std::to_string(ConsumeNotificationMarkers(g_markerPrefix)));
         } else if (*line == "alive") {
             testkit::ChildSend(IsAnyFamilyWindowAlive() ? "alive 1" : "alive 0");
         } else if (*line == "ping") {
@@ -151,6 +161,7 @@ QV_CHILD_MAIN(RegistryMember) {
             for (;;) testkit::ChildReceive();
         });
     }
+    g_markerPrefix = ZTString(cls);
     CreateProcessWindowRegistry(ZTString(cls));
     if (mode == "fsize") setrlimit(RLIMIT_FSIZE, &oldLimit);
     boost::signals2::connection c1, c2;
@@ -163,6 +174,9 @@ QV_CHILD_MAIN(RegistryMember) {
                                    (std::this_thread::get_id() == g_uiThread ? " ui" : " other"));
             },
             ZTString(text));
+    boost::signals2::connection c3;
+    ConnectFamilyMessage(
+        c3, [](const ZTString& t) { WriteNotificationMarker(t, g_markerPrefix); }, ZTString(kRefreshText));
     testkit::ChildSend("ready");
     std::thread reader([main] {
         for (;;) {
@@ -496,6 +510,32 @@ TEST_F(ProcessWindowRegistryTest, AMemberThatDidNotAnswerIsAliveAndHearsWhatItMi
         }
         a->Send("quit");
         EXPECT_EQ(a->Wait(), 0) << row.name;
+    }
+}
+
+// A notification still kept for a member when its sender ends is left as that member's marker, which the
+// member's replay reads: whatever state the member was in, it hears it once it runs again.
+TEST_F(ProcessWindowRegistryTest, ANotificationKeptWhenItsSenderEndsIsHeardByTheMember) {
+    for (const auto& row : testkit::kMemberStates) {
+        if (!row.comesBack) continue;
+        auto b = Member("QvMemberB");
+        auto c = Member("QvMemberC");
+        auto a = Member("QvMemberA");
+        {
+            testkit::MemberStateHold state(row, *b);
+            testkit::MemberStateHold other(row, *c);
+            a->Send("send refresh");
+            EXPECT_EQ(a->Expect(), "sent") << row.name;
+            a->Send("quit");
+            EXPECT_EQ(a->Wait(), 0) << row.name;
+        }
+        for (auto* m : {b.get(), c.get()}) {
+            m->Send("markers");
+            EXPECT_EQ(m->Expect(), "markers " + std::to_string(kRefreshBit))
+                << row.name << ": the notification to " << (m == b.get() ? "the first" : "the second") << " was lost";
+            m->Send("quit");
+            EXPECT_EQ(m->Wait(), 0) << row.name;
+        }
     }
 }
 
