@@ -28,10 +28,20 @@ constexpr const char* kRegistryFileGuid = "D41C8A26-3F7B-4E95-B0A2-6E18C5F7D903"
 constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
 // Other processes write the file: no more of it is read.
 constexpr size_t kMaxRegistryBytes = 1 << 20;
-const ZTTimeSecond kRegisterLimit(60.0);
+// How long a start waits for the registry on its own thread, and each later try on the retry thread.
+const ZTTimeSecond kRegisterFirstLimit(2.0);
+const ZTTimeSecond kRegisterRetryLimit(1.0);
+constexpr std::chrono::milliseconds kRegisterPause(50);
+// How long the registry may stay held before a lock file nobody holds is made afresh.
+constexpr std::chrono::seconds kRegisterLimit(60);
+// How long a check of who is alive waits for the list.
+const ZTTimeSecond kAliveLimit(60.0);
 const ZTTimeSecond kSendLimit(10.0);
 // How long a start looks for one listed member's window while it holds the registry.
 constexpr uint32_t kRegisterLookLimitMs = 1000;
+// How long after its start a program that has connected no handler yet is waited for: one that never
+// connects any is not sent its texts for ever.
+constexpr std::chrono::seconds kConnectGrace(30);
 // How often texts a member did not take are offered again.
 constexpr std::chrono::seconds kRetryInterval(1);
 
@@ -100,30 +110,58 @@ size_t FindRegistryEntry(const std::vector<SRegistryEntry>& list, const uint8_t*
     return list.size();
 }
 
-ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart) {
+ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart)
+    : m_ownName(ownClassName), m_started(std::chrono::steady_clock::now()) {
+    m_fileName = ZTString(kRegistryFileGuid);
+    m_fileName.Append(u"-", 1);
+    m_fileName.Append(userPart);
+    m_ownEntry = Utf8Entry(ownClassName);
+    // Texts are answered from the start, listed or not yet: until the handlers are connected a text is not
+    // taken, so that its sender keeps it; the first connection narrows the limit to the names connected.
+    SetCopyDataHandler(OnCopyDataText);
+    Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
     try {
-        m_fileName = ZTString(kRegistryFileGuid);
-        m_fileName.Append(u"-", 1);
-        m_fileName.Append(userPart);
         m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-        bool taken = m_lock->TimedLock(false, kRegisterLimit);
-        if (!taken) {
-            // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
-            m_lock.reset();
-            if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
-            m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-            taken = m_lock->TimedLock(false, kRegisterLimit);
-        }
-        if (taken) {
-            try {
-                Register(ownClassName);
-            } catch (...) {
-                m_lock->Unlock(false);
-                throw;
-            }
-            m_lock->Unlock(false);
-        }
-    } catch (...) {
+    } catch (const ZTException&) {
+        return;  // no shared folder: no registry to be listed in, nobody to send to
+    }
+    if (TryRegister(kRegisterFirstLimit)) return;
+    std::lock_guard<std::mutex> hold(m_keptLock);
+    m_retries = std::thread([this] { RetryKept(); });
+}
+
+std::shared_ptr<ZTInterProcessLock> ZTProcessWindowRegistry::Lock() {
+    std::lock_guard<std::mutex> hold(m_lockSwap);
+    return m_lock;
+}
+
+bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit) {
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock || !lock->TimedLock(false, limit)) return false;
+    try {
+        Register();
+    } catch (const std::exception&) {
+        // Not written (a full disk, no shared folder, no memory): the retry thread tries again.
+        lock->Unlock(false);
+        return false;
+    }
+    lock->Unlock(false);
+    m_registered = true;
+    return true;
+}
+
+void ZTProcessWindowRegistry::RegisterLate() {
+    if (TryRegister(kRegisterRetryLimit) || m_lockRemade) return;
+    if (std::chrono::steady_clock::now() - m_started < kRegisterLimit) return;
+    // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
+    m_lockRemade = true;
+    try {
+        std::lock_guard<std::mutex> hold(m_lockSwap);
+        m_lock.reset();
+        if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
+        m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
+    } catch (const ZTException&) {
+        // The shared folder went: the old lock stays, and the next rounds try it.
     }
 }
 
@@ -138,11 +176,13 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     try {
         SetCopyDataHandler(nullptr);
         Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
-    } catch (...) {
+    } catch (const ZTException&) {
+        // The endpoint went first: there is no handler left to take back.
     }
-    if (!m_lock || m_fileName.GetLength() == 0 || m_ownEntry.empty()) return;
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock || !m_registered) return;
     try {
-        if (!m_lock->TimedLock(false, kSendLimit)) return;
+        if (!lock->TimedLock(false, kSendLimit)) return;
         std::string bytes;
         if (ReadFile(bytes)) {
             std::vector<SRegistryEntry> list;
@@ -153,9 +193,10 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
                 w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), bytes);
             }
         }
-        m_lock->Unlock(false);
-    } catch (...) {
-        m_lock->Unlock(false);
+        lock->Unlock(false);
+    } catch (const std::exception&) {
+        // No shared folder left to write in: the next start drops the entry, its window being gone.
+        lock->Unlock(false);
     }
 }
 
@@ -163,8 +204,7 @@ bool ZTProcessWindowRegistry::ReadFile(std::string& bytes) const {
     return w32c::ReadPlainFile(RegistryPath(m_fileName).GetView(), bytes, kMaxRegistryBytes);
 }
 
-void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
-    m_ownEntry = Utf8Entry(ownClassName);
+void ZTProcessWindowRegistry::Register() {
     std::string old;
     ReadFile(old);
     std::vector<SRegistryEntry> list;
@@ -174,7 +214,7 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
     for (const SRegistryEntry& entry : list) {
         try {
             const ZTString name = EntryName(old, entry);
-            if (ZTString::IsEqual(name, ownClassName)) continue;
+            if (ZTString::IsEqual(name, m_ownName)) continue;
             // Each process's listener tells its windows, whatever its UI thread is doing: a program that is
             // busy, or waits for this lock, stays listed. One whose process lives but does not answer (stopped,
             // or starved) stays too: an entry goes only when no live process holds the window.
@@ -191,17 +231,16 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
     fresh += m_ownEntry;
     if (!w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), fresh))
         throw ZTException(1, __FILE__, __LINE__, "registry file not written");
-    SetCopyDataHandler(OnCopyDataText);
-    Legacy::SetCopyDataTextLimit(0);
 }
 
 void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
-    if (!m_lock) return;
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock) return;
     try {
         std::string bytes;
-        if (!m_lock->TimedLock(false, kSendLimit)) return;
+        if (!lock->TimedLock(false, kSendLimit)) return;
         const bool read = m_fileName.GetLength() != 0 && ReadFile(bytes);
-        m_lock->Unlock(false);
+        lock->Unlock(false);
         if (!read) return;
         for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
             try {
@@ -251,6 +290,17 @@ void ZTProcessWindowRegistry::Keep(const ZTString& member, const ZTString& text)
 void ZTProcessWindowRegistry::RetryKept() {
     std::unique_lock<std::mutex> hold(m_keptLock);
     while (!m_ending) {
+        if (!m_registered) {
+            // Tried again soon: each try waits for the lock, and the gap between tries is all a reader of the
+            // list could see without this program; the pause only keeps a failing write from spinning.
+            hold.unlock();
+            RegisterLate();
+            hold.lock();
+            if (!m_registered) {
+                m_keptChanged.wait_for(hold, kRegisterPause);
+                continue;
+            }
+        }
         m_keptChanged.wait_for(hold, kRetryInterval);
         std::vector<ZTString> members;
         for (const auto& [member, texts] : m_kept)
@@ -279,9 +329,10 @@ void ZTProcessWindowRegistry::RetryKept() {
 }
 
 bool ZTProcessWindowRegistry::IsAnyAlive() {
-    if (!m_lock || m_fileName.GetLength() == 0) return false;
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock || m_fileName.GetLength() == 0) return false;
     std::string bytes;
-    const bool taken = m_lock->TimedLock(false, kRegisterLimit);
+    const bool taken = lock->TimedLock(false, kAliveLimit);
     // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
     if (!taken) return true;
     bool read = false;
@@ -290,7 +341,7 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
     } catch (const ZTException&) {
         // No shared folder: no list, and nobody listed.
     }
-    m_lock->Unlock(false);
+    lock->Unlock(false);
     // A list that is there but could not be read may name anyone.
     try {
         if (!read && PathExists(RegistryPath(m_fileName))) return true;
@@ -361,6 +412,14 @@ bool ZTProcessWindowRegistry::TakeArrivedText(const ZTString& text) {
     return take;
 }
 
+bool ZTProcessWindowRegistry::AwaitsHandlers() {
+    while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
+    }
+    const bool none = m_handlers.empty();
+    m_handlersLock.clear(std::memory_order_release);
+    return none && std::chrono::steady_clock::now() - m_started < kConnectGrace;
+}
+
 void ZTProcessWindowRegistry::ForgetArrivedText(const ZTString& text) {
     while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
     }
@@ -423,8 +482,11 @@ void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPa
 void DestroyCopyDataEndpoint() noexcept { g_endpoint.reset(); }
 
 bool OnCopyDataText(const ZTString& text) {
+    if (text.GetLength() == 0) return true;
+    // The registry not yet made, or its handlers not yet connected: the sender keeps the text.
+    if (!g_registry || g_registry->AwaitsHandlers()) return false;
     // A name already waiting in the queue is heard once for both arrivals.
-    if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return true;
+    if (!g_registry->TakeArrivedText(text)) return true;
     try {
         ZTEvent event(FamilyMessageKind.Get());
         event.GetParameters().SetStringValue(FamilyMessageTextKey, text);

@@ -2,6 +2,7 @@
 // The registry of the family's main windows in the shared folder, and the text messages sent to them as
 // WM_COPYDATA, delivered to handlers connected per text on the receiver's UI thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,14 +30,13 @@ using FamilyMessageHandler = std::function<void(const ZTString& text)>;
 
 class ZTProcessWindowRegistry {
 public:
+    // Registers at once when the registry can be locked within a short limit; else the retry thread keeps
+    // trying, so that a writer halted inside its write neither holds up the start nor leaves it unlisted.
     ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart);
     ~ZTProcessWindowRegistry();
     ZTProcessWindowRegistry(const ZTProcessWindowRegistry&) = delete;
     ZTProcessWindowRegistry& operator=(const ZTProcessWindowRegistry&) = delete;
 
-    // Under the registry lock: keeps the entries whose window a live process still has, then appends the
-    // own one.
-    void Register(const ZTString& ownClassName);
     // A member that did not take the text (busy past the time-out, or stopped) keeps it, after any it kept
     // before, and is given them again in order once it answers; a member found gone loses them. What is
     // still kept when this program ends is left as the member's notification markers.
@@ -48,11 +48,22 @@ public:
     uint32_t DispatchMessageEvent(ZTEvent& event);
     // Whether a text that came is to be posted: a name a handler is connected to, not posted already.
     bool TakeArrivedText(const ZTString& text);
+    // Whether no handler is connected yet, shortly after the start: a text that comes is not taken yet.
+    bool AwaitsHandlers();
     // A taken text whose event could not be posted: it is no longer pending.
     void ForgetArrivedText(const ZTString& text);
 
 private:
     using Signal = boost::signals2::signal<void(const ZTString&)>;
+    // Under the registry lock: keeps the entries whose window a live process still has, then appends the
+    // own one.
+    void Register();
+    // Takes the registry within limit and registers; false when it could not be taken or written.
+    bool TryRegister(const ZTTimeSecond& limit);
+    // One round of the retry thread's registration; past the registration limit a lock file nobody holds
+    // is made afresh, once.
+    void RegisterLate();
+    std::shared_ptr<ZTInterProcessLock> Lock();
     // The file's bytes (at most the read cap); false when it cannot be read.
     bool ReadFile(std::string& bytes) const;
     // Keeps text for the member (once: a name repeated carries nothing new) and wakes the retries.
@@ -65,7 +76,13 @@ private:
     // Gives each member its kept texts in order, until one is not taken; runs on its own thread.
     void RetryKept();
 
+    // Replaced once by the retry thread when its file was found held by nobody: taken under m_lockSwap.
+    std::mutex m_lockSwap;
     std::shared_ptr<ZTInterProcessLock> m_lock;
+    ZTString m_ownName;
+    std::atomic<bool> m_registered{false};
+    bool m_lockRemade = false;
+    std::chrono::steady_clock::time_point m_started;
     std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
     std::string m_ownEntry;
     std::unordered_map<ZTString, std::shared_ptr<Signal>, ZTStringHash, ZTStringEqual> m_handlers;

@@ -41,6 +41,10 @@ constexpr UINT kCommandMessage = WM_APP + 7;
 constexpr const char* kRefreshText = "RefreshDocumentMessage";
 constexpr uint32_t kRefreshBit = 16;
 ZTString g_markerPrefix;
+// How long a start may take beside a halted registry writer.
+constexpr int kStartLimitMs = 10000;
+// How often a listing that a member writes from its own thread is looked for, 10 ms apart.
+constexpr int kListedTries = 1000;
 
 std::string Utf8(const ZTString& s) {
     ZTData d;
@@ -81,6 +85,15 @@ std::string Entries(const std::string& bytes) {
     std::string out;
     for (auto& e : list) out += (out.empty() ? "" : ",") + bytes.substr(e.offset, e.length - 1);
     return out;
+}
+
+// Whether the registry comes to list exactly these entries within the tries.
+bool WaitForEntries(const std::string& entries) {
+    for (int tries = 0; tries < kListedTries; ++tries) {
+        if (Entries(RegistryBytes()) == entries) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::thread::id g_uiThread;
@@ -212,7 +225,7 @@ std::unique_ptr<testkit::ChildProcess> Member(const char* name, std::vector<std:
 // This process as a member whose main window is driven by hand: deliver hands it a text as the copy-data
 // message would, heard counts the "Hello" it hears.
 struct InProcessMember {
-    explicit InProcessMember(const char16_t* className) : cls(className) {
+    explicit InProcessMember(const char16_t* className, bool connectAtOnce = true) : cls(className) {
         ZTIdentifierRegistry::Create();
         CreateEventPool();
         WNDCLASSW wc{};
@@ -224,8 +237,9 @@ struct InProcessMember {
         Legacy::SetMainWindowHandle(main);
         SetApplicationMessageWindow(main);
         CreateProcessWindowRegistry(ZTString(cls));
-        ConnectFamilyMessage(connection, [this](const ZTString&) { ++heard; }, ZTString("Hello"));
+        if (connectAtOnce) connect();
     }
+    void connect() { ConnectFamilyMessage(connection, [this](const ZTString&) { ++heard; }, ZTString("Hello")); }
     ~InProcessMember() {
         connection.disconnect();
         DestroyProcessWindowRegistry();
@@ -343,14 +357,15 @@ TEST_F(ProcessWindowRegistryTest, AFailedOrInterruptedRegistrationKeepsTheOtherM
     auto a = Member("QvMemberA");
     auto b = Member("QvMemberB");
     ASSERT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB");
-    // Room for the first member and a part of the second one's name.
+    // Room for the first member and a part of the second one's name; the member tries again once it can
+    // write.
     auto c = Member("QvMemberC", {"fsize", "15"});
-    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB");
+    EXPECT_TRUE(WaitForEntries("QvMemberA,QvMemberB,QvMemberC")) << Entries(RegistryBytes());
     for (const char* step : {"created", "written", "synced"}) {
         auto d = Member("QvMemberD", {"stop", step}, (std::string("at ") + step).c_str());
         d->Kill();
         d->Wait();
-        EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB") << step;
+        EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB,QvMemberC") << step;
     }
     a->Send("send");
     EXPECT_EQ(a->Expect(), "sent");
@@ -591,6 +606,20 @@ TEST_F(ProcessWindowRegistryTest, ANameWhosePostFailedIsHeardWhenItComesAgain) {
     EXPECT_EQ(heard, 1) << "the name came again once events could be posted";
 }
 
+// A name that arrives after the registry is made and before the program has connected its handlers is
+// answered as not taken: its sender keeps it, and it is heard once the handlers are there.
+TEST_F(ProcessWindowRegistryTest, ANameThatCameBeforeItsHandlerWasConnectedIsHeard) {
+    const bool connectAtOnce = false;
+    InProcessMember member(u"QvEarlyTarget", connectAtOnce);
+    EXPECT_EQ(member.deliver("Hello"), Legacy::kCopyDataNotTakenYet) << "a name that came early was answered";
+    EXPECT_EQ(member.deliver(""), 1) << "a ping is answered";
+    member.connect();
+    EXPECT_EQ(member.deliver("Hello"), 1);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(member.heard, 1);
+}
+
 // A list that cannot be locked (a writer halted inside its write) may lack a program that started meanwhile
 // and runs unlisted: it may name anyone.
 TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
@@ -605,6 +634,34 @@ TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
     }
     d->Kill();
     d->Wait();
+}
+
+// A program that starts while a registry writer is halted inside its write goes on without waiting for it,
+// and is listed, and hears the family, once the writer is gone.
+TEST_F(ProcessWindowRegistryTest, AStartDuringAHaltedRegistryWriterIsListedOnceTheWriterIsGone) {
+    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
+    testkit::ChildProcess c("RegistryMember", {"QvMemberC"});
+    std::string started;
+    try {
+        started = c.Expect(kStartLimitMs);
+    } catch (const std::exception& e) {
+        started = e.what();
+    }
+    ASSERT_EQ(started, "ready") << "the start waited for the halted writer";
+    d->Kill();
+    d->Wait();
+    EXPECT_TRUE(WaitForEntries("QvMemberC")) << "the start ran unlisted after the writer was gone: "
+                                             << Entries(RegistryBytes());
+    auto a = Member("QvMemberA");
+    a->Send("alive");
+    EXPECT_EQ(a->Expect(), "alive 1") << "a running start was taken for gone";
+    a->Send("send");
+    EXPECT_EQ(a->Expect(), "sent");
+    EXPECT_EQ(c.Expect(), "got Hello QvMemberC ui");
+    for (testkit::ChildProcess* m : {a.get(), &c}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
 }
 
 // Texts any program of the user may send: those no handler knows, and those longer than every name, post
