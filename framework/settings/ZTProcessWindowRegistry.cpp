@@ -34,8 +34,9 @@ const ZTTimeSecond kRegisterRetryLimit(1.0);
 constexpr std::chrono::milliseconds kRegisterPause(50);
 // How long the registry may stay held before a lock file nobody holds is made afresh.
 constexpr std::chrono::seconds kRegisterLimit(60);
-// How long a check of who is alive waits for the list.
-const ZTTimeSecond kAliveLimit(60.0);
+// How long a check of who is alive waits for the list: a list it cannot lock answers "anyone", which keeps
+// everything, so the caller's thread need not wait out a stalled writer.
+const ZTTimeSecond kAliveLimit(2.0);
 const ZTTimeSecond kSendLimit(10.0);
 // How long a start looks for one listed member's window while it holds the registry.
 constexpr uint32_t kRegisterLookLimitMs = 1000;

@@ -41,7 +41,7 @@ constexpr UINT kCommandMessage = WM_APP + 7;
 constexpr const char* kRefreshText = "RefreshDocumentMessage";
 constexpr uint32_t kRefreshBit = 16;
 ZTString g_markerPrefix;
-// How long a start may take beside a halted registry writer.
+// How long a start, or a check of who is alive, may take beside a halted registry writer.
 constexpr int kStartLimitMs = 10000;
 // How often a listing that a member writes from its own thread is looked for, 10 ms apart.
 constexpr int kListedTries = 1000;
@@ -85,6 +85,15 @@ std::string Entries(const std::string& bytes) {
     std::string out;
     for (auto& e : list) out += (out.empty() ? "" : ",") + bytes.substr(e.offset, e.length - 1);
     return out;
+}
+
+// The child's next line, or why none came within the limit.
+std::string LineOrWhy(testkit::ChildProcess& child, int limitMs) {
+    try {
+        return child.Expect(limitMs);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }
 
 // Whether the registry comes to list exactly these entries within the tries.
@@ -641,13 +650,10 @@ TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
 TEST_F(ProcessWindowRegistryTest, AStartDuringAHaltedRegistryWriterIsListedOnceTheWriterIsGone) {
     auto d = Member("QvMemberD", {"stop", "created"}, "at created");
     testkit::ChildProcess c("RegistryMember", {"QvMemberC"});
-    std::string started;
-    try {
-        started = c.Expect(kStartLimitMs);
-    } catch (const std::exception& e) {
-        started = e.what();
-    }
-    ASSERT_EQ(started, "ready") << "the start waited for the halted writer";
+    ASSERT_EQ(LineOrWhy(c, kStartLimitMs), "ready") << "the start waited for the halted writer";
+    // Who may be alive is answered soon as well, by the list that cannot be locked: anyone.
+    c.Send("alive");
+    EXPECT_EQ(LineOrWhy(c, kStartLimitMs), "alive 1") << "the check of who is alive waited for the halted writer";
     d->Kill();
     d->Wait();
     EXPECT_TRUE(WaitForEntries("QvMemberC")) << "the start ran unlisted after the writer was gone: "
