@@ -237,9 +237,15 @@ void ZTProcessWindowRegistry::Register() {
 void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
     if (!lock) return;
+    // A text behind others that could not be sent yet goes after them, in order.
+    if (KeepUnsent(text, false)) return;
     try {
         std::string bytes;
-        if (!lock->TimedLock(false, kSendLimit)) return;
+        // A writer halted inside its write holds the list: the retry thread sends the text once it can.
+        if (!lock->TimedLock(false, kSendLimit)) {
+            KeepUnsent(text, true);
+            return;
+        }
         const bool read = m_fileName.GetLength() != 0 && ReadFile(bytes);
         lock->Unlock(false);
         if (!read) return;
@@ -268,6 +274,57 @@ void ZTProcessWindowRegistry::LeaveKeptAsMarkers() noexcept {
             }
         }
     m_kept.clear();
+}
+
+bool ZTProcessWindowRegistry::KeepUnsent(const ZTString& text, bool always) {
+    {
+        std::lock_guard<std::mutex> hold(m_keptLock);
+        if (m_ending) return true;
+        if (!always && m_unsent.empty()) return false;
+        if (std::none_of(m_unsent.begin(), m_unsent.end(), [&](const ZTString& t) { return ZTString::IsEqual(t, text); }))
+            m_unsent.push_back(text);
+        if (!m_retries.joinable()) m_retries = std::thread([this] { RetryKept(); });
+    }
+    m_keptChanged.notify_all();
+    return true;
+}
+
+void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold) {
+    if (m_unsent.empty()) return;
+    hold.unlock();
+    std::string bytes;
+    bool taken = false;
+    try {
+        const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+        taken = lock && lock->TimedLock(false, kRegisterRetryLimit);
+        if (taken) {
+            try {
+                if (!ReadFile(bytes)) bytes.clear();
+            } catch (const std::exception&) {
+                bytes.clear();  // no shared folder: nobody listed
+            }
+            lock->Unlock(false);
+        }
+    } catch (const std::exception&) {
+        // The lock could not be asked: the next round tries again.
+    }
+    std::vector<ZTString> names;
+    for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
+        try {
+            names.push_back(EntryName(bytes, entry));
+        } catch (const std::exception&) {
+            // A name that cannot be decoded names no member.
+        }
+    }
+    hold.lock();
+    if (!taken) return;
+    for (const ZTString& text : m_unsent)
+        for (const ZTString& name : names) {
+            auto& texts = m_kept[name];
+            if (std::none_of(texts.begin(), texts.end(), [&](const ZTString& t) { return ZTString::IsEqual(t, text); }))
+                texts.push_back(text);
+        }
+    m_unsent.clear();
 }
 
 bool ZTProcessWindowRegistry::KeepsFor(const ZTString& member) {
@@ -303,6 +360,8 @@ void ZTProcessWindowRegistry::RetryKept() {
             }
         }
         m_keptChanged.wait_for(hold, kRetryInterval);
+        if (m_ending) break;
+        HandOutUnsent(hold);
         std::vector<ZTString> members;
         for (const auto& [member, texts] : m_kept)
             if (!texts.empty()) members.push_back(member);

@@ -70,6 +70,11 @@ private:
     void Keep(const ZTString& member, const ZTString& text);
     // Whether the member has texts waiting: a new one then waits behind them.
     bool KeepsFor(const ZTString& member);
+    // Keeps text for the retry thread to send to everyone listed once the list can be read; when `always`
+    // is false, only behind texts already waiting so (false when none wait).
+    bool KeepUnsent(const ZTString& text, bool always);
+    // On the retry thread, under m_keptLock held by `hold`: hands the unsent texts to every listed member.
+    void HandOutUnsent(std::unique_lock<std::mutex>& hold);
     // At the end, what members have not taken yet is left as their markers, which their replay reads; a
     // text without a marker cannot outlive this program.
     void LeaveKeptAsMarkers() noexcept;
@@ -93,6 +98,8 @@ private:
     // with the first one kept.
     std::mutex m_keptLock;
     std::unordered_map<ZTString, std::deque<ZTString>, ZTStringHash, ZTStringEqual> m_kept;
+    // Texts sent while the list could not be locked, in order: the retry thread sends them once it can.
+    std::deque<ZTString> m_unsent;
     std::condition_variable m_keptChanged;
     bool m_ending = false;
     std::thread m_retries;

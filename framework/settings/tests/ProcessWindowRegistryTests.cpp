@@ -695,3 +695,21 @@ TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 2) << "once dispatched, the name is taken again";
 }
+
+// A text sent while a registry writer is halted inside its write cannot read the list: it is sent once the
+// list can be read, and every listed member hears it.
+TEST_F(ProcessWindowRegistryTest, ATextSentWhileARegistryWriterIsHaltedIsHeardOnceTheWriterIsGone) {
+    auto b = Member("QvMemberB");
+    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
+    testkit::ChildProcess a("RegistryMember", {"QvMemberA"});
+    ASSERT_EQ(LineOrWhy(a, kStartLimitMs), "ready");
+    a.Send("send");
+    EXPECT_EQ(LineOrWhy(a, 30000), "sent");
+    d->Kill();
+    d->Wait();
+    EXPECT_EQ(LineOrWhy(*b, 30000), "got Hello QvMemberB ui") << "the text sent during the halted write was lost";
+    for (testkit::ChildProcess* m : {b.get(), &a}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
+}
