@@ -173,6 +173,11 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     }
     m_keptChanged.notify_all();
     if (m_retries.joinable()) m_retries.join();
+    {
+        // Texts the list could not be read for yet: one more try names their members, for their markers.
+        std::unique_lock<std::mutex> hold(m_keptLock);
+        HandOutUnsent(hold);
+    }
     LeaveKeptAsMarkers();
     try {
         SetCopyDataHandler(nullptr);

@@ -696,20 +696,44 @@ TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
     EXPECT_EQ(heard, 2) << "once dispatched, the name is taken again";
 }
 
+// B listed, then A started while D is halted inside its registry write; A sends the command's text during
+// the halt, and D is then killed.
+struct SSentDuringAHaltedWrite {
+    std::unique_ptr<testkit::ChildProcess> b, a;
+};
+
+SSentDuringAHaltedWrite SendDuringAHaltedWrite(const char* command) {
+    SSentDuringAHaltedWrite out;
+    out.b = Member("QvMemberB");
+    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
+    out.a = std::make_unique<testkit::ChildProcess>("RegistryMember", std::vector<std::string>{"QvMemberA"});
+    EXPECT_EQ(LineOrWhy(*out.a, kStartLimitMs), "ready");
+    out.a->Send(command);
+    EXPECT_EQ(LineOrWhy(*out.a, 30000), "sent");
+    d->Kill();
+    d->Wait();
+    return out;
+}
+
 // A text sent while a registry writer is halted inside its write cannot read the list: it is sent once the
 // list can be read, and every listed member hears it.
 TEST_F(ProcessWindowRegistryTest, ATextSentWhileARegistryWriterIsHaltedIsHeardOnceTheWriterIsGone) {
-    auto b = Member("QvMemberB");
-    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
-    testkit::ChildProcess a("RegistryMember", {"QvMemberA"});
-    ASSERT_EQ(LineOrWhy(a, kStartLimitMs), "ready");
-    a.Send("send");
-    EXPECT_EQ(LineOrWhy(a, 30000), "sent");
-    d->Kill();
-    d->Wait();
-    EXPECT_EQ(LineOrWhy(*b, 30000), "got Hello QvMemberB ui") << "the text sent during the halted write was lost";
-    for (testkit::ChildProcess* m : {b.get(), &a}) {
-        m->Send("quit");
-        EXPECT_EQ(m->Wait(), 0);
+    SSentDuringAHaltedWrite m = SendDuringAHaltedWrite("send");
+    EXPECT_EQ(LineOrWhy(*m.b, 30000), "got Hello QvMemberB ui") << "the text sent during the halted write was lost";
+    for (testkit::ChildProcess* p : {m.b.get(), m.a.get()}) {
+        p->Send("quit");
+        EXPECT_EQ(p->Wait(), 0);
     }
+}
+
+// A sender that ends soon after a halted registry writer is gone still hands what it could not send yet to
+// every listed member.
+TEST_F(ProcessWindowRegistryTest, ATextSentDuringAHaltedWriteIsNotLostWhenItsSenderEndsAtOnce) {
+    SSentDuringAHaltedWrite m = SendDuringAHaltedWrite("send refresh");
+    m.a->Send("quit");
+    EXPECT_EQ(m.a->Wait(), 0);
+    m.b->Send("markers");
+    EXPECT_EQ(LineOrWhy(*m.b, 30000), "markers " + std::to_string(kRefreshBit)) << "the unsent notification was lost";
+    m.b->Send("quit");
+    EXPECT_EQ(m.b->Wait(), 0);
 }
