@@ -352,6 +352,7 @@ void ZTProcessWindowRegistry::Keep(const ZTString& member, const ZTString& text)
 
 void ZTProcessWindowRegistry::RetryKept() {
     std::unique_lock<std::mutex> hold(m_keptLock);
+    std::chrono::steady_clock::time_point lastRound{};
     while (!m_ending) {
         if (!m_registered) {
             // Tried again soon: each try waits for the lock, and the gap between tries is all a reader of the
@@ -359,12 +360,15 @@ void ZTProcessWindowRegistry::RetryKept() {
             hold.unlock();
             RegisterLate();
             hold.lock();
-            if (!m_registered) {
-                m_keptChanged.wait_for(hold, kRegisterPause);
-                continue;
-            }
         }
-        m_keptChanged.wait_for(hold, kRetryInterval);
+        if (m_registered) {
+            m_keptChanged.wait_for(hold, kRetryInterval);
+        } else if (std::chrono::steady_clock::now() - lastRound < kRetryInterval) {
+            m_keptChanged.wait_for(hold, kRegisterPause);
+            continue;
+        }
+        // Unlisted or not, what members did not take is offered again at the retry pace.
+        lastRound = std::chrono::steady_clock::now();
         if (m_ending) break;
         HandOutUnsent(hold);
         std::vector<ZTString> members;

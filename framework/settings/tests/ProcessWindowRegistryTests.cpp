@@ -168,7 +168,8 @@ QV_CHILD_MAIN(RegistryMember) {
     // and waits there to be killed.
     const std::string mode = args.size() > 2 ? args[1] : std::string();
     struct rlimit oldLimit{};
-    if (mode == "fsize") {
+    // "fsize for good N": the limit stays for the whole run, so that every registration fails.
+    if (mode == "fsize" || mode == "fsize for good") {
         signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &oldLimit);
         struct rlimit limit = oldLimit;
@@ -736,4 +737,21 @@ TEST_F(ProcessWindowRegistryTest, ATextSentDuringAHaltedWriteIsNotLostWhenItsSen
     EXPECT_EQ(LineOrWhy(*m.b, 30000), "markers " + std::to_string(kRefreshBit)) << "the unsent notification was lost";
     m.b->Send("quit");
     EXPECT_EQ(m.b->Wait(), 0);
+}
+
+// A start that cannot write the list keeps trying to register, and meanwhile still gives a member what it
+// did not take once the member answers again.
+TEST_F(ProcessWindowRegistryTest, AStartThatCannotRegisterStillGivesAStoppedMemberWhatItMissed) {
+    auto b = Member("QvMemberB");
+    auto a = Member("QvMemberA", {"fsize for good", "1"});
+    ASSERT_EQ(Entries(RegistryBytes()), "QvMemberB");
+    ASSERT_TRUE(testkit::StopProcess(b->Pid()));
+    a->Send("send");
+    EXPECT_EQ(LineOrWhy(*a, 30000), "sent");
+    kill(b->Pid(), SIGCONT);
+    EXPECT_EQ(LineOrWhy(*b, 15000), "got Hello QvMemberB ui") << "the kept text waited for a registration";
+    for (testkit::ChildProcess* m : {b.get(), a.get()}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
 }
