@@ -13,6 +13,7 @@
 #include "framework/platform/MonitorsWin.h"
 #include "framework/platform/ProcessLaunchWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTNotificationMarkers.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/user/RemoteWindows.h"
@@ -27,10 +28,21 @@ constexpr const char* kRegistryFileGuid = "D41C8A26-3F7B-4E95-B0A2-6E18C5F7D903"
 constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
 // Other processes write the file: no more of it is read.
 constexpr size_t kMaxRegistryBytes = 1 << 20;
-const ZTTimeSecond kRegisterLimit(60.0);
+// How long a start waits for the registry on its own thread, and each later try on the retry thread.
+const ZTTimeSecond kRegisterFirstLimit(2.0);
+const ZTTimeSecond kRegisterRetryLimit(1.0);
+constexpr std::chrono::milliseconds kRegisterPause(50);
+// How long the registry may stay held before a lock file nobody holds is made afresh.
+constexpr std::chrono::seconds kRegisterLimit(60);
+// How long a check of who is alive waits for the list: a list it cannot lock answers "anyone", which keeps
+// everything, so the caller's thread need not wait out a stalled writer.
+const ZTTimeSecond kAliveLimit(2.0);
 const ZTTimeSecond kSendLimit(10.0);
 // How long a start looks for one listed member's window while it holds the registry.
 constexpr uint32_t kRegisterLookLimitMs = 1000;
+// How long after its start a program that has connected no handler yet is waited for: one that never
+// connects any is not sent its texts for ever.
+constexpr std::chrono::seconds kConnectGrace(30);
 // How often texts a member did not take are offered again.
 constexpr std::chrono::seconds kRetryInterval(1);
 
@@ -99,30 +111,58 @@ size_t FindRegistryEntry(const std::vector<SRegistryEntry>& list, const uint8_t*
     return list.size();
 }
 
-ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart) {
+ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart)
+    : m_ownName(ownClassName), m_started(std::chrono::steady_clock::now()) {
+    m_fileName = ZTString(kRegistryFileGuid);
+    m_fileName.Append(u"-", 1);
+    m_fileName.Append(userPart);
+    m_ownEntry = Utf8Entry(ownClassName);
+    // Texts are answered from the start, listed or not yet: until the handlers are connected a text is not
+    // taken, so that its sender keeps it; the first connection narrows the limit to the names connected.
+    SetCopyDataHandler(OnCopyDataText);
+    Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
     try {
-        m_fileName = ZTString(kRegistryFileGuid);
-        m_fileName.Append(u"-", 1);
-        m_fileName.Append(userPart);
         m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-        bool taken = m_lock->TimedLock(false, kRegisterLimit);
-        if (!taken) {
-            // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
-            m_lock.reset();
-            if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
-            m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-            taken = m_lock->TimedLock(false, kRegisterLimit);
-        }
-        if (taken) {
-            try {
-                Register(ownClassName);
-            } catch (...) {
-                m_lock->Unlock(false);
-                throw;
-            }
-            m_lock->Unlock(false);
-        }
-    } catch (...) {
+    } catch (const ZTException&) {
+        return;  // no shared folder: no registry to be listed in, nobody to send to
+    }
+    if (TryRegister(kRegisterFirstLimit)) return;
+    std::lock_guard<std::mutex> hold(m_keptLock);
+    m_retries = std::thread([this] { RetryKept(); });
+}
+
+std::shared_ptr<ZTInterProcessLock> ZTProcessWindowRegistry::Lock() {
+    std::lock_guard<std::mutex> hold(m_lockSwap);
+    return m_lock;
+}
+
+bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit) {
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock || !lock->TimedLock(false, limit)) return false;
+    try {
+        Register();
+    } catch (const std::exception&) {
+        // Not written (a full disk, no shared folder, no memory): the retry thread tries again.
+        lock->Unlock(false);
+        return false;
+    }
+    lock->Unlock(false);
+    m_registered = true;
+    return true;
+}
+
+void ZTProcessWindowRegistry::RegisterLate() {
+    if (TryRegister(kRegisterRetryLimit) || m_lockRemade) return;
+    if (std::chrono::steady_clock::now() - m_started < kRegisterLimit) return;
+    // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
+    m_lockRemade = true;
+    try {
+        std::lock_guard<std::mutex> hold(m_lockSwap);
+        m_lock.reset();
+        if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
+        m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
+    } catch (const ZTException&) {
+        // The shared folder went: the old lock stays, and the next rounds try it.
     }
 }
 
@@ -133,14 +173,22 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     }
     m_keptChanged.notify_all();
     if (m_retries.joinable()) m_retries.join();
+    {
+        // Texts the list could not be read for yet: one more try names their members, for their markers.
+        std::unique_lock<std::mutex> hold(m_keptLock);
+        HandOutUnsent(hold);
+    }
+    LeaveKeptAsMarkers();
     try {
         SetCopyDataHandler(nullptr);
         Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
-    } catch (...) {
+    } catch (const ZTException&) {
+        // The endpoint went first: there is no handler left to take back.
     }
-    if (!m_lock || m_fileName.GetLength() == 0 || m_ownEntry.empty()) return;
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock || !m_registered) return;
     try {
-        if (!m_lock->TimedLock(false, kSendLimit)) return;
+        if (!lock->TimedLock(false, kSendLimit)) return;
         std::string bytes;
         if (ReadFile(bytes)) {
             std::vector<SRegistryEntry> list;
@@ -151,9 +199,10 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
                 w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), bytes);
             }
         }
-        m_lock->Unlock(false);
-    } catch (...) {
-        m_lock->Unlock(false);
+        lock->Unlock(false);
+    } catch (const std::exception&) {
+        // No shared folder left to write in: the next start drops the entry, its window being gone.
+        lock->Unlock(false);
     }
 }
 
@@ -161,8 +210,7 @@ bool ZTProcessWindowRegistry::ReadFile(std::string& bytes) const {
     return w32c::ReadPlainFile(RegistryPath(m_fileName).GetView(), bytes, kMaxRegistryBytes);
 }
 
-void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
-    m_ownEntry = Utf8Entry(ownClassName);
+void ZTProcessWindowRegistry::Register() {
     std::string old;
     ReadFile(old);
     std::vector<SRegistryEntry> list;
@@ -172,7 +220,7 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
     for (const SRegistryEntry& entry : list) {
         try {
             const ZTString name = EntryName(old, entry);
-            if (ZTString::IsEqual(name, ownClassName)) continue;
+            if (ZTString::IsEqual(name, m_ownName)) continue;
             // Each process's listener tells its windows, whatever its UI thread is doing: a program that is
             // busy, or waits for this lock, stays listed. One whose process lives but does not answer (stopped,
             // or starved) stays too: an entry goes only when no live process holds the window.
@@ -189,17 +237,22 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
     fresh += m_ownEntry;
     if (!w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), fresh))
         throw ZTException(1, __FILE__, __LINE__, "registry file not written");
-    SetCopyDataHandler(OnCopyDataText);
-    Legacy::SetCopyDataTextLimit(0);
 }
 
 void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
-    if (!m_lock) return;
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock) return;
+    // A text behind others that could not be sent yet goes after them, in order.
+    if (KeepUnsent(text, false)) return;
     try {
         std::string bytes;
-        if (!m_lock->TimedLock(false, kSendLimit)) return;
+        // A writer halted inside its write holds the list: the retry thread sends the text once it can.
+        if (!lock->TimedLock(false, kSendLimit)) {
+            KeepUnsent(text, true);
+            return;
+        }
         const bool read = m_fileName.GetLength() != 0 && ReadFile(bytes);
-        m_lock->Unlock(false);
+        lock->Unlock(false);
         if (!read) return;
         for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
             try {
@@ -213,6 +266,70 @@ void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
     } catch (const std::exception&) {
         // Without the shared folder nobody can be found to send to.
     }
+}
+
+void ZTProcessWindowRegistry::LeaveKeptAsMarkers() noexcept {
+    std::lock_guard<std::mutex> hold(m_keptLock);
+    for (const auto& [member, texts] : m_kept)
+        for (const ZTString& text : texts) {
+            try {
+                LeaveMemberNotificationMarker(text, member);
+            } catch (const std::exception&) {
+                // No temporary folder to leave it in: this text is lost to the member, the others are tried.
+            }
+        }
+    m_kept.clear();
+}
+
+bool ZTProcessWindowRegistry::KeepUnsent(const ZTString& text, bool always) {
+    {
+        std::lock_guard<std::mutex> hold(m_keptLock);
+        if (m_ending) return true;
+        if (!always && m_unsent.empty()) return false;
+        if (std::none_of(m_unsent.begin(), m_unsent.end(), [&](const ZTString& t) { return ZTString::IsEqual(t, text); }))
+            m_unsent.push_back(text);
+        if (!m_retries.joinable()) m_retries = std::thread([this] { RetryKept(); });
+    }
+    m_keptChanged.notify_all();
+    return true;
+}
+
+void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold) {
+    if (m_unsent.empty()) return;
+    hold.unlock();
+    std::string bytes;
+    bool taken = false;
+    try {
+        const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+        taken = lock && lock->TimedLock(false, kRegisterRetryLimit);
+        if (taken) {
+            try {
+                if (!ReadFile(bytes)) bytes.clear();
+            } catch (const std::exception&) {
+                bytes.clear();  // no shared folder: nobody listed
+            }
+            lock->Unlock(false);
+        }
+    } catch (const std::exception&) {
+        // The lock could not be asked: the next round tries again.
+    }
+    std::vector<ZTString> names;
+    for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
+        try {
+            names.push_back(EntryName(bytes, entry));
+        } catch (const std::exception&) {
+            // A name that cannot be decoded names no member.
+        }
+    }
+    hold.lock();
+    if (!taken) return;
+    for (const ZTString& text : m_unsent)
+        for (const ZTString& name : names) {
+            auto& texts = m_kept[name];
+            if (std::none_of(texts.begin(), texts.end(), [&](const ZTString& t) { return ZTString::IsEqual(t, text); }))
+                texts.push_back(text);
+        }
+    m_unsent.clear();
 }
 
 bool ZTProcessWindowRegistry::KeepsFor(const ZTString& member) {
@@ -235,8 +352,25 @@ void ZTProcessWindowRegistry::Keep(const ZTString& member, const ZTString& text)
 
 void ZTProcessWindowRegistry::RetryKept() {
     std::unique_lock<std::mutex> hold(m_keptLock);
+    std::chrono::steady_clock::time_point lastRound{};
     while (!m_ending) {
-        m_keptChanged.wait_for(hold, kRetryInterval);
+        if (!m_registered) {
+            // Tried again soon: each try waits for the lock, and the gap between tries is all a reader of the
+            // list could see without this program; the pause only keeps a failing write from spinning.
+            hold.unlock();
+            RegisterLate();
+            hold.lock();
+        }
+        if (m_registered) {
+            m_keptChanged.wait_for(hold, kRetryInterval);
+        } else if (std::chrono::steady_clock::now() - lastRound < kRetryInterval) {
+            m_keptChanged.wait_for(hold, kRegisterPause);
+            continue;
+        }
+        // Unlisted or not, what members did not take is offered again at the retry pace.
+        lastRound = std::chrono::steady_clock::now();
+        if (m_ending) break;
+        HandOutUnsent(hold);
         std::vector<ZTString> members;
         for (const auto& [member, texts] : m_kept)
             if (!texts.empty()) members.push_back(member);
@@ -264,9 +398,10 @@ void ZTProcessWindowRegistry::RetryKept() {
 }
 
 bool ZTProcessWindowRegistry::IsAnyAlive() {
-    if (!m_lock || m_fileName.GetLength() == 0) return false;
+    const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    if (!lock || m_fileName.GetLength() == 0) return false;
     std::string bytes;
-    const bool taken = m_lock->TimedLock(false, kRegisterLimit);
+    const bool taken = lock->TimedLock(false, kAliveLimit);
     // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
     if (!taken) return true;
     bool read = false;
@@ -275,7 +410,7 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
     } catch (const ZTException&) {
         // No shared folder: no list, and nobody listed.
     }
-    m_lock->Unlock(false);
+    lock->Unlock(false);
     // A list that is there but could not be read may name anyone.
     try {
         if (!read && PathExists(RegistryPath(m_fileName))) return true;
@@ -346,6 +481,14 @@ bool ZTProcessWindowRegistry::TakeArrivedText(const ZTString& text) {
     return take;
 }
 
+bool ZTProcessWindowRegistry::AwaitsHandlers() {
+    while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
+    }
+    const bool none = m_handlers.empty();
+    m_handlersLock.clear(std::memory_order_release);
+    return none && std::chrono::steady_clock::now() - m_started < kConnectGrace;
+}
+
 void ZTProcessWindowRegistry::ForgetArrivedText(const ZTString& text) {
     while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
     }
@@ -395,6 +538,12 @@ void SetCopyDataHandler(bool (*handler)(const ZTString& text)) {
     Legacy::SetCopyDataHandler(handler);
 }
 
+bool GetOwnFamilyName(ZTString& out) {
+    if (!g_endpoint) return false;
+    out = g_endpoint->ownClassName;
+    return true;
+}
+
 void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPart) {
     if (!g_endpoint) g_endpoint = ZTCopyDataEndpoint{ownClassName, userPart};
 }
@@ -402,8 +551,11 @@ void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPa
 void DestroyCopyDataEndpoint() noexcept { g_endpoint.reset(); }
 
 bool OnCopyDataText(const ZTString& text) {
+    if (text.GetLength() == 0) return true;
+    // The registry not yet made, or its handlers not yet connected: the sender keeps the text.
+    if (!g_registry || g_registry->AwaitsHandlers()) return false;
     // A name already waiting in the queue is heard once for both arrivals.
-    if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return true;
+    if (!g_registry->TakeArrivedText(text)) return true;
     try {
         ZTEvent event(FamilyMessageKind.Get());
         event.GetParameters().SetStringValue(FamilyMessageTextKey, text);

@@ -2,6 +2,7 @@
 // The registry of the family's main windows in the shared folder, and the text messages sent to them as
 // WM_COPYDATA, delivered to handlers connected per text on the receiver's UI thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,16 +30,16 @@ using FamilyMessageHandler = std::function<void(const ZTString& text)>;
 
 class ZTProcessWindowRegistry {
 public:
+    // Registers at once when the registry can be locked within a short limit; else the retry thread keeps
+    // trying, so that a writer halted inside its write neither holds up the start nor leaves it unlisted.
     ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart);
     ~ZTProcessWindowRegistry();
     ZTProcessWindowRegistry(const ZTProcessWindowRegistry&) = delete;
     ZTProcessWindowRegistry& operator=(const ZTProcessWindowRegistry&) = delete;
 
-    // Under the registry lock: keeps the entries whose window a live process still has, then appends the
-    // own one.
-    void Register(const ZTString& ownClassName);
     // A member that did not take the text (busy past the time-out, or stopped) keeps it, after any it kept
-    // before, and is given them again in order once it answers; a member found gone loses them.
+    // before, and is given them again in order once it answers; a member found gone loses them. What is
+    // still kept when this program ends is left as the member's notification markers.
     void SendToAll(const ZTString& text);
     // False only when every other entry is known gone: a member that did not answer is alive.
     bool IsAnyAlive();
@@ -47,21 +48,46 @@ public:
     uint32_t DispatchMessageEvent(ZTEvent& event);
     // Whether a text that came is to be posted: a name a handler is connected to, not posted already.
     bool TakeArrivedText(const ZTString& text);
+    // Whether no handler is connected yet, shortly after the start: a text that comes is not taken yet.
+    bool AwaitsHandlers();
     // A taken text whose event could not be posted: it is no longer pending.
     void ForgetArrivedText(const ZTString& text);
 
 private:
     using Signal = boost::signals2::signal<void(const ZTString&)>;
+    // Under the registry lock: keeps the entries whose window a live process still has, then appends the
+    // own one.
+    void Register();
+    // Takes the registry within limit and registers; false when it could not be taken or written.
+    bool TryRegister(const ZTTimeSecond& limit);
+    // One round of the retry thread's registration; past the registration limit a lock file nobody holds
+    // is made afresh, once.
+    void RegisterLate();
+    std::shared_ptr<ZTInterProcessLock> Lock();
     // The file's bytes (at most the read cap); false when it cannot be read.
     bool ReadFile(std::string& bytes) const;
     // Keeps text for the member (once: a name repeated carries nothing new) and wakes the retries.
     void Keep(const ZTString& member, const ZTString& text);
     // Whether the member has texts waiting: a new one then waits behind them.
     bool KeepsFor(const ZTString& member);
+    // Keeps text for the retry thread to send to everyone listed once the list can be read; when `always`
+    // is false, only behind texts already waiting so (false when none wait).
+    bool KeepUnsent(const ZTString& text, bool always);
+    // On the retry thread, under m_keptLock held by `hold`: hands the unsent texts to every listed member.
+    void HandOutUnsent(std::unique_lock<std::mutex>& hold);
+    // At the end, what members have not taken yet is left as their markers, which their replay reads; a
+    // text without a marker cannot outlive this program.
+    void LeaveKeptAsMarkers() noexcept;
     // Gives each member its kept texts in order, until one is not taken; runs on its own thread.
     void RetryKept();
 
+    // Replaced once by the retry thread when its file was found held by nobody: taken under m_lockSwap.
+    std::mutex m_lockSwap;
     std::shared_ptr<ZTInterProcessLock> m_lock;
+    ZTString m_ownName;
+    std::atomic<bool> m_registered{false};
+    bool m_lockRemade = false;
+    std::chrono::steady_clock::time_point m_started;
     std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
     std::string m_ownEntry;
     std::unordered_map<ZTString, std::shared_ptr<Signal>, ZTStringHash, ZTStringEqual> m_handlers;
@@ -72,6 +98,8 @@ private:
     // with the first one kept.
     std::mutex m_keptLock;
     std::unordered_map<ZTString, std::deque<ZTString>, ZTStringHash, ZTStringEqual> m_kept;
+    // Texts sent while the list could not be locked, in order: the retry thread sends them once it can.
+    std::deque<ZTString> m_unsent;
     std::condition_variable m_keptChanged;
     bool m_ending = false;
     std::thread m_retries;
@@ -96,6 +124,8 @@ bool IsAnyFamilyWindowAlive();
 bool IsApplicationRunning(const ZTString& productGuid, const ZTString& bundleIdentifier);
 void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler, const ZTString& text);
 
+// The name this program registered its main window under; false before the endpoint is made.
+bool GetOwnFamilyName(ZTString& out);
 // ZTException 1 without an endpoint.
 bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
 // SendCopyData told apart: answered, no such window, or not answered.

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTData.h"
 #include "framework/settings/ZTNotificationMarkers.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "testkit/SideNames.h"
 
 using namespace Zantor;
 
@@ -21,6 +28,12 @@ const char* const kMessages[] = {"RefreshFolderTagMessage",     "RefreshMaterial
                                  "RefreshMaterialMessage",      "RefreshDocumentMessage",
                                  "ChangeDataFolderPathMessage", "FinishSaveGulvaneMessage",
                                  "FinishFanzineDataOutputMessage", "FinishPlugInDownloadMessage"};
+
+std::string Utf8Bytes(const ZTString& s) {
+    ZTData d;
+    StringToUTF8(d, s);
+    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
+}
 
 } // namespace
 
@@ -95,4 +108,36 @@ TEST(NotificationMarkers, AMarkerThatCannotBeDeletedCostsTheOthersNothing) {
     }
     EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 2u);
     EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u);
+}
+
+// A member's registered name comes from a file any program of the user writes: the markers left for it
+// lie in the temporary folder under a short prefix, whatever the name holds, and only that member takes them.
+TEST(NotificationMarkers, MarkersLeftForAMemberAreTakenByThatMemberOnly) {
+    TempEntry("");
+    std::vector<std::string> names{"QvMember", "../../outside", "a/b\\c", ""};
+    for (const testkit::STargetName& target : testkit::TargetNames()) names.push_back(target.name);
+    for (const std::string& bytes : names) {
+        ZTString member, prefix;
+        try {
+            UTF8ToString(member, bytes.data(), int32_t(bytes.size()));
+        } catch (const ZTException&) {
+            continue;  // the registry lists no name it cannot decode
+        }
+        MakeMemberMarkerPrefix(prefix, member);
+        ASSERT_EQ(prefix.GetLength(), 17) << bytes;
+        for (char16_t c : prefix.GetView()) EXPECT_TRUE(c < 0x80 && std::isalnum(int(c))) << bytes;
+        ASSERT_TRUE(LeaveMemberNotificationMarker(ZTString("RefreshDocumentMessage"), member)) << bytes;
+        EXPECT_FALSE(LeaveMemberNotificationMarker(ZTString("Hello"), member)) << bytes;
+        ZTString markerName;
+        MakeMarkerName(markerName, prefix, ZTString("RefreshDocument"));
+        EXPECT_TRUE(PathExists(TempEntry(Utf8Bytes(markerName).c_str()))) << bytes;
+        EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u) << "taken by a program of no registered name";
+        CreateCopyDataEndpoint(ZTString("SomeoneElse"), ZTString("user"));
+        EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u) << "taken by another member";
+        DestroyCopyDataEndpoint();
+        CreateCopyDataEndpoint(member, ZTString("user"));
+        EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 16u) << bytes;
+        EXPECT_EQ(ConsumeNotificationMarkers(ZTString("RD")), 0u) << bytes;
+        DestroyCopyDataEndpoint();
+    }
 }

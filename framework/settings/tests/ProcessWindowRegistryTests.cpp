@@ -22,6 +22,7 @@
 #include "framework/platform/MonitorsWin.h"
 #include "framework/platform/WindowTableWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTNotificationMarkers.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/SiblingStates.h"
@@ -36,6 +37,14 @@ namespace {
 
 const ZTString kFamily("QuilFamily");
 constexpr UINT kCommandMessage = WM_APP + 7;
+// A notification that has a marker; a member leaves itself its markers under its own name, as the hub does.
+constexpr const char* kRefreshText = "RefreshDocumentMessage";
+constexpr uint32_t kRefreshBit = 16;
+ZTString g_markerPrefix;
+// How long a start, or a check of who is alive, may take beside a halted registry writer.
+constexpr int kStartLimitMs = 10000;
+// How often a listing that a member writes from its own thread is looked for, 10 ms apart.
+constexpr int kListedTries = 1000;
 
 std::string Utf8(const ZTString& s) {
     ZTData d;
@@ -78,6 +87,24 @@ std::string Entries(const std::string& bytes) {
     return out;
 }
 
+// The child's next line, or why none came within the limit.
+std::string LineOrWhy(testkit::ChildProcess& child, int limitMs) {
+    try {
+        return child.Expect(limitMs);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// Whether the registry comes to list exactly these entries within the tries.
+bool WaitForEntries(const std::string& entries) {
+    for (int tries = 0; tries < kListedTries; ++tries) {
+        if (Entries(RegistryBytes()) == entries) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 std::thread::id g_uiThread;
 // "block" holds the UI thread, serving nothing, until "unblock" arrives on the input.
 testkit::MemberBusySwitch g_busy;
@@ -96,9 +123,14 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             testkit::ChildSend("sent");
         } else if (*line == "send unheard") {
             // Longer than any name a member listens to: every member answers it 0.
-            SendToFamilyWindows(ZTString("NobodyListensToThis"));
+            SendToFamilyWindows(ZTString("NobodyListensToThisTextAtAllEver"));
             SendToFamilyWindows(ZTString("Hello"));
             testkit::ChildSend("sent");
+        } else if (*line == "send refresh") {
+            SendToFamilyWindows(ZTString(kRefreshText));
+            testkit::ChildSend("sent");
+        } else if (*line == "markers") {
+            testkit::ChildSend("markers " + std::to_string(ConsumeNotificationMarkers(g_markerPrefix)));
         } else if (*line == "alive") {
             testkit::ChildSend(IsAnyFamilyWindowAlive() ? "alive 1" : "alive 0");
         } else if (*line == "ping") {
@@ -136,7 +168,8 @@ QV_CHILD_MAIN(RegistryMember) {
     // and waits there to be killed.
     const std::string mode = args.size() > 2 ? args[1] : std::string();
     struct rlimit oldLimit{};
-    if (mode == "fsize") {
+    // "fsize for good N": the limit stays for the whole run, so that every registration fails.
+    if (mode == "fsize" || mode == "fsize for good") {
         signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &oldLimit);
         struct rlimit limit = oldLimit;
@@ -151,6 +184,7 @@ QV_CHILD_MAIN(RegistryMember) {
             for (;;) testkit::ChildReceive();
         });
     }
+    g_markerPrefix = ZTString(cls);
     CreateProcessWindowRegistry(ZTString(cls));
     if (mode == "fsize") setrlimit(RLIMIT_FSIZE, &oldLimit);
     boost::signals2::connection c1, c2;
@@ -163,6 +197,9 @@ QV_CHILD_MAIN(RegistryMember) {
                                    (std::this_thread::get_id() == g_uiThread ? " ui" : " other"));
             },
             ZTString(text));
+    boost::signals2::connection c3;
+    ConnectFamilyMessage(
+        c3, [](const ZTString& t) { WriteNotificationMarker(t, g_markerPrefix); }, ZTString(kRefreshText));
     testkit::ChildSend("ready");
     std::thread reader([main] {
         for (;;) {
@@ -198,7 +235,7 @@ std::unique_ptr<testkit::ChildProcess> Member(const char* name, std::vector<std:
 // This process as a member whose main window is driven by hand: deliver hands it a text as the copy-data
 // message would, heard counts the "Hello" it hears.
 struct InProcessMember {
-    explicit InProcessMember(const char16_t* className) : cls(className) {
+    explicit InProcessMember(const char16_t* className, bool connectAtOnce = true) : cls(className) {
         ZTIdentifierRegistry::Create();
         CreateEventPool();
         WNDCLASSW wc{};
@@ -210,8 +247,9 @@ struct InProcessMember {
         Legacy::SetMainWindowHandle(main);
         SetApplicationMessageWindow(main);
         CreateProcessWindowRegistry(ZTString(cls));
-        ConnectFamilyMessage(connection, [this](const ZTString&) { ++heard; }, ZTString("Hello"));
+        if (connectAtOnce) connect();
     }
+    void connect() { ConnectFamilyMessage(connection, [this](const ZTString&) { ++heard; }, ZTString("Hello")); }
     ~InProcessMember() {
         connection.disconnect();
         DestroyProcessWindowRegistry();
@@ -329,14 +367,15 @@ TEST_F(ProcessWindowRegistryTest, AFailedOrInterruptedRegistrationKeepsTheOtherM
     auto a = Member("QvMemberA");
     auto b = Member("QvMemberB");
     ASSERT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB");
-    // Room for the first member and a part of the second one's name.
+    // Room for the first member and a part of the second one's name; the member tries again once it can
+    // write.
     auto c = Member("QvMemberC", {"fsize", "15"});
-    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB");
+    EXPECT_TRUE(WaitForEntries("QvMemberA,QvMemberB,QvMemberC")) << Entries(RegistryBytes());
     for (const char* step : {"created", "written", "synced"}) {
         auto d = Member("QvMemberD", {"stop", step}, (std::string("at ") + step).c_str());
         d->Kill();
         d->Wait();
-        EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB") << step;
+        EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB,QvMemberC") << step;
     }
     a->Send("send");
     EXPECT_EQ(a->Expect(), "sent");
@@ -499,6 +538,32 @@ TEST_F(ProcessWindowRegistryTest, AMemberThatDidNotAnswerIsAliveAndHearsWhatItMi
     }
 }
 
+// A notification still kept for a member when its sender ends is left as that member's marker, which the
+// member's replay reads: whatever state the member was in, it hears it once it runs again.
+TEST_F(ProcessWindowRegistryTest, ANotificationKeptWhenItsSenderEndsIsHeardByTheMember) {
+    for (const auto& row : testkit::kMemberStates) {
+        if (!row.comesBack) continue;
+        auto b = Member("QvMemberB");
+        auto c = Member("QvMemberC");
+        auto a = Member("QvMemberA");
+        {
+            testkit::MemberStateHold state(row, *b);
+            testkit::MemberStateHold other(row, *c);
+            a->Send("send refresh");
+            EXPECT_EQ(a->Expect(), "sent") << row.name;
+            a->Send("quit");
+            EXPECT_EQ(a->Wait(), 0) << row.name;
+        }
+        for (auto* m : {b.get(), c.get()}) {
+            m->Send("markers");
+            EXPECT_EQ(m->Expect(), "markers " + std::to_string(kRefreshBit))
+                << row.name << ": the notification to " << (m == b.get() ? "the first" : "the second") << " was lost";
+            m->Send("quit");
+            EXPECT_EQ(m->Wait(), 0) << row.name;
+        }
+    }
+}
+
 // A member that answers a text 0 took it and refused it: it is not kept for that member, and the texts
 // after it reach the member at once.
 TEST_F(ProcessWindowRegistryTest, ATextAMemberRefusedHoldsBackNothingAfterIt) {
@@ -551,6 +616,20 @@ TEST_F(ProcessWindowRegistryTest, ANameWhosePostFailedIsHeardWhenItComesAgain) {
     EXPECT_EQ(heard, 1) << "the name came again once events could be posted";
 }
 
+// A name that arrives after the registry is made and before the program has connected its handlers is
+// answered as not taken: its sender keeps it, and it is heard once the handlers are there.
+TEST_F(ProcessWindowRegistryTest, ANameThatCameBeforeItsHandlerWasConnectedIsHeard) {
+    const bool connectAtOnce = false;
+    InProcessMember member(u"QvEarlyTarget", connectAtOnce);
+    EXPECT_EQ(member.deliver("Hello"), Legacy::kCopyDataNotTakenYet) << "a name that came early was answered";
+    EXPECT_EQ(member.deliver(""), 1) << "a ping is answered";
+    member.connect();
+    EXPECT_EQ(member.deliver("Hello"), 1);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(member.heard, 1);
+}
+
 // A list that cannot be locked (a writer halted inside its write) may lack a program that started meanwhile
 // and runs unlisted: it may name anyone.
 TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
@@ -565,6 +644,31 @@ TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
     }
     d->Kill();
     d->Wait();
+}
+
+// A program that starts while a registry writer is halted inside its write goes on without waiting for it,
+// and is listed, and hears the family, once the writer is gone.
+TEST_F(ProcessWindowRegistryTest, AStartDuringAHaltedRegistryWriterIsListedOnceTheWriterIsGone) {
+    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
+    testkit::ChildProcess c("RegistryMember", {"QvMemberC"});
+    ASSERT_EQ(LineOrWhy(c, kStartLimitMs), "ready") << "the start waited for the halted writer";
+    // Who may be alive is answered soon as well, by the list that cannot be locked: anyone.
+    c.Send("alive");
+    EXPECT_EQ(LineOrWhy(c, kStartLimitMs), "alive 1") << "the check of who is alive waited for the halted writer";
+    d->Kill();
+    d->Wait();
+    EXPECT_TRUE(WaitForEntries("QvMemberC")) << "the start ran unlisted after the writer was gone: "
+                                             << Entries(RegistryBytes());
+    auto a = Member("QvMemberA");
+    a->Send("alive");
+    EXPECT_EQ(a->Expect(), "alive 1") << "a running start was taken for gone";
+    a->Send("send");
+    EXPECT_EQ(a->Expect(), "sent");
+    EXPECT_EQ(c.Expect(), "got Hello QvMemberC ui");
+    for (testkit::ChildProcess* m : {a.get(), &c}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
 }
 
 // Texts any program of the user may send: those no handler knows, and those longer than every name, post
@@ -591,4 +695,63 @@ TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
     EXPECT_EQ(deliver("Hello"), 1);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(heard, 2) << "once dispatched, the name is taken again";
+}
+
+// B listed, then A started while D is halted inside its registry write; A sends the command's text during
+// the halt, and D is then killed.
+struct SSentDuringAHaltedWrite {
+    std::unique_ptr<testkit::ChildProcess> b, a;
+};
+
+SSentDuringAHaltedWrite SendDuringAHaltedWrite(const char* command) {
+    SSentDuringAHaltedWrite out;
+    out.b = Member("QvMemberB");
+    auto d = Member("QvMemberD", {"stop", "created"}, "at created");
+    out.a = std::make_unique<testkit::ChildProcess>("RegistryMember", std::vector<std::string>{"QvMemberA"});
+    EXPECT_EQ(LineOrWhy(*out.a, kStartLimitMs), "ready");
+    out.a->Send(command);
+    EXPECT_EQ(LineOrWhy(*out.a, 30000), "sent");
+    d->Kill();
+    d->Wait();
+    return out;
+}
+
+// A text sent while a registry writer is halted inside its write cannot read the list: it is sent once the
+// list can be read, and every listed member hears it.
+TEST_F(ProcessWindowRegistryTest, ATextSentWhileARegistryWriterIsHaltedIsHeardOnceTheWriterIsGone) {
+    SSentDuringAHaltedWrite m = SendDuringAHaltedWrite("send");
+    EXPECT_EQ(LineOrWhy(*m.b, 30000), "got Hello QvMemberB ui") << "the text sent during the halted write was lost";
+    for (testkit::ChildProcess* p : {m.b.get(), m.a.get()}) {
+        p->Send("quit");
+        EXPECT_EQ(p->Wait(), 0);
+    }
+}
+
+// A sender that ends soon after a halted registry writer is gone still hands what it could not send yet to
+// every listed member.
+TEST_F(ProcessWindowRegistryTest, ATextSentDuringAHaltedWriteIsNotLostWhenItsSenderEndsAtOnce) {
+    SSentDuringAHaltedWrite m = SendDuringAHaltedWrite("send refresh");
+    m.a->Send("quit");
+    EXPECT_EQ(m.a->Wait(), 0);
+    m.b->Send("markers");
+    EXPECT_EQ(LineOrWhy(*m.b, 30000), "markers " + std::to_string(kRefreshBit)) << "the unsent notification was lost";
+    m.b->Send("quit");
+    EXPECT_EQ(m.b->Wait(), 0);
+}
+
+// A start that cannot write the list keeps trying to register, and meanwhile still gives a member what it
+// did not take once the member answers again.
+TEST_F(ProcessWindowRegistryTest, AStartThatCannotRegisterStillGivesAStoppedMemberWhatItMissed) {
+    auto b = Member("QvMemberB");
+    auto a = Member("QvMemberA", {"fsize for good", "1"});
+    ASSERT_EQ(Entries(RegistryBytes()), "QvMemberB");
+    ASSERT_TRUE(testkit::StopProcess(b->Pid()));
+    a->Send("send");
+    EXPECT_EQ(LineOrWhy(*a, 30000), "sent");
+    kill(b->Pid(), SIGCONT);
+    EXPECT_EQ(LineOrWhy(*b, 15000), "got Hello QvMemberB ui") << "the kept text waited for a registration";
+    for (testkit::ChildProcess* m : {b.get(), a.get()}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
 }
