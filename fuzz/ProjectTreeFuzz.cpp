@@ -182,10 +182,13 @@ void Damage(Input& in) {
 }
 
 // Whether the checker finds a layer link of the file that names nothing, reaches a row again or leaves one
-// unreached: what an open must refuse or tell.
+// unreached: what an open must refuse or tell. An object chain's findings name their layer too, and are
+// told as another part.
 bool LayerLinksDamaged(const std::string& path) {
     for (const std::string& finding : testkit::CheckLayeredProject(path))
-        if (finding.compare(0, 8, "counter ") != 0 && finding.find("layer") != std::string::npos) return true;
+        if (finding.find("link to layer ") != std::string::npos || finding.find(" of canvas ") != std::string::npos ||
+            finding.find(": no root folder") != std::string::npos)
+            return true;
     return false;
 }
 
