@@ -115,21 +115,22 @@ inline std::vector<std::string> CheckLayeredProject(const std::string& path) {
     ReadOnlyDatabase db(path);
     if (!db.Error().empty()) return {"project: " + db.Error()};
 
-    // Layers, canvas by canvas.
+    // Layers, canvas by canvas; the rows of a canvas that is not there are reached by no link.
     std::vector<std::pair<uint32_t, uint32_t>> canvases;
     if (!db.Rows("SELECT MainId, CanvasRootFolder FROM Canvas",
                  [&](sqlite3_stmt* s) { canvases.emplace_back(LinkOf(s, 0), LinkOf(s, 1)); }))
         return {"project: no canvas rows: " + db.Error()};
+    std::map<uint32_t, ChainRows> layersOf;
+    db.Rows("SELECT CanvasId, MainId, LayerNextIndex, LayerFirstChildIndex FROM Layer",
+            [&](sqlite3_stmt* s) { layersOf[LinkOf(s, 0)].links[LinkOf(s, 1)] = {LinkOf(s, 2), LinkOf(s, 3)}; });
     for (const auto& [canvas, rootId] : canvases) {
-        ChainRows layers;
         const std::string owner = "canvas " + std::to_string(canvas);
-        db.Rows("SELECT MainId, LayerNextIndex, LayerFirstChildIndex FROM Layer WHERE CanvasId = " + std::to_string(canvas),
-                [&](sqlite3_stmt* s) { layers.links[LinkOf(s, 0)] = {LinkOf(s, 1), LinkOf(s, 2)}; });
-        TreeWalk walk{layers, findings, "layer"};
+        TreeWalk walk{layersOf[canvas], findings, "layer"};
         if (rootId == 0) findings.push_back(owner + ": no root folder");
         else walk.Chain(rootId, owner + " root", true);
-        walk.Unreached(owner);
     }
+    for (auto& [canvas, layers] : layersOf)
+        TreeWalk{layers, findings, "layer"}.Unreached("canvas " + std::to_string(canvas));
 
     // Objects of the layers, each chain over the object rows its layer owns.
     if (db.HasColumn("Layer", "FirstLayerObject") && db.HasColumn("LayerObject", "ObjectNext") &&

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                "CREATE TABLE TimeLineLabel(MainId INTEGER, LabelNextIndex INTEGER);"
                "INSERT INTO TimeLine VALUES (1, 1); INSERT INTO TimeLineLabel VALUES (1, 2), (2, 1);",
                "label 2: link to label 1 reaches it a second time"},
+        Damage{"a layer row of a canvas that is not there", "INSERT INTO Layer(MainId, CanvasId) VALUES (9990, 77);",
+               "layer 9990 of canvas 77: reached by no link"},
         Damage{"a label no time line reaches",
                "CREATE TABLE TimeLine(MainId INTEGER, LabelFirstIndex INTEGER);"
                "CREATE TABLE TimeLineLabel(MainId INTEGER, LabelNextIndex INTEGER);"
