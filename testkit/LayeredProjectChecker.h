@@ -1,8 +1,9 @@
 #pragma once
 // The invariants of a layered project's database, read with SQLite itself from the file as it lies on
 // disk: from each canvas's root folder every layer row of that canvas is reached exactly once by the stored
-// first-child and next-sibling links, from each layer every object row it owns by its object chain, and
-// from each time line every label row by its label chain; a link
+// first-child and next-sibling links, from each layer every object row it owns by its object chain, from
+// each ruler list every guide row of its layer by its guide chain, and from each time line every label row
+// by its label chain; a link
 // that names no row, a row reached a second time and a row no link reaches are each told with their place;
 // every element counter of the scheme table stands at or above every id its table holds. An empty list is a
 // whole project.
@@ -156,6 +157,21 @@ inline std::vector<std::string> CheckLayeredProject(const std::string& path) {
             walk.Chain(LinkOf(s, 1), "time line " + std::to_string(LinkOf(s, 0)), false);
         });
         walk.Unreached("");
+    }
+
+    // Guides of the ruler lists, each chain over the guide rows of its list's layer.
+    if (db.HasColumn("SpecialRulerManager", "FirstGuide") && db.HasColumn("RulerGuide", "NextIndex")) {
+        const bool byLayer = db.HasColumn("SpecialRulerManager", "LayerId") && db.HasColumn("RulerGuide", "LayerId");
+        const std::string layerOf = byLayer ? "LayerId" : "0";
+        std::map<uint32_t, ChainRows> guides;
+        db.Rows("SELECT " + layerOf + ", MainId, NextIndex FROM RulerGuide",
+                [&](sqlite3_stmt* s) { guides[LinkOf(s, 0)].links[LinkOf(s, 1)] = {LinkOf(s, 2), 0}; });
+        db.Rows("SELECT " + layerOf + ", MainId, FirstGuide FROM SpecialRulerManager", [&](sqlite3_stmt* s) {
+            TreeWalk walk{guides[LinkOf(s, 0)], findings, "guide"};
+            walk.Chain(LinkOf(s, 2), "ruler list " + std::to_string(LinkOf(s, 1)) + " guides", false);
+        });
+        for (auto& [layer, rows] : guides)
+            TreeWalk{rows, findings, "guide"}.Unreached(byLayer ? "layer " + std::to_string(layer) : "");
     }
 
     // Counters above every id in use.

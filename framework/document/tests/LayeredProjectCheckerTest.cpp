@@ -117,6 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                "label 2: link to label 1 reaches it a second time"},
         Damage{"a layer row of a canvas that is not there", "INSERT INTO Layer(MainId, CanvasId) VALUES (9990, 77);",
                "layer 9990 of canvas 77: reached by no link"},
+        Damage{"a guide chain that loops",
+               "CREATE TABLE IF NOT EXISTS SpecialRulerManager(MainId INTEGER, FirstGuide INTEGER);"
+               "CREATE TABLE IF NOT EXISTS RulerGuide(MainId INTEGER, NextIndex INTEGER);"
+               "INSERT INTO SpecialRulerManager(MainId, FirstGuide) VALUES (1, 1);"
+               "INSERT INTO RulerGuide(MainId, NextIndex) VALUES (1, 2), (2, 1);",
+               "guide 2: link to guide 1 reaches it a second time"},
+        Damage{"a guide no ruler list reaches",
+               "CREATE TABLE IF NOT EXISTS SpecialRulerManager(MainId INTEGER, FirstGuide INTEGER);"
+               "CREATE TABLE IF NOT EXISTS RulerGuide(MainId INTEGER, NextIndex INTEGER);"
+               "INSERT INTO SpecialRulerManager(MainId, FirstGuide) VALUES (1, 1);"
+               "INSERT INTO RulerGuide(MainId, NextIndex) VALUES (1, 0), (5, 0);",
+               "guide 5: reached by no link"},
         Damage{"a label no time line reaches",
                "CREATE TABLE TimeLine(MainId INTEGER, LabelFirstIndex INTEGER);"
                "CREATE TABLE TimeLineLabel(MainId INTEGER, LabelNextIndex INTEGER);"
