@@ -79,23 +79,32 @@ struct TreeWalk {
     const std::string what;
 
     // Follows one chain from head, each row's children first; a link that names nothing or a row reached
-    // before ends the chain, as the readers end it.
+    // before ends the chain, as the readers end it. The chains still to go on are kept on a list of their
+    // own, so that a tree of any depth needs no deeper stack.
     void Chain(uint32_t head, const std::string& from, bool withChildren) {
-        std::string holder = from;
-        for (uint32_t id = head; id != 0;) {
-            const auto row = rows.links.find(id);
-            if (row == rows.links.end()) {
-                findings.push_back(holder + ": link to " + what + " " + std::to_string(id) + " names no row");
-                return;
+        std::vector<std::pair<uint32_t, std::string>> pending{{head, from}};
+        while (!pending.empty()) {
+            auto [id, holder] = std::move(pending.back());
+            pending.pop_back();
+            while (id != 0) {
+                const auto row = rows.links.find(id);
+                if (row == rows.links.end()) {
+                    findings.push_back(holder + ": link to " + what + " " + std::to_string(id) + " names no row");
+                    break;
+                }
+                if (!rows.reached.insert(id).second) {
+                    findings.push_back(holder + ": link to " + what + " " + std::to_string(id) +
+                                       " reaches it a second time");
+                    break;
+                }
+                holder = what + " " + std::to_string(id);
+                if (withChildren && row->second.second != 0) {
+                    pending.emplace_back(row->second.first, holder);
+                    id = row->second.second;
+                } else {
+                    id = row->second.first;
+                }
             }
-            if (!rows.reached.insert(id).second) {
-                findings.push_back(holder + ": link to " + what + " " + std::to_string(id) + " reaches it a second time");
-                return;
-            }
-            const std::string place = what + " " + std::to_string(id);
-            if (withChildren && row->second.second != 0) Chain(row->second.second, place, true);
-            holder = place;
-            id = row->second.first;
         }
     }
 

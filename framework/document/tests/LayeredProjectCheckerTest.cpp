@@ -143,3 +143,19 @@ TEST_F(LayeredProjectCheckerTest, AFileThatIsNoProjectIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder chain deeper than any stack holds frames for, each row the only child of the one before.
+TEST_F(LayeredProjectCheckerTest, ATreeOfAnyDepthIsWalkedWithoutRunningOutOfStack) {
+    WriteSample();
+    Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+        "INSERT INTO Layer(MainId, CanvasId, LayerNextIndex, LayerFirstChildIndex) "
+        "SELECT 100000 + i, (SELECT CanvasId FROM Layer WHERE LayerName = 'C'), 0, "
+        "CASE WHEN i < 400000 THEN 100001 + i ELSE 0 END FROM n;"
+        "UPDATE Layer SET LayerFirstChildIndex = 100001 WHERE LayerName = 'C';"
+        "UPDATE ElemScheme SET MaxIndex = 500000 WHERE TableName = 'Layer';");
+    EXPECT_EQ(Findings(), "");
+}
+
+} // namespace
