@@ -187,7 +187,10 @@ inline std::vector<std::string> CheckLayeredProject(const std::string& path) {
     std::vector<std::pair<std::string, int64_t>> counters;
     db.Rows("SELECT TableName, MaxIndex FROM ElemScheme", [&](sqlite3_stmt* s) {
         const unsigned char* name = sqlite3_column_text(s, 0);
-        counters.emplace_back(name ? reinterpret_cast<const char*>(name) : "", sqlite3_column_int64(s, 1));
+        // A stored count no id could have ended at reads as none, as the scheme's reader takes it.
+        const int64_t stored = sqlite3_column_int64(s, 1);
+        counters.emplace_back(name ? reinterpret_cast<const char*>(name) : "",
+                              stored >= 1 && stored < int64_t(0xFFFFFFFFu) ? stored : 0);
     });
     // The stored preview's rows carry the fixed id 1 that its element is made with, never one the counter issued.
     const std::set<std::string> fixedIds = {"CanvasPreview"};

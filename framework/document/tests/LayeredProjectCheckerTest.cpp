@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"no root at all", "UPDATE Canvas SET CanvasRootFolder = 0;", ": no root folder"},
         Damage{"a counter below an id in use", "UPDATE ElemScheme SET MaxIndex = 1 WHERE TableName = 'Layer';",
                "counter of Layer: 1 is below id"},
+        Damage{"a counter past every id, which the open reads as none",
+               "UPDATE ElemScheme SET MaxIndex = 4294967396 WHERE TableName = 'Layer';",
+               "counter of Layer: 0 is below id"},
         Damage{"an object chain that names nothing",
                "ALTER TABLE Layer ADD COLUMN FirstLayerObject INTEGER;"
                "CREATE TABLE LayerObject(MainId INTEGER, LayerId INTEGER, ObjectNext INTEGER);"
