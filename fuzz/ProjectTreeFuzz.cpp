@@ -22,6 +22,7 @@
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/tests/ProjectRoot.h"
 #include "fuzz/ProjectFuzzKit.h"
+#include "testkit/LayeredProjectChecker.h"
 #include "framework/foundation/ZTException.h"
 #include "win32compat/Windows.h"
 
@@ -180,6 +181,23 @@ void Damage(Input& in) {
     sqlite3_close(db);
 }
 
+// Whether the checker finds a layer link of the file that names nothing, reaches a row again or leaves one
+// unreached: what an open must refuse or tell. An object chain's findings name their layer too, and are
+// told as another part.
+bool LayerLinksDamaged(const std::string& path) {
+    for (const std::string& finding : testkit::CheckLayeredProject(path))
+        if (finding.find("link to layer ") != std::string::npos || finding.find(" of canvas ") != std::string::npos ||
+            finding.find(": no root folder") != std::string::npos)
+            return true;
+    return false;
+}
+
+bool ToldLayers(const std::shared_ptr<ZTCanvas>& canvas) {
+    for (const SUnreadLayerPart& part : canvas->GetUnreadParts())
+        if (part.part == ZTUnreadPart::kLayers) return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -188,6 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::copy_file(g_base, g_work, std::filesystem::copy_options::overwrite_existing);
     Input in{data, size};
     Damage(in);
-    projectfuzz::OpenSaveReopen(g_workPath);
+    // What the open read is either refused, told, or whole; a save of a whole tree leaves it whole.
+    const bool damaged = LayerLinksDamaged(g_work);
+    projectfuzz::OpenSaveReopen(g_workPath, [damaged](const std::shared_ptr<ZTCanvas>& canvas) {
+        if (damaged && !ToldLayers(canvas)) __builtin_trap();
+    });
+    if (!damaged && LayerLinksDamaged(g_work)) __builtin_trap();
     return 0;
 }

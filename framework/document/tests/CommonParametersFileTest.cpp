@@ -344,6 +344,7 @@ TEST_F(CommonParametersFileTest, RowsShapedWithTheToolLoadByTheirRules) {
     // The set is written in byte order, which is the order of the texts; a value no layer set stays.
     EXPECT_EQ(Ask("SELECT BankItemUuid, OutputAttribute, DraftLayer IS NULL, SpecialRenderType FROM Layer WHERE LayerName = 'B';\n"),
               low + high + "|1|1|55\n");
+    LeaveProjectsNotWhole("its rows are shaped by hand with an object link to no row and a chain that loops, which the open keeps as stored");
 }
 
 // An object row that its chain's link no longer finds (its keys damaged): the objects before it open, the
@@ -571,6 +572,7 @@ TEST_F(CommonParametersNestedFileTest, ALayerWhoseOwnAndCommonColumnsChangeIsWri
     // The layers around it kept what they had.
     EXPECT_EQ(Named(opened.canvas, "A")->GetUIntOrZero(LayerParam::kReferLayer), 1u);
     EXPECT_EQ(GetLayerObjectList(Named(opened.canvas, "A"))->size(), 3u);
+    LeaveProjectsNotWhole("it takes an object out of the list by hand, without marking it removed, so its row stays reached by no link");
 }
 
 TEST_F(CommonParametersNestedFileTest, ASaveFailingMidwayLeavesTheFileAsItWas) {

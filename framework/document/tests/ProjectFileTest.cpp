@@ -329,6 +329,7 @@ TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
             opened.Save();
         }
     }
+    LeaveProjectsNotWhole("it breaks the tree by hand, and the open keeps every link as stored");
 }
 
 // A row that cannot be read, reached first through a damaged link of one layer, leaves the link another layer
@@ -364,6 +365,7 @@ TEST_F(ProjectFileTest, AnUnreadableRowReachedTwiceLeavesEachLinkToItAsStored) {
         EXPECT_EQ(Ask(links), stored) << "round " << round;
         EXPECT_EQ(Ask(rowB), storedB) << "round " << round;
     }
+    LeaveProjectsNotWhole("it makes a row unreadable by hand, and the open keeps both links to it as stored");
 }
 
 TEST_F(ProjectFileTest, CanvasValuesAndALostRootFailTheOpen) {
@@ -407,6 +409,7 @@ TEST_F(ProjectFileTest, CanvasValuesAndALostRootFailTheOpen) {
     EXPECT_EQ(opened.canvas->GetLoadFailure(), ZTCanvasOpenFailure::kRootLayer);
     EXPECT_EQ(opened.canvas->GetLoadLevel(), 1);
     EXPECT_FALSE(opened.canvas->GetLayerManager());
+    LeaveProjectsNotWhole("it damages the canvas row and its root by hand, and the open refuses the file");
 }
 
 TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassThrough) {

@@ -3,7 +3,9 @@
 // a root element for the canvas to hang from, and the load and save steps the document code runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
@@ -15,6 +17,8 @@
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTLayerRender.h"
 #include "framework/document/tests/ProjectRoot.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/LayeredProjectChecker.h"
 
 namespace projecttest {
 
@@ -23,6 +27,28 @@ using dbtest::DBFile;
 using dbtest::FileInRoot;
 using dbtest::S;
 
+// The project files a test wrote through these helpers, each checked whole at the test's end.
+inline std::set<std::string>& WrittenProjects() {
+    static std::set<std::string> files;
+    return files;
+}
+// Why the test may leave its project files not whole; empty checks them.
+inline std::string& ProjectsLeftNotWhole() {
+    static std::string why;
+    return why;
+}
+inline void LeaveProjectsNotWhole(const char* why) { ProjectsLeftNotWhole() = why; }
+
+inline void CheckWrittenProjects() {
+    for (const std::string& path : WrittenProjects()) {
+        if (!ProjectsLeftNotWhole().empty() || !std::filesystem::exists(path)) continue;
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLayeredProject(path), "\n  "), "")
+            << "the project " << path << " the test wrote is not whole";
+    }
+    WrittenProjects().clear();
+    ProjectsLeftNotWhole().clear();
+}
+
 // Writes the canvas as the document code does: removals first, then the canvas, then the schemes.
 inline void SaveCanvas(const DBFile& file, const Project& project, const std::shared_ptr<ZTCanvas>& canvas) {
     ZTDB db;
@@ -30,6 +56,7 @@ inline void SaveCanvas(const DBFile& file, const Project& project, const std::sh
     project.schemes->FlushRemovals(db, false);
     canvas->Save(db, false, false);
     project.schemes->WriteSchemes(db, false);
+    WrittenProjects().insert(file.host);
     ASSERT_TRUE(db.Close());
 }
 
@@ -39,7 +66,9 @@ struct OpenedProject {
     std::unique_ptr<Project> project;
     std::shared_ptr<ZTCanvas> canvas;
 
-    OpenedProject(const DBFile& file, int32_t level, uint32_t canvasId = 1) {
+    std::string host;
+
+    OpenedProject(const DBFile& file, int32_t level, uint32_t canvasId = 1) : host(file.host) {
         db.Open(kDBKindSQLite, file.path, 0);
         project = std::make_unique<Project>(db);
         canvas = ZTCanvas::Open(db, project->root, project->Canvas(), canvasId, level, false);
@@ -48,6 +77,7 @@ struct OpenedProject {
         project->schemes->FlushRemovals(db, false);
         canvas->Save(db, false, false);
         project->schemes->WriteSchemes(db, false);
+        WrittenProjects().insert(host);
     }
     ~OpenedProject() {
         if (db.IsOpen()) db.Close();
@@ -93,6 +123,7 @@ protected:
         ZTProjectParameterManager::CreateGlobal();
     }
     void TearDown() override {
+        CheckWrittenProjects();
         ZTProjectParameterManager::DestroyGlobal();
         DestroyDBSourceRegistry();
     }

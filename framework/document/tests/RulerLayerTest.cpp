@@ -330,6 +330,7 @@ TEST_F(RulerLayerTest, ALayerRowNamingNoManagerRowOpensWithoutSpecialRulers) {
     auto read = ChildOf(opened.canvas, 0);
     EXPECT_FALSE(GetLayerSpecialRulerManager(read));
     EXPECT_FALSE(HasRulerLayerContent(read));
+    LeaveProjectsNotWhole("it deletes the ruler list row by hand, so the guide rows it led to are reached by no link");
 }
 
 TEST_F(RulerLayerTest, MergedSpecialRulersKeepTheirCanvasPlaceAndTheRange) {

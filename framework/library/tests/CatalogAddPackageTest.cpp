@@ -124,6 +124,7 @@ TEST_F(AddPackageTest, ASingleModelIsCopiedWholeWithoutServerIdentity) {
     EXPECT_EQ(Paths(part, 0), ".\\model-1\\model-1\\hair.dat");
     EXPECT_EQ(Read(package + "/model-1/model-1/hair.dat"), "hair");
     EXPECT_EQ(U8(data.documents.GetArchive()->version), "2.0.5");
+    LeaveCatalogNotWhole("its source names its group after the group's info was made, and the add carries that info");
 }
 
 // The member named joins with its own files and information; a name of no item of the package, or of a
@@ -214,6 +215,7 @@ TEST_F(AddPackageTest, AFailedSaveLeavesNoCopiedFile) {
     EXPECT_EQ(Read(package + "/mat-1/thumbnail/t.png"), "png");
     EXPECT_EQ(data.FindElement(nullptr, U16("mat-1")), nullptr);
     EXPECT_EQ(data.GetGroupAt(nullptr, 0)->children.size(), 0u);
+    LeaveCatalogNotWhole("its info.xml is a folder, the failure the test makes");
 }
 
 // The undo of a failed save takes back the files-table records and the info entry too: a later save

@@ -206,6 +206,7 @@ TEST_F(FileRefsTest, DataFreeCopyLeavesDataAndMetadataBehind) {
     for (const char* f : {"thumbnail/t.png", "desc/s.txt", "zeldata/z.dat", "catalog.zip", "catalog.xml", "info.xml"})
         EXPECT_EQ(Read(root + "/copies/pkg/" + f), f);
     for (const char* f : {"data/one.bin", "meta/m.xml", "info.zip"}) EXPECT_FALSE(Exists(root + "/copies/pkg/" + f)) << f;
+    LeaveCatalogNotWhole("its catalog documents are stand-in bytes to copy");
 }
 
 TEST_F(FileRefsTest, HostileReferencesNeverReachOutsideThePackage) {

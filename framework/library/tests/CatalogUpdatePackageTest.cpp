@@ -163,6 +163,7 @@ TEST_F(UploadPackageTest, UploadSizeIsTheSumOverDistinctFiles) {
     AddFile("f-out", "..\\secret.txt");
     AddRefs(freshItem, 3, {"f-out"});
     EXPECT_EQ(data.GetUploadSize(), 0u);
+    LeaveCatalogNotWhole("it adds records of one place twice and outside the package by hand, and the missing-file check calls an element whose path leads outside complete");
 }
 
 TEST_F(UploadPackageTest, AReferenceLeadingOutOfThePackageFailsThePacking) {
@@ -180,6 +181,7 @@ TEST_F(UploadPackageTest, AReferenceLeadingOutOfThePackageFailsThePacking) {
     // The catalog was saved in both forms before the packing failed.
     for (const char* document : {"catalog.zip", "info.zip", "catalog.xml", "info.xml"})
         EXPECT_TRUE(Exists(package + "/" + document)) << document;
+    LeaveCatalogNotWhole("it adds a record outside the package by hand, and the missing-file check calls an element whose path leads outside complete");
 }
 
 TEST_F(UploadPackageTest, AnUnchangedCollectionGivesOnlyTheInfoUpdate) {

@@ -162,6 +162,7 @@ TEST_F(UploadTest, UploadPermissionComesFromTheZippedCatalog) {
     }
     Write(package + "/catalog.zip", "no container");
     EXPECT_FALSE(data.CanUpload(ZTString("me")));
+    LeaveCatalogNotWhole("its catalog.zip is no container, the case the test reads");
 }
 
 TEST_F(UploadTest, UpdatePermissionNeedsAnEarlierUpload) {

@@ -77,6 +77,7 @@ TEST_F(PackageFileOperationsTest, TemporaryCopiesOfTwoThreadsNeverMeet) {
     EXPECT_EQ(U8(third), "");
     EXPECT_TRUE(CopyToTemporaryFolder(third, data.packageFolder, ZTString("catalog.zip"), scratch));
     EXPECT_NE(U8(third), U8(first));
+    LeaveCatalogNotWhole("its catalog.zip is stand-in bytes to copy");
 }
 
 TEST_F(PackageFileOperationsTest, ContainersInPlaceAgreeWithThePythonModel) {

@@ -16,6 +16,8 @@
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tests/CatalogTestKit.h"
 #include "framework/library/tests/ZipTestKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/PackageCatalogChecker.h"
 
 namespace packagetest {
 
@@ -60,6 +62,11 @@ protected:
     }
 
     void TearDown() override {
+        // Whatever a test left in its package folder is whole, unless it says by name why it may not be.
+        if (m_notWhole.empty() && (Exists(package + "/catalog.xml") || Exists(package + "/catalog.zip"))) {
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(package)), "\n  "), "")
+                << "the package catalog the test left is not whole";
+        }
         // Process-wide settings back to those of a program that never started the library.
         InitializeCatalogLibrary(ZTString(), ZTString());
         SetCurrentCatalogVersion(ZTString("1.0.0"));
@@ -124,8 +131,14 @@ protected:
         return e;
     }
 
+    // The catalog a test leaves is not checked, for the reason given.
+    void LeaveCatalogNotWhole(const char* why) { m_notWhole = why; }
+
     std::string root, package;
     ZTCatalogData data;
+
+private:
+    std::string m_notWhole;
 };
 
 } // namespace packagetest

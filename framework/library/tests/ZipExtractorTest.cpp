@@ -20,6 +20,8 @@
 #include "framework/library/ZipWriter.h"
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/CarriedTrees.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/ExtractedFolderChecker.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/SideNames.h"
 
@@ -792,6 +794,7 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
         for (const auto& e : entries)
             if (before.count(e.name)) whole[e.name] = e.data;
         EXPECT_EQ(Contents(dest), whole) << "nothing of the killed extraction stays";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "");
         fs::remove_all(dest);
     }
 }
@@ -820,6 +823,7 @@ TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext)
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
         EXPECT_EQ(Contents(dest), whole) << "run " << run;
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "") << "run " << run;
     }
 }
 

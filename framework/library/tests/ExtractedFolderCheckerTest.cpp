@@ -1,0 +1,75 @@
+// The extracted-folder checker against folders made by hand, one row per way a folder is not one version.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "framework/library/tests/ZipTestKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/ExtractedFolderChecker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const testkit::FolderVersion kOld = {{"a.txt", "old a"}, {"sub/b.txt", "old b"}, {"gone.txt", "only old"}};
+const testkit::FolderVersion kNew = {{"a.txt", "new a"}, {"sub/b.txt", "new b"}, {"sub/c.txt", "only new"}};
+
+void Make(const std::string& folder, const testkit::FolderVersion& files) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : files) ziptest::WriteFile(folder + "/" + name, bytes);
+}
+
+struct Folder {
+    const char* name;
+    std::function<testkit::FolderVersion()> files;
+    std::function<void(const std::string&)> extra;
+    const char* finding;
+    friend void PrintTo(const Folder& f, std::ostream* os) { *os << f.name; }
+};
+
+class ExtractedFolderCheckerTest : public ::testing::TestWithParam<Folder> {
+protected:
+    const std::string folder = ziptest::Root() + "/folder";
+};
+
+TEST_F(ExtractedFolderCheckerTest, EitherVersionWholePasses) {
+    for (const auto* version : {&kOld, &kNew}) {
+        Make(folder, *version);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, kOld, kNew)), "");
+    }
+}
+
+TEST_P(ExtractedFolderCheckerTest, IsReportedWithItsPath) {
+    Make(folder, GetParam().files());
+    if (GetParam().extra) GetParam().extra(folder);
+    const std::string findings = testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, kOld, kNew));
+    EXPECT_NE(findings.find(GetParam().finding), std::string::npos) << GetParam().name << ":\n" << findings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneRowPerWay, ExtractedFolderCheckerTest,
+    ::testing::Values(
+        Folder{"a mix", [] { return testkit::FolderVersion{{"a.txt", "new a"}, {"sub/b.txt", "old b"}, {"sub/c.txt", "only new"}}; },
+               nullptr, "folder: a mix of the old version and the new"},
+        Folder{"the old content kept", [] { return testkit::FolderVersion{{"a.txt", "new a"}, {"sub/b.txt", "old b"}, {"sub/c.txt", "only new"}}; },
+               nullptr, "sub/b.txt: the old content where the new version has another"},
+        Folder{"an old file beside the new version",
+               [] {
+                   testkit::FolderVersion v = kNew;
+                   v["gone.txt"] = "only old";
+                   return v;
+               },
+               nullptr, "gone.txt: a file of the old version only, left beside the new"},
+        Folder{"a side file left", [] { return kNew; },
+               [](const std::string& f) { ziptest::WriteFile(f + "/sub/.b.txt.0", "old b"); },
+               "sub/.b.txt.0: of neither version"},
+        Folder{"a link where a file was", [] { return testkit::FolderVersion{{"a.txt", "new a"}, {"sub/c.txt", "only new"}}; },
+               [](const std::string& f) { fs::create_symlink(f + "/a.txt", f + "/sub/b.txt"); }, "sub/b.txt: of neither version"},
+        Folder{"a file missing", [] { return testkit::FolderVersion{{"a.txt", "new a"}, {"sub/b.txt", "new b"}}; }, nullptr,
+               "sub/c.txt: missing, though the new version holds it"}),
+    [](const ::testing::TestParamInfo<Folder>& info) { return "Row" + std::to_string(info.index); });
+
+} // namespace
