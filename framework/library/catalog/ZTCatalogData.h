@@ -384,7 +384,9 @@ public:
     bool MoveToRecycleBin(int32_t keepContent);
     // The document side's name of the same removal.
     bool RecyclePackage(int32_t keepContent) { return MoveToRecycleBin(keepContent); }
-    void RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
+    // False when the element is of no kind a catalog removes, or the catalog has no files table; true also
+    // when no element has uuid. Every check runs before the first change.
+    bool RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
 
     // ---- Rearranging a collection catalog: result set to the new catalog, empty on failure ----
     std::shared_ptr<ZTCatalogData> Rearrange(std::shared_ptr<ZTCatalogData>& result,

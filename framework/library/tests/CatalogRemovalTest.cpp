@@ -204,7 +204,7 @@ protected:
 };
 
 TEST_F(RemoveElementTest, ASentItemStaysWithoutReservationsOrLocalFiles) {
-    data.RemoveElement(U16("sent"), 0);
+    EXPECT_TRUE(data.RemoveElement(U16("sent"), 0));
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     EXPECT_EQ(sent->reserveId, 0);
     EXPECT_EQ(Records(), "sd th ud");
@@ -214,7 +214,7 @@ TEST_F(RemoveElementTest, ASentItemStaysWithoutReservationsOrLocalFiles) {
 }
 
 TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) {
-    data.RemoveElement(U16("unsent"), 1);
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 1));
     // The group goes with the item in a collection.
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "");
     EXPECT_EQ(data.documents.GetInfoList()->FindInfo(U16("unsent")), nullptr);
@@ -226,7 +226,7 @@ TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) 
 }
 
 TEST_F(RemoveElementTest, KeepingSharedFilesASentItemsLocalFilesGoButNotTheSharedThumbnail) {
-    data.RemoveElement(U16("sent"), 1);
+    EXPECT_TRUE(data.RemoveElement(U16("sent"), 1));
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     EXPECT_EQ(Records(), "sd th ud");
     EXPECT_FALSE(Exists(package + "/sent/a.dat"));
@@ -234,18 +234,18 @@ TEST_F(RemoveElementTest, KeepingSharedFilesASentItemsLocalFilesGoButNotTheShare
 }
 
 TEST_F(RemoveElementTest, WithoutKeepingSharedFilesTheSharedThumbnailGoesToo) {
-    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
     EXPECT_EQ(Records(), "sd");
     EXPECT_FALSE(Exists(package + "/thumb.png"));
 }
 
 TEST_F(RemoveElementTest, OtherElementsAndHostilePathsChangeNothingOutside) {
-    data.RemoveElement(U16(""), 0);
-    data.RemoveElement(U16("nobody"), 0);
+    EXPECT_FALSE(data.RemoveElement(U16(""), 0)) << "the catalog itself is no element to take";
+    EXPECT_TRUE(data.RemoveElement(U16("nobody"), 0));
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     Write(root + "/outside.dat", "o");
     Files()->entries[U16("ud")].paths.front() = U16("..\\outside.dat");
-    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
     EXPECT_EQ(Read(root + "/outside.dat"), "o");
     EXPECT_EQ(Records(), "sd");
 }
@@ -259,12 +259,57 @@ TEST_F(RemoveElementTest, ALinkInThePackageLeadsToNoFileOutside) {
     fs::remove_all(package + "/unsent");
     fs::create_directory_symlink(root + "/elsewhere/member", package + "/unsent");
     Files()->entries[U16("ud")].paths.front() = U16(".\\link\\victim.txt");
-    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
     EXPECT_EQ(Records(), "sd");
     for (const char* f : {"elsewhere/victim.txt", "elsewhere/member/catalog.xml", "elsewhere/member/catalog.cac"})
         EXPECT_EQ(Read(root + "/" + f), "o") << f;
     EXPECT_FALSE(Exists(package + "/thumb.png")) << "a file of the package itself still goes";
 }
+
+// Under each reference shape, with a record of no path elsewhere in the table too: the unsent item goes whole
+// through a save and a reopening, and every file the rest of the catalog names is still there.
+class RemoveShapeTest : public PackageTest, public ::testing::WithParamInterface<testkit::SReferenceShape> {
+protected:
+    // A collection of two members, each a group of one item with a data file; "unsent" is not sent yet.
+    void SetUp() override {
+        PackageTest::SetUp();
+        NewCatalog(1);
+        sent = Named(data.AddItem(Named(data.AddGroup(nullptr, U16("S"), U16("material"), false), "sg"), U16("Sent"),
+                                  U16("tone"), false),
+                     "sent");
+        sent->ServerId() = U16("9");
+        unsent = Named(data.AddItem(Named(data.AddGroup(nullptr, U16("U"), U16("material"), false), "ug"),
+                                    U16("New"), U16("tone"), false),
+                       "unsent");
+        AddFile("sd", ".\\sent\\a.dat");
+        AddFile("ud", ".\\unsent\\b.dat");
+        AddRefs(sent, 0, {"sd"});
+        AddRefs(unsent, 0, {"ud"});
+        for (const char* f : {"sent/a.dat", "unsent/b.dat"}) Write(package + "/" + f, "x");
+    }
+    Q4TCatalogEntry *sent = nullptr, *unsent = nullptr;
+};
+
+TEST_P(RemoveShapeTest, TheItemGoesWholeAndWhatTheRestNamesStays) {
+    AddShapedRef(unsent, GetParam().shape, sent, "sd");
+    AddFile("pathless", nullptr);
+    ASSERT_EQ(NamedFilesAbsent(data), "");
+    const bool removed = data.RemoveElement(U16("unsent"), 1);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(data.FindElement(nullptr, U16("unsent")), nullptr);
+    ASSERT_TRUE(data.Save());
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->FindElement(nullptr, U16("unsent")), nullptr) << "the item stays";
+    EXPECT_EQ(UuidTree(reopened->GetCatalogElement()), "sg(sent)");
+    EXPECT_EQ(NamedFilesAbsent(*reopened), "");
+    EXPECT_FALSE(Exists(package + "/unsent/b.dat"));
+    if (GetParam().shape == testkit::EReferenceShape::OutOfPackage) {
+        EXPECT_EQ(Read(root + "/outside.dat"), "o");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RemoveShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 class RearrangeTest : public PackageTest {
 protected:
