@@ -19,15 +19,17 @@ enum class EReferenceShape {
 struct SReferenceShape {
     const char* what;
     EReferenceShape shape;
+    // The reference names a file of the package that is there (whose it is aside).
+    bool namesFileThere;
 };
 
 inline const std::vector<SReferenceShape>& ReferenceShapes() {
     static const std::vector<SReferenceShape> rows = {
-        {"a reference with no record", EReferenceShape::NoRecord},
-        {"a record with no path", EReferenceShape::NoPath},
-        {"a path out of the package", EReferenceShape::OutOfPackage},
-        {"two records for one place", EReferenceShape::TwoRecordsOnePlace},
-        {"a record naming a file that is another's", EReferenceShape::AnothersFile},
+        {"a reference with no record", EReferenceShape::NoRecord, false},
+        {"a record with no path", EReferenceShape::NoPath, false},
+        {"a path out of the package", EReferenceShape::OutOfPackage, false},
+        {"two records for one place", EReferenceShape::TwoRecordsOnePlace, true},
+        {"a record naming a file that is another's", EReferenceShape::AnothersFile, true},
     };
     return rows;
 }

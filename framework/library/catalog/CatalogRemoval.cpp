@@ -126,14 +126,6 @@ bool ZTCatalogData::MoveToRecycleBin(int32_t keepContent) { return RemovePackage
 
 namespace {
 
-// The ids the reference lists of element's tree name, excluded's tree left out; an id without a record among them.
-void CollectNamedIds(std::vector<ZTString>& out, const Q4TCatalogElement* element, const Q4TCatalogElement* excluded) {
-    if (!element || element == excluded) return;
-    if (const auto* list = dynamic_cast<const Q4TCatalogFileID*>(element))
-        out.insert(out.end(), list->fileRefs.begin(), list->fileRefs.end());
-    for (const Q4TCatalogElement* child : element->children) CollectNamedIds(out, child, excluded);
-}
-
 bool Contains(const std::vector<ZTString>& ids, const ZTString& id) {
     for (const auto& each : ids)
         if (each.GetView() == id.GetView()) return true;

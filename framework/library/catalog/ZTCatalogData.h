@@ -26,6 +26,9 @@ struct SCatalogInfo;
 using ZTCatalogElementList = std::vector<Q4TCatalogElement*>;
 using ZTSharedStringList = std::shared_ptr<ZTStringList>;
 
+// Whether the files a catalog's references name are there; no answer when the references cannot be read.
+enum class EFilePresence { AllPresent, SomeMissing, CannotTell };
+
 class ZTCatalogData {
 public:
     ZTCatalogData();
@@ -227,7 +230,9 @@ public:
     bool CanUpdateUpload(const ZTString& userId) const;
 
     // ---- Part lines; checking for missing files ----
-    // Empty or unknown uuid: the whole catalog.
+    // Whether every file an element's tree references is in the package folder (null: the whole catalog).
+    EFilePresence FilePresence(const Q4TCatalogElement* element) const;
+    // Not all present: a missing file, or no answer. Empty or unknown uuid: the whole catalog.
     bool HasMissingFile(const ZTString& uuid) const;
     bool HasMissingFileBySerial(const ZTString& serial) const;
     // The same of an element already held (null: the whole catalog), without a search of the catalog.
