@@ -378,8 +378,11 @@ public:
     int32_t WriteUpdateCommands(const ZTString& archivePath, const ZTString& uuid, int32_t context1,
                                 int32_t context2, int32_t withModify, const ZTString& version,
                                 const ZTFilesArchiveProgress& progressFunction);
+    // An element of the update whose files cannot be taken, or that has no place here, is left out and its
+    // uuid added to leftOut; the others are applied.
     bool ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringList& newFolders, ZTString& modelUuid,
-                            const ZTString& updateFolder, int32_t reservation);
+                            const ZTString& updateFolder, int32_t reservation,
+                            const ZTSharedStringList& leftOut = nullptr);
     // Groups and items not sent yet, with the file and info entries this copy lacks; other is only read.
     bool MergeUnsentEntries(const ZTCatalogData& other);
 
