@@ -22,6 +22,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/ui/view/ZTFileCopy.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor {
 
@@ -388,6 +389,10 @@ int32_t ZTCatalogData::WriteUpdateCommands(const ZTString& archivePath, const ZT
 
 int32_t WriteFolderArchive(const ZTString& archivePath, const ZTString& folder, std::shared_ptr<ZTProgress> progress) {
     try {
+        // An entry the listing cannot show, or a second name that folds like another, would be left out
+        // of the archive: the folder is refused whole instead.
+        if (w32c::FindUncarriedEntries(folder.GetView(), w32c::kCarryListed | w32c::kCarryFoldedTwins).count != 0)
+            return 0;
         auto list = std::make_shared<ZTStringList>();
         if (ListFilesRecursively(list, folder, folder) == 0) return 0;
         return WriteFilesArchiveWithProgress(archivePath, list, folder, std::move(progress));

@@ -272,6 +272,40 @@ TEST_F(UploadPackageTest, ReservedElementsAndSelections) {
     EXPECT_EQ(WriteUpdate("nobody", 0), 0);
 }
 
+// A folder whose listing cannot show an entry (a name ending in a dot or a space), or that holds two names
+// that fold alike, is refused whole: an archive of it would leave the entry out.
+TEST_F(UploadPackageTest, AFolderArchiveRefusesWhatItCannotCarry) {
+    int index = 0;
+    for (const char* name : {"dot.png.", "space.png ", "Twin.png"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = root + "/f-" + std::to_string(index++);
+        Write(folder + "/ok.png", "ok");
+        Write(folder + "/" + name, "x");
+        if (std::string(name) == "Twin.png") Write(folder + "/twin.png", "y");
+        EXPECT_EQ(WriteFolderArchive(Win(root + "/out.tar"), Win(folder), nullptr), 0);
+        EXPECT_FALSE(Exists(root + "/out.tar"));
+    }
+}
+
+// An unpacking that leaves out an entry (a second name that folds like an earlier one) answers failure to a
+// caller that does not count what was left out, and counts it for one that does.
+TEST_F(UploadPackageTest, AnUnpackingThatLeavesOutAnEntryIsNoSuccess) {
+    const std::string archive = root + "/twins.tar";
+    std::string out;
+    ASSERT_EQ(ziptest::Python(R"PY(
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
+    for name in ("desc/A.txt", "desc/a.txt", "desc/b.txt"):
+        info = tarfile.TarInfo(name)
+        info.size = 1
+        t.addfile(info, io.BytesIO(b"x"))
+)PY", {archive}, out), 0) << out;
+    EXPECT_EQ(ExtractFilesArchive(nullptr, Win(root + "/plain"), Win(archive), nullptr), 0);
+    int64_t skipped = -1;
+    EXPECT_EQ(ExtractFilesArchive(nullptr, Win(root + "/counted"), Win(archive), nullptr, &skipped), 1);
+    EXPECT_EQ(skipped, 1);
+}
+
 TEST_F(UploadPackageTest, AMissingFileFailsTheArchiveAfterTheDocumentWasWritten) {
     MakeCollection();
     AddNewModel();
