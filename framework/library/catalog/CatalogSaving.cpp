@@ -2,6 +2,9 @@
 #include <map>
 #include <memory>
 
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
@@ -77,7 +80,42 @@ Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
 
 // The caches go before the first document is written, so that none that an opening made from the
 // older documents can stand beside newer ones, and again after the last.
-bool ZTCatalogData::Save() {
+bool ZTCatalogData::Save() { return SettleHubFiles(SavePlain()); }
+
+bool ZTCatalogData::SavePacked() { return SettleHubFiles(SaveBothForms()); }
+
+void ZTCatalogData::NoteHubFileBefore(const ZTString& path) {
+    for (const SHubFileBefore& noted : m_hubFilesBefore)
+        if (IsSamePathText(noted.path, path)) return;
+    SHubFileBefore before;
+    before.path = path;
+    before.existed = IsExistingFile(path);
+    if (before.existed) ReadFileContent(before.bytes, path);
+    m_hubFilesBefore.push_back(before);
+}
+
+bool ZTCatalogData::SettleHubFiles(bool saved) {
+    std::vector<SHubFileBefore> noted;
+    noted.swap(m_hubFilesBefore);
+    if (saved) return true;
+    for (const SHubFileBefore& before : noted) {
+        if (!before.existed) {
+            if (IsExistingFile(before.path)) DeleteFile(before.path);
+            continue;
+        }
+        ZTTemporaryFilePath replacement(before.path);
+        if (IsEmpty(replacement.GetWritePath())) throw ZTFileException(1, __FILE__, __LINE__, "no folder to put back", before.path);
+        {
+            ZTFileHandle file(replacement.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+            if (file.Write(before.bytes.GetBytes(), before.bytes.GetSize()) != before.bytes.GetSize())
+                throw ZTFileException(1, __FILE__, __LINE__, "not put back", before.path);
+        }
+        replacement.Commit();
+    }
+    return false;
+}
+
+bool ZTCatalogData::SavePlain() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
@@ -99,7 +137,7 @@ bool ZTCatalogData::Save() {
 
 // Each plain document is written before its packed form, which leaves it in place: the plain one is
 // never absent, so an opening never falls back on a cache for want of it.
-bool ZTCatalogData::SavePacked() {
+bool ZTCatalogData::SaveBothForms() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;

@@ -11,6 +11,7 @@
 
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTCriticalSection.h"
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/ZTFilesArchive.h"
@@ -429,6 +430,18 @@ public:
     int32_t openedFromCache = 0;
 
 private:
+    // A hub-data file WriteCatalogInfo wrote ahead of the save, as it was before: the save that fails
+    // puts it back, so that the edit lands whole or not at all.
+    struct SHubFileBefore {
+        ZTString path;
+        bool existed = false;
+        ZTData bytes;
+    };
+    std::vector<SHubFileBefore> m_hubFilesBefore;
+    void NoteHubFileBefore(const ZTString& path);
+    bool SettleHubFiles(bool saved);
+    bool SavePlain();
+    bool SaveBothForms();
     void MapSerials(ZTString& out, const ZTString& serials, bool skipUnknown) const;
     Q4TCatalogArchive* WholeArchiveToSave();
     Q4TCatalogEntry* FindGroup(const ZTString& uuid) const;
