@@ -78,8 +78,6 @@ Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
     return archive;
 }
 
-// The caches go before the first document is written, so that none that an opening made from the
-// older documents can stand beside newer ones, and again after the last.
 bool ZTCatalogData::Save() { return SettleHubFiles(SavePlain()); }
 
 bool ZTCatalogData::SavePacked() { return SettleHubFiles(SaveBothForms()); }
@@ -94,27 +92,44 @@ void ZTCatalogData::NoteHubFileBefore(const ZTString& path) {
     m_hubFilesBefore.push_back(before);
 }
 
+namespace {
+
+void PutBackBytes(const ZTString& path, const ZTData& bytes) {
+    ZTTemporaryFilePath replacement(path);
+    if (IsEmpty(replacement.GetWritePath())) throw ZTFileException(1, __FILE__, __LINE__, "no folder to put back", path);
+    {
+        ZTFileHandle file(replacement.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        if (file.Write(bytes.GetBytes(), bytes.GetSize()) != bytes.GetSize())
+            throw ZTFileException(1, __FILE__, __LINE__, "not put back", path);
+    }
+    replacement.Commit();
+}
+
+} // namespace
+
+void ZTCatalogData::PutBackHubFile(const SHubFileBefore& before) {
+    if (before.existed) PutBackBytes(before.path, before.bytes);
+    else if (IsExistingFile(before.path)) DeleteFile(before.path);
+}
+
 bool ZTCatalogData::SettleHubFiles(bool saved) {
     std::vector<SHubFileBefore> noted;
     noted.swap(m_hubFilesBefore);
     if (saved) return true;
     for (const SHubFileBefore& before : noted) {
-        if (!before.existed) {
-            if (IsExistingFile(before.path)) DeleteFile(before.path);
+        // Each file is put back on its own: one that cannot be leaves the others to be; the save has
+        // failed and says so either way.
+        try {
+            PutBackHubFile(before);
+        } catch (const std::exception&) {
             continue;
         }
-        ZTTemporaryFilePath replacement(before.path);
-        if (IsEmpty(replacement.GetWritePath())) throw ZTFileException(1, __FILE__, __LINE__, "no folder to put back", before.path);
-        {
-            ZTFileHandle file(replacement.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
-            if (file.Write(before.bytes.GetBytes(), before.bytes.GetSize()) != before.bytes.GetSize())
-                throw ZTFileException(1, __FILE__, __LINE__, "not put back", before.path);
-        }
-        replacement.Commit();
     }
     return false;
 }
 
+// The caches go before the first document is written, so that none that an opening made from the
+// older documents can stand beside newer ones, and again after the last.
 bool ZTCatalogData::SavePlain() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();

@@ -439,7 +439,9 @@ private:
     };
     std::vector<SHubFileBefore> m_hubFilesBefore;
     void NoteHubFileBefore(const ZTString& path);
+    // Forgets the files noted once saved; else puts each back. Answers saved.
     bool SettleHubFiles(bool saved);
+    static void PutBackHubFile(const SHubFileBefore& before);
     bool SavePlain();
     bool SaveBothForms();
     void MapSerials(ZTString& out, const ZTString& serials, bool skipUnknown) const;
