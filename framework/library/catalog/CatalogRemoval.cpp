@@ -152,11 +152,11 @@ SElementRemoval PlanElementRemoval(const Q4TCatalogFiles& files, const Q4TCatalo
         plan.records.push_back(id);
         if (!found->second.paths.empty()) plan.files.push_back(std::make_shared<ZTString>(found->second.paths.front()));
     }
-    if (!unsent || !keepSharedFiles) {
+    if (!keepSharedFiles) {
         if (!unsent) plan.records.clear();
         return plan;
     }
-    // A place another record still names keeps its file.
+    // A place another record still names keeps its file; a sent element's records stay, but name its own.
     ZTStringList kept;
     for (const auto& path : plan.files) {
         bool stillListed = false;
@@ -166,6 +166,7 @@ SElementRemoval PlanElementRemoval(const Q4TCatalogFiles& files, const Q4TCatalo
         if (!stillListed) kept.push_back(path);
     }
     plan.files = kept;
+    if (!unsent) plan.records.clear();
     return plan;
 }
 

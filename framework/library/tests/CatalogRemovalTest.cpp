@@ -309,6 +309,25 @@ TEST_P(RemoveShapeTest, TheItemGoesWholeAndWhatTheRestNamesStays) {
     }
 }
 
+
+// A sent item's local files go while its records stay: one whose record names the place another element's
+// record names keeps that file when shared files are kept.
+TEST_P(RemoveShapeTest, ASentItemKeepsWhatTheRestNames) {
+    AddShapedRef(sent, GetParam().shape, unsent, "ud");
+    ASSERT_EQ(NamedFilesAbsent(data), "");
+    ASSERT_TRUE(data.RemoveElement(U16("sent"), 1));
+    ASSERT_TRUE(data.Save());
+    EXPECT_FALSE(Exists(package + "/sent/a.dat"));
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_TRUE(reopened);
+    const Q4TCatalogElement* other = reopened->FindElement(nullptr, U16("unsent"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(reopened->FilePresence(other), EFilePresence::AllPresent) << "a file the unsent item names went";
+    if (GetParam().shape == testkit::EReferenceShape::OutOfPackage) {
+        EXPECT_EQ(Read(root + "/outside.dat"), "o");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, RemoveShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 class RearrangeTest : public PackageTest {
