@@ -211,12 +211,11 @@ bool ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
             if (Q4TCatalogInfo* info = infoList->FindInfo(uuid)) infoList->DeleteChild(info);
         }
     }
-    // The files go after the catalog changed: one left behind is named by nothing.
+    // The files go with the save that drops their element: a refused save leaves every file its catalog
+    // names, and one a kill leaves behind is named by nothing.
     if (!IsEmpty(member)) {
-        for (const char* own : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"}) {
-            const ZTString file = JoinedPath(member, {own});
-            if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
-        }
+        for (const char* own : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"})
+            m_filesAfterSave.push_back(JoinedPath(member, {own}));
     }
     for (const auto& path : plan.files) {
         ZTString file;
@@ -225,8 +224,7 @@ bool ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
         } catch (const ZTFileException&) {
             continue;  // a path leading out of the package names no file of it
         }
-        // The delete follows links: one inside the package would lead it to a file outside.
-        if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
+        m_filesAfterSave.push_back(file);
     }
     return true;
 }

@@ -78,9 +78,31 @@ Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
     return archive;
 }
 
-bool ZTCatalogData::Save() { return SettleHubFiles(SavePlain()); }
+bool ZTCatalogData::Save() {
+    const bool saved = SavePlain();
+    SettleRemovedFiles(saved);
+    return SettleHubFiles(saved);
+}
 
-bool ZTCatalogData::SavePacked() { return SettleHubFiles(SaveBothForms()); }
+bool ZTCatalogData::SavePacked() {
+    const bool saved = SaveBothForms();
+    SettleRemovedFiles(saved);
+    return SettleHubFiles(saved);
+}
+
+void ZTCatalogData::SettleRemovedFiles(bool saved) {
+    std::vector<ZTString> removed;
+    removed.swap(m_filesAfterSave);
+    if (!saved) return;
+    for (const ZTString& file : removed) {
+        // The delete follows links: one inside the package would lead it to a file outside.
+        try {
+            if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
+        } catch (const std::exception&) {
+            continue;  // a file left is named by nothing
+        }
+    }
+}
 
 void ZTCatalogData::NoteHubFileBefore(const ZTString& path) {
     for (const SHubFileBefore& noted : m_hubFilesBefore)

@@ -438,6 +438,9 @@ private:
         ZTData bytes;
     };
     std::vector<SHubFileBefore> m_hubFilesBefore;
+    // The files a removal takes, deleted by the save that lands it and forgotten by one refused.
+    std::vector<ZTString> m_filesAfterSave;
+    void SettleRemovedFiles(bool saved);
     void NoteHubFileBefore(const ZTString& path);
     // Forgets the files noted once saved; else puts each back. Answers saved.
     bool SettleHubFiles(bool saved);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tests/PackageTestKit.h"
@@ -205,6 +206,7 @@ protected:
 
 TEST_F(RemoveElementTest, ASentItemStaysWithoutReservationsOrLocalFiles) {
     EXPECT_TRUE(data.RemoveElement(U16("sent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     EXPECT_EQ(sent->reserveId, 0);
     EXPECT_EQ(Records(), "sd th ud");
@@ -215,6 +217,7 @@ TEST_F(RemoveElementTest, ASentItemStaysWithoutReservationsOrLocalFiles) {
 
 TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) {
     EXPECT_TRUE(data.RemoveElement(U16("unsent"), 1));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     // The group goes with the item in a collection.
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "");
     EXPECT_EQ(data.documents.GetInfoList()->FindInfo(U16("unsent")), nullptr);
@@ -227,6 +230,7 @@ TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) 
 
 TEST_F(RemoveElementTest, KeepingSharedFilesASentItemsLocalFilesGoButNotTheSharedThumbnail) {
     EXPECT_TRUE(data.RemoveElement(U16("sent"), 1));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     EXPECT_EQ(Records(), "sd th ud");
     EXPECT_FALSE(Exists(package + "/sent/a.dat"));
@@ -235,6 +239,7 @@ TEST_F(RemoveElementTest, KeepingSharedFilesASentItemsLocalFilesGoButNotTheShare
 
 TEST_F(RemoveElementTest, WithoutKeepingSharedFilesTheSharedThumbnailGoesToo) {
     EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(Records(), "sd");
     EXPECT_FALSE(Exists(package + "/thumb.png"));
 }
@@ -246,6 +251,7 @@ TEST_F(RemoveElementTest, OtherElementsAndHostilePathsChangeNothingOutside) {
     Write(root + "/outside.dat", "o");
     Files()->entries[U16("ud")].paths.front() = U16("..\\outside.dat");
     EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(Read(root + "/outside.dat"), "o");
     EXPECT_EQ(Records(), "sd");
 }
@@ -260,10 +266,35 @@ TEST_F(RemoveElementTest, ALinkInThePackageLeadsToNoFileOutside) {
     fs::create_directory_symlink(root + "/elsewhere/member", package + "/unsent");
     Files()->entries[U16("ud")].paths.front() = U16(".\\link\\victim.txt");
     EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(Records(), "sd");
     for (const char* f : {"elsewhere/victim.txt", "elsewhere/member/catalog.xml", "elsewhere/member/catalog.cac"})
         EXPECT_EQ(Read(root + "/" + f), "o") << f;
     EXPECT_FALSE(Exists(package + "/thumb.png")) << "a file of the package itself still goes";
+}
+
+// The files go with the save that drops their element: a refused save leaves the catalog on disk naming
+// only files that are there.
+TEST_F(RemoveElementTest, ARefusedSaveAfterARemovalLeavesEveryNamedFileThere) {
+    ASSERT_TRUE(data.Save());
+    ASSERT_TRUE(data.RemoveElement(U16("unsent"), 1));
+    {
+        // Another program holds the catalog, shared with nobody: the save is refused.
+        ZTFileHandle held(Win(package + "/catalog.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        ASSERT_FALSE(data.Save());
+    }
+    {
+        const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+        ASSERT_TRUE(reopened);
+        ASSERT_NE(reopened->FindElement(nullptr, U16("unsent")), nullptr);
+        EXPECT_EQ(NamedFilesAbsent(*reopened), "");
+        EXPECT_TRUE(Exists(package + "/unsent/catalog.xml"));
+    }
+    ASSERT_TRUE(data.Save());
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->FindElement(nullptr, U16("unsent")), nullptr);
+    EXPECT_EQ(NamedFilesAbsent(*reopened), "");
 }
 
 // Under each reference shape, with a record of no path elsewhere in the table too: the unsent item goes whole
