@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto paths = std::make_shared<ZTStringList>();
         for (size_t i = 1; i < lines.size(); ++i) paths->push_back(std::make_shared<ZTString>(lines[i]));
         catalog.AddFileRefs(item, int32_t(flags >> 3) % 5, paths, 0);
-        catalog.RemoveElement(lines[0], flags & 1);
+        // The files go with the save.
+        if (catalog.RemoveElement(lines[0], flags & 1)) (void)catalog.Save();
     }
     for (const char* f : kOutside) {
         std::ifstream in(g_root + "/" + f, std::ios::binary);

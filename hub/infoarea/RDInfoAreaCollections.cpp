@@ -290,9 +290,8 @@ int32_t RDInfoAreaController::AddMaterialToCollection(SCollectionAddition& a) {
         // Saved with the copy from here on: a later step that fails takes the member out again, so that a
         // failure leaves the collection as it was.
         auto withdraw = [&] {
-            collection.RemoveElement(main, 1);
-            // Should this save fail too, the file keeps the copy; the user is told of the failure either way.
-            (void)collection.Save();
+            // Should this fail too, the file keeps the copy; the user is told of the failure either way.
+            if (collection.RemoveElement(main, 1)) (void)collection.Save();
             return 0;
         };
         ZTString collectionFolder;

@@ -26,11 +26,12 @@ bool IsIn(const ZTString& type, TypeList list) {
 
 bool IsMaterialType(const ZTString& type) { return type.GetView() == std::u16string_view(u"material"); }
 
-// Presence filter: 1 keeps complete members, 2 those with a missing file, anything else all. Asked of the
-// member held: finding it again by its uuid walked the catalog for each member.
+// Presence filter: 1 keeps complete members, 2 those with a missing file, anything else all; one that
+// cannot be judged is in neither. Asked of the member held: finding it again by its uuid walked the catalog
+// for each member.
 bool Keeps(const ZTCatalogData& data, const Q4TCatalogElement* member, int32_t filter) {
-    if (filter == 1) return !data.HasMissingFile(member);
-    if (filter == 2) return data.HasMissingFile(member);
+    if (filter == 1) return data.FilePresence(member) == EFilePresence::AllPresent;
+    if (filter == 2) return data.FilePresence(member) == EFilePresence::SomeMissing;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
@@ -16,20 +17,27 @@ namespace Zantor {
 
 namespace {
 
-bool AnyReferenceMissing(const ZTCatalogData& data, const Q4TCatalogElement* element) {
-    try {
-        auto paths = std::make_shared<ZTStringList>();
-        if (data.CollectFileRefsInTree(paths, element, 5) == 0) return false;
-        for (const auto& path : *paths) {
-            if (!path) continue;
-            ZTString resolved;
-            ResolveRelativePathInside(resolved, *path, data.packageFolder);
-            if (!PathExists(resolved)) return true;
+// A reference without a record, a record without a path and a path out of the package name no file of
+// it: each is a file missing.
+EFilePresence ReferencePresence(const ZTCatalogData& data, const Q4TCatalogElement* element) {
+    if (!element) element = data.GetCatalogElement();
+    if (!element) return EFilePresence::CannotTell;
+    std::vector<ZTString> ids;
+    CollectNamedIds(ids, element);
+    const Q4TCatalogFiles* files = FindFilesTable(data.documents.GetArchive());
+    if (!files) return ids.empty() ? EFilePresence::AllPresent : EFilePresence::SomeMissing;
+    for (const ZTString& id : ids) {
+        const auto found = files->entries.find(id);
+        if (found == files->entries.end() || found->second.paths.empty()) return EFilePresence::SomeMissing;
+        ZTString resolved;
+        try {
+            ResolveRelativePathInside(resolved, found->second.paths.front(), data.packageFolder);
+        } catch (const ZTFileException&) {
+            return EFilePresence::SomeMissing;
         }
-        return false;
-    } catch (...) {
-        return false;
+        if (!PathExists(resolved)) return EFilePresence::SomeMissing;
     }
+    return EFilePresence::AllPresent;
 }
 
 // Group types whose lines carry no identifier in the long form.
@@ -88,22 +96,20 @@ bool AppendThumbnails(ZTString& out, const ZTCatalogData& data, const Q4TCatalog
 
 } // namespace
 
-bool ZTCatalogData::HasMissingFile(const Q4TCatalogElement* element) const { return AnyReferenceMissing(*this, element); }
+EFilePresence ZTCatalogData::FilePresence(const Q4TCatalogElement* element) const {
+    return ReferencePresence(*this, element);
+}
+
+bool ZTCatalogData::HasMissingFile(const Q4TCatalogElement* element) const {
+    return FilePresence(element) != EFilePresence::AllPresent;
+}
 
 bool ZTCatalogData::HasMissingFile(const ZTString& uuid) const {
-    try {
-        return AnyReferenceMissing(*this, IsEmpty(uuid) ? nullptr : FindElement(nullptr, uuid));
-    } catch (...) {
-        return false;
-    }
+    return HasMissingFile(IsEmpty(uuid) ? nullptr : FindElement(nullptr, uuid));
 }
 
 bool ZTCatalogData::HasMissingFileBySerial(const ZTString& serial) const {
-    try {
-        return AnyReferenceMissing(*this, IsEmpty(serial) ? nullptr : FindElementBySerial(nullptr, serial));
-    } catch (...) {
-        return false;
-    }
+    return HasMissingFile(IsEmpty(serial) ? nullptr : FindElementBySerial(nullptr, serial));
 }
 
 bool ZTCatalogData::MakePartLine(ZTString& line, const Q4TCatalogElement* element, const ZTString& contentId,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
@@ -123,87 +124,109 @@ bool ZTCatalogData::RemovePackageFromDisk(int32_t keepContent) { return RemovePa
 
 bool ZTCatalogData::MoveToRecycleBin(int32_t keepContent) { return RemovePackage(*this, keepContent, true); }
 
-void ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles) {
-    try {
-        Q4TCatalogArchive* archive = documents.GetArchive();
-        auto* files = archive ? dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))) : nullptr;
-        Q4TCatalogElement* element = files ? FindElement(nullptr, uuid) : nullptr;
-        if (!element || !element->parent) return;
-        const bool isItem = HasTag(element, u"item");
-        if (!isItem && !HasTag(element, u"group")) return;
-        auto* entry = dynamic_cast<Q4TCatalogEntry*>(element);
-        if (!entry) return;
-        const bool unsent = IsEmpty(entry->ServerId());
-        const bool partItem = isItem && IsModelPartItem(uuid);
-        const bool takeInfo = isItem ? !partItem : unsent;
-        const bool takeParent = isItem && !partItem;
+namespace {
 
-        auto paths = std::make_shared<ZTStringList>();
-        auto ids = std::make_shared<ZTStringList>();
-        if (CollectFileRefsInTree(paths, element, 5) == 0 || CollectFileRefIdsInTree(ids, element, 5) == 0) return;
-        // A file another element names stays, also when a sent element's local files go.
-        if (keepSharedFiles) {
-            auto others = std::make_shared<ZTStringList>();
-            if (CollectFileRefIdsInTreeExcept(others, nullptr, element, 5) == 0) return;
-            ZTStringList keptPaths, keptIds;
-            for (size_t i = 0; i < ids->size(); ++i) {
-                bool shared = false;
-                for (const auto& other : *others)
-                    shared = shared || (other && (*ids)[i] && other->GetView() == (*ids)[i]->GetView());
-                if (shared) continue;
-                keptIds.push_back((*ids)[i]);
-                if (i < paths->size()) keptPaths.push_back((*paths)[i]);
-            }
-            *paths = keptPaths;
-            *ids = keptIds;
-        }
-        if (!unsent) {
-            ResetElementReservations(element);
-        } else {
-            for (const auto& id : *ids)
-                if (id) files->RemoveFile(*id);
-            if (keepSharedFiles) {
-                ZTStringList kept;
-                for (const auto& path : *paths) {
-                    bool stillListed = false;
-                    for (const auto& [id, record] : files->entries) {
-                        if (record.paths.empty()) return;
-                        stillListed = stillListed || (path && record.paths.front().GetView() == path->GetView());
-                    }
-                    if (!stillListed) kept.push_back(path);
-                }
-                *paths = kept;
-            }
-            Q4TCatalogElement* parent = element->parent;
-            parent->DeleteChild(element);
-            element = nullptr;
-            if (IsTypeCatalog() && isItem && takeParent && HasTag(parent, u"group") && parent->parent)
-                parent->parent->DeleteChild(parent);
-            Q4TCatalogInfoList* infoList = documents.GetInfoList();
-            if (takeInfo && infoList) {
-                if (Q4TCatalogInfo* info = infoList->FindInfo(uuid)) infoList->DeleteChild(info);
-            }
-        }
-        if (IsTypeCatalog() && !IsEmpty(uuid)) {
-            const ZTString member = JoinInside(packageFolder, uuid);
-            for (const char* own : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"}) {
-                const ZTString file = JoinedPath(member, {own});
-                if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
-            }
-        }
-        for (const auto& path : *paths) {
-            if (!path) continue;
-            ZTString file;
-            try {
-                ResolveRelativePathInside(file, *path, packageFolder);
-            } catch (...) {
-                continue;  // a path leading out of the package names no file of it
-            }
-            // The delete follows links: one inside the package would lead it to a file outside.
-            if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
-        }
-    } catch (...) {
+bool Contains(const std::vector<ZTString>& ids, const ZTString& id) {
+    for (const auto& each : ids)
+        if (each.GetView() == id.GetView()) return true;
+    return false;
+}
+
+// What the removal of one element takes, judged whole before anything changes.
+struct SElementRemoval {
+    std::vector<ZTString> records;  // the records that go (unsent elements only)
+    ZTStringList files;             // package-relative paths of the files that go
+};
+
+// A record without a path names no file: it goes with its element, and keeps no file of another.
+SElementRemoval PlanElementRemoval(const Q4TCatalogFiles& files, const Q4TCatalogElement* top,
+                                   const Q4TCatalogElement* element, bool unsent, bool keepSharedFiles) {
+    std::vector<ZTString> named;
+    CollectNamedIds(named, element, nullptr);
+    std::vector<ZTString> others;
+    if (keepSharedFiles) CollectNamedIds(others, top, element);
+    SElementRemoval plan;
+    for (const auto& id : named) {
+        const auto found = files.entries.find(id);
+        if (found == files.entries.end() || Contains(plan.records, id) || Contains(others, id)) continue;
+        plan.records.push_back(id);
+        if (!found->second.paths.empty()) plan.files.push_back(std::make_shared<ZTString>(found->second.paths.front()));
     }
+    if (!keepSharedFiles) {
+        if (!unsent) plan.records.clear();
+        return plan;
+    }
+    // A place another record still names keeps its file; a sent element's records stay, but name its own.
+    ZTStringList kept;
+    for (const auto& path : plan.files) {
+        bool stillListed = false;
+        for (const auto& [id, record] : files.entries)
+            stillListed = stillListed || (!Contains(plan.records, id) && !record.paths.empty() &&
+                                          record.paths.front().GetView() == path->GetView());
+        if (!stillListed) kept.push_back(path);
+    }
+    plan.files = kept;
+    if (!unsent) plan.records.clear();
+    return plan;
+}
+
+} // namespace
+
+bool ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles) {
+    Q4TCatalogArchive* archive = documents.GetArchive();
+    auto* files = archive ? dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))) : nullptr;
+    Q4TCatalogElement* element = FindElement(nullptr, uuid);
+    if (!element) return true;
+    if (!files || !element->parent) return false;
+    const bool isItem = HasTag(element, u"item");
+    if (!isItem && !HasTag(element, u"group")) return false;
+    auto* entry = dynamic_cast<Q4TCatalogEntry*>(element);
+    if (!entry) return false;
+    const bool unsent = IsEmpty(entry->ServerId());
+    const bool partItem = isItem && IsModelPartItem(uuid);
+    const bool takeInfo = isItem ? !partItem : unsent;
+    const bool takeParent = isItem && !partItem;
+    const SElementRemoval plan =
+        PlanElementRemoval(*files, GetCatalogElement(), element, unsent, keepSharedFiles != 0);
+    ZTString member;
+    if (IsTypeCatalog() && !IsEmpty(uuid)) {
+        try {
+            member = JoinInside(packageFolder, uuid);
+        } catch (const ZTFileException&) {
+            member.Clear();  // a uuid that leads out of the package has no member folder of it
+        }
+    }
+
+    if (!unsent) {
+        ResetElementReservations(element);
+    } else {
+        for (const auto& id : plan.records) files->RemoveFile(id);
+        Q4TCatalogElement* parent = element->parent;
+        parent->DeleteChild(element);
+        element = nullptr;
+        if (IsTypeCatalog() && isItem && takeParent && HasTag(parent, u"group") && parent->parent)
+            parent->parent->DeleteChild(parent);
+        Q4TCatalogInfoList* infoList = documents.GetInfoList();
+        if (takeInfo && infoList) {
+            if (Q4TCatalogInfo* info = infoList->FindInfo(uuid)) infoList->DeleteChild(info);
+        }
+    }
+    // The files go with the save that drops their element: a refused save leaves every file its catalog
+    // names, and one a kill leaves behind is named by nothing.
+    if (!IsEmpty(member)) {
+        for (const char* own : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"})
+            m_filesAfterSave.push_back(JoinedPath(member, {own}));
+    }
+    for (const auto& path : plan.files) {
+        ZTString file;
+        try {
+            ResolveRelativePathInside(file, *path, packageFolder);
+        } catch (const ZTFileException&) {
+            continue;  // a path leading out of the package names no file of it
+        }
+        m_filesAfterSave.push_back(file);
+    }
+    return true;
 }
 
 } // namespace Zantor

@@ -2,6 +2,9 @@
 #include <map>
 #include <memory>
 
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
@@ -75,9 +78,81 @@ Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
     return archive;
 }
 
+bool ZTCatalogData::Save() {
+    const bool saved = SavePlain();
+    SettleRemovedFiles(saved);
+    return SettleHubFiles(saved);
+}
+
+bool ZTCatalogData::SavePacked() {
+    const bool saved = SaveBothForms();
+    SettleRemovedFiles(saved);
+    return SettleHubFiles(saved);
+}
+
+void ZTCatalogData::SettleRemovedFiles(bool saved) {
+    std::vector<ZTString> removed;
+    removed.swap(m_filesAfterSave);
+    if (!saved) return;
+    for (const ZTString& file : removed) {
+        // The delete follows links: one inside the package would lead it to a file outside.
+        try {
+            if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
+        } catch (const std::exception&) {
+            continue;  // a file left is named by nothing
+        }
+    }
+}
+
+void ZTCatalogData::NoteHubFileBefore(const ZTString& path) {
+    for (const SHubFileBefore& noted : m_hubFilesBefore)
+        if (IsSamePathText(noted.path, path)) return;
+    SHubFileBefore before;
+    before.path = path;
+    before.existed = IsExistingFile(path);
+    if (before.existed) ReadFileContent(before.bytes, path);
+    m_hubFilesBefore.push_back(before);
+}
+
+namespace {
+
+void PutBackBytes(const ZTString& path, const ZTData& bytes) {
+    ZTTemporaryFilePath replacement(path);
+    if (IsEmpty(replacement.GetWritePath())) throw ZTFileException(1, __FILE__, __LINE__, "no folder to put back", path);
+    {
+        ZTFileHandle file(replacement.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        if (file.Write(bytes.GetBytes(), bytes.GetSize()) != bytes.GetSize())
+            throw ZTFileException(1, __FILE__, __LINE__, "not put back", path);
+    }
+    replacement.Commit();
+}
+
+} // namespace
+
+void ZTCatalogData::PutBackHubFile(const SHubFileBefore& before) {
+    if (before.existed) PutBackBytes(before.path, before.bytes);
+    else if (IsExistingFile(before.path)) DeleteFile(before.path);
+}
+
+bool ZTCatalogData::SettleHubFiles(bool saved) {
+    std::vector<SHubFileBefore> noted;
+    noted.swap(m_hubFilesBefore);
+    if (saved) return true;
+    for (const SHubFileBefore& before : noted) {
+        // Each file is put back on its own: one that cannot be leaves the others to be; the save has
+        // failed and says so either way.
+        try {
+            PutBackHubFile(before);
+        } catch (const std::exception&) {
+            continue;
+        }
+    }
+    return false;
+}
+
 // The caches go before the first document is written, so that none that an opening made from the
 // older documents can stand beside newer ones, and again after the last.
-bool ZTCatalogData::Save() {
+bool ZTCatalogData::SavePlain() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
@@ -99,7 +174,7 @@ bool ZTCatalogData::Save() {
 
 // Each plain document is written before its packed form, which leaves it in place: the plain one is
 // never absent, so an opening never falls back on a cache for want of it.
-bool ZTCatalogData::SavePacked() {
+bool ZTCatalogData::SaveBothForms() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;

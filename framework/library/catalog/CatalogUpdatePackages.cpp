@@ -22,6 +22,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/ui/view/ZTFileCopy.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor {
 
@@ -388,6 +389,10 @@ int32_t ZTCatalogData::WriteUpdateCommands(const ZTString& archivePath, const ZT
 
 int32_t WriteFolderArchive(const ZTString& archivePath, const ZTString& folder, std::shared_ptr<ZTProgress> progress) {
     try {
+        // An entry the listing cannot show, or a second name that folds like another, would be left out
+        // of the archive: the folder is refused whole instead.
+        if (w32c::FindUncarriedEntries(folder.GetView(), w32c::kCarryListed | w32c::kCarryFoldedTwins).count != 0)
+            return 0;
         auto list = std::make_shared<ZTStringList>();
         if (ListFilesRecursively(list, folder, folder) == 0) return 0;
         return WriteFilesArchiveWithProgress(archivePath, list, folder, std::move(progress));
@@ -397,7 +402,8 @@ int32_t WriteFolderArchive(const ZTString& archivePath, const ZTString& folder, 
 }
 
 bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringList& newFolders, ZTString& modelUuid,
-                                       const ZTString& updateFolder, int32_t reservation) {
+                                       const ZTString& updateFolder, int32_t reservation,
+                                       const ZTSharedStringList& leftOut) {
     stopped = 0;
     try {
         const bool collection = IsTypeCatalog();
@@ -420,7 +426,17 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
         if (commandCount > kMaxUpdateCommands) return false;
         ZTElementIndex index;
         IndexElements(index, GetCatalogElement());
-        std::unordered_set<std::u16string> referenced;
+        // Every file is checked before the first is written; a refusal leaves the package as it was.
+        struct SPlanned {
+            ZTString source, destination;
+            bool present;
+        };
+        std::vector<SPlanned> plan;
+        std::vector<std::pair<ZTString, SCatalogFileEntry>> records;
+        std::unordered_set<std::u16string> planned;
+        // The places the package's records and the files taken before name, each resolved once, and only
+        // when a file is to be taken: 0 for a record, 1 and up for the files taken.
+        std::optional<ZTSamePathIndex> named;
         bool checked = false;
         for (Q4TCatalogElement* command : commands->children) {
             const bool addGroup = HasTag(command, u"add_group");
@@ -433,8 +449,11 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
             const ZTString& placeUuid = addGroup ? static_cast<Q4TCatalogAddGroup*>(command)->uuid
                                                  : static_cast<Q4TCatalogAddItem*>(command)->uuid;
             Q4TCatalogElement* place = ZTCatalogData::Lookup(index, placeUuid);
-            // A command without a place here cannot be applied; the others still are.
-            if (!place) continue;
+            // A command without a place here cannot be applied; the others still are, and it is told.
+            if (!place) {
+                if (leftOut) PushText(leftOut, added->uuid);
+                continue;
+            }
             if (!checked) {
                 checked = true;
                 ZTCatalogElementList chain;
@@ -449,11 +468,58 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
                     }
                 }
             }
+            // The element's files are judged before it is placed: one whose file cannot be taken, or whose
+            // reference names no record, is left out whole and told, never placed naming nothing.
+            std::unordered_set<std::u16string> referenced;
+            CollectReferencedIds(referenced, added);
+            std::vector<SPlanned> own;
+            std::vector<std::pair<ZTString, SCatalogFileEntry>> ownRecords;
+            bool takeable = true;
+            for (const std::u16string& id : referenced) {
+                const ZTString key(id);
+                if (files->entries.count(key) || planned.count(id)) continue;
+                const auto found = updateFiles->entries.find(key);
+                if (found == updateFiles->entries.end()) {
+                    takeable = false;
+                    break;
+                }
+                ZTString source, destination;
+                const ETake take = TakeUpdateFile(source, destination, found->second, updateFolder, packageFolder);
+                if (take == ETake::kMissing) return false;
+                if (take == ETake::kSkip) {
+                    takeable = false;
+                    break;
+                }
+                if (!named) {
+                    named.emplace();
+                    for (const auto& [knownId, known] : files->entries) {
+                        ZTString path;
+                        if (ResolveInside(path, known, packageFolder)) named->Add(path, 0);
+                    }
+                }
+                bool taken = named->Find(destination) != ZTSamePathIndex::kNone;
+                for (const SPlanned& p : own) taken = taken || ResolvesToSamePath(p.destination, destination);
+                if (taken) {
+                    takeable = false;
+                    break;
+                }
+                own.push_back(SPlanned{source, destination, take == ETake::kPresent});
+                ownRecords.emplace_back(key, found->second);
+            }
+            if (!takeable) {
+                if (leftOut) PushText(leftOut, added->uuid);
+                continue;
+            }
+            for (size_t i = 0; i < own.size(); ++i) {
+                named->Add(own[i].destination, plan.size() + 1);
+                planned.insert(std::u16string(ownRecords[i].first.GetView()));
+                plan.push_back(own[i]);
+                records.push_back(ownRecords[i]);
+            }
             Q4TCatalogElement* copy = added->Clone();
             ClearElementDates(copy);
             place->AddChild(copy);
             IndexElements(index, copy);
-            CollectReferencedIds(referenced, copy);
             if (!collection) continue;
             // Judged on the element just placed: a lookup by uuid would walk the whole catalog per command.
             if (addGroup) {
@@ -468,33 +534,6 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
             }
         }
 
-        // Every file is checked before the first is written; a refusal leaves the package as it was.
-        struct SPlanned {
-            ZTString source, destination;
-            bool present;
-        };
-        std::vector<SPlanned> plan;
-        std::vector<std::pair<ZTString, SCatalogFileEntry>> records;
-        // The places the package's records and the files taken before name, each resolved once, and only
-        // when a file is to be taken: 0 for a record, 1 and up for the files taken.
-        std::optional<ZTSamePathIndex> named;
-        for (const auto& [id, entry] : updateFiles->entries) {
-            if (!referenced.count(std::u16string(id.GetView())) || files->entries.count(id)) continue;
-            ZTString source, destination;
-            const ETake take = TakeUpdateFile(source, destination, entry, updateFolder, packageFolder);
-            if (take == ETake::kMissing) return false;
-            if (take == ETake::kSkip) continue;
-            if (!named) {
-                named.emplace();
-                for (const auto& [knownId, known] : files->entries) {
-                    ZTString path;
-                    if (ResolveInside(path, known, packageFolder)) named->Add(path, 0);
-                }
-            }
-            if (named->FindOrAdd(destination, plan.size() + 1) != plan.size() + 1) continue;
-            plan.push_back(SPlanned{source, destination, take == ETake::kPresent});
-            records.emplace_back(id, entry);
-        }
         SMadeFiles made;
         try {
             for (const SPlanned& p : plan) {

@@ -2,6 +2,7 @@
 // Small helpers the package-folder code shares: joined names, links, element tags.
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
@@ -45,6 +46,16 @@ inline bool PassesNoLinkBelow(const ZTString& path, const ZTString& base) {
 // The archive's files table; null when there is none.
 inline const Q4TCatalogFiles* FindFilesTable(const Q4TCatalogArchive* archive) {
     return archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))) : nullptr;
+}
+
+// The ids the reference lists of element's tree name, excluded's tree left out; ids without a record among
+// them, as the lists hold them.
+inline void CollectNamedIds(std::vector<ZTString>& out, const Q4TCatalogElement* element,
+                            const Q4TCatalogElement* excluded = nullptr) {
+    if (!element || element == excluded) return;
+    if (const auto* list = dynamic_cast<const Q4TCatalogFileID*>(element))
+        out.insert(out.end(), list->fileRefs.begin(), list->fileRefs.end());
+    for (const Q4TCatalogElement* child : element->children) CollectNamedIds(out, child, excluded);
 }
 
 inline bool HasTag(const Q4TCatalogElement* e, std::u16string_view tag) { return e && e->tag.GetView() == tag; }

@@ -11,6 +11,7 @@
 
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTCriticalSection.h"
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/ZTFilesArchive.h"
@@ -25,6 +26,9 @@ struct SCatalogInfo;
 
 using ZTCatalogElementList = std::vector<Q4TCatalogElement*>;
 using ZTSharedStringList = std::shared_ptr<ZTStringList>;
+
+// Whether the files a catalog's references name are there; no answer when the references cannot be read.
+enum class EFilePresence { AllPresent, SomeMissing, CannotTell };
 
 class ZTCatalogData {
 public:
@@ -227,7 +231,9 @@ public:
     bool CanUpdateUpload(const ZTString& userId) const;
 
     // ---- Part lines; checking for missing files ----
-    // Empty or unknown uuid: the whole catalog.
+    // Whether every file an element's tree references is in the package folder (null: the whole catalog).
+    EFilePresence FilePresence(const Q4TCatalogElement* element) const;
+    // Not all present: a missing file, or no answer. Empty or unknown uuid: the whole catalog.
     bool HasMissingFile(const ZTString& uuid) const;
     bool HasMissingFileBySerial(const ZTString& serial) const;
     // The same of an element already held (null: the whole catalog), without a search of the catalog.
@@ -373,8 +379,11 @@ public:
     int32_t WriteUpdateCommands(const ZTString& archivePath, const ZTString& uuid, int32_t context1,
                                 int32_t context2, int32_t withModify, const ZTString& version,
                                 const ZTFilesArchiveProgress& progressFunction);
+    // An element of the update whose files cannot be taken, or that has no place here, is left out and its
+    // uuid added to leftOut; the others are applied.
     bool ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringList& newFolders, ZTString& modelUuid,
-                            const ZTString& updateFolder, int32_t reservation);
+                            const ZTString& updateFolder, int32_t reservation,
+                            const ZTSharedStringList& leftOut = nullptr);
     // Groups and items not sent yet, with the file and info entries this copy lacks; other is only read.
     bool MergeUnsentEntries(const ZTCatalogData& other);
 
@@ -384,7 +393,9 @@ public:
     bool MoveToRecycleBin(int32_t keepContent);
     // The document side's name of the same removal.
     bool RecyclePackage(int32_t keepContent) { return MoveToRecycleBin(keepContent); }
-    void RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
+    // False when the element is of no kind a catalog removes, or the catalog has no files table; true also
+    // when no element has uuid. Every check runs before the first change.
+    bool RemoveElement(const ZTString& uuid, int32_t keepSharedFiles);
 
     // ---- Rearranging a collection catalog: result set to the new catalog, empty on failure ----
     std::shared_ptr<ZTCatalogData> Rearrange(std::shared_ptr<ZTCatalogData>& result,
@@ -419,6 +430,23 @@ public:
     int32_t openedFromCache = 0;
 
 private:
+    // A hub-data file WriteCatalogInfo wrote ahead of the save, as it was before: the save that fails
+    // puts it back, so that the edit lands whole or not at all.
+    struct SHubFileBefore {
+        ZTString path;
+        bool existed = false;
+        ZTData bytes;
+    };
+    std::vector<SHubFileBefore> m_hubFilesBefore;
+    // The files a removal takes, deleted by the save that lands it and forgotten by one refused.
+    std::vector<ZTString> m_filesAfterSave;
+    void SettleRemovedFiles(bool saved);
+    void NoteHubFileBefore(const ZTString& path);
+    // Forgets the files noted once saved; else puts each back. Answers saved.
+    bool SettleHubFiles(bool saved);
+    static void PutBackHubFile(const SHubFileBefore& before);
+    bool SavePlain();
+    bool SaveBothForms();
     void MapSerials(ZTString& out, const ZTString& serials, bool skipUnknown) const;
     Q4TCatalogArchive* WholeArchiveToSave();
     Q4TCatalogEntry* FindGroup(const ZTString& uuid) const;

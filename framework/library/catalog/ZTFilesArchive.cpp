@@ -239,7 +239,11 @@ int32_t WriteFilesArchiveWithProgress(const ZTString& archivePath, std::shared_p
 int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTString& destinationFolder,
                             const ZTString& archivePath, std::shared_ptr<ZTProgress> progress, int64_t* skipped) {
     if (skipped) *skipped = 0;
+    // A caller that does not count what was left out is not told success for an unpacking that left out
+    // an entry.
+    bool leftOut = false;
     const auto skip = [&] {
+        leftOut = true;
         if (skipped) ++*skipped;
     };
     try {
@@ -256,7 +260,7 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
             unsigned size = 0;
             const int kind = tar.ReadNextEntry(archive, name, size);
             if (kind == 2) continue;
-            if (kind == 0) return 1;
+            if (kind == 0) return leftOut && !skipped ? 0 : 1;
             if (kind != 1) return 0;
             std::optional<ZTString> target = PrepareTarget(destinationFolder, name, tar.NameIsUtf8());
             if (target && !landed.insert(w32c::CarriedNameKey(target->GetView())).second) target.reset();

@@ -30,9 +30,10 @@ uint32_t ArchiveFileMode(const ZTString& path);
 
 // Unpacks every regular file whose name stays inside the destination, creating only folders and regular
 // files and never writing through a link. 1 when the end of the archive was reached, 2 when cancelled,
-// 0 when the archive cannot be opened, is damaged or cut short, or a failure was thrown. The full path of
-// each file written is appended to written when given; skipped, when given, counts the regular files left
-// out (a name refused or a target that cannot be made).
+// 0 when the archive cannot be opened, is damaged or cut short, or a failure was thrown, and, without
+// skipped, when a regular file was left out. The full path of each file written is appended to written
+// when given; skipped, when given, counts the regular files left out (a name refused, a second name that
+// folds like an earlier one, or a target that cannot be made).
 int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTString& destinationFolder,
                             const ZTString& archivePath, std::shared_ptr<ZTProgress> progress,
                             int64_t* skipped = nullptr);

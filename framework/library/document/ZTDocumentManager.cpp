@@ -601,9 +601,8 @@ bool ZTDocumentManager::RemoveMemberEntry(ZTDocumentModel& model) {
     model.GetDocumentUuid(uuid);
     // A file that another member of the catalog names stays.
     const int32_t keepSharedFiles = 1;
-    data->RemoveElement(uuid, keepSharedFiles);
-    data->Save();
-    return true;
+    // A removal that could not be judged whole saves nothing.
+    return data->RemoveElement(uuid, keepSharedFiles) && data->Save();
 }
 
 int32_t ZTDocumentManager::RemoveOne(const std::shared_ptr<ZTDocumentModel>& model, bool openWritable, bool fromCache,

@@ -305,12 +305,14 @@ void MaterialInstallStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
             Require(ParseDecimal(m.updateNumber, number));
             int32_t conflict = 0;
             auto changed = std::make_shared<ZTStringList>();
+            auto leftOut = std::make_shared<ZTStringList>();
             const bool applied = m.catalog->ApplyUpdatePackage(conflict, changed, m.updateTarget, m.workFolder,
-                                                               int32_t(number));
+                                                               int32_t(number), leftOut);
             for (const auto& c : *changed)
                 if (c) m.changedItems.push_back(std::make_shared<ZTString>(*c));
             if (applied && conflict) job->SetNoticeText(GetFrameworkModuleText(kUpdateConflictText));
-            Require(applied && !conflict);
+            // An element left out is not applied: the update stays to be taken again.
+            Require(applied && !conflict && leftOut->empty());
             return;
         }
         Require(PathExists(m.packageFolder) && IsFolder(m.packageFolder));

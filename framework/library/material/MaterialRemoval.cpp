@@ -190,16 +190,18 @@ int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMateria
         if (plan.outcome == SRemovalPlan::Outcome::Skipped) continue;
         try {
             if (plan.deleted && plan.inCatalog) {
-                plan.data->RemoveElement(plan.materialUuid, kKeepSharedFiles);
-                plan.data->Save();
-                if (sync->material && plan.target) {
+                // A catalog that keeps the item keeps its files too: the run stops, told.
+                if (!plan.data->RemoveElement(plan.materialUuid, kKeepSharedFiles) || !plan.data->Save()) result = 0;
+                if (result != 0 && sync->material && plan.target) {
                     AddToCatalogCloudUpdateList(CatalogUuidOf(*model), true);
                     DecrementCloudSyncAlready(plan.folder);
                 }
             }
-            if (plan.code == 503 || plan.code == 302) model->RecycleFiles();
-            if (!(keepPlaceholder && plan.target)) model->RecycleFiles();
-            if (sync->material && !plan.inCatalog) RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
+            if (result != 0) {
+                if (plan.code == 503 || plan.code == 302) model->RecycleFiles();
+                if (!(keepPlaceholder && plan.target)) model->RecycleFiles();
+                if (sync->material && !plan.inCatalog) RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
+            }
         } catch (...) {
             // The rows are gone: a package left behind is found again by the next rebuild.
             result = 0;
@@ -222,7 +224,7 @@ bool ZTMaterialManager::RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& 
     std::vector<std::shared_ptr<SMaterialStorageLocation>> locations;
     bool result = false;
     bool absent = false;
-    std::function<void()> files;
+    std::function<bool()> files;
     try {
         const bool committed = WriteInUnit(openFlag, [&](ZTDB&) {
             model->GetCatalogMaterial();
@@ -242,7 +244,7 @@ bool ZTMaterialManager::RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& 
         if (!committed) result = false;
         if (committed && absent) *nothingStored = true;
         // The files follow the committed rows.
-        if (result && files) files();
+        if (result && files) result = files();
     } catch (...) {
         result = false;
     }
@@ -266,7 +268,7 @@ int32_t ZTMaterialManager::RemoveMaterial(const ZTString& folder, const ZTString
     if (!model) return 0;
     return RemoveReadModel(model, openFlag, notifyFlag,
                            [&](const ZTMaterialModifier& record, ZTCatalogMaterialDBItem& item, const ZTString& path,
-                               ZTCatalogData& data, std::function<void()>& files) {
+                               ZTCatalogData& data, std::function<bool()>& files) {
                                const bool inCatalog = IsInCatalog(item);
                                const bool identity = HasCloudIdentity(data);
                                int32_t code = InstallCode(path, data);
@@ -287,10 +289,9 @@ int32_t ZTMaterialManager::RemoveMaterial(const ZTString& folder, const ZTString
                                    DeleteMaterialRows(GetWritableConnection(), record);
                                }
                                files = [&model, &sync, code, inCatalog, identity, again, path, materialUuid] {
-                                   if (again) {
-                                       again->RemoveElement(materialUuid, kKeepSharedFiles);
-                                       again->Save();
-                                   }
+                                   // A catalog that keeps the item keeps its files too.
+                                   if (again && (!again->RemoveElement(materialUuid, kKeepSharedFiles) || !again->Save()))
+                                       return false;
                                    if (code == 0 || code == 503 || code == 302) model->RecycleFiles();
                                    if (code == 0 && sync->material && inCatalog && identity) {
                                        AddToCatalogCloudUpdateList(CatalogUuidOf(*model), true);
@@ -298,6 +299,7 @@ int32_t ZTMaterialManager::RemoveMaterial(const ZTString& folder, const ZTString
                                    }
                                    if (sync->material && !inCatalog)
                                        RemoveFromCatalogCloudUpdateList(CatalogUuidOf(*model));
+                                   return true;
                                };
                                return true;
                            },
@@ -312,9 +314,12 @@ bool ZTMaterialManager::RemoveMaterialFolder(const ZTString& folder, const ZTStr
     if (!model) return false;
     return RemoveReadModel(model, openFlag, notifyFlag,
                            [&](const ZTMaterialModifier& record, ZTCatalogMaterialDBItem&, const ZTString&,
-                               ZTCatalogData&, std::function<void()>& files) {
+                               ZTCatalogData&, std::function<bool()>& files) {
                                DeleteMaterialRows(GetWritableConnection(), record);
-                               files = [&model] { model->RecycleFiles(); };
+                               files = [&model] {
+                                   model->RecycleFiles();
+                                   return true;
+                               };
                                return true;
                            });
 }

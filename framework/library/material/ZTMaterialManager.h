@@ -267,9 +267,10 @@ private:
                                    const std::vector<std::shared_ptr<SMaterialStorageLocation>>& locations);
     // The single-model removals: inside an own unit when asked, body writes the rows for the model's
     // record, item, folder and package catalog (false: nothing done) and leaves in its last argument the
-    // file work that runs once those rows are committed; a throw rolls an own unit back.
+    // file work that runs once those rows are committed (false: it could not be done whole, and the
+    // removal answers failure); a throw rolls an own unit back.
     using SingleRemoval = std::function<bool(const ZTMaterialModifier&, ZTCatalogMaterialDBItem&, const ZTString&,
-                                             ZTCatalogData&, std::function<void()>&)>;
+                                             ZTCatalogData&, std::function<bool()>&)>;
     bool RemoveReadModel(const std::shared_ptr<ZTMaterialModel>& model, int32_t openFlag, int32_t notifyFlag,
                          const SingleRemoval& body, bool* nothingStored = nullptr);
     // Inside a unit: no row of the model is stored (a read that fails throws).

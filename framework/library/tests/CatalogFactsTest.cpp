@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/tests/PackageTestKit.h"
 
@@ -188,6 +189,34 @@ TEST_F(CatalogFactsTest, ReadsWhatPythonWroteAndWritesWhatPythonReads) {
                               R"("scaling": ["12"])", R"("systemtag": ["s1", "s1"])", R"("ornuuid": ["orn"])"})
         EXPECT_NE(back[1].find(value), std::string::npos) << value << " in " << back[1];
     EXPECT_EQ(back[2], "absent,2020/01/02 03:04:05");
+}
+
+// The facts and their hub data are one edit: a save that is refused leaves the hub document as it was,
+// whether there was one before or not.
+TEST_F(CatalogFactsTest, ARefusedSaveAfterAnEditChangesNoFile) {
+    NewCatalog(0);
+    Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("G"), U16("material"), false);
+    Named(data.AddItem(group, U16("I"), U16("tone"), false), "it-1");
+    ASSERT_TRUE(data.Save());
+    const std::string hubFile = package + "/zeldata/layerData.xml";
+    SCatalogInfo facts;
+    ASSERT_EQ(InitCatalogInfo(facts), 1);
+    ASSERT_EQ(data.ReadCatalogInfo(facts, ZTString()), 1);
+    // Another program holds the catalog, shared with nobody: each save is refused.
+    const auto edit = [&](int32_t tone, bool packed) {
+        facts.tone = tone;
+        EXPECT_EQ(data.WriteCatalogInfo(facts, ZTString()), 1);
+        ZTFileHandle held(Win(package + "/catalog.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        return packed ? data.SavePacked() : data.Save();
+    };
+    EXPECT_FALSE(edit(3, false));
+    EXPECT_FALSE(Exists(hubFile)) << "a hub document the refused edit made";
+    facts.tone = 3;
+    ASSERT_EQ(data.WriteCatalogInfo(facts, ZTString()), 1);
+    ASSERT_TRUE(data.Save());
+    const std::string saved = Read(hubFile);
+    EXPECT_FALSE(edit(4, true));
+    EXPECT_EQ(Read(hubFile), saved) << "the refused edit's hub half";
 }
 
 TEST_F(CatalogFactsTest, WritingMakesTheHubDataDocumentWhenThereIsNone) {

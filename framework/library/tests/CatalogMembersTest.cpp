@@ -76,6 +76,25 @@ TEST_F(CatalogMembersTest, EachMembersPresenceIsJudgedByItsOwnFiles) {
     EXPECT_EQ(Joined(parts), "item-a||item-b");
 }
 
+// Under each reference shape a member is complete only when the file its reference names is there: one that
+// names no file of the package is missing one, for the check and both filters.
+class MemberShapeTest : public CatalogMembersTest, public ::testing::WithParamInterface<testkit::SReferenceShape> {};
+
+TEST_P(MemberShapeTest, AMemberNamingNoFileIsNeverComplete) {
+    Build();
+    AddShapedRef(itemC, GetParam().shape, itemA, "f-a");
+    const bool there = GetParam().namesFileThere;
+    EXPECT_EQ(data.HasMissingFile(U16("item-c")), !there);
+    EXPECT_EQ(data.FilePresence(itemC), there ? EFilePresence::AllPresent : EFilePresence::SomeMissing);
+    auto complete = List(), missing = List();
+    EXPECT_TRUE(data.ListItemFolders(complete, 1));
+    EXPECT_TRUE(data.ListItemFolders(missing, 2));
+    EXPECT_EQ(Joined(complete), there ? "model|item-a|item-c|room" : "model|item-a|room");
+    EXPECT_EQ(Joined(missing), there ? "item-b" : "item-b|item-c");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MemberShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
+
 TEST_F(CatalogMembersTest, ItemFoldersOfAnOrdinaryCatalogAreRefused) {
     Build(0);
     auto list = List();

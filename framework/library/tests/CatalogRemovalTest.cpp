@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tests/PackageTestKit.h"
@@ -200,11 +201,16 @@ protected:
         return out;
     }
 
+    // The fixture's group holds two members, which a collection's never does: taking the unsent one takes the
+    // group, and the other's info entry stays.
+    void LeaveTheSentItemsInfo() { LeaveCatalogNotWhole("the group of two members went with its unsent one"); }
+
     Q4TCatalogEntry *sent = nullptr, *unsent = nullptr;
 };
 
 TEST_F(RemoveElementTest, ASentItemStaysWithoutReservationsOrLocalFiles) {
-    data.RemoveElement(U16("sent"), 0);
+    EXPECT_TRUE(data.RemoveElement(U16("sent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     EXPECT_EQ(sent->reserveId, 0);
     EXPECT_EQ(Records(), "sd th ud");
@@ -214,7 +220,9 @@ TEST_F(RemoveElementTest, ASentItemStaysWithoutReservationsOrLocalFiles) {
 }
 
 TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) {
-    data.RemoveElement(U16("unsent"), 1);
+    LeaveTheSentItemsInfo();
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 1));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     // The group goes with the item in a collection.
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "");
     EXPECT_EQ(data.documents.GetInfoList()->FindInfo(U16("unsent")), nullptr);
@@ -226,7 +234,8 @@ TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) 
 }
 
 TEST_F(RemoveElementTest, KeepingSharedFilesASentItemsLocalFilesGoButNotTheSharedThumbnail) {
-    data.RemoveElement(U16("sent"), 1);
+    EXPECT_TRUE(data.RemoveElement(U16("sent"), 1));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     EXPECT_EQ(Records(), "sd th ud");
     EXPECT_FALSE(Exists(package + "/sent/a.dat"));
@@ -234,23 +243,28 @@ TEST_F(RemoveElementTest, KeepingSharedFilesASentItemsLocalFilesGoButNotTheShare
 }
 
 TEST_F(RemoveElementTest, WithoutKeepingSharedFilesTheSharedThumbnailGoesToo) {
-    data.RemoveElement(U16("unsent"), 0);
+    LeaveTheSentItemsInfo();
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(Records(), "sd");
     EXPECT_FALSE(Exists(package + "/thumb.png"));
 }
 
 TEST_F(RemoveElementTest, OtherElementsAndHostilePathsChangeNothingOutside) {
-    data.RemoveElement(U16(""), 0);
-    data.RemoveElement(U16("nobody"), 0);
+    LeaveTheSentItemsInfo();
+    EXPECT_FALSE(data.RemoveElement(U16(""), 0)) << "the catalog itself is no element to take";
+    EXPECT_TRUE(data.RemoveElement(U16("nobody"), 0));
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
     Write(root + "/outside.dat", "o");
     Files()->entries[U16("ud")].paths.front() = U16("..\\outside.dat");
-    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(Read(root + "/outside.dat"), "o");
     EXPECT_EQ(Records(), "sd");
 }
 
 TEST_F(RemoveElementTest, ALinkInThePackageLeadsToNoFileOutside) {
+    LeaveTheSentItemsInfo();
     // A link to an outside folder, named by a file reference and standing for a member's folder.
     fs::create_directories(root + "/elsewhere/member");
     for (const char* f : {"elsewhere/victim.txt", "elsewhere/member/catalog.xml", "elsewhere/member/catalog.cac"})
@@ -259,12 +273,104 @@ TEST_F(RemoveElementTest, ALinkInThePackageLeadsToNoFileOutside) {
     fs::remove_all(package + "/unsent");
     fs::create_directory_symlink(root + "/elsewhere/member", package + "/unsent");
     Files()->entries[U16("ud")].paths.front() = U16(".\\link\\victim.txt");
-    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 0));
+    ASSERT_TRUE(data.Save()) << "the files go with the save";
     EXPECT_EQ(Records(), "sd");
     for (const char* f : {"elsewhere/victim.txt", "elsewhere/member/catalog.xml", "elsewhere/member/catalog.cac"})
         EXPECT_EQ(Read(root + "/" + f), "o") << f;
     EXPECT_FALSE(Exists(package + "/thumb.png")) << "a file of the package itself still goes";
 }
+
+// The files go with the save that drops their element: a refused save leaves the catalog on disk naming
+// only files that are there.
+TEST_F(RemoveElementTest, ARefusedSaveAfterARemovalLeavesEveryNamedFileThere) {
+    LeaveTheSentItemsInfo();
+    ASSERT_TRUE(data.Save());
+    ASSERT_TRUE(data.RemoveElement(U16("unsent"), 1));
+    {
+        // Another program holds the catalog, shared with nobody: the save is refused.
+        ZTFileHandle held(Win(package + "/catalog.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        ASSERT_FALSE(data.Save());
+    }
+    {
+        const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+        ASSERT_TRUE(reopened);
+        ASSERT_NE(reopened->FindElement(nullptr, U16("unsent")), nullptr);
+        EXPECT_EQ(NamedFilesAbsent(*reopened), "");
+        EXPECT_TRUE(Exists(package + "/unsent/catalog.xml"));
+    }
+    ASSERT_TRUE(data.Save());
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->FindElement(nullptr, U16("unsent")), nullptr);
+    EXPECT_EQ(NamedFilesAbsent(*reopened), "");
+}
+
+// Under each reference shape, with a record of no path elsewhere in the table too: the unsent item goes whole
+// through a save and a reopening, and every file the rest of the catalog names is still there.
+class RemoveShapeTest : public PackageTest, public ::testing::WithParamInterface<testkit::SReferenceShape> {
+protected:
+    // A collection of two members, each a group of one item with a data file; "unsent" is not sent yet.
+    void SetUp() override {
+        PackageTest::SetUp();
+        NewCatalog(1);
+        sent = Named(data.AddItem(Named(data.AddGroup(nullptr, U16("S"), U16("material"), false), "sg"), U16("Sent"),
+                                  U16("tone"), false),
+                     "sent");
+        sent->ServerId() = U16("9");
+        unsent = Named(data.AddItem(Named(data.AddGroup(nullptr, U16("U"), U16("material"), false), "ug"),
+                                    U16("New"), U16("tone"), false),
+                       "unsent");
+        AddFile("sd", ".\\sent\\a.dat");
+        AddFile("ud", ".\\unsent\\b.dat");
+        AddRefs(sent, 0, {"sd"});
+        AddRefs(unsent, 0, {"ud"});
+        for (const char* f : {"sent/a.dat", "unsent/b.dat"}) Write(package + "/" + f, "x");
+    }
+    Q4TCatalogEntry *sent = nullptr, *unsent = nullptr;
+};
+
+TEST_P(RemoveShapeTest, TheItemGoesWholeAndWhatTheRestNamesStays) {
+    AddShapedRef(unsent, GetParam().shape, sent, "sd");
+    AddFile("pathless", nullptr);
+    LeaveCatalogNotWhole("a record without a path, which no element names, stays as the test made it");
+    ASSERT_EQ(NamedFilesAbsent(data), "");
+    const bool removed = data.RemoveElement(U16("unsent"), 1);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(data.FindElement(nullptr, U16("unsent")), nullptr);
+    ASSERT_TRUE(data.Save());
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->FindElement(nullptr, U16("unsent")), nullptr) << "the item stays";
+    EXPECT_EQ(UuidTree(reopened->GetCatalogElement()), "sg(sent)");
+    EXPECT_EQ(NamedFilesAbsent(*reopened), "");
+    EXPECT_FALSE(Exists(package + "/unsent/b.dat"));
+    if (GetParam().shape == testkit::EReferenceShape::OutOfPackage) {
+        EXPECT_EQ(Read(root + "/outside.dat"), "o");
+    }
+}
+
+
+// A sent item's local files go while its records stay: one whose record names the place another element's
+// record names keeps that file when shared files are kept.
+TEST_P(RemoveShapeTest, ASentItemKeepsWhatTheRestNames) {
+    AddShapedRef(sent, GetParam().shape, unsent, "ud");
+    LeaveCatalogNotWhole("a sent item stays with the reference of the shape the test gave it");
+    ASSERT_EQ(NamedFilesAbsent(data), "");
+    ASSERT_TRUE(data.RemoveElement(U16("sent"), 1));
+    ASSERT_TRUE(data.Save());
+    EXPECT_FALSE(Exists(package + "/sent/a.dat"));
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+    ASSERT_TRUE(reopened);
+    const Q4TCatalogElement* other = reopened->FindElement(nullptr, U16("unsent"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(reopened->FilePresence(other), EFilePresence::AllPresent) << "a file the unsent item names went";
+    if (GetParam().shape == testkit::EReferenceShape::OutOfPackage) {
+        EXPECT_EQ(Read(root + "/outside.dat"), "o");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RemoveShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 class RearrangeTest : public PackageTest {
 protected:

@@ -163,7 +163,7 @@ TEST_F(UploadPackageTest, UploadSizeIsTheSumOverDistinctFiles) {
     AddFile("f-out", "..\\secret.txt");
     AddRefs(freshItem, 3, {"f-out"});
     EXPECT_EQ(data.GetUploadSize(), 0u);
-    LeaveCatalogNotWhole("it adds records of one place twice and outside the package by hand, and the missing-file check calls an element whose path leads outside complete");
+    LeaveCatalogNotWhole("it adds records of one place twice and outside the package by hand");
 }
 
 TEST_F(UploadPackageTest, AReferenceLeadingOutOfThePackageFailsThePacking) {
@@ -181,7 +181,7 @@ TEST_F(UploadPackageTest, AReferenceLeadingOutOfThePackageFailsThePacking) {
     // The catalog was saved in both forms before the packing failed.
     for (const char* document : {"catalog.zip", "info.zip", "catalog.xml", "info.xml"})
         EXPECT_TRUE(Exists(package + "/" + document)) << document;
-    LeaveCatalogNotWhole("it adds a record outside the package by hand, and the missing-file check calls an element whose path leads outside complete");
+    LeaveCatalogNotWhole("it adds a record outside the package by hand");
 }
 
 TEST_F(UploadPackageTest, AnUnchangedCollectionGivesOnlyTheInfoUpdate) {
@@ -272,6 +272,40 @@ TEST_F(UploadPackageTest, ReservedElementsAndSelections) {
     EXPECT_EQ(U8(dynamic_cast<Q4TCatalogAddGroup*>(Update()->children[1])->uuid), "");
     EXPECT_EQ(WriteUpdate("cat-uuid", 0), 0);
     EXPECT_EQ(WriteUpdate("nobody", 0), 0);
+}
+
+// A folder whose listing cannot show an entry (a name ending in a dot or a space), or that holds two names
+// that fold alike, is refused whole: an archive of it would leave the entry out.
+TEST_F(UploadPackageTest, AFolderArchiveRefusesWhatItCannotCarry) {
+    int index = 0;
+    for (const char* name : {"dot.png.", "space.png ", "Twin.png"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = root + "/f-" + std::to_string(index++);
+        Write(folder + "/ok.png", "ok");
+        Write(folder + "/" + name, "x");
+        if (std::string(name) == "Twin.png") Write(folder + "/twin.png", "y");
+        EXPECT_EQ(WriteFolderArchive(Win(root + "/out.tar"), Win(folder), nullptr), 0);
+        EXPECT_FALSE(Exists(root + "/out.tar"));
+    }
+}
+
+// An unpacking that leaves out an entry (a second name that folds like an earlier one) answers failure to a
+// caller that does not count what was left out, and counts it for one that does.
+TEST_F(UploadPackageTest, AnUnpackingThatLeavesOutAnEntryIsNoSuccess) {
+    const std::string archive = root + "/twins.tar";
+    std::string out;
+    ASSERT_EQ(ziptest::Python(R"PY(
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
+    for name in ("desc/A.txt", "desc/a.txt", "desc/b.txt"):
+        info = tarfile.TarInfo(name)
+        info.size = 1
+        t.addfile(info, io.BytesIO(b"x"))
+)PY", {archive}, out), 0) << out;
+    EXPECT_EQ(ExtractFilesArchive(nullptr, Win(root + "/plain"), Win(archive), nullptr), 0);
+    int64_t skipped = -1;
+    EXPECT_EQ(ExtractFilesArchive(nullptr, Win(root + "/counted"), Win(archive), nullptr, &skipped), 1);
+    EXPECT_EQ(skipped, 1);
 }
 
 TEST_F(UploadPackageTest, AMissingFileFailsTheArchiveAfterTheDocumentWasWritten) {
@@ -384,6 +418,57 @@ TEST_F(ApplyUpdateTest, AModelWithoutDataOnDiskStopsTheUpdate) {
     EXPECT_EQ(other->FindElement(nullptr, U16("new")), nullptr);
     EXPECT_FALSE(Exists(copy + "/new/cup.dat"));
 }
+
+// An element whose file cannot be taken, or whose reference names a record the update lacks, is left out
+// whole and told; the local file stays, and every reference the saved catalog holds names a file there.
+struct SLeftOutCase {
+    const char* what;
+    bool localRecord, localFile, ghostReference;
+};
+const SLeftOutCase kLeftOutCases[] = {
+    {"a local record names the new file's place", true, true, false},
+    {"a file no record names stands there with other bytes", false, true, false},
+    {"the new item names a record the update lacks", false, false, true},
+};
+class ApplyLeftOutTest : public ApplyUpdateTest, public ::testing::WithParamInterface<SLeftOutCase> {};
+
+TEST_P(ApplyLeftOutTest, AnElementWhoseFileCannotBeTakenIsLeftOutAndTold) {
+    const SLeftOutCase& c = GetParam();
+    MakeCollection();
+    MakeCopy();
+    AddNewModel();
+    if (c.ghostReference) {
+        AddRefs(freshItem, 0, {"ghost"});
+        LeaveCatalogNotWhole("the update's source names a record it lacks, the case the test checks");
+    }
+    WritePackage(root + "/upd");
+    if (c.localFile) Write(copy + "/new/cup.dat", "mine");
+    if (c.localRecord) {
+        auto* files = dynamic_cast<Q4TCatalogFiles*>(other->documents.GetArchive()->FindChildByTag(ZTString("files")));
+        ASSERT_NE(files, nullptr);
+        SCatalogFileEntry mine;
+        mine.paths.push_back(U16(".\\new\\cup.dat"));
+        files->entries[U16("mine")] = mine;
+    }
+    auto leftOut = List();
+    newFolders = List();
+    ASSERT_TRUE(other->ApplyUpdatePackage(stopped, newFolders, model, Win(root + "/upd"), 7, leftOut));
+    EXPECT_EQ(other->FindElement(nullptr, U16("new-item")), nullptr) << "placed naming nothing";
+    EXPECT_NE(other->FindElement(nullptr, U16("new")), nullptr) << "the group's own file could be taken";
+    EXPECT_EQ(Joined(leftOut), "new-item");
+    if (c.localFile) {
+        EXPECT_EQ(Read(copy + "/new/cup.dat"), "mine");
+    }
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(Win(copy), 0, ZTString());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->FindElement(nullptr, U16("new-item")), nullptr);
+    EXPECT_EQ(NamedFilesAbsent(*reopened), "");
+    EXPECT_EQ(reopened->FilePresence(nullptr), EFilePresence::AllPresent);
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(copy)), "\n  "), "") << "the updated copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyLeftOutTest, ::testing::ValuesIn(kLeftOutCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(ApplyUpdateTest, BrokenPackagesChangeNothing) {
     MakeCollection();
@@ -573,17 +658,19 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     entry("r-hardlink", ".\\new\\hard.dat", nullptr);
     Write(upd + "/twin.dat", "twin");
     ASSERT_EQ(link((upd + "/twin.dat").c_str(), (upd + "/new/hard.dat").c_str()), 0);
-    // One new item under "old" names every file, so that each entry is judged on its own.
-    auto* add = new Q4TCatalogAddItem;
-    add->uuid = U16("old");
-    auto* item = new Q4TCatalogItem;
-    item->uuid = U16("hostile-item");
-    item->type = U16("character_v4");
-    auto* refs = new Q4TCatalogData;
-    for (const auto& [id, e] : files->entries) refs->fileRefs.push_back(id);
-    item->AddChild(refs);
-    add->AddChild(item);
-    update.GetCommands()->AddChild(add);
+    // One new item under "old" for each file, so that each entry is judged on its own.
+    for (const auto& [id, e] : files->entries) {
+        auto* add = new Q4TCatalogAddItem;
+        add->uuid = U16("old");
+        auto* item = new Q4TCatalogItem;
+        item->uuid = U16("item-" + U8(id));
+        item->type = U16("character_v4");
+        auto* refs = new Q4TCatalogData;
+        refs->fileRefs.push_back(id);
+        item->AddChild(refs);
+        add->AddChild(item);
+        update.GetCommands()->AddChild(add);
+    }
     ASSERT_TRUE(update.Save(update.GetCommands(), Win(upd + "/update.xml"), false, true));
 
     // Every file of the copy and outside it, but the documents the apply saves.
@@ -602,7 +689,9 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
         return all;
     };
     auto expected = snapshot();
-    ASSERT_TRUE(Apply(upd));
+    auto leftOut = List();
+    newFolders = List();
+    ASSERT_TRUE(other->ApplyUpdatePackage(stopped, newFolders, model, Win(upd), 7, leftOut));
     expected[copy + "/new/cup.dat"] = "cup";
     expected[copy + "/new/same.dat"] = "first";
     expected.erase(copy + "/catalog.cac");  // the save's own
@@ -612,7 +701,11 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     EXPECT_FALSE(Exists(copy + "/xxx.dat")) << "the package's flags file";
     EXPECT_FALSE(Exists(copy + "/new/hard.dat")) << "a second name of a file in the update";
     EXPECT_EQ(ElementRows(copy + "/catalog.xml"),
-              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nhostile-item old 7 -\n");
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nitem-a-honest old 7 -\nitem-n-first old 7 -\n");
+    // An item whose file was not taken is not placed naming nothing: each is told.
+    EXPECT_EQ(Joined(leftOut), "item-b-dot|item-c-folder|item-d-catalog|item-e-info|item-f-docfolder|item-g-cloud|"
+                               "item-h-cache|item-i-membercache|item-j-marker|item-k-named|item-l-throughlink|"
+                               "item-m-linkedsource|item-o-second|item-p-sidefile|item-q-flags|item-r-hardlink");
     const auto* table = dynamic_cast<const Q4TCatalogFiles*>(other->documents.GetArchive()->FindChildByTag(U16("files")));
     ASSERT_NE(table, nullptr);
     std::string taken;

@@ -302,7 +302,7 @@ TEST_F(PartLineTest, MissingFilesAndHostileReferences) {
     Write(root + "/outside.png", "");
     AddFile("d", "..\\outside.png");
     AddFile("t", "..\\outside.png");
-    EXPECT_FALSE(data.HasMissingFile(item->uuid));
+    EXPECT_TRUE(data.HasMissingFile(item->uuid)) << "a path out of the package names no file of it";
     EXPECT_EQ(Line(item, true, true), "false:unchanged");
 }
 

@@ -88,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                    t.Refs(t.second, 2, {"gone"});
                },
                "item \"second\" description: reference \"gone\" names no record"},
-        Damage{"the missing-file check calls an element with a dangling reference complete",
+        Damage{"a dangling reference in an element's data",
                [](PackageCatalogCheckerTest& t) {
                    t.Refs(t.first, 0, {"gone"});
                },
-               "item \"first\": the missing-file check calls it complete, its files are not all there"},
+               "item \"first\" data: reference \"gone\" names no record"},
         Damage{"a record without a path",
                [](PackageCatalogCheckerTest& t) { t.File("np", nullptr); },
                "record \"np\": no path"},

@@ -3,6 +3,7 @@
 // material folder keys, and catalogs built in memory with files and references.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,12 +11,16 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tests/CatalogTestKit.h"
 #include "framework/library/tests/ZipTestKit.h"
+#include "testkit/CatalogReferenceShapes.h"
 #include "testkit/CheckerFindings.h"
 #include "testkit/PackageCatalogChecker.h"
 
@@ -124,6 +129,58 @@ protected:
             element->AddChild(list);
         }
         for (const char* id : ids) list->fileRefs.push_back(U16(id));
+    }
+
+    // Gives element a data reference of shape; other is an element whose data record otherId names a file of the
+    // package. The rows that need files write them: "outside.dat" beside the package, "shared.dat" in it.
+    void AddShapedRef(Q4TCatalogElement* element, testkit::EReferenceShape shape, Q4TCatalogElement* other,
+                      const char* otherId) {
+        using testkit::EReferenceShape;
+        switch (shape) {
+        case EReferenceShape::NoRecord: break;
+        case EReferenceShape::NoPath: AddFile("shaped", nullptr); break;
+        case EReferenceShape::OutOfPackage:
+            AddFile("shaped", "..\\outside.dat");
+            Write(root + "/outside.dat", "o");
+            break;
+        case EReferenceShape::TwoRecordsOnePlace:
+            AddFile("shaped", ".\\shared.dat");
+            AddFile("shaped-other", ".\\shared.dat");
+            AddRefs(other, 0, {"shaped-other"});
+            Write(package + "/shared.dat", "s");
+            break;
+        case EReferenceShape::AnothersFile:
+            Files()->entries[U16("shaped")] = Files()->entries.at(U16(otherId));
+            break;
+        }
+        AddRefs(element, 0, {"shaped"});
+    }
+
+    // Every reference in the catalog at folder whose record has a path inside it names a file that is there:
+    // the names of those that do not, empty when all do.
+    static std::string NamedFilesAbsent(const ZTCatalogData& catalog) {
+        std::string absent;
+        const Q4TCatalogFiles* files = FindFilesTable(catalog.documents.GetArchive());
+        std::function<void(const Q4TCatalogElement*)> walk = [&](const Q4TCatalogElement* e) {
+            if (const auto* list = dynamic_cast<const Q4TCatalogFileID*>(e)) {
+                for (const ZTString& id : list->fileRefs) {
+                    if (!files) break;
+                    const auto found = files->entries.find(id);
+                    if (found == files->entries.end() || found->second.paths.empty()) continue;
+                    ZTString file;
+                    try {
+                        ResolveRelativePathInside(file, found->second.paths.front(), catalog.packageFolder);
+                    } catch (const ZTFileException&) {
+                        continue;
+                    }
+                    if (!IsExistingFile(file)) absent += U8(id) + " ";
+                }
+            }
+            for (const Q4TCatalogElement* c : e->children)
+                if (c) walk(c);
+        };
+        if (const Q4TCatalogElement* top = catalog.GetCatalogElement()) walk(top);
+        return absent;
     }
 
     static Q4TCatalogEntry* Named(Q4TCatalogEntry* e, const char* uuid) {
