@@ -60,6 +60,20 @@ bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& 
     }
 }
 
+bool IsPackageControlName(const ZTString& name) {
+    std::u16string lower(name.GetView());
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    const std::u16string_view n(lower);
+    for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
+        if (n.starts_with(stem)) return true;
+    for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
+                                    u"runningjob", u"cloud_husk.dat", u"cloud_collision.dat", u"cloud_lost.dat",
+                                    u"cloud_sync.dat", u"created.dat", u"xxx.dat"})
+        if (n == own) return true;
+    return false;
+}
+
 bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedStringList& list) const try {
     if (!PathExists(folder) || !IsFolder(folder)) return false;
     // An entry the listing cannot show is listed nowhere either.
