@@ -39,6 +39,7 @@
 #include "testkit/TagTexts.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using namespace jobtest;
@@ -287,7 +288,7 @@ protected:
             for (size_t i = 0; i < listed.size(); ++i) {
                 SCatalogFileEntry entry;
                 entry.mime = ZTString("application/octet-stream");
-                entry.paths.push_back(ZTString(listed[i].c_str()));
+                entry.paths.push_back(ZTString(std::u16string_view(w32c::Utf8ToUtf16(listed[i]))));
                 const ZTString id(("f" + std::to_string(i + 1)).c_str());
                 files->entries[id] = entry;
                 refs->fileRefs.push_back(id);
@@ -533,6 +534,28 @@ TEST_F(CloudDownloadJob, AnUpdateTakesOnlyTheFilesItsNewCatalogNames) {
         }
         ASSERT_NE(entry, nullptr) << key << ": not in the record " << recorded;
         EXPECT_TRUE(IsEmpty(entry->localDate)) << key << ": recorded as come down";
+    }
+}
+
+// The disk takes a dotless i for an i and a long s for an s: a key so spelt is the package's control file of
+// that name, though the catalog names it, and is passed over and named.
+TEST_F(CloudDownloadJob, AControlNameSpeltWithLettersTheDiskFoldsIsPassedOver) {
+    const std::vector<std::string> keys = {"runn\xc4\xb1ngedit", "cloud_\xc5\xbfync.dat", "uu\xc4\xb1" "d.txt"};
+    std::vector<std::string> named;
+    for (const auto& key : keys) named.push_back(".\\" + key);
+    SContent content = Material(32, "", named);
+    for (const auto& key : keys) content.files.push_back({key, "theirs " + key, ""});
+    Seed({content});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    const std::string folder = registered[Key(32)];
+    ASSERT_FALSE(folder.empty()) << Join(passes);
+    const std::string notice = U8(job->GetNoticeText());
+    const auto files = Snapshot(folder);
+    for (const auto& key : keys) {
+        for (const auto& [path, bytes] : files) EXPECT_NE(bytes, "theirs " + key) << key << ": written as " << path;
+        EXPECT_NE(notice.find(key), std::string::npos) << key << " not named in " << notice;
     }
 }
 
