@@ -1137,8 +1137,12 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
         }
         const int32_t end = WholeCloudJobEndState(*job, rec.errorFlag != 0);
         if (!job->ChangeState(seen, end)) continue;
-        if (!IsEmpty(rec.passedOverFile) && IsEmpty(job->GetNoticeText())) {
-            ZTString notice = GetFrameworkModuleText(kPassedOverText);
+        // The files passed over are named after any other notice, never in its stead: each stays on the
+        // service unseen here.
+        if (!IsEmpty(rec.passedOverFile)) {
+            ZTString notice = job->GetNoticeText();
+            if (!IsEmpty(notice)) notice.Append(ZTString(" "));
+            notice.Append(GetFrameworkModuleText(kPassedOverText));
             notice.Append(ZTString(" "));
             notice.Append(rec.passedOverFile);
             job->SetNoticeText(notice);

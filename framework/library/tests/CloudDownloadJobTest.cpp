@@ -960,6 +960,27 @@ TEST_F(CloudDownloadJob, AStageThatCannotBeRecoveredSkipsItsContent) {
     EXPECT_TRUE(fs::exists(U(stage) + "/manifest")) << "kept for a later try";
 }
 
+// A pass that ends with another content's notice still names the files it passed over.
+TEST_F(CloudDownloadJob, PassedOverFilesAreNamedBesideAnotherContentsNotice) {
+    Seed({Material(72), Material(73)});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string broken = registered[Key(72)];
+    ASSERT_FALSE(broken.empty());
+    Change(Key(72), "13", {{"data/a.png", "new", "2017/01/01 00:00:00"}});
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(broken));
+    fs::create_directories(U(stage));
+    std::ofstream(U(stage) + "/manifest", std::ios::binary) << "not a manifest\n";
+    Change(Key(73), "13", {{"readme.txt", "unnamed", "2017/01/01 00:00:00"}});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    const std::string notice = U8(job->GetNoticeText());
+    EXPECT_NE(notice.find("Not recovered."), std::string::npos) << notice;
+    EXPECT_NE(notice.find("readme.txt"), std::string::npos) << "not named in " << notice;
+}
+
 // A stop while the listing trickles in acts at once, not when the listing has come.
 TEST_F(CloudDownloadJob, AStopActsWhileTheListingTrickles) {
     Seed({Material(80)});
