@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "framework/app/ZTJob.h"
@@ -1145,6 +1146,9 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
             notice.Append(GetFrameworkModuleText(kPassedOverText));
             notice.Append(ZTString(" "));
             notice.Append(rec.passedOverFile);
+            // Those past the named ones are counted, so the user knows how many stay unseen.
+            if (rec.passedOverCount > kNamedPassedOver)
+                notice.Append(ZTString((" +" + std::to_string(rec.passedOverCount - kNamedPassedOver)).c_str()));
             job->SetNoticeText(notice);
         }
         if (ZTString::IsEqual(rec.currentContent.contentType, ZTString("material")) && rec.catalogChanged) {

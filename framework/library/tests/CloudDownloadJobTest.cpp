@@ -559,6 +559,24 @@ TEST_F(CloudDownloadJob, AControlNameSpeltWithLettersTheDiskFoldsIsPassedOver) {
     }
 }
 
+// Past the names the notice has room for, it says how many more were passed over.
+TEST_F(CloudDownloadJob, ANoticeCountsThePassedOverFilesItDoesNotName) {
+    Seed({Material(34)});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    std::vector<SFile> files;
+    for (int k = 0; k < 70; ++k) files.push_back({"extra/k" + std::to_string(100 + k) + ".png", "unnamed", "2017/01/01 00:00:00"});
+    Change(Key(34), "13", files);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    const std::string notice = U8(job->GetNoticeText());
+    int named = 0;
+    for (const auto& f : files) named += notice.find(f.key) != std::string::npos;
+    EXPECT_EQ(named, 64) << notice;
+    EXPECT_NE(notice.find("+6"), std::string::npos) << "the rest not counted: " << notice;
+}
+
 TEST_F(CloudDownloadJob, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
     Seed({Material(9)});
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
