@@ -271,14 +271,14 @@ void SPass::NewContent() {
         }
         ZTString destination;
         const bool dataFile = document && IsDocumentExtension(file.path);
-        if (listed && !dataFile && !IsPackedDocumentKey(CloudFileKey(file))) {
-            if (!uploaded) {
+        if (!dataFile && !IsPackedDocumentKey(CloudFileKey(file))) {
+            if (listed && !uploaded) {
                 uploaded.emplace();
                 ZTCatalogData table;
                 ZTString here(folder);
                 if (table.Open(&here, 1, ZTString()) == 1) ReadUploadedKeys(*uploaded, table);
             }
-            if (!IsUploadedKey(*uploaded, CloudFileKey(file))) {
+            if (listed ? !IsUploadedKey(*uploaded, CloudFileKey(file)) : IsPackageControlKey(CloudFileKey(file))) {
                 PassOver(file, passedOver);
                 continue;
             }
@@ -469,7 +469,8 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
             }
             ZTString localPath, place;
             const bool dataFile = document && IsDocumentExtension(file.path) && !IsEmpty(documentFolder);
-            if ((!packed && listed && !dataFile && !IsUploadedKey(*uploaded, CloudFileKey(file))) ||
+            if ((!packed && !dataFile &&
+                 (listed ? !IsUploadedKey(*uploaded, CloudFileKey(file)) : IsPackageControlKey(CloudFileKey(file)))) ||
                 !ResolveCloudFilePath(localPath, folder, file.path) ||
                 !ResolveServiceFilePath(place, dataFile ? documentFolder : folder, file, taken)) {
                 PassOver(file, passedOver);

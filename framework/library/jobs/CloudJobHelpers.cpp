@@ -633,10 +633,14 @@ bool ReadUploadedKeysOf(CloudUploadedKeys& out, const ZTString& packedCatalog, c
     return read;
 }
 
+bool IsPackageControlKey(const ZTString& key) {
+    return key.GetView().find(u'/') == std::u16string_view::npos && IsPackageControlName(key);
+}
+
 bool IsUploadedKey(const CloudUploadedKeys& keys, const ZTString& key) {
     const std::u16string_view text = key.GetView();
     // The package's own names stand for its records and markers, whatever its table says.
-    if (text.find(u'/') == std::u16string_view::npos && IsPackageControlName(key)) return false;
+    if (IsPackageControlKey(key)) return false;
     return text.starts_with(kRenderFolderKey) || keys.count(std::u16string(text)) != 0;
 }
 

@@ -175,6 +175,8 @@ bool ReadUploadedKeysOf(CloudUploadedKeys& out, const ZTString& packedCatalog, c
 // Whether the next upload lists a file taken under key: below "output/" or among keys, and never under a name
 // the package folder keeps for itself.
 bool IsUploadedKey(const CloudUploadedKeys& keys, const ZTString& key);
+// A top-level key under a name the package folder keeps for its records and markers: never taken there.
+bool IsPackageControlKey(const ZTString& key);
 // The package's packed documents: fetched before the rest, as their table decides what else is taken.
 bool IsPackedDocumentKey(const ZTString& key);
 

@@ -565,7 +565,8 @@ TEST_F(CloudDownloadJob, ANoticeCountsThePassedOverFilesItDoesNotName) {
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
     ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
     std::vector<SFile> files;
-    for (int k = 0; k < 70; ++k) files.push_back({"extra/k" + std::to_string(100 + k) + ".png", "unnamed", "2017/01/01 00:00:00"});
+    for (int k = 0; k < 70; ++k)
+        files.push_back({"extra/k" + std::to_string(100 + k) + ".png", "unnamed", "2017/01/01 00:00:00"});
     Change(Key(34), "13", files);
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
     auto job = RunToEnd();
@@ -801,6 +802,34 @@ TEST_F(CloudDownloadJob, ADocumentsDataStaysInsideTheDocumentRoot) {
     EXPECT_TRUE(Snapshot(outside).empty());
     EXPECT_EQ(Snapshot(folder), before);
     EXPECT_EQ(ReadBytes(named + "/doc/main.quil"), "the document");
+}
+
+// A document the pass packs itself takes no service file under a name its package keeps for its markers.
+TEST_F(CloudDownloadJob, ADocumentThePassPacksTakesNoControlName) {
+    SContent d;
+    d.key = Key(52);
+    d.name = "d52";
+    d.type = "tamvoro";
+    d.dataVersion = "1.0.0";
+    d.files = {{"main.quil", "pages", ""}, {"preview.png", "preview", ""}, {"runningedit", "a marker", ""},
+               {"uuid.txt", "a uuid", ""}};
+    Seed({d});
+    std::set<std::string> found;
+    SCloudDownloadServices services = GetCloudDownloadServices();
+    services.packageDocument = [&](const ZTString& folder, const SCloudContentInfo&, const ZTString&, const ZTString&) {
+        for (const auto& e : fs::recursive_directory_iterator(U(folder)))
+            if (e.is_regular_file()) found.insert(ReadBytes(e.path().string()));
+        return false;
+    };
+    SetCloudDownloadServices(services);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_TRUE(job);
+    for (const char* bytes : {"a marker", "a uuid"})
+        EXPECT_EQ(found.count(bytes), 0u) << bytes << ": written in the package";
+    const std::string notice = U8(job->GetNoticeText());
+    for (const char* key : {"runningedit", "uuid.txt"})
+        EXPECT_NE(notice.find(key), std::string::npos) << key << " not named in " << notice;
 }
 
 TEST_F(CloudDownloadJob, ASingleDocumentAsksForItsFollowUp) {
