@@ -65,6 +65,30 @@ inline const std::vector<SCloudFileKey>& CloudFileKeys() {
         {"division slash", "output/a\xe2\x88\x95" "b.png", true},
         {"fullwidth full stops as a folder", "output/\xef\xbc\x8e\xef\xbc\x8e/i.png", true},
         {"one dot leader", "output/j\xe2\x80\xa4png", true},
+        // The next upload lists the catalog's files and the disk's renders alone: a key it would not list
+        // is no file of this package's, whatever the name, and never takes the place of one of its own.
+        {"the package's cloud record", "cloud.xml", false},
+        {"a file list", "files.xml", false},
+        {"the creation stamp", "created.dat", false},
+        {"the running job's marker", "runningjob", false},
+        {"the sync record", "cloud_sync.dat", false},
+        {"the document folder record", "documentfolder.txt", false},
+        {"a packed content", "content.zip", false},
+        {"an update record", "update.xml", false},
+        {"a catalog backup", "catalog.bak", false},
+        {"a plain top-level file", "info.txt", false},
+        {"a read-me", "readme.txt", false},
+        {"a file of another top-level folder", "extra/x.png", false},
+        {"a file at the render folder's place", "output", false},
+        {"a file at the data folder's place", "data", false},
+        {"the package's layer data's place", "zeldata", false},
+        {"below a data file", "data/a.png/inner.png", false},
+        {"below a render", "output/plain.png/inner.png", false},
+        {"the uuid marker", "uuid.txt", false},
+        {"the running edit's marker", "runningedit", false},
+        {"the collision marker", "cloud_collision.dat", false},
+        {"side-shaped, beside a data file", "data/a.png.1.saving", false},
+        {"record-shaped, under data", "data/x.r1.saving", false},
     };
     return keys;
 }

@@ -124,6 +124,8 @@ std::string HostLeaf(const ZTString& path) {
 constexpr const char kRecordMark[] = "qv side record 2";
 constexpr std::string_view kSideEnd = ".saving";
 constexpr size_t kRecordCounterDigits = 8;
+// A record holds a line of under 200 bytes per file its operation touches: this is a million files'.
+constexpr off_t kLargestRecordBytes = off_t(256) << 20;
 
 bool IsHexDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -243,20 +245,30 @@ std::string RecordMarkOf(int fd, const struct stat& st) {
            (handle.empty() ? std::string("-") : handle);
 }
 
-// The record's lines when it bears our mark for the file held; a last line a kill cut short is left out.
-bool ReadRecord(int fd, const struct stat& held, std::vector<ZTSideRecord::SLine>& lines) {
-    std::string text;
+// Appends up to count bytes of the file from at; false on a read error.
+bool ReadSpan(int fd, off_t at, size_t count, std::string& text) {
     char buffer[16384];
-    for (off_t at = 0;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    while (count > 0) {
+        const ssize_t n = pread(fd, buffer, std::min(count, sizeof buffer), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
         text.append(buffer, size_t(n));
         at += n;
+        count -= size_t(n);
     }
-    const size_t first = text.find('\n');
-    if (first == std::string::npos || text.compare(0, first, RecordMarkOf(fd, held)) != 0) return false;
+    return true;
+}
+
+// The record's lines when it bears our mark for the file held; a last line a kill cut short is left out.
+// Only the mark of a file is read before it is known for ours: a user's file of a record's name may be of any
+// size, and one past the largest record is none.
+bool ReadRecord(int fd, const struct stat& held, std::vector<ZTSideRecord::SLine>& lines) {
+    const std::string mark = RecordMarkOf(fd, held) + "\n";
+    std::string text;
+    if (held.st_size > kLargestRecordBytes || !ReadSpan(fd, 0, mark.size(), text) || text != mark) return false;
+    if (!ReadSpan(fd, off_t(mark.size()), size_t(kLargestRecordBytes) - mark.size(), text)) return false;
+    const size_t first = mark.size() - 1;
     lines.clear();
     for (size_t at = first + 1; at < text.size();) {
         const size_t end = text.find('\n', at);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -925,4 +926,64 @@ TEST_F(ZTTemporaryFilePathTest, WorkFileNamesThatWouldLeaveTheFolderAreRefused) 
     // A plain name still goes in.
     CreateUniqueWorkFile(out, P(R"(C:\d\in)"), ZTString("t"), ZTString("x-1_a"));
     EXPECT_EQ(U8(out), R"(C:\d\in\t_0.x-1_a)");
+}
+
+namespace {
+
+// Runs work in a child process whose address space may grow by at most budget bytes; true when work
+// returned true there.
+bool RunsWithin(size_t budget, const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        size_t pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + budget;
+        const struct rlimit capped = {limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &capped) != 0) _exit(2);
+        bool done = false;
+        try {
+            done = work();
+        } catch (const std::exception&) {
+            done = false;
+        }
+        _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// A user's file named like a side record, of any size, is looked at no further than a record's mark: the save
+// beside it and the sweep take no more memory than a record's and leave it whole.
+TEST_F(ZTTemporaryFilePathTest, AUsersHugeFileNamedLikeARecordIsNotReadWhole) {
+    const std::string folder = HostFolder();
+    constexpr off_t kHuge = off_t(4) << 30;
+    constexpr size_t kBudget = size_t(256) << 20;
+    for (const char* name : {"doc.txt.r1.saving", "doc.txt.r0.saving"}) {
+        const int fd = open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, kHuge), 0) << "a sparse file";
+        close(fd);
+    }
+    Put(P(R"(C:\d\doc.txt)"), "old");
+    EXPECT_TRUE(RunsWithin(kBudget, [] {
+        ZTTemporaryFilePath save(P(R"(C:\d\doc.txt)"));
+        Put(save.GetWritePath(), "new");
+        save.Commit();
+        SweepStaleSideFiles(P(R"(C:\d)"));
+        SweepStaleSideFiles(P(R"(C:\d)"), ZTString("doc.txt"));
+        return true;
+    })) << "the save and the sweeps within " << kBudget << " bytes more";
+    EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
+    for (const char* name : {"doc.txt.r1.saving", "doc.txt.r0.saving"}) {
+        struct stat st {};
+        ASSERT_EQ(lstat((folder + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_size, kHuge) << name;
+        std::filesystem::remove(folder + "/" + name);
+    }
 }

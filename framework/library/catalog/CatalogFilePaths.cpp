@@ -10,6 +10,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/ui/view/ZTFileCopy.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor {
@@ -58,6 +59,18 @@ bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& 
     } catch (...) {
         return false;
     }
+}
+
+bool IsPackageControlName(const ZTString& name) {
+    // Folded as the disk folds names: a dotless i or a long s names the control file there.
+    const std::u16string n = w32c::FoldCase(name.GetView());
+    for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
+        if (n.starts_with(w32c::FoldCase(stem))) return true;
+    for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
+                                    u"runningjob", u"cloud_husk.dat", u"cloud_collision.dat", u"cloud_lost.dat",
+                                    u"cloud_sync.dat", u"created.dat", u"xxx.dat"})
+        if (n == w32c::FoldCase(own)) return true;
+    return false;
 }
 
 bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedStringList& list) const try {

@@ -82,14 +82,7 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
     if (endsWith(u".cac") || IsSideFileName(name)) return true;
     // path stands below the package with no link on the way: its folder is the package's own when it is
     // not itself below it, a question of the text alone.
-    if (IsPathTextInside(folder, packageFolder)) return false;
-    for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
-        if (n.substr(0, stem.size()) == stem) return true;
-    for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
-                                    u"runningjob", u"cloud_husk.dat", u"cloud_collision.dat", u"cloud_lost.dat",
-                                    u"cloud_sync.dat", u"created.dat", u"xxx.dat"})
-        if (n == own) return true;
-    return false;
+    return !IsPathTextInside(folder, packageFolder) && IsPackageControlName(name);
 }
 
 // The file's link count on disk; 0 when it cannot be read.

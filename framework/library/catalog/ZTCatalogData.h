@@ -467,6 +467,9 @@ void ClearElementDates(Q4TCatalogElement* element);
 // The folder's "content.zip" (plain or packed) extracted into it and deleted; a folder of that name throws.
 // An archive that does not extract whole stays (false).
 bool ExpandContentArchive(const ZTString& folder);
+// A name the package folder itself keeps for its documents, records and markers (compared as the disk
+// compares names): no file of the user's or of the service is taken under it there.
+bool IsPackageControlName(const ZTString& name);
 // Appends every file below folder as its path relative to base, sub-folders walked when met.
 int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& folder, const ZTString& base);
 // The files of source's files table copied into destination, from its package folder or its document

@@ -1,6 +1,9 @@
 #include "framework/library/jobs/CloudDownloadJob.h"
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "framework/app/ZTJob.h"
@@ -48,7 +51,7 @@ constexpr uint32_t kDocumentOpenText = 0x330030;
 constexpr uint32_t kStageNotRecoveredText = 0x33003C;
 constexpr uint32_t kPassedOverText = 0x33003D;
 // How many passed-over files the job's notice names.
-constexpr int32_t kNamedPassedOver = 32;
+constexpr int32_t kNamedPassedOver = 64;
 constexpr int32_t kPageSize = 100;
 // What ZTPackageUpdateStage::RecoverStage reports for a killed commit whose every file had reached its place.
 constexpr int32_t kStageRolledForward = 2;
@@ -190,6 +193,15 @@ struct SPass {
     void UpdateContent(const SCloudLocalCopy& copy);
 };
 
+// The content's files, its packed documents first.
+std::vector<const SCloudFileInfo*> PackedDocumentsFirst(const std::vector<SCloudFileInfo>& files) {
+    std::vector<const SCloudFileInfo*> order;
+    for (const auto& file : files) order.push_back(&file);
+    std::stable_partition(order.begin(), order.end(),
+                          [](const SCloudFileInfo* f) { return IsPackedDocumentKey(CloudFileKey(*f)); });
+    return order;
+}
+
 // A fresh folder for the content: a candidate that exists is drawn again (a fixed place gives the same
 // one, so it is judged at once); one that this content's unfinished download left is taken again.
 bool ChooseNewFolder(ZTString& out, const SCloudContentInfo& content, bool document) {
@@ -246,7 +258,12 @@ void SPass::NewContent() {
         ZTPackageUpdateStage::RemoveTree(folder);
         rec.currentFolder.Clear();
     };
-    for (const auto& file : content.files) {
+    // A package with a catalog keeps what its next upload lists: its packed documents come first, their table
+    // names the rest. A document the pass packs itself lists none of its files.
+    const bool listed = !(rec.contentTypeFlags[1] || rec.contentTypeFlags[2]);
+    std::optional<CloudUploadedKeys> uploaded;
+    for (const SCloudFileInfo* at : PackedDocumentsFirst(content.files)) {
+        const SCloudFileInfo& file = *at;
         job.SetStepDone(job.GetStepDone() + 1);
         if (Stopping(job)) {
             rec.listingFinished = 1;
@@ -254,6 +271,18 @@ void SPass::NewContent() {
         }
         ZTString destination;
         const bool dataFile = document && IsDocumentExtension(file.path);
+        if (!dataFile && !IsPackedDocumentKey(CloudFileKey(file))) {
+            if (listed && !uploaded) {
+                uploaded.emplace();
+                ZTCatalogData table;
+                ZTString here(folder);
+                if (table.Open(&here, 1, ZTString()) == 1) ReadUploadedKeys(*uploaded, table);
+            }
+            if (listed ? !IsUploadedKey(*uploaded, CloudFileKey(file)) : IsPackageControlKey(CloudFileKey(file))) {
+                PassOver(file, passedOver);
+                continue;
+            }
+        }
         if (!ResolveServiceFilePath(destination, dataFile ? rec.documentDataFolder : folder, file, taken)) {
             PassOver(file, passedOver);
             continue;
@@ -421,58 +450,69 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     };
     if (conflict() != 0) return;
 
-    // Which files to fetch.
+    // Which files to fetch: the packed documents first, as their table decides which of the rest are taken.
     ZTString outputFolder(folder);
     AppendPath(outputFolder, ZTString("output"));
     std::vector<const SCloudFileInfo*> chosen;
     std::vector<SCloudFileInfo> passedOver;
     CloudPlacesTaken taken;
-    for (const auto& file : content.files) {
-        if (Stopping(job)) {
-            rec.listingFinished = 1;
-            return;
-        }
-        ZTString localPath, place;
-        const bool dataFile = document && IsDocumentExtension(file.path) && !IsEmpty(documentFolder);
-        if (!ResolveCloudFilePath(localPath, folder, file.path) ||
-            !ResolveServiceFilePath(place, dataFile ? documentFolder : folder, file, taken)) {
-            PassOver(file, passedOver);
-            continue;
-        }
-        if (whole) {
-            chosen.push_back(&file);
-            continue;
-        }
-        const SCloudFileInfo* entry = FindCloudFile(local.files, file.path);
-        if (!entry) {
-            if (!remoteNewer && ZTString::IsEqual(content.contentId, local.contentId)) {
-                if (rec.placeholderCopy && IsPathTextInside(localPath, outputFolder)) chosen.push_back(&file);
-            } else {
+    // A document the pass packs itself lists none of its files.
+    const bool listed = !(rec.contentTypeFlags[1] || rec.contentTypeFlags[2]);
+    std::optional<CloudUploadedKeys> uploaded;
+    // False when a stop cut the choice short.
+    auto choose = [&](bool packed) {
+        for (const auto& file : content.files) {
+            if (IsPackedDocumentKey(CloudFileKey(file)) != packed) continue;
+            if (Stopping(job)) {
+                rec.listingFinished = 1;
+                return false;
+            }
+            ZTString localPath, place;
+            const bool dataFile = document && IsDocumentExtension(file.path) && !IsEmpty(documentFolder);
+            if ((!packed && !dataFile &&
+                 (listed ? !IsUploadedKey(*uploaded, CloudFileKey(file)) : IsPackageControlKey(CloudFileKey(file)))) ||
+                !ResolveCloudFilePath(localPath, folder, file.path) ||
+                !ResolveServiceFilePath(place, dataFile ? documentFolder : folder, file, taken)) {
+                PassOver(file, passedOver);
+                continue;
+            }
+            if (whole) {
+                chosen.push_back(&file);
+                continue;
+            }
+            const SCloudFileInfo* entry = FindCloudFile(local.files, file.path);
+            if (!entry) {
+                if (!remoteNewer && ZTString::IsEqual(content.contentId, local.contentId)) {
+                    if (rec.placeholderCopy && IsPathTextInside(localPath, outputFolder)) chosen.push_back(&file);
+                } else {
+                    chosen.push_back(&file);
+                }
+                continue;
+            }
+            const ZTString existing = LocalPathOf(folder, file.path, &catalog);
+            if (!IsNonEmptyFile(existing)) {
+                chosen.push_back(&file);
+                continue;
+            }
+            if (!rec.placeholderCopy || kind == kJobCloudDownloadOne || rec.noPlaceholder) {
+                if (!IsEmpty(entry->serverDate) && !IsLaterDateTime(file.serverDate, entry->serverDate)) continue;
+                bool unchanged;
+                if (IsCatalogTransferFile(existing, folder)) {
+                    ZTString xml(existing);
+                    ZipNameToXmlName(xml);
+                    unchanged = ZTString::IsEqual(RequestFileDigest(xml), entry->hash);
+                } else {
+                    unchanged = !IsGreaterNumber(FileTimeStamp(existing), entry->localDate);
+                }
+                if (unchanged) chosen.push_back(&file);
+            } else if (IsCatalogOrThumbnailFile(existing, folder) &&
+                       (IsEmpty(entry->serverDate) || IsLaterDateTime(file.serverDate, entry->serverDate))) {
                 chosen.push_back(&file);
             }
-            continue;
         }
-        const ZTString existing = LocalPathOf(folder, file.path, &catalog);
-        if (!IsNonEmptyFile(existing)) {
-            chosen.push_back(&file);
-            continue;
-        }
-        if (!rec.placeholderCopy || kind == kJobCloudDownloadOne || rec.noPlaceholder) {
-            if (!IsEmpty(entry->serverDate) && !IsLaterDateTime(file.serverDate, entry->serverDate)) continue;
-            bool unchanged;
-            if (IsCatalogTransferFile(existing, folder)) {
-                ZTString xml(existing);
-                ZipNameToXmlName(xml);
-                unchanged = ZTString::IsEqual(RequestFileDigest(xml), entry->hash);
-            } else {
-                unchanged = !IsGreaterNumber(FileTimeStamp(existing), entry->localDate);
-            }
-            if (unchanged) chosen.push_back(&file);
-        } else if (IsCatalogOrThumbnailFile(existing, folder) &&
-                   (IsEmpty(entry->serverDate) || IsLaterDateTime(file.serverDate, entry->serverDate))) {
-            chosen.push_back(&file);
-        }
-    }
+        return true;
+    };
+    if (!choose(true)) return;
     job.SetStepTotal(chosen.size());
     job.SetStepDone(0);
 
@@ -493,39 +533,55 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     std::vector<SStagedFile> documents;
     // The places this pass wrote, folded as the disk folds names.
     CloudPlacesTaken written;
-    for (const SCloudFileInfo* file : chosen) {
-        job.SetStepDone(job.GetStepDone() + 1);
-        if (Stopping(job)) {
-            rec.listingFinished = 1;
-            return;
+    ZTString stagedCatalog;
+    // False when the update ends here.
+    auto fetch = [&](size_t from) {
+        for (size_t i = from; i < chosen.size(); ++i) {
+            const SCloudFileInfo* file = chosen[i];
+            job.SetStepDone(job.GetStepDone() + 1);
+            if (Stopping(job)) {
+                rec.listingFinished = 1;
+                return false;
+            }
+            ZTString finalPath;
+            const bool dataFile = document && IsDocumentExtension(file->path) && !IsEmpty(documentFolder);
+            if (!ResolveCloudFilePath(finalPath, dataFile ? documentFolder : folder, file->path)) {
+                PassOver(*file, passedOver);
+                continue;
+            }
+            ZTString name;
+            GetFileName(name, finalPath);
+            if (ZTString::IsEqual(name, ZTString("catalog.zip"))) catalogReplaced = true;
+            if (ZTString::IsEqual(name, ZTString("info.zip"))) infoReplaced = true;
+            ZTString staged;
+            if (!stage.Prepare(staged, finalPath)) {
+                PassOver(*file, passedOver);
+                continue;
+            }
+            if (!SignIn()) return false;
+            const int32_t r = Download(staged, *file);
+            if (r != 1) {
+                // The update is given up whole: the package keeps its files and its cloud information.
+                if (Stopping(job)) rec.listingFinished = 1;
+                else FailFor(r);
+                return false;
+            }
+            fetched.push_back(file->path);
+            if (CloudFileKey(*file).GetView() == u"catalog.zip") stagedCatalog = staged;
+            written.insert(w32c::FoldCase(finalPath.GetView()));
+            if (!dataFile && IsCatalogTransferFile(finalPath, folder)) documents.push_back({finalPath, staged});
         }
-        ZTString finalPath;
-        const bool dataFile = document && IsDocumentExtension(file->path) && !IsEmpty(documentFolder);
-        if (!ResolveCloudFilePath(finalPath, dataFile ? documentFolder : folder, file->path)) {
-            PassOver(*file, passedOver);
-            continue;
-        }
-        ZTString name;
-        GetFileName(name, finalPath);
-        if (ZTString::IsEqual(name, ZTString("catalog.zip"))) catalogReplaced = true;
-        if (ZTString::IsEqual(name, ZTString("info.zip"))) infoReplaced = true;
-        ZTString staged;
-        if (!stage.Prepare(staged, finalPath)) {
-            PassOver(*file, passedOver);
-            continue;
-        }
-        if (!SignIn()) return;
-        const int32_t r = Download(staged, *file);
-        if (r != 1) {
-            // The update is given up whole: the package keeps its files and its cloud information.
-            if (Stopping(job)) rec.listingFinished = 1;
-            else FailFor(r);
-            return;
-        }
-        fetched.push_back(file->path);
-        written.insert(w32c::FoldCase(finalPath.GetView()));
-        if (!dataFile && IsCatalogTransferFile(finalPath, folder)) documents.push_back({finalPath, staged});
-    }
+        return true;
+    };
+    if (!fetch(0)) return;
+    // What the next upload lists, by the catalog this pass brings down or, without one, the package's.
+    uploaded.emplace();
+    if (IsEmpty(stagedCatalog)) ReadUploadedKeys(*uploaded, catalog);
+    else ReadUploadedKeysOf(*uploaded, stagedCatalog, JoinedPath(stage.GetFolder(), {"listing"}));
+    const size_t rest = chosen.size();
+    if (!choose(false)) return;
+    job.SetStepTotal(chosen.size());
+    if (!fetch(rest)) return;
     if (conflict() != 0) return;
     if (ZTString::IsEqual(content.contentType, ZTString("content")) && !marker(ZTStatusMarker::kCloudHusk)) {
         const int32_t open = ReadOpenDocumentCount(folder);
@@ -1083,10 +1139,17 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
         }
         const int32_t end = WholeCloudJobEndState(*job, rec.errorFlag != 0);
         if (!job->ChangeState(seen, end)) continue;
-        if (!IsEmpty(rec.passedOverFile) && IsEmpty(job->GetNoticeText())) {
-            ZTString notice = GetFrameworkModuleText(kPassedOverText);
+        // The files passed over are named after any other notice, never in its stead: each stays on the
+        // service unseen here.
+        if (!IsEmpty(rec.passedOverFile)) {
+            ZTString notice = job->GetNoticeText();
+            if (!IsEmpty(notice)) notice.Append(ZTString(" "));
+            notice.Append(GetFrameworkModuleText(kPassedOverText));
             notice.Append(ZTString(" "));
             notice.Append(rec.passedOverFile);
+            // Those past the named ones are counted, so the user knows how many stay unseen.
+            if (rec.passedOverCount > kNamedPassedOver)
+                notice.Append(ZTString((" +" + std::to_string(rec.passedOverCount - kNamedPassedOver)).c_str()));
             job->SetNoticeText(notice);
         }
         if (ZTString::IsEqual(rec.currentContent.contentType, ZTString("material")) && rec.catalogChanged) {

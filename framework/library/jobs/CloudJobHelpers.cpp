@@ -21,12 +21,14 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
 #include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/StorageFolders.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "win32compat/Windows.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 
@@ -545,6 +547,9 @@ namespace {
 
 // What the package writes itself from its packed documents: a service file of that name would stand for them.
 constexpr std::u16string_view kUnpackedDocuments[] = {u"catalog.xml", u"info.xml"};
+constexpr std::u16string_view kPackedDocuments[] = {u"catalog.zip", u"info.zip"};
+// Below it the upload lists every file the disk holds.
+constexpr std::u16string_view kRenderFolderKey = u"output/";
 // A file comes down through side files beside it, the fetch's and the transport's within it, each named
 // after the one it stands for and ".<up to 8 hex digits>.saving".
 constexpr size_t kSideFileSuffixBytes = 16;
@@ -581,9 +586,68 @@ bool ResolveServiceFilePath(ZTString& out, const ZTString& folder, const SCloudF
     if (whole.size() <= prefix + 1 || whole.compare(0, prefix, base.unixPath) != 0 || whole[prefix] != '/' ||
         whole.compare(prefix + 1, std::string::npos, w32c::Utf16ToUtf8(key.GetView())) != 0)
         return false;
-    if (!taken.insert(w32c::FoldCase(key.GetView())).second) return false;
+    // A place that cannot hold the file: a folder, or below a file on disk or one this pass took.
+    if (PathExists(place) && IsFolder(place)) return false;
+    const std::u16string folded = w32c::FoldCase(key.GetView());
+    for (size_t slash = folded.find(u'/'); slash != std::u16string::npos; slash = folded.find(u'/', slash + 1)) {
+        if (taken.count(folded.substr(0, slash))) return false;
+        ZTString above, local;
+        SlashPathToLocal(local, ZTString(key.GetView().substr(0, slash)));
+        if (!ResolveCloudFilePath(above, folder, local)) return false;
+        if (PathExists(above) && !IsFolder(above)) return false;
+    }
+    const auto below = taken.lower_bound(folded + u'/');
+    if (below != taken.end() && below->starts_with(folded + u'/')) return false;
+    if (!taken.insert(folded).second) return false;
     out = place;
     return true;
+}
+
+void ReadUploadedKeys(CloudUploadedKeys& out, ZTCatalogData& catalog) {
+    out.clear();
+    std::vector<SCatalogCloudFile> listed;
+    catalog.SyncCloudFileList(listed);
+    for (const auto& entry : listed) out.insert(std::u16string(CloudFileKey(entry.path).GetView()));
+}
+
+bool ReadUploadedKeysOf(CloudUploadedKeys& out, const ZTString& packedCatalog, const ZTString& scratch) {
+    out.clear();
+    bool read = false;
+    try {
+        ZTPackageUpdateStage::RemoveTree(scratch);
+        CreateFolderTree(scratch);
+        ZTString at(scratch);
+        if (CopyFileW(ToSystemPath(packedCatalog), ToSystemPath(JoinedPath(scratch, {"catalog.zip"})), FALSE)) {
+            ZTCatalogData incoming;
+            if (incoming.Open(&at, 1, ZTString()) == 1) {
+                ReadUploadedKeys(out, incoming);
+                read = true;
+            }
+        }
+    } catch (const ZTException&) {
+        // An unreadable catalog names no file: nothing beyond the renders is taken.
+        out.clear();
+        read = false;
+    }
+    ZTPackageUpdateStage::RemoveTree(scratch);
+    return read;
+}
+
+bool IsPackageControlKey(const ZTString& key) {
+    return key.GetView().find(u'/') == std::u16string_view::npos && IsPackageControlName(key);
+}
+
+bool IsUploadedKey(const CloudUploadedKeys& keys, const ZTString& key) {
+    const std::u16string_view text = key.GetView();
+    // The package's own names stand for its records and markers, whatever its table says.
+    if (IsPackageControlKey(key)) return false;
+    return text.starts_with(kRenderFolderKey) || keys.count(std::u16string(text)) != 0;
+}
+
+bool IsPackedDocumentKey(const ZTString& key) {
+    for (std::u16string_view packed : kPackedDocuments)
+        if (key.GetView() == packed) return true;
+    return false;
 }
 
 } // namespace Zantor

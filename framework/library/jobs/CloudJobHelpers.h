@@ -161,7 +161,23 @@ using CloudPlacesTaken = std::set<std::u16string>;
 // place, so that no upload takes the place's file for another key's and removes or renames the service's.
 // Refused (false, out empty): an empty, "." or ".." segment, a name a Windows disk cannot hold (backslash,
 // colon, trailing dot or space, device name, too long for the host with the side file it comes down through), the package's unpacked catalog or
-// info document, an existing part of the place spelt otherwise on disk, a place this pass already took.
+// info document, an existing part of the place spelt otherwise on disk, a place this pass already took, a
+// place below a file (on disk or taken by this pass), a folder's place.
 bool ResolveServiceFilePath(ZTString& out, const ZTString& folder, const SCloudFileInfo& file, CloudPlacesTaken& taken);
+// The keys the next upload lists a package's files under besides its renders (all below "output/", listed
+// from the disk): the catalog's files table and the package's packed documents, spelt as the upload sends
+// them. A service key outside them is no file of the package: taken, the upload would remove it.
+using CloudUploadedKeys = std::set<std::u16string>;
+void ReadUploadedKeys(CloudUploadedKeys& out, ZTCatalogData& catalog);
+// The same of a packed catalog not yet in its package (a staged one), opened in scratch, a folder made and
+// removed here. False, out empty, when it cannot be read.
+bool ReadUploadedKeysOf(CloudUploadedKeys& out, const ZTString& packedCatalog, const ZTString& scratch);
+// Whether the next upload lists a file taken under key: below "output/" or among keys, and never under a name
+// the package folder keeps for itself.
+bool IsUploadedKey(const CloudUploadedKeys& keys, const ZTString& key);
+// A top-level key under a name the package folder keeps for its records and markers: never taken there.
+bool IsPackageControlKey(const ZTString& key);
+// The package's packed documents: fetched before the rest, as their table decides what else is taken.
+bool IsPackedDocumentKey(const ZTString& key);
 
 } // namespace Zantor

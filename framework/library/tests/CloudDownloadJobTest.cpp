@@ -40,6 +40,7 @@
 #include "testkit/TagTexts.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using namespace jobtest;
@@ -269,27 +270,30 @@ protected:
                            ", \"files\": " + FilesJson(files) + ", \"remove\": [" + list + "]}");
     }
 
-    // The packed catalog and info files of a package, as their bytes.
-    std::pair<std::string, std::string> CatalogBytes(const std::string& key, const char* dataFile = nullptr) {
+    // The packed catalog and info files of a package, as their bytes; its files table names listed.
+    std::pair<std::string, std::string> CatalogBytes(const std::string& key, const std::vector<std::string>& listed) {
         const std::string folder = root + "/make/" + key;
         fs::create_directories(folder);
         ZTCatalogData data;
         EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(key.c_str()), 0, ZTString("Cat"), ZTString("2.0.2")));
         Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), true);
         Q4TCatalogItem* item = data.AddItem(group, ZTString("Item"), ZTString("material"), true);
-        if (dataFile) {
+        if (!listed.empty()) {
             Q4TCatalogArchive* archive = data.documents.GetArchive();
             auto* files = dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")));
             if (!files) {
                 files = new Q4TCatalogFiles;
                 archive->AddChild(files);
             }
-            SCatalogFileEntry entry;
-            entry.mime = ZTString("application/octet-stream");
-            entry.paths.push_back(ZTString(dataFile));
-            files->entries[ZTString("f1")] = entry;
             auto* refs = new Q4TCatalogData;
-            refs->fileRefs.push_back(ZTString("f1"));
+            for (size_t i = 0; i < listed.size(); ++i) {
+                SCatalogFileEntry entry;
+                entry.mime = ZTString("application/octet-stream");
+                entry.paths.push_back(ZTString(std::u16string_view(w32c::Utf8ToUtf16(listed[i]))));
+                const ZTString id(("f" + std::to_string(i + 1)).c_str());
+                files->entries[id] = entry;
+                refs->fileRefs.push_back(id);
+            }
             item->AddChild(refs);
         }
         // The cloud keeps catalogs packed.
@@ -299,12 +303,18 @@ protected:
         fs::remove_all(root + "/make");
         return bytes;
     }
-    SContent Material(int n, const std::string& subPath = "") {
+    // The next upload lists a package's files by its catalog's table: a material's names every file it carries.
+    static std::vector<std::string> MaterialFiles(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> listed = {".\\data\\a.png", ".\\thumbnail\\thumbnail.png"};
+        listed.insert(listed.end(), more.begin(), more.end());
+        return listed;
+    }
+    SContent Material(int n, const std::string& subPath = "", const std::vector<std::string>& more = {}) {
         SContent c;
         c.key = Key(n);
         c.name = "m" + std::to_string(n);
         c.subPath = subPath;
-        const auto catalog = CatalogBytes(c.key);
+        const auto catalog = CatalogBytes(c.key, MaterialFiles(more));
         c.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""}, {"data/a.png", "pixels of " + c.key, ""},
                    {"thumbnail/thumbnail.png", "thumb " + c.key, ""}};
         return c;
@@ -383,7 +393,7 @@ TEST_F(CloudDownloadJob, EveryContentLandsWholeInAFreshFolder) {
 }
 
 TEST_F(CloudDownloadJob, AnUpdateFetchesOnlyWhatChangedAndMovesItInWhole) {
-    SContent c = Material(7);
+    SContent c = Material(7, "", {".\\data\\gone.png"});
     c.files.push_back({"data/gone.png", "soon gone", ""});
     Seed({c});
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
@@ -482,6 +492,91 @@ TEST_F(CloudDownloadJob, AnUpdateOfTheCatalogKeepsTheUsersFolderTags) {
     if (facts.folderTags)
         for (const auto& t : *facts.folderTags) tags += "[" + (t ? U8(*t) : std::string("null")) + "]";
     EXPECT_EQ(tags, expected) << "the user's folder tags, each whole";
+}
+
+// A revision brings its catalog and files beside it: what the new catalog names comes down, any other key but
+// a render is passed over and named, as is one the package keeps for its own markers though the catalog
+// names it; the package's record keeps each with no local stamp, so that no upload removes it from the service.
+TEST_F(CloudDownloadJob, AnUpdateTakesOnlyTheFilesItsNewCatalogNames) {
+    const SContent content = Material(31);
+    Seed({content});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(31)];
+    ASSERT_FALSE(folder.empty());
+    const auto catalog = CatalogBytes(Key(31), MaterialFiles({".\\data\\b.png", ".\\runningedit"}));
+    Change(Key(31), "13", {{"catalog.zip", catalog.first, "2017/01/01 00:00:00"},
+                           {"info.zip", catalog.second, "2017/01/01 00:00:00"},
+                           {"data/b.png", "named", "2017/01/01 00:00:00"},
+                           {"extra/x.png", "unnamed", "2017/01/01 00:00:00"},
+                           {"output/r.png", "render", "2017/01/01 00:00:00"},
+                           {"readme.txt", "unnamed", "2017/01/01 00:00:00"},
+                           {"runningedit", "a marker", "2017/01/01 00:00:00"}});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    ASSERT_EQ(passes.back(), "updated " + folder);
+    EXPECT_EQ(ReadBytes(folder + "/data/b.png"), "named");
+    EXPECT_EQ(ReadBytes(folder + "/output/r.png"), "render");
+    const std::string notice = U8(job->GetNoticeText());
+    ZTCatalogData after;
+    ZTString path = W(folder);
+    ASSERT_EQ(after.Open(&path, 0, ZTString()), 1);
+    SCatalogCloudInfo cloud;
+    after.ReadCloudInfoWithFiles(cloud);
+    for (const char* key : {"extra/x.png", "readme.txt", "runningedit"}) {
+        EXPECT_FALSE(fs::exists(folder + "/" + key)) << key;
+        EXPECT_NE(notice.find(key), std::string::npos) << key << " not named in " << notice;
+        const SCloudFileInfo* entry = nullptr;
+        std::string recorded;
+        for (const auto& f : cloud.files) {
+            recorded += U8(CloudFileKey(f)) + " ";
+            if (U8(CloudFileKey(f)) == key) entry = &f;
+        }
+        ASSERT_NE(entry, nullptr) << key << ": not in the record " << recorded;
+        EXPECT_TRUE(IsEmpty(entry->localDate)) << key << ": recorded as come down";
+    }
+}
+
+// The disk takes a dotless i for an i and a long s for an s: a key so spelt is the package's control file of
+// that name, though the catalog names it, and is passed over and named.
+TEST_F(CloudDownloadJob, AControlNameSpeltWithLettersTheDiskFoldsIsPassedOver) {
+    const std::vector<std::string> keys = {"runn\xc4\xb1ngedit", "cloud_\xc5\xbfync.dat", "uu\xc4\xb1" "d.txt"};
+    std::vector<std::string> named;
+    for (const auto& key : keys) named.push_back(".\\" + key);
+    SContent content = Material(32, "", named);
+    for (const auto& key : keys) content.files.push_back({key, "theirs " + key, ""});
+    Seed({content});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    const std::string folder = registered[Key(32)];
+    ASSERT_FALSE(folder.empty()) << Join(passes);
+    const std::string notice = U8(job->GetNoticeText());
+    const auto files = Snapshot(folder);
+    for (const auto& key : keys) {
+        for (const auto& [path, bytes] : files) EXPECT_NE(bytes, "theirs " + key) << key << ": written as " << path;
+        EXPECT_NE(notice.find(key), std::string::npos) << key << " not named in " << notice;
+    }
+}
+
+// Past the names the notice has room for, it says how many more were passed over.
+TEST_F(CloudDownloadJob, ANoticeCountsThePassedOverFilesItDoesNotName) {
+    Seed({Material(34)});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    std::vector<SFile> files;
+    for (int k = 0; k < 70; ++k)
+        files.push_back({"extra/k" + std::to_string(100 + k) + ".png", "unnamed", "2017/01/01 00:00:00"});
+    Change(Key(34), "13", files);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    const std::string notice = U8(job->GetNoticeText());
+    int named = 0;
+    for (const auto& f : files) named += notice.find(f.key) != std::string::npos;
+    EXPECT_EQ(named, 64) << notice;
+    EXPECT_NE(notice.find("+6"), std::string::npos) << "the rest not counted: " << notice;
 }
 
 TEST_F(CloudDownloadJob, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
@@ -591,7 +686,7 @@ TEST_F(CloudDownloadJob, ThreePagesOfContentsArePublishedEveryTenContents) {
         c.key = Key(1000 + n);
         c.name = "c" + std::to_string(n);
         if (n % 25 == 0) {
-            const auto catalog = CatalogBytes(c.key);
+            const auto catalog = CatalogBytes(c.key, MaterialFiles());
             c.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""},
                        {"thumbnail/thumbnail.png", "t" + std::to_string(n), ""}};
         }
@@ -710,16 +805,44 @@ TEST_F(CloudDownloadJob, ADocumentsDataStaysInsideTheDocumentRoot) {
     EXPECT_EQ(ReadBytes(named + "/doc/main.quil"), "the document");
 }
 
+// A document the pass packs itself takes no service file under a name its package keeps for its markers.
+TEST_F(CloudDownloadJob, ADocumentThePassPacksTakesNoControlName) {
+    SContent d;
+    d.key = Key(52);
+    d.name = "d52";
+    d.type = "tamvoro";
+    d.dataVersion = "1.0.0";
+    d.files = {{"main.quil", "pages", ""}, {"preview.png", "preview", ""}, {"runningedit", "a marker", ""},
+               {"uuid.txt", "a uuid", ""}};
+    Seed({d});
+    std::set<std::string> found;
+    SCloudDownloadServices services = GetCloudDownloadServices();
+    services.packageDocument = [&](const ZTString& folder, const SCloudContentInfo&, const ZTString&, const ZTString&) {
+        for (const auto& e : fs::recursive_directory_iterator(U(folder)))
+            if (e.is_regular_file()) found.insert(ReadBytes(e.path().string()));
+        return false;
+    };
+    SetCloudDownloadServices(services);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_TRUE(job);
+    for (const char* bytes : {"a marker", "a uuid"})
+        EXPECT_EQ(found.count(bytes), 0u) << bytes << ": written in the package";
+    const std::string notice = U8(job->GetNoticeText());
+    for (const char* key : {"runningedit", "uuid.txt"})
+        EXPECT_NE(notice.find(key), std::string::npos) << key << " not named in " << notice;
+}
+
 TEST_F(CloudDownloadJob, ASingleDocumentAsksForItsFollowUp) {
     SContent d;
     d.key = Key(50);
     d.name = "d50";
     d.type = "content";
-    const auto catalog = CatalogBytes(d.key, ".\\doc\\main.quil");
+    const auto catalog = CatalogBytes(d.key, {".\\doc\\main.quil"});
     d.files = {{"catalog.zip", catalog.first, ""}, {"info.zip", catalog.second, ""}, {"doc/main.quil", "pages", ""}};
     SContent other = d;
     other.key = Key(51);
-    other.files[0].bytes = CatalogBytes(other.key, ".\\doc\\main.quil").first;
+    other.files[0].bytes = CatalogBytes(other.key, {".\\doc\\main.quil"}).first;
     Seed({d, other});
     std::vector<std::string> followUps;
     ZTEventSlot slot([&](ZTEvent& event) -> uint32_t {
@@ -754,7 +877,7 @@ TEST_F(CloudDownloadJob, AnOccupiedFixedPlaceIsTakenOnlyWhenItIsTheContentsOwn) 
     Seed({Material(60, "77/88")});
     const std::string folder = root + "/Material/77/88/" + Key(60);
     // Another package's catalog stands there: the content is passed over, the folder untouched.
-    const auto foreign = CatalogBytes(Key(61));
+    const auto foreign = CatalogBytes(Key(61), MaterialFiles());
     fs::create_directories(folder);
     std::ofstream(folder + "/catalog.zip", std::ios::binary) << foreign.first;
     std::ofstream(folder + "/info.zip", std::ios::binary) << foreign.second;
@@ -883,6 +1006,27 @@ TEST_F(CloudDownloadJob, AStageThatCannotBeRecoveredSkipsItsContent) {
     EXPECT_EQ(U8(job->GetNoticeText()), "Not recovered.");
     EXPECT_EQ(Snapshot(folder), before);
     EXPECT_TRUE(fs::exists(U(stage) + "/manifest")) << "kept for a later try";
+}
+
+// A pass that ends with another content's notice still names the files it passed over.
+TEST_F(CloudDownloadJob, PassedOverFilesAreNamedBesideAnotherContentsNotice) {
+    Seed({Material(72), Material(73)});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string broken = registered[Key(72)];
+    ASSERT_FALSE(broken.empty());
+    Change(Key(72), "13", {{"data/a.png", "new", "2017/01/01 00:00:00"}});
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(broken));
+    fs::create_directories(U(stage));
+    std::ofstream(U(stage) + "/manifest", std::ios::binary) << "not a manifest\n";
+    Change(Key(73), "13", {{"readme.txt", "unnamed", "2017/01/01 00:00:00"}});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    const std::string notice = U8(job->GetNoticeText());
+    EXPECT_NE(notice.find("Not recovered."), std::string::npos) << notice;
+    EXPECT_NE(notice.find("readme.txt"), std::string::npos) << "not named in " << notice;
 }
 
 // A stop while the listing trickles in acts at once, not when the listing has come.
