@@ -412,7 +412,11 @@ void NoticeRecoveredRestore() {
     // store the start itself held, is put right now.
     for (const ZTString& folder : pending) {
         const SRestoreRecovery later = RecoverMaterialRestoreStep(folder, false);
-        if (later.outcome == kRestoreLeftNothing) continue;
+        if (later.outcome == kRestoreLeftNothing) {
+            // The start could not look while the store was held: what no recovery puts right is told now.
+            if (!later.busy && !later.catalogPending) TellRestoreWorkInTheWay(folder);
+            continue;
+        }
         outcome = later.outcome;
         materialFolder = folder;
         if (later.longStepLeft) NoteFolder(unswept, folder);

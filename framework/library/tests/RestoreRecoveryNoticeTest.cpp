@@ -464,3 +464,26 @@ TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByT
 }
 
 } // namespace
+
+// A start that finds the folder-tag store held (its own return to the default data folder, another process)
+// leaves the restore's record for after its window is up: what then stands at the restore's names that no
+// recovery puts right is told with its place all the same, and nothing of it moves.
+TEST_F(RestoreFolders, WhatStandsInTheWayOfAStartThatFoundTheStoreHeldIsToldOnceItIsFree) {
+    const std::string record = data_ + "/MaterialRestore.record";
+    Write(material_ + "/p/old.bin");
+    Write(aside_ + "/p/older.bin");
+    std::ofstream(record) << "a file of the user's at the record's name";
+    {
+        ZTMaterialStoreHold held(false);
+        ASSERT_TRUE(held.IsTaken());
+        RegisterFoldersUnder(Win(data_));
+    }
+    testkit::ScriptedModal modal;
+    std::string text;
+    modal.Then(Answer(OkCommand, &text));
+    NoticeRecoveredRestore();
+    EXPECT_NE(text.find("No restore of the materials can run while \"" + record + "\""), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(aside_ + "/p/older.bin"));
+    EXPECT_TRUE(fs::exists(material_ + "/p/old.bin"));
+}
