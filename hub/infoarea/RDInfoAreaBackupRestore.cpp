@@ -347,6 +347,8 @@ void RDInfoAreaController::RunMaterialRestore(bool& reload) {
     const int32_t told = SettleRecoveredRestore(materials, left, &stopped);
     if (stopped) return;
     ShowRecoveredRestore(told, materials);
+    // What no recovery puts right at the restore's names refuses it, told with its place, not as a bare failure.
+    if (TellRestoreWorkInTheWay(materials)) return;
     // Its record and the unpacked folder made; anything at their names refuses the restore.
     ZTMaterialRestoreRun run(materials);
     auto unpack = ZTProgress::Create(kWindowProgressMode, false);

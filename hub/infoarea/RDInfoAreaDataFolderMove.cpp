@@ -661,6 +661,12 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
             relinked = 0;
         }
     }
+    // What the registration put right of a restore cut short at the target is told, as a start tells it.
+    try {
+        NoticeRecoveredRestore();
+    } catch (const ZTException&) {
+        // A notice that cannot be shown changes nothing of the move; what it names is put right already.
+    }
     if (relinked != 1) {
         edited->oldDataFolderPath = previous;
         RegisterDataFolders();

@@ -44,8 +44,9 @@ void RDInfoAreaController::InitializeMaterials() {
     pageMode = 0;
     bool done = false;
     int32_t recovered = kSharedInstallLeftNothing;
+    ZTString inTheWay;
     try {
-        done = ZTMaterialManager::ReinstallSharedMaterials(manager, progress, &recovered) == 1;
+        done = ZTMaterialManager::ReinstallSharedMaterials(manager, progress, &recovered, &inTheWay) == 1;
     } catch (...) {
         // A file or database failure is a failed reset.
         done = false;
@@ -65,8 +66,10 @@ void RDInfoAreaController::InitializeMaterials() {
             // A marker that stays only repeats the remake at the next start.
         }
     } else {
-        // A stop leaves the marker: the next start remakes the folder tags of what was reinstalled.
-        ShowMaintenanceFailure(kInitializeFailed, kIconFailure, stopped);
+        // A stop leaves the marker: the next start remakes the folder tags of what was reinstalled. What
+        // stands at the reset's own names and refused it is named, as it refuses every reset until moved.
+        if (!IsEmpty(inTheWay)) ShowMaintenanceAlertNaming(kInitializeFailed, kIconFailure, inTheWay);
+        else ShowMaintenanceFailure(kInitializeFailed, kIconFailure, stopped);
     }
     ShowMaterialPageAgain();
 }

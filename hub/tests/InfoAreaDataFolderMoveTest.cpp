@@ -15,9 +15,12 @@
 #include <iterator>
 #include <string>
 
+#include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
@@ -25,6 +28,7 @@
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
@@ -707,6 +711,33 @@ TEST_F(InfoAreaDataFolderMove, AFolderUnderTheRecordsNameStaysThroughTheStartAnd
     EXPECT_EQ(Listing(kept), before) << "the move took it";
     EXPECT_FALSE(fs::exists(moved_)) << "the move made its target without a record";
     EXPECT_EQ(U(Stored().dataFolderPath), "");
+}
+
+// A restore cut short in the folder moved into is put right as the move registers its folders there, and the
+// move tells what became of it, as a start would.
+TEST_F(InfoAreaDataFolderMove, ACutRestoreInTheTargetIsPutRightAndTold) {
+    // The framework's own texts, which the notice shows.
+    fs::copy_file(std::string(std::getenv("QV_TEST_BIN_DIR")) + "/resource/other/" + kFrameworkModuleGuid,
+                  testkit::CurrentPrefix() + "/resource/other/" + kFrameworkModuleGuid,
+                  fs::copy_options::overwrite_existing);
+    DestroyResourceManager();
+    InstallResourceServices();
+    ZTResourceManager::Create(W(testkit::CurrentPrefix() + "/resource"));
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    WriteBytes(moved_ + "/Material.restoring/p/new.bin", 4);
+    ZTOperationRecord(W(moved_ + "/MaterialRestore.record"), kMaterialRestoreKind,
+                      ZTOperationRecord::Line("step", kRestoreStepUnpacking));
+    testkit::ScriptedModal script;
+    Answer(script, 2);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_NE(texts_.find("A restore of the materials was cut short the last time. It was undone"), std::string::npos)
+        << texts_;
+    EXPECT_NE(texts_.find("a-moved"), std::string::npos) << texts_;
+    EXPECT_FALSE(fs::exists(moved_ + "/Material.restoring"));
+    EXPECT_FALSE(fs::exists(moved_ + "/MaterialRestore.record"));
+    EXPECT_TRUE(fs::exists(moved_ + "/Material/m1/exact.bin"));
 }
 
 // A record left beside the library whose target, spelt another way, is the library's folder or the stored

@@ -29,6 +29,9 @@
 
 namespace {
 
+// How the warning that something at a restore's own names refuses every restore begins, up to its place.
+const std::string kInTheWay = "No restore of the materials can run while \"";
+
 using namespace infoareatest;
 namespace td = w32c::testdialogs;
 
@@ -164,6 +167,16 @@ protected:
         Answer({&OkCommand, &OkCommand});
         main_->RebuildMaterialDatabase();
     }
+    // A restore of archive asked and refused before it changed anything, with a notice holding told.
+    void RefusedRestore(const std::string& archive, const std::string& told) {
+        shown_.clear();
+        Choose(archive);
+        Answer({&YesCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[0], "q-restore");
+        EXPECT_NE(Shown()[1].find(told), std::string::npos) << Shown()[1];
+    }
     static std::vector<std::string> Recycled(const std::string& name) {
         std::vector<std::string> out;
         const std::string bin = testkit::CurrentPrefix() + "/recycle";
@@ -192,6 +205,21 @@ TEST_F(InfoAreaMaterialReset, TheResetDeletesTheFolderTagMarkerFileButNoFolderOf
     Answer({&OkCommand});
     main_->InitializeMaterials();
     EXPECT_TRUE(fs::is_directory(marker));
+}
+
+// A folder of the user's at the reset's work folder's name refuses the reset, named, and is kept.
+TEST_F(InfoAreaMaterialReset, AResetRefusedByAFolderAtItsWorkNameNamesIt) {
+    Area();
+    const std::string work = fs::path(MaterialRoot()).parent_path().string() + "/MaterialReinstall.work";
+    fs::create_directories(work);
+    browsertest::WriteText(work + "/mine.txt", "the user's own");
+    shown_.clear();
+    Answer({&OkCommand, &OkCommand});
+    main_->InitializeMaterials();
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0], "q-initialize");
+    EXPECT_EQ(Shown()[1], "initialize-failed\n" + work);
+    EXPECT_EQ(browsertest::ReadText(work + "/mine.txt"), "the user's own");
 }
 
 TEST_F(InfoAreaMaterialReset, TheFolderRemakeShowsItsOutcomeOnce) {
@@ -330,11 +358,13 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutAtEachStepIsUndoneOrFinishedByTheNextSt
         // The start: the folders registered before the window, the rest once it is up.
         shown_.clear();
         RegisterDataFolders();
-        if (k.end != kUntouched) Answer({&OkCommand});
+        Answer({&OkCommand});
         NoticeRecoveredRestore();
         if (k.end == kUntouched) {
             EXPECT_EQ(Listing(dataRoot), left) << "nothing a record does not name is touched";
-            EXPECT_TRUE(Shown().empty());
+            // Told with its place, as it keeps every restore from running.
+            ASSERT_EQ(Shown().size(), 1u);
+            EXPECT_NE(Shown()[0].find(kInTheWay + holder + "/Material\""), std::string::npos) << Shown()[0];
             fs::remove_all(unpacked);
             fs::remove_all(holder);
             continue;
@@ -490,7 +520,12 @@ TEST_F(InfoAreaMaterialReset, TheTagsARestoreCommandsRecoveryMadeLiveAreShownWha
         main_->RestoreMaterialBackup();
         ASSERT_EQ(Shown().size(), 3u);
         EXPECT_NE(Shown()[1].find("They are kept"), std::string::npos) << Shown()[1];
-        EXPECT_EQ(Shown()[2], "restore-failed");
+        // The user's file at the unpacked folder's name refuses the restore, named.
+        if (std::string(way.how) == "refused") {
+            EXPECT_NE(Shown()[2].find(kInTheWay + unpacked + "\""), std::string::npos) << Shown()[2];
+        } else {
+            EXPECT_EQ(Shown()[2], "restore-failed");
+        }
         EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n") << "the recovery's rebuild";
         const std::string shown = ShownTitles();
         EXPECT_NE(shown.find("FromTheArchive"), std::string::npos) << shown;
@@ -927,18 +962,30 @@ TEST_F(InfoAreaMaterialReset, ARestoreBesideASetAsideLibraryThatCannotGoBackSays
                                                                        "/MaterialRestore.record"))),
                       kMaterialRestoreKind, ZTOperationRecord::Line("step", kRestoreStepSwapping));
     const auto library = Listing(aside), other = Listing(elsewhere);
-    shown_.clear();
-    Choose(archive);
-    Answer({&YesCommand, &OkCommand});
-    main_->RestoreMaterialBackup();
-    ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[0], "q-restore");
-    EXPECT_NE(Shown()[1].find("could not be put back"), std::string::npos) << Shown()[1];
+    RefusedRestore(archive, "could not be put back");
     EXPECT_EQ(Listing(aside), library) << "the set-aside library as it was";
     EXPECT_EQ(Listing(elsewhere), other);
     EXPECT_TRUE(fs::is_symlink(root));
     EXPECT_FALSE(fs::exists(root + ".restoring"));
     EXPECT_TRUE(Recycled("Material").empty());
+}
+
+// What an earlier build's restore left without a record (its unpacked backup, the library it set aside) is
+// no restore's to put right: a restore refused because of it says why and where, and moves nothing.
+TEST_F(InfoAreaMaterialReset, ARestoreBesideWhatNoRecordNamesSaysWhereItStands) {
+    Material("old/kept", "kept");
+    const std::string root = MaterialRoot();
+    Area();
+    const std::string archive = MarkedBackup();
+    for (const std::string& left : {root + ".restoring/p/new.bin", root + ".replaced/Material/p/older.bin"}) {
+        fs::create_directories(fs::path(left).parent_path());
+        std::ofstream(left) << "left by an earlier build";
+    }
+    const auto library = Listing(root), unpacked = Listing(root + ".restoring"), aside = Listing(root + ".replaced");
+    RefusedRestore(archive, kInTheWay + root + ".replaced/Material\"");
+    EXPECT_EQ(Listing(root), library);
+    EXPECT_EQ(Listing(root + ".restoring"), unpacked);
+    EXPECT_EQ(Listing(root + ".replaced"), aside);
 }
 
 TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCatalogStay) {
@@ -1276,7 +1323,9 @@ TEST_F(InfoAreaMaterialReset, ACutRestoreTheRestoreCannotSweepIsToldOnceByTheNex
         const auto byCommand = told();
         const bool stays = fs::exists(record);
         if (stays) {
-            EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"})) << "the restore does not go on";
+            ASSERT_EQ(Shown().size(), 2u) << "the restore does not go on";
+            EXPECT_EQ(Shown()[0], "q-restore");
+            EXPECT_NE(Shown()[1].find(kInTheWay + unpacked + "\""), std::string::npos) << Shown()[1];
         }
         // As a start registers its folders before its window is up, then tells once the window is up.
         const auto start = [&] {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdio>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -377,6 +378,8 @@ namespace {
 // What a side file is made with, and a plain file keeps.
 constexpr mode_t kPlainFileMode = 0600;
 
+// The names tried for one side file before the writer gives up.
+constexpr int kSideFileAttempts = 100;
 // ".", ".<pid>" and ".<n>" at their longest, and ".new": what a side file's name holds beside its stem.
 constexpr size_t kSideFileRoom = 1 + 11 + 11 + 4 + 1;
 
@@ -418,13 +421,62 @@ bool BearsOwnMark(int fd) {
            std::string_view(mark, size_t(size)) == PlainSideMarkOf(st);
 }
 
+namespace {
+
+std::atomic<bool> gNoNamelessSideFiles{false};
+
+// A side file made without a name in folder, locked and marked before it is given sidePath's name (the next
+// free one): a kill leaves none of ours unmarked, and no sweep sees it before its writer holds it. -1 with
+// errno EOPNOTSUPP where the file system (or the test switch) makes no nameless files.
+int CreateNamelessSideFile(const std::string& folder, const std::function<std::string()>& nextName,
+                           std::string& sidePath) {
+    static const bool canName = access("/proc/self/fd", X_OK) == 0;
+    const int fd = canName && !gNoNamelessSideFiles.load()
+                       ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPlainFileMode)
+                       : -1;
+    if (fd < 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !MarkOwnFile(fd)) {
+        // Where no mark is kept, the side file is made named as there.
+        close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kSideFileAttempts; ++attempt) {
+        sidePath = nextName();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, sidePath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            PlainFileWriteStep("opened");
+            PlainFileWriteStep("created");
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -2;
+}
+
+} // namespace
+
+void SetNoNamelessSideFilesForTests(bool on) { gNoNamelessSideFiles.store(on); }
+
 int CreateSideFile(const std::string& target, std::string& sidePath) {
     static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     const std::string name = SideFileStemOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        sidePath = folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
+    const auto nextName = [&] {
+        return folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
+    };
+    const int nameless = CreateNamelessSideFile(folder, nextName, sidePath);
+    if (nameless >= 0) return nameless;
+    if (errno != EOPNOTSUPP) return -1;
+    for (int attempt = 0; attempt < kSideFileAttempts; ++attempt) {
+        sidePath = nextName();
         const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPlainFileMode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fd;

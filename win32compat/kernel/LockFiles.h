@@ -94,9 +94,12 @@ struct HostFileWrite {
 };
 // The same as WritePlainFile at a host path, the pieces one after another; on failure errno tells why.
 bool WriteHostFile(const std::string& path, std::initializer_list<std::string_view> pieces, const HostFileWrite& how);
-// Tests: called with "opened" as a side file is made and before it is locked, "created" once it is made, and
-// "written" and "synced" as a plain write reaches each step.
+// Tests: called with "opened" as a side file is named (before it is locked where it is named as it is made),
+// "created" once it is made, and "written" and "synced" as a plain write reaches each step.
 void SetPlainFileWriteHook(void (*hook)(const char* step));
+// Tests: side files are made as on a file system without nameless files (named exclusively, then locked and
+// marked), where "opened" comes before the lock.
+void SetNoNamelessSideFilesForTests(bool on);
 bool RemovePlainFile(std::u16string_view windowsPath);
 
 } // namespace w32c

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -327,6 +328,41 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
     }
 }
 
+// Each side-file writer killed at every step of its write, from the side file's making on: the next write
+// leaves nothing beside the target but what was there before, and the target whole.
+TEST(PlainFiles, AWriterKilledAtAnyStepLeavesNothingPastTheNextWrite) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\plainkill", true);
+    const std::u16string target = u"C:\\plainkill\\k.bin";
+    for (const SSideFileWriter& writer : SideFileWriters()) {
+        if (writer.acrossDisks) continue;
+        for (const char* step : {"opened", "created", "written", "synced"}) {
+            SCOPED_TRACE(std::string(writer.what) + ", killed at " + step);
+            std::filesystem::create_directories(folder);
+            std::ofstream(folder + "/k.bin") << "old";
+            gKilledAt = step;
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                w32c::SetPlainFileWriteHook([](const char* at) {
+                    if (std::string_view(at) == gKilledAt) raise(SIGKILL);
+                });
+                writer.write(target, "killed", "");
+                _exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            // A writer that never passes the step ends whole; either way the next write finds nothing of it.
+            ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 3));
+            ASSERT_TRUE(writer.write(target, "whole", ""));
+            EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"k.bin"});
+            std::string bytes;
+            EXPECT_TRUE(w32c::ReadPlainFile(target, bytes, 64));
+            EXPECT_EQ(bytes, "whole");
+            std::filesystem::remove_all(folder);
+        }
+    }
+}
+
 // The folder whose fresh side file gSweeperHold takes, as a sweep beside it would, before its writer locks it.
 std::string gRaceFolder;
 int gSweeperHold = -1;
@@ -334,6 +370,11 @@ int gSweeperHold = -1;
 // A sweep of another writer of the same target that opened a fresh side file before its writer locked it
 // holds its lock a moment: the writer makes another and writes its target whole all the same.
 TEST(PlainFiles, AWriterWhoseFreshSideFileASweepHoldsStillWrites) {
+    // Only a side file named as it is made is seen before its writer locks it.
+    struct SNamedFirst {
+        SNamedFirst() { w32c::SetNoNamelessSideFilesForTests(true); }
+        ~SNamedFirst() { w32c::SetNoNamelessSideFilesForTests(false); }
+    } namedFirst;
     gRaceFolder = w32c::ToUnixPath(u"C:\\race", true);
     const std::u16string target = u"C:\\race\\r.bin";
     for (const SSideFileWriter& writer : SideFileWriters()) {

@@ -64,6 +64,8 @@ std::vector<ZTString> g_unsweptMaterialFolders;
 // The material folders whose restore waits: past its swap, for the catalog rebuild the start can do once its
 // window is up; or for the store's lock, which the start's own return to the default data folder holds.
 std::vector<ZTString> g_pendingMaterialFolders;
+// What the start found standing at a restore's names that no recovery puts right, to be told with its place.
+std::vector<ZTString> g_restoreWorkInTheWay;
 
 // folder added to folders that do not hold it yet.
 void NoteFolder(std::vector<ZTString>& folders, const ZTString& folder) {
@@ -187,6 +189,7 @@ void ResetUserFolderStateForTests() {
     std::lock_guard<std::mutex> hold(g_namesLock);
     g_unsweptMaterialFolders.clear();
     g_pendingMaterialFolders.clear();
+    g_restoreWorkInTheWay.clear();
     g_familyFolderName.Clear();
     g_defaultDataFolder.Clear();
 }
@@ -288,6 +291,8 @@ void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTStri
 constexpr uint32_t kRestoreUndoneTextId = 0x390004, kRestoreCompletedTextId = 0x390005;
 // Two "%s": where the set-aside library is kept, where it belongs.
 constexpr uint32_t kRestoreKeptAsideTextId = 0x390006;
+// One "%s": what stands at a restore's own names that no recovery puts right.
+constexpr uint32_t kRestoreWorkInTheWayTextId = 0x39000D;
 constexpr int32_t kInformationIcon = 2, kWarningIcon = 4;
 
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
@@ -304,6 +309,20 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
     GetResourceString(message, outcome == kRestoreCompleted ? kRestoreCompletedTextId : kRestoreUndoneTextId,
                       GetFrameworkResource());
     ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
+}
+
+void ShowRestoreWorkInTheWay(const ZTString& place) {
+    ZTString format, message;
+    GetResourceString(format, kRestoreWorkInTheWayTextId, GetFrameworkResource());
+    ZTString::Format(message, format, ShownPath(place));
+    ShowAlert(message, ZTString(), kAlertOk, kWarningIcon, 0);
+}
+
+bool TellRestoreWorkInTheWay(const ZTString& materialFolder) {
+    const ZTString place = FindRestoreWorkInTheWay(materialFolder);
+    if (IsEmpty(place)) return false;
+    ShowRestoreWorkInTheWay(place);
+    return true;
 }
 
 namespace {
@@ -380,18 +399,24 @@ int32_t SettleRecoveredRestore(const ZTString& materialFolder, const SRestoreRec
 void NoticeRecoveredRestore() {
     int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
-    std::vector<ZTString> unswept, pending;
+    std::vector<ZTString> unswept, pending, inTheWay;
     {
         std::lock_guard<std::mutex> hold(g_namesLock);
         materialFolder = g_recoveredMaterialFolder;
         unswept.swap(g_unsweptMaterialFolders);
         pending.swap(g_pendingMaterialFolders);
+        inTheWay.swap(g_restoreWorkInTheWay);
     }
+    for (const ZTString& place : inTheWay) ShowRestoreWorkInTheWay(place);
     // A restore past its swap whose catalog could not be rebuilt before the window was up, or one whose
     // store the start itself held, is put right now.
     for (const ZTString& folder : pending) {
         const SRestoreRecovery later = RecoverMaterialRestoreStep(folder, false);
-        if (later.outcome == kRestoreLeftNothing) continue;
+        if (later.outcome == kRestoreLeftNothing) {
+            // The start could not look while the store was held: what no recovery puts right is told now.
+            if (!later.busy && !later.catalogPending) TellRestoreWorkInTheWay(folder);
+            continue;
+        }
         outcome = later.outcome;
         materialFolder = folder;
         if (later.longStepLeft) NoteFolder(unswept, folder);
@@ -401,7 +426,10 @@ void NoticeRecoveredRestore() {
     SRestoreRecovery left;
     left.longStepLeft = true;
     for (const ZTString& folder : unswept) {
-        const int32_t done = SettleRecoveredRestore(folder, left);
+        bool stopped = false;
+        const int32_t done = SettleRecoveredRestore(folder, left, &stopped);
+        // A long step that failed (a former library the recycle does not take) is told where it stands.
+        if (done == kRestoreLeftNothing && !stopped) TellRestoreWorkInTheWay(folder);
         if (folder.GetView() == materialFolder.GetView()) outcome = done;
         else ShowRecoveredRestore(done, folder);
     }
@@ -424,6 +452,13 @@ void RegisterFoldersUnder(const ZTString& dataFolder) {
             if (recovered.longStepLeft) NoteFolder(g_unsweptMaterialFolders, materialFolder);
         }
         g_recoveredRestore.store(outcome);
+    }
+    // Before an empty library is made in its place: what a restore left without a record it can read (an
+    // earlier build's, or one damaged) stays as it is, and is told with its place once the window is up.
+    if (recovered.outcome == kRestoreLeftNothing && !recovered.busy && !recovered.catalogPending) {
+        const ZTString place = FindRestoreWorkInTheWay(materialFolder);
+        std::lock_guard<std::mutex> hold(g_namesLock);
+        if (!IsEmpty(place)) NoteFolder(g_restoreWorkInTheWay, place);
     }
     const struct {
         ZTIdentifier& key;

@@ -84,6 +84,10 @@ int32_t SettleRecoveredRestore(const ZTString& materialFolder, const SRestoreRec
                                bool* stopped = nullptr);
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
+// The warning that place, standing at one of a restore's own names, keeps every restore from running until it
+// is moved; and the same for what FindRestoreWorkInTheWay finds beside materialFolder (true when it told).
+void ShowRestoreWorkInTheWay(const ZTString& place);
+bool TellRestoreWorkInTheWay(const ZTString& materialFolder);
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data
 // folder, recycling both catalog database folders. 1 when it did; 0 without a failure, on no, when a sibling
 // holds one of the catalogs' locks, or on any error.

@@ -244,6 +244,34 @@ SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool
     return out;
 }
 
+ZTString FindRestoreWorkInTheWay(const ZTString& materialFolder) noexcept {
+    try {
+        const SRestoreNames names(materialFolder);
+        std::unique_ptr<ZTOperationRecord> record;
+        switch (ZTOperationRecord::TakeLeft(record, names.record, kMaterialRestoreKind)) {
+        case ZTOperationRecord::Left::kHeld: return ZTString();
+        case ZTOperationRecord::Left::kForeign: return names.record;
+        case ZTOperationRecord::Left::kTaken: {
+            // A record names its step from its first state on: without a step this build knows it is not ours.
+            const std::string step = record->GetValue("step");
+            bool known = false;
+            for (const char* own : {kRestoreStepUnpacking, kRestoreStepSwapping, kRestoreStepSwapped, kRestoreStepStored,
+                                    kRestoreStepRebuilt, kRestoreStepDiscarding})
+                known = known || step == own;
+            if (!known) return names.record;
+            break;
+        }
+        case ZTOperationRecord::Left::kNone: break;
+        }
+        for (const ZTString* place : {&names.aside, &names.holder, &names.unpacked})
+            if (Stands(*place)) return *place;
+        return record ? names.record : ZTString();
+    } catch (const ZTException&) {
+        // Names that cannot be formed leave nothing to point at; the restore's own refusal says so.
+        return ZTString();
+    }
+}
+
 SRestoreLeftWork FinishLeftRestoreWork(const ZTString& materialFolder, const RestoreLongStep& sweep,
                                        const RestoreLongStep& recycle) noexcept {
     SRestoreLeftWork out;
@@ -279,8 +307,9 @@ ZTMaterialRestoreRun::ZTMaterialRestoreRun(const ZTString& materialFolder) : m_m
     const SRestoreNames names(materialFolder);
     m_unpacked = names.unpacked;
     m_aside = names.aside;
-    if (Stands(names.holder) || Stands(names.unpacked))
-        throw ZTFileException(1, __FILE__, __LINE__, "a restore's work folder stands beside the library", names.holder);
+    for (const ZTString* place : {&names.holder, &names.unpacked})
+        if (Stands(*place))
+            throw ZTFileException(1, __FILE__, __LINE__, "a restore's work folder stands beside the library", *place);
     m_record = std::make_unique<ZTOperationRecord>(names.record, kMaterialRestoreKind,
                                                    ZTOperationRecord::Line("step", kRestoreStepUnpacking));
     try {

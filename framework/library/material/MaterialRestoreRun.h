@@ -55,6 +55,12 @@ struct SRestoreRecovery {
 // recycle of a finished one's former library) are left, the record naming them, for FinishLeftRestoreWork.
 SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool longSteps = true) noexcept;
 
+// What stands at one of a restore's own names beside materialFolder that no recovery puts right (left by a
+// restore of an earlier build without a record, a damaged or foreign record, a former library the recycle
+// does not take, a user's entry): no restore can begin while it stands, and nothing moves it. Empty when
+// nothing stands there, or when a living restore holds the record.
+ZTString FindRestoreWorkInTheWay(const ZTString& materialFolder) noexcept;
+
 // A long step done on a folder (behind a progress window, say); false when it stopped part way.
 using RestoreLongStep = std::function<bool(const ZTString&)>;
 // What a recovery left for its long steps: the unpacked folder of a restore undone removed by sweep, the

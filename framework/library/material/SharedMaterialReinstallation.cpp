@@ -247,11 +247,13 @@ public:
         if (!kept) Write(kStepIdle);
     }
 
-    // The run's record and work folder taken away; what a step could not put right keeps both.
+    // The run's record and work folder taken away; what a step could not put right keeps both. An idle
+    // record names nothing in hand: a work folder that stays holds only what is not the run's (a file of the
+    // user's), and is left to refuse the next run by its name, never by a record that no start can end.
     void End() {
         if (m_record->GetValue("step") != kStepIdle) return;
         RemoveEmptyFolder(m_work);
-        if (!PathExists(m_work)) m_record->Remove();
+        m_record->Remove();
     }
 
 private:
@@ -353,15 +355,20 @@ namespace {
 class ReinstallRun {
 public:
     ReinstallRun(const std::shared_ptr<ZTMaterialManager>& manager, const std::shared_ptr<ZTProgress>& progress,
-                 int32_t& recovered)
-        : m_manager(manager), m_progress(progress), m_recovered(recovered) {}
+                 int32_t& recovered, ZTString& inTheWay)
+        : m_manager(manager), m_progress(progress), m_recovered(recovered), m_inTheWay(inTheWay) {}
 
     int32_t Run() {
         const ZTString common = Folder(CommonInstallFolder);
         m_install = Folder(MaterialInstallFolder);
         m_material = Folder(MaterialFolder);
         m_recovered = RecoverSharedReinstallWorkIn(m_install, m_manager);
-        m_work = ReinstallWork::Begin(m_install);
+        try {
+            m_work = ReinstallWork::Begin(m_install);
+        } catch (const ZTFileException& taken) {
+            m_inTheWay = taken.GetPath();
+            throw;
+        }
         const struct SEnd {
             ~SEnd() { work->End(); }
             ReinstallWork* work;
@@ -467,6 +474,8 @@ private:
     std::shared_ptr<ZTProgress> m_progress;
     // What the run's recovery of an earlier one cut short did, told even when this run then fails.
     int32_t& m_recovered;
+    // What stands at the run's own names when they are taken.
+    ZTString& m_inTheWay;
     ZTString m_install, m_material;
     std::unique_ptr<ReinstallWork> m_work;
 };
@@ -474,10 +483,14 @@ private:
 } // namespace
 
 int32_t ZTMaterialManager::ReinstallSharedMaterials(const std::shared_ptr<ZTMaterialManager>& manager,
-                                                    const std::shared_ptr<ZTProgress>& progress, int32_t* recovered) {
+                                                    const std::shared_ptr<ZTProgress>& progress, int32_t* recovered,
+                                                    ZTString* inTheWay) {
     int32_t ignored = kSharedInstallLeftNothing;
     int32_t& told = recovered ? *recovered : ignored;
     told = kSharedInstallLeftNothing;
+    ZTString unnamed;
+    ZTString& named = inTheWay ? *inTheWay : unnamed;
+    named.Clear();
     if (!manager) return 0;
     if (manager->OpenWritable() != 1) return 2;
     manager->CloseWritable();
@@ -486,7 +499,7 @@ int32_t ZTMaterialManager::ReinstallSharedMaterials(const std::shared_ptr<ZTMate
         ZTInterProcessLock lock(ZTString(u"InstallAliasDBProcessLock"));
         ZTInterProcessLockGuard hold(&lock, false, ZTTimeSecond(kSharedInstallLockSeconds));
         if (!hold.IsTaken()) return 0;
-        return ReinstallRun(manager, progress, told).Run();
+        return ReinstallRun(manager, progress, told, named).Run();
     } catch (...) {
         // The folders could not be read: nothing was copied.
         return 0;

@@ -148,9 +148,11 @@ public:
     // 0 stopped at a package, by a failure or a stop asked through the progress (or no manager); 2 the
     // catalog cannot be opened for writing. recovered, when given, receives what the run found of an earlier
     // one cut short and put right first (the answers of InstallSharedMaterials), to be told once the run's
-    // progress window is gone.
+    // progress window is gone. inTheWay, when given, receives what stands at the run's own names and kept it
+    // from beginning (a folder of the user's at its work folder's name, a file at its record's), to be named.
     static int32_t ReinstallSharedMaterials(const std::shared_ptr<ZTMaterialManager>& manager,
-                                            const std::shared_ptr<ZTProgress>& progress, int32_t* recovered = nullptr);
+                                            const std::shared_ptr<ZTProgress>& progress, int32_t* recovered = nullptr,
+                                            ZTString* inTheWay = nullptr);
 
     // Notifications.
     void SendMaterialsReloadEvent();

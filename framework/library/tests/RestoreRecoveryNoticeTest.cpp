@@ -14,6 +14,7 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/KillPoints.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -178,10 +179,18 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
     RegisterFoldersUnder(Win(data_));
     EXPECT_TRUE(fs::exists(data_ + "/" + left.libraryAt)) << "the set-aside library";
     EXPECT_TRUE(fs::exists(data_ + "/elsewhere/other.bin"));
+    // Once the set-aside library is back, what another program left at the unpacked folder's name stands in
+    // the way of every restore: told with its place, and left.
+    const bool inTheWay = !kept && left.unpacked != EStands::Nothing;
     testkit::ScriptedModal modal;
     std::string text;
-    if (kept) modal.Then(Answer(OkCommand, &text));
+    if (kept || inTheWay) modal.Then(Answer(OkCommand, &text));
     NoticeRecoveredRestore();
+    if (inTheWay) {
+        EXPECT_NE(text.find("No restore of the materials can run while \"" + unpacked_ + "\""), std::string::npos)
+            << text;
+        EXPECT_TRUE(fs::exists(unpacked_) || fs::is_symlink(unpacked_));
+    }
     if (kept) {
         EXPECT_NE(text.find("could not be put back"), std::string::npos) << text;
         // Named as the user's system names them.
@@ -210,6 +219,128 @@ TEST_F(RestoreFolders, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
     EXPECT_THROW(ZTMaterialRestoreRun{Win(material_)}, ZTFileException);
     EXPECT_TRUE(fs::exists(record));
     EXPECT_EQ(fs::file_size(record), 0u);
+}
+
+// What a restore left that no record of it names (an earlier build's, killed between its two renames or while
+// it unpacked; a record damaged or of a step this build does not know; a user's empty file): the start moves
+// nothing of it, tells it with its place once the window is up, and a restore is refused while it stands.
+struct SUnrecorded {
+    const char* name;
+    void (*leave)(const std::string& data, const std::string& record);
+    const char* place;  // below the data folder
+};
+
+void LeaveFile(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << fs::path(path).filename().string();
+}
+
+void LeaveRecordAt(const std::string& record, const char* step) {
+    ZTOperationRecord(Win(record), kMaterialRestoreKind, ZTOperationRecord::Line("step", step));
+}
+
+const SUnrecorded kUnrecorded[] = {
+    {"AnEarlierBuildKilledBetweenItsRenames",
+     [](const std::string& data, const std::string&) {
+         LeaveFile(data + "/Material.replaced/Material/p/old.bin");
+         LeaveFile(data + "/Material.restoring/p/new.bin");
+     },
+     "Material.replaced/Material"},
+    {"AnEarlierBuildKilledWhileItUnpacked",
+     [](const std::string& data, const std::string&) {
+         LeaveFile(data + "/Material/p/old.bin");
+         LeaveFile(data + "/Material.restoring/p/new.bin");
+     },
+     "Material.restoring"},
+    {"ARecordDamagedInOneByte",
+     [](const std::string& data, const std::string& record) {
+         LeaveFile(data + "/Material.replaced/Material/p/old.bin");
+         LeaveFile(data + "/Material.restoring/p/new.bin");
+         LeaveRecordAt(record, kRestoreStepSwapping);
+         std::fstream file(record, std::ios::in | std::ios::out | std::ios::binary);
+         std::string head(64, '\0');
+         file.read(head.data(), std::streamsize(head.size()));
+         const size_t at = head.find(kMaterialRestoreKind);
+         ASSERT_NE(at, std::string::npos);
+         file.seekp(std::streamoff(at));
+         file.put('M');
+     },
+     "MaterialRestore.record"},
+    {"ARecordOfAStepThisBuildDoesNotKnow",
+     [](const std::string& data, const std::string& record) {
+         LeaveFile(data + "/Material/p/old.bin");
+         LeaveRecordAt(record, "verifying");
+     },
+     "MaterialRestore.record"},
+    {"AUsersEmptyFileAtTheRecordsName",
+     [](const std::string& data, const std::string& record) {
+         LeaveFile(data + "/Material/p/old.bin");
+         std::ofstream{record};
+     },
+     "MaterialRestore.record"},
+};
+
+class RestoreLeftWithoutRecord : public RestoreFolders, public ::testing::WithParamInterface<SUnrecorded> {};
+
+TEST_P(RestoreLeftWithoutRecord, TheStartMovesNothingAndTellsItsPlace) {
+    const SUnrecorded& left = GetParam();
+    const std::string record = data_ + "/MaterialRestore.record";
+    left.leave(data_, record);
+    std::vector<std::pair<std::string, uintmax_t>> before;
+    for (const auto& e : fs::recursive_directory_iterator(data_))
+        if (e.is_regular_file()) before.emplace_back(e.path().string(), e.file_size());
+    RegisterFoldersUnder(Win(data_));
+    for (const auto& [path, size] : before) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+        if (fs::exists(path)) {
+            EXPECT_EQ(fs::file_size(path), size) << path;
+        }
+    }
+    testkit::ScriptedModal modal;
+    std::string text;
+    modal.Then(Answer(OkCommand, &text));
+    NoticeRecoveredRestore();
+    EXPECT_NE(text.find("No restore of the materials can run while"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + data_ + "/" + left.place + "\""), std::string::npos) << text;
+    // Told once.
+    NoticeRecoveredRestore();
+    EXPECT_THROW(ZTMaterialRestoreRun{Win(material_)}, ZTFileException);
+    for (const auto& [path, size] : before) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lefts, RestoreLeftWithoutRecord, ::testing::ValuesIn(kUnrecorded),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A former library the recycle bin cannot take keeps the finished restore's record at its last step: the start
+// tells where the library stands, as it keeps every restore from running, and finishes once the bin takes it.
+TEST_F(RestoreFolders, AFormerLibraryTheRecycleCannotTakeIsToldWhereItStands) {
+    const std::string record = data_ + "/MaterialRestore.record", bin = w32c::DataRoot() + "/recycle";
+    Write(material_ + "/p/new.bin");
+    Write(aside_ + "/p/old.bin");
+    LeaveRecord(kRestoreStepRebuilt);
+    fs::remove_all(bin);
+    std::ofstream(bin) << "no bin";
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the first start" : "a later start");
+        RegisterFoldersUnder(Win(data_));
+        testkit::ScriptedModal modal;
+        std::string text;
+        modal.Then(Answer(OkCommand, &text));
+        NoticeRecoveredRestore();
+        EXPECT_NE(text.find("No restore of the materials can run while \"" + aside_ + "\""), std::string::npos) << text;
+        EXPECT_TRUE(fs::exists(aside_ + "/p/old.bin"));
+        EXPECT_TRUE(fs::exists(material_ + "/p/new.bin"));
+        EXPECT_TRUE(fs::exists(record));
+    }
+    fs::remove(bin);
+    RegisterFoldersUnder(Win(data_));
+    testkit::ScriptedModal modal;
+    std::string text;
+    modal.Then(Answer(OkCommand, &text));
+    NoticeRecoveredRestore();
+    EXPECT_NE(text.find("They are kept"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
 }
 
 // A restore given up after its unpacking removes the unpacked folder through the sweep it is given (behind
@@ -333,3 +464,26 @@ TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByT
 }
 
 } // namespace
+
+// A start that finds the folder-tag store held (its own return to the default data folder, another process)
+// leaves the restore's record for after its window is up: what then stands at the restore's names that no
+// recovery puts right is told with its place all the same, and nothing of it moves.
+TEST_F(RestoreFolders, WhatStandsInTheWayOfAStartThatFoundTheStoreHeldIsToldOnceItIsFree) {
+    const std::string record = data_ + "/MaterialRestore.record";
+    Write(material_ + "/p/old.bin");
+    Write(aside_ + "/p/older.bin");
+    std::ofstream(record) << "a file of the user's at the record's name";
+    {
+        ZTMaterialStoreHold held(false);
+        ASSERT_TRUE(held.IsTaken());
+        RegisterFoldersUnder(Win(data_));
+    }
+    testkit::ScriptedModal modal;
+    std::string text;
+    modal.Then(Answer(OkCommand, &text));
+    NoticeRecoveredRestore();
+    EXPECT_NE(text.find("No restore of the materials can run while \"" + record + "\""), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(aside_ + "/p/older.bin"));
+    EXPECT_TRUE(fs::exists(material_ + "/p/old.bin"));
+}

@@ -1703,6 +1703,30 @@ TEST_F(SharedReinstallTest, AUsersFolderAtTheWorkNameIsNeverTakenForTheRuns) {
     EXPECT_EQ(Read(userInstall + "/Tones/uw01/data.bin"), "new payload");
 }
 
+// A file of the user's put into the work folder while a run went on keeps the folder: the run's record, which
+// names nothing in hand, goes all the same, so that the next run is refused by that folder alone, named, the
+// file kept; once it is moved the run goes through.
+TEST_F(SharedReinstallTest, AUsersFileInTheWorkFolderIsNamedAndHoldsNoRecord) {
+    Shared("Tones", "uf01");
+    Install();
+    Write(commonInstall + "/Tones/uf01/data.bin", "new payload");
+    LeaveRecord("idle", "");
+    Write(Work() + "/mine.txt", "the user's own");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the first run after" : "a later run");
+        ZTString inTheWay;
+        EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr, nullptr, &inTheWay), 0);
+        EXPECT_EQ(w32c::ToUnixPath(inTheWay.GetView(), false), Work());
+        EXPECT_FALSE(fs::exists(Record())) << "an idle record names nothing of the folder";
+        EXPECT_EQ(Read(Work() + "/mine.txt"), "the user's own");
+    }
+    fs::remove_all(Work());
+    ZTString inTheWay;
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr, nullptr, &inTheWay), 1);
+    EXPECT_TRUE(IsEmpty(inTheWay));
+    EXPECT_EQ(Read(userInstall + "/Tones/uf01/data.bin"), "new payload");
+}
+
 // An empty file at the record's name is a user's (a record is whole once in place): a start leaves it, and
 // the run refuses while it stands.
 TEST_F(SharedReinstallTest, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
