@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "framework/net/CloudRequestSupport.h"
+#include "framework/net/ContentRecordsReader.h"
 #include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
@@ -80,26 +81,16 @@ int32_t Delete(ZTString& message, const ZTString& contentId, const ZTString& con
 } // namespace
 
 int32_t ParseContentListReply(ZTString& message, std::vector<SCloudContentInfo>& records, const ZTData& reply) {
-    return ReadReplyWithMessage(
-        message, reply,
-        [&](const DOMElement& root) {
-            auto append = [&](const DOMElement& content) {
-                SCloudContentInfo record;
-                ParseContentRecord(record, content);
-                records.push_back(std::move(record));
-            };
-            ForEachChildElement(root, [&](const DOMElement& child) {
-                if (TagIs(child, u"Content")) {
-                    append(child);
-                } else if (TagIs(child, u"PermittedContent")) {
-                    ForEachChildElement(child, [&](const DOMElement& inner) {
-                        if (TagIs(inner, u"Content")) append(inner);
-                    });
-                }
-            });
-            return 1;
-        },
-        ListStatusOfErrno, kContentRecordsReplyLimit);
+    std::vector<SCloudContentInfo> read;
+    SContentRecordsReply status;
+    if (!ReadContentRecordsReply(status, reply, [&]() -> SCloudContentInfo& { return read.emplace_back(); }))
+        return 0;
+    if (status.errorNumber.GetView() != u"0") {
+        message = status.message;
+        return ListStatusOfErrno(status.errorNumber.GetView(), message);
+    }
+    records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    return 1;
 }
 
 int32_t FetchContentList(ZTString& message, std::vector<SCloudContentInfo>& records, const ZTString& token,
