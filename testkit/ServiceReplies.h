@@ -222,3 +222,19 @@ inline const std::vector<SLargestReply>& LargestLegitimateReplies() {
 }
 
 } // namespace testkit
+
+namespace testkit {
+
+// A package's catalog document of files files with Japanese names (some 110 bytes a file), and its
+// information document listing the same files: the largest a heavy user's package makes at 50,000 files.
+inline std::string PackageDocumentText(const std::string& root, const std::string& attributes, size_t files) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root + attributes + "><catalog><uuid>u-1</uuid>";
+    for (size_t i = 0; i < files; ++i)
+        out += "<file id=\"f" + std::to_string(i) + "\" size=\"4096\" path=\"" + kJapaneseFolderText + std::to_string(i) +
+               ".png\"/>";
+    return out + "</catalog></" + root + ">";
+}
+
+inline constexpr size_t kLargestPackageFiles = 50000;
+
+} // namespace testkit
