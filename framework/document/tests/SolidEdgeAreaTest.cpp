@@ -151,7 +151,7 @@ TEST_F(SolidEdgeAreaTest, SharedAreaMatchesBlockByBlock) {
     std::ostringstream seen;
     for (const auto& shape : kShapes)
         for (const SCase& c : cases)
-            for (double width : {0.0, 3.0, 6.5, 20.0, 41.5, ZTLayerEffectInfo::kMostEdgeWidth}) {
+            for (double width : {0.0, 3.0, 6.5, 20.0, 41.5, 100.0}) {
                 SCOPED_TRACE(::testing::Message() << shape.name << " bytes " << c.bytes << " masked " << c.masked
                                                   << " width " << width);
                 auto layer = Layer(c.bytes, shape);
