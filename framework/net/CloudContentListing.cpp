@@ -15,8 +15,6 @@ namespace {
 
 constexpr int32_t kListTimeout = 20;
 constexpr int32_t kShortTimeout = 6;
-// A listing or count ends whole within this, however slowly its reply trickles in.
-constexpr int32_t kListingDeadline = 120;
 // What the list host's answers add to the web API's retried code.
 const std::vector<int32_t> kListHostRetried = {502, 504, ERROR_INTERNET_CANNOT_CONNECT};
 
@@ -26,7 +24,8 @@ using xercesc::DOMElement;
 int32_t GetUnderRuleA(ZTString& message, ZTData& reply, const ZTString& url, const ZTHTTPHeaderList* headers,
                       int32_t timeoutSeconds, const std::vector<int32_t>& alsoRetried) {
     int32_t code = 0;
-    const ZTExchangeDeadlineScope deadline(TighterExchangeDeadline(kListingDeadline));
+    // No fixed total: a listing's size follows the user's content, and the progress floor of a capped
+    // reply ends a trickle. A window's deadline around it stays in force.
     return SendWithRetryRuleA(
         [&](int32_t& result) {
             return SendHTTPRequest(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, headers, timeoutSeconds, reply,
