@@ -15,6 +15,11 @@ namespace Zantor {
 
 namespace {
 
+// The most the records and files of one reply may take as structures: a 32 MiB listing of files as the
+// service lists them (some 130 bytes of text each) takes 80 MB; empty elements of 8 bytes each would take
+// forty times their text.
+constexpr size_t kRecordsMemoryBudget = size_t(128) << 20;
+
 std::u16string_view View(const XMLCh* text) {
     return text ? std::u16string_view(reinterpret_cast<const char16_t*>(text)) : std::u16string_view();
 }
@@ -72,6 +77,7 @@ private:
             seenRoot = true;
             m_out.errorNumber = Attribute(attributes, u"errno");
         } else if (IsRecord(depth, tag)) {
+            if (!Spend(sizeof(SCloudContentInfo))) return;
             m_record = &m_target();
             m_record->files.clear();
             m_recordDepth = depth;
@@ -79,6 +85,7 @@ private:
             open.sink = FieldOf(tag);
             if (tag == u"cfiles") m_inFiles = true;
         } else if (m_record && m_inFiles && depth == m_recordDepth + 2 && tag == u"cfile") {
+            if (!Spend(sizeof(SCloudFileInfo))) return;
             SCloudFileInfo file;
             file.serverDate = Attribute(attributes, u"lastModified");
             file.versionId = Attribute(attributes, u"versionId");
@@ -125,6 +132,14 @@ private:
         if (!open.closed && open.sink) Keep(*open.sink, text);
     }
 
+    // False, and the reading stopped, once the reply's records pass the budget.
+    bool Spend(size_t bytes) {
+        m_spent += bytes;
+        if (m_spent <= kRecordsMemoryBudget) return true;
+        outOfMemory = stop = true;
+        return false;
+    }
+
     struct SOpen {
         ZTString* sink = nullptr;
         bool sawText = false;
@@ -164,6 +179,7 @@ private:
     SCloudContentInfo* m_record = nullptr;
     size_t m_recordDepth = 0;
     bool m_inFiles = false, m_inFile = false, m_messageSeen = false;
+    size_t m_spent = 0;
     std::u16string m_numberTag;
     ZTString m_number;
 };

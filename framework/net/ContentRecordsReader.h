@@ -21,7 +21,8 @@ struct SContentRecordsReply {
 // files are cleared first and its other fields set by the elements present, as ParseContentRecord does.
 using ZTContentRecordTarget = std::function<SCloudContentInfo&()>;
 
-// False when the bytes are no well-formed document with a root, or hold more records than memory can.
+// False when the bytes are no well-formed document with a root, or hold more records than memory can or
+// than a reply's budget allows (far above the files of any listing within the reply limit).
 bool ReadContentRecordsReply(SContentRecordsReply& out, const ZTData& bytes, const ZTContentRecordTarget& target);
 
 } // namespace Zantor

@@ -1,0 +1,48 @@
+// A reply of empty records or files costs some 8 bytes of text each but hundreds in memory: read as a
+// stream, such a reply is refused once its records pass a budget, not held whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/net/CloudContentInfo.h"
+#include "framework/net/CloudContentListing.h"
+#include "framework/net/CloudUpload.h"
+#include "testkit/ResidentMemory.h"
+
+using namespace Zantor;
+
+namespace {
+
+std::string Repeated(const std::string& head, const std::string& item, const std::string& tail, size_t bytes) {
+    std::string out = head;
+    out.reserve(bytes + tail.size());
+    while (out.size() + item.size() + tail.size() <= bytes) out += item;
+    return out + tail;
+}
+
+} // namespace
+
+TEST(HostileRecordsMemory, EmptyRecordsAndFilesPastTheBudgetAreRefusedWithMemoryBounded) {
+    const size_t bytes = size_t(16) << 20;
+    const std::string replies[] = {
+        Repeated("<r errno=\"0\"><Content><cfiles>", "<cfile/>", "</cfiles></Content></r>", bytes),
+        Repeated("<r errno=\"0\">", "<Content/>", "</r>", bytes),
+    };
+    for (const std::string& text : replies) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const ZTData reply(text.data(), int32_t(text.size()));
+        const long before = testkit::ResidentKiB();
+        testkit::ResetPeak();
+        ZTString message;
+        std::vector<SCloudContentInfo> records;
+        EXPECT_EQ(ParseContentListReply(message, records, reply), 0);
+        EXPECT_TRUE(records.empty());
+        SCloudContentInfo committed;
+        EXPECT_EQ(ParseUploadReply(message, committed, reply), 0);
+        EXPECT_TRUE(committed.files.empty());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        EXPECT_LT(testkit::PeakKiB() - before, 400L * 1024) << "KiB for a reply of 16 MiB";
+#endif
+    }
+}
