@@ -24,9 +24,11 @@ std::u16string_view View(const XMLCh* text) {
     return text ? std::u16string_view(reinterpret_cast<const char16_t*>(text)) : std::u16string_view();
 }
 
+// Cut as an element's text is.
 ZTString Attribute(const xercesc::Attributes& attributes, const char16_t* name) {
-    const XMLCh* value = attributes.getValue(reinterpret_cast<const XMLCh*>(name));
-    return value ? ZTString(View(value).data(), int32_t(View(value).size())) : ZTString();
+    const std::u16string_view value = View(attributes.getValue(reinterpret_cast<const XMLCh*>(name)));
+    if (value.empty()) return ZTString();
+    return ZTString(value.data(), int32_t(std::min<size_t>(value.size(), size_t(kReplyTextLimit))));
 }
 
 // An element's text is its first text run among its own children (a child element after text ends it),

@@ -46,3 +46,19 @@ TEST(HostileRecordsMemory, EmptyRecordsAndFilesPastTheBudgetAreRefusedWithMemory
 #endif
     }
 }
+
+// A huge attribute is cut as the text of an element is, as the tree reader cut it.
+TEST(HostileRecordsMemory, HugeAttributesOfAFileAreCutAtTheReplyTextLimit) {
+    const std::string huge(size_t(kReplyTextLimit) + 10000, 'v');
+    const std::string text = "<r errno=\"0\"><Content><cfiles><cfile lastModified=\"" + huge + "\" versionId=\"" + huge +
+                             "\" size=\"4096\">a/b.xml</cfile></cfiles></Content></r>";
+    const ZTData reply(text.data(), int32_t(text.size()));
+    ZTString message;
+    std::vector<SCloudContentInfo> records;
+    ASSERT_EQ(ParseContentListReply(message, records, reply), 1);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].files.size(), 1u);
+    EXPECT_EQ(records[0].files[0].versionId.GetLength(), kReplyTextLimit);
+    EXPECT_EQ(records[0].files[0].serverDate.GetLength(), kReplyTextLimit);
+    EXPECT_EQ(records[0].files[0].size, 4096);
+}
