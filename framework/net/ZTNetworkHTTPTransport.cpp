@@ -352,7 +352,11 @@ CURLcode PerformHop(CURL* curl, STransfer& t, const std::string& url, const std:
                                  return 1;
                              }
                              const int64_t now = NowMs();
-                             if (t.floorBytes > 0 && now - t.spanStartMs >= t.timeoutMs) {
+                             if (t.floorBytes > 0 && down == 0) {
+                                 // The wait for the reply's first byte is the no-progress limit's to bound.
+                                 t.spanStartMs = now;
+                                 t.spanStartMoved = up;
+                             } else if (t.floorBytes > 0 && now - t.spanStartMs >= t.timeoutMs) {
                                  if (down + up - t.spanStartMoved < t.floorBytes) {
                                      t.timedOut = true;
                                      return 1;

@@ -48,3 +48,15 @@ TEST_F(SlowListing, AListingHasNoWholeExchangeDeadlineOfItsOwn) {
     const ZTExchangeDeadlineScope window(30);
     EXPECT_EQ(DeadlineSeenByTheListing(asked), 30);
 }
+
+// The floor measures a reply as it comes, not the wait for its first byte, which the no-progress limit
+// bounds: a reply begun 1.5 s into a 2 s time-out and coming at 10 KiB a second (above the floor's 4 KiB)
+// comes whole.
+TEST_F(SlowListing, AReplyBegunLateInItsTimeOutIsMeasuredFromItsFirstByte) {
+    server_->SetRoutes(R"({"/late": {"responses": [{"delay_ms": 1500, "body_size": 30720, "slow_body_ms": 100}]}})");
+    ZTData reply;
+    int32_t code = 0;
+    EXPECT_TRUE(SendHTTPRequest(ZUrl("/late"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 2, reply, code))
+        << code;
+    EXPECT_EQ(reply.GetSize(), 30720);
+}
