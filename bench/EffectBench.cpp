@@ -93,7 +93,7 @@ void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& 
 }
 
 void BM_SolidEdge(benchmark::State& state) { RunSolidEdge(state, LineArtImage()); }
-BENCHMARK(BM_SolidEdge)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolidEdge)->Arg(3)->Arg(20)->Arg(100)->Arg(236)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The solid edge of a width stored in the record and read back (the default, the bound, the kernel's limit and
 // past it), every block redrawn each iteration.

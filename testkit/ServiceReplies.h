@@ -176,3 +176,65 @@ inline const std::vector<SServiceReply>& StallingServiceReplies() {
 }
 
 } // namespace testkit
+
+namespace testkit {
+
+// The largest replies a heavy user's own data makes, which every reader of them takes whole: the listing of
+// the 30 kept settings backups with their files (whole settings folders of three programs, 2,000 files each),
+// the commit of a content of 60,000 files with Japanese names, and the same content listed.
+struct SLargestReply {
+    const char* name;
+    std::string text;
+    size_t records;  // content records in it
+    size_t files;    // files of all its records
+};
+
+// One content record of files files under folder, each listed as the service lists it.
+inline std::string ContentRecordText(const std::string& id, const std::string& folder, size_t files) {
+    std::string out = "<Content><id>" + id + "</id><name>" + id + "</name><revision>7</revision><key>" + id +
+                      "</key><contentType>settings</contentType><size>" + std::to_string(files * 4096) +
+                      "</size><enable>1</enable><cfiles>";
+    for (size_t i = 0; i < files; ++i)
+        out += "<cfile lastModified=\"2031/01/01 00:00:00\" versionId=\"v" + std::to_string(i) + "\" size=\"4096\">" +
+               folder + std::to_string(i) + ".xml</cfile>";
+    return out + "</cfiles></Content>";
+}
+
+inline std::string ContentRecordsReplyText(size_t records, const std::string& folder, size_t files) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\">";
+    for (size_t r = 0; r < records; ++r) out += ContentRecordText("backup-" + std::to_string(r), folder, files);
+    return out + "</response>";
+}
+
+// A folder of settings as a backup takes it, and one of a user's material with Japanese names.
+inline const std::string kSettingsFolderText = "Settings/Program/Brush/Palette/Item_";
+inline const std::string kJapaneseFolderText =
+    "\xe7\xb4\xa0\xe6\x9d\x90/\xe6\xb0\xb4\xe5\xbd\xa9\xe3\x83\x96\xe3\x83\xa9\xe3\x82\xb7/"
+    "\xe3\x81\xab\xe3\x81\x98\xe3\x81\xbf\xe7\xb7\x9a\xe3\x81\xae\xe4\xb8\x8b\xe5\x9c\xb0_";
+
+inline const std::vector<SLargestReply>& LargestLegitimateReplies() {
+    static const std::vector<SLargestReply> replies = {
+        {"30 backups of 2,000 files", ContentRecordsReplyText(30, kSettingsFolderText, 2000), 30, 60000},
+        {"a content of 60,000 files with Japanese names", ContentRecordsReplyText(1, kJapaneseFolderText, 60000), 1,
+         60000},
+    };
+    return replies;
+}
+
+} // namespace testkit
+
+namespace testkit {
+
+// A package's catalog document of files files with Japanese names (some 110 bytes a file), and its
+// information document listing the same files: the largest a heavy user's package makes at 50,000 files.
+inline std::string PackageDocumentText(const std::string& root, const std::string& attributes, size_t files) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root + attributes + "><catalog><uuid>u-1</uuid>";
+    for (size_t i = 0; i < files; ++i)
+        out += "<file id=\"f" + std::to_string(i) + "\" size=\"4096\" path=\"" + kJapaneseFolderText + std::to_string(i) +
+               ".png\"/>";
+    return out + "</catalog></" + root + ">";
+}
+
+inline constexpr size_t kLargestPackageFiles = 50000;
+
+} // namespace testkit

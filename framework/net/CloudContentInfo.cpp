@@ -76,13 +76,8 @@ void ParseFiles(std::vector<SCloudFileInfo>& files, const DOMElement& list) {
 
 } // namespace
 
-void ParseContentRecord(SCloudContentInfo& record, const DOMElement& content) {
-    record.files.clear();
-    struct Text {
-        const char16_t* tag;
-        ZTString SCloudContentInfo::*field;
-    };
-    static const Text kTexts[] = {
+const std::vector<SContentTextField>& ContentRecordTextFields() {
+    static const std::vector<SContentTextField> fields = {
         {u"name", &SCloudContentInfo::name},
         {u"id", &SCloudContentInfo::contentId},
         {u"revision", &SCloudContentInfo::revision},
@@ -97,10 +92,15 @@ void ParseContentRecord(SCloudContentInfo& record, const DOMElement& content) {
         {u"subPath", &SCloudContentInfo::subPath},
         {u"basePath", &SCloudContentInfo::basePath},
     };
+    return fields;
+}
+
+void ParseContentRecord(SCloudContentInfo& record, const DOMElement& content) {
+    record.files.clear();
     for (const DOMElement* e = FirstChildElement(content); e; e = NextElement(*e)) {
         const std::u16string_view tag = View(e->getTagName());
         bool done = false;
-        for (const auto& t : kTexts) {
+        for (const auto& t : ContentRecordTextFields()) {
             if (tag == t.tag) {
                 record.*t.field = ElementText(*e);
                 done = true;

@@ -58,6 +58,12 @@ struct SCloudContentInfo {
 // Reply text longer than this many units is cut.
 constexpr int32_t kReplyTextLimit = 20000;
 
+// The text fields of a content record, by the tag of the element that holds each.
+struct SContentTextField {
+    const char16_t* tag;
+    ZTString SCloudContentInfo::*field;
+};
+const std::vector<SContentTextField>& ContentRecordTextFields();
 void ParseContentRecord(SCloudContentInfo& record, const xercesc::DOMElement& content);
 // What a reply's "errno" says: "0" 1, "9000" 9000, "1000" -1, anything else 0.
 int32_t ReplyStatusOfErrno(const ZTString& errorNumber);
@@ -66,8 +72,8 @@ int32_t ParseXMLReplyStatus(ZTString& message, const ZTData& reply);
 // The longest reply read as a document tree, which costs some fifty times its text: the replies read so
 // carry a status and a few fields, far below it.
 inline constexpr int64_t kTreeReplyLimit = int64_t(1) << 20;
-// Listings and upload replies carry content records with their whole file lists (some 130 bytes a file).
-inline constexpr int64_t kContentRecordsReplyLimit = int64_t(4) << 20;
+// Listings and upload replies, which carry content records with their whole file lists (some 130 bytes a
+// file), are read as a stream instead (ContentRecordsReader.h), up to the transport's reply limit.
 // The reply parsed from memory by the guarded parser; null when it is not a document or longer than limit.
 // Release it.
 xercesc::DOMDocument* ParseXMLReply(const ZTData& reply, int64_t limit = kTreeReplyLimit);

@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "framework/net/CloudRequestSupport.h"
+#include "framework/net/ContentRecordsReader.h"
 #include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int32_t kListTimeout = 20;
 constexpr int32_t kShortTimeout = 6;
-// A listing or count ends whole within this, however slowly its reply trickles in.
-constexpr int32_t kListingDeadline = 120;
 // What the list host's answers add to the web API's retried code.
 const std::vector<int32_t> kListHostRetried = {502, 504, ERROR_INTERNET_CANNOT_CONNECT};
 
@@ -25,7 +24,8 @@ using xercesc::DOMElement;
 int32_t GetUnderRuleA(ZTString& message, ZTData& reply, const ZTString& url, const ZTHTTPHeaderList* headers,
                       int32_t timeoutSeconds, const std::vector<int32_t>& alsoRetried) {
     int32_t code = 0;
-    const ZTExchangeDeadlineScope deadline(TighterExchangeDeadline(kListingDeadline));
+    // No fixed total: a listing's size follows the user's content, and the progress floor of a capped
+    // reply ends a trickle. A window's deadline around it stays in force.
     return SendWithRetryRuleA(
         [&](int32_t& result) {
             return SendHTTPRequest(url, ZTNetworkHTTPRequest::kGet, ZTString(), {}, headers, timeoutSeconds, reply,
@@ -80,26 +80,16 @@ int32_t Delete(ZTString& message, const ZTString& contentId, const ZTString& con
 } // namespace
 
 int32_t ParseContentListReply(ZTString& message, std::vector<SCloudContentInfo>& records, const ZTData& reply) {
-    return ReadReplyWithMessage(
-        message, reply,
-        [&](const DOMElement& root) {
-            auto append = [&](const DOMElement& content) {
-                SCloudContentInfo record;
-                ParseContentRecord(record, content);
-                records.push_back(std::move(record));
-            };
-            ForEachChildElement(root, [&](const DOMElement& child) {
-                if (TagIs(child, u"Content")) {
-                    append(child);
-                } else if (TagIs(child, u"PermittedContent")) {
-                    ForEachChildElement(child, [&](const DOMElement& inner) {
-                        if (TagIs(inner, u"Content")) append(inner);
-                    });
-                }
-            });
-            return 1;
-        },
-        ListStatusOfErrno, kContentRecordsReplyLimit);
+    std::vector<SCloudContentInfo> read;
+    SContentRecordsReply status;
+    if (!ReadContentRecordsReply(status, reply, [&]() -> SCloudContentInfo& { return read.emplace_back(); }))
+        return 0;
+    if (status.errorNumber.GetView() != u"0") {
+        message = status.message;
+        return ListStatusOfErrno(status.errorNumber.GetView(), message);
+    }
+    records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    return 1;
 }
 
 int32_t FetchContentList(ZTString& message, std::vector<SCloudContentInfo>& records, const ZTString& token,

@@ -85,13 +85,16 @@ namespace {
 
 class RootOfFileReader : public xercesc::DefaultHandler {
 public:
-    RootOfFileReader(SXMLRootOfFile& out, const char* attribute, const char* textTag)
+    RootOfFileReader(SXMLRootOfFile& out, const char* attribute, const char* textTag, const char* childTag)
         : m_out(out), m_attribute(Wide(attribute)), m_tag(textTag ? Wide(textTag) : std::u16string()),
-          m_wantText(textTag != nullptr) {}
+          m_childTag(childTag ? Wide(childTag) : std::u16string()), m_wantText(textTag != nullptr) {}
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                       const xercesc::Attributes& attributes) override {
+        const std::u16string_view name(reinterpret_cast<const char16_t*>(qname));
+        if (m_level++ == 1 && !m_childTag.empty() && name == m_childTag) m_out.hasChild = true;
         if (!seenRoot) {
             seenRoot = true;
+            Keep(m_out.rootTag, name);
             if (const XMLCh* value = attributes.getValue(reinterpret_cast<const XMLCh*>(m_attribute.c_str()))) {
                 m_out.hasAttribute = true;
                 Keep(m_out.attribute, std::u16string_view(reinterpret_cast<const char16_t*>(value)));
@@ -101,12 +104,13 @@ public:
             // Like the document reader: the element's first text child, not its children's text.
             if (m_depth == 1 && !IsEmpty(m_out.text)) m_textDone = true;
             ++m_depth;
-        } else if (m_wantText && std::u16string_view(reinterpret_cast<const char16_t*>(qname)) == m_tag) {
+        } else if (m_wantText && name == m_tag) {
             m_wantText = false;
             m_depth = 1;
         }
     }
     void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+        if (m_level > 0) --m_level;
         if (m_depth > 0) --m_depth;
     }
     void characters(const XMLCh* const chars, const XMLSize_t length) override {
@@ -121,16 +125,18 @@ private:
     }
     static std::u16string Wide(const char* text) { return std::u16string(text, text + std::strlen(text)); }
     SXMLRootOfFile& m_out;
-    std::u16string m_attribute, m_tag;
+    std::u16string m_attribute, m_tag, m_childTag;
     bool m_wantText, m_textDone = false;
     int32_t m_depth = 0;
+    int32_t m_level = 0;  // elements open
 };
 
 } // namespace
 
-bool ReadRootOfXMLFile(SXMLRootOfFile& out, const ZTString& path, const char* attribute, const char* textTag) {
+bool ReadRootOfXMLFile(SXMLRootOfFile& out, const ZTString& path, const char* attribute, const char* textTag,
+                       const char* childTag) {
     out = SXMLRootOfFile();
-    RootOfFileReader reader(out, attribute, textTag);
+    RootOfFileReader reader(out, attribute, textTag, childTag);
     try {
         ZTXmlParser parser;
         parser.ParseFileWithHandler(path, reader);

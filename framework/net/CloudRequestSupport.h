@@ -75,15 +75,20 @@ int32_t ReadReplyWithMessage(ZTString& message, const ZTData& bytes, Reader onSu
     }
 }
 
-// What a reply file read as a stream keeps: the root's attribute and the text of the first element with a
-// tag (both cut at kReplyTextLimit units); memory stays flat whatever the file's size.
+// What a reply file read as a stream keeps: the root's tag and attribute, the text of the first element with
+// a tag (all cut at kReplyTextLimit units), and whether the root has a child of another tag; memory stays
+// flat whatever the file's size. The package documents (catalogs, information), whose size the user's
+// content sets, are read so.
 struct SXMLRootOfFile {
     bool hasAttribute = false;
+    ZTString rootTag;
     ZTString attribute;
     ZTString text;
+    bool hasChild = false;
 };
-// False when the file is no well-formed document with a root. textTag may be null.
-bool ReadRootOfXMLFile(SXMLRootOfFile& out, const ZTString& path, const char* attribute, const char* textTag);
+// False when the file is no well-formed document with a root. textTag and childTag may be null.
+bool ReadRootOfXMLFile(SXMLRootOfFile& out, const ZTString& path, const char* attribute, const char* textTag,
+                       const char* childTag = nullptr);
 
 // Path of the named file inside special folder 5 (temporary files).
 void TemporaryFolderFile(ZTString& out, const char* name);

@@ -8,6 +8,7 @@
 #include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/net/CloudRequestSupport.h"
+#include "framework/net/ContentRecordsReader.h"
 #include "framework/net/HTTPSendServices.h"
 #include "framework/net/SignInState.h"
 #include "framework/ui/view/ZTFileCopy.h"
@@ -97,24 +98,16 @@ int32_t ParseStorageReply(ZTString& message, const ZTData& reply) {
 }
 
 int32_t ParseUploadReply(ZTString& message, SCloudContentInfo& record, const ZTData& reply) {
-    return ReadReplyWithMessage(
-        message, reply,
-        [&](const DOMElement& root) {
-            ForEachChildElement(root, [&](const DOMElement& child) {
-                if (TagIs(child, u"resourceId")) {
-                    ReadXMLElementText(record.resourceId, child);
-                } else if (TagIs(child, u"Content")) {
-                    ParseContentRecord(record, child);
-                } else if (TagIs(child, u"PermittedContent")) {
-                    ForEachChildElement(child, [&](const DOMElement& inner) {
-                        if (TagIs(inner, u"Content")) ParseContentRecord(record, inner);
-                    });
-                }
-            });
-            return 1;
-        },
-        [](std::u16string_view e, const ZTString& text) { return UploadStatusOfErrno(e, text, true, true); },
-        kContentRecordsReplyLimit);
+    SCloudContentInfo read = record;
+    SContentRecordsReply status;
+    if (!ReadContentRecordsReply(status, reply, [&]() -> SCloudContentInfo& { return read; })) return 0;
+    if (status.errorNumber.GetView() != u"0") {
+        message = status.message;
+        return UploadStatusOfErrno(status.errorNumber.GetView(), message, true, true);
+    }
+    if (status.hasResourceId) read.resourceId = status.resourceId;
+    record = std::move(read);
+    return 1;
 }
 
 int32_t ParseUploadBeginReply(ZTString& message, ZTString& revision, SCloudContentInfo& record, const ZTData& reply) {

@@ -61,13 +61,10 @@ int32_t FetchToFile(uint32_t addressId, const SFormFields& body, const ZTHTTPHea
 
 bool IsCatalogDocumentFile(const ZTString& path) {
     try {
-        SXMLReply reply;
-        if (!reply.ReadFile(path) || !TagIs(*reply.root, u"archive")) return false;
-        static const char16_t kErrno[] = u"errno";
-        if (reply.root->hasAttribute(reinterpret_cast<const XMLCh*>(kErrno))) return false;
-        bool catalog = false;
-        ForEachChildElement(*reply.root, [&](const DOMElement& e) { catalog = catalog || TagIs(e, u"catalog"); });
-        return catalog;
+        // Read as a stream: a catalog grows with its package's files.
+        SXMLRootOfFile root;
+        if (!ReadRootOfXMLFile(root, path, "errno", nullptr, "catalog")) return false;
+        return root.rootTag.GetView() == u"archive" && !root.hasAttribute && root.hasChild;
     } catch (...) {
         return false;
     }
@@ -208,8 +205,9 @@ int32_t FetchContentInfo(const ZTString& replyPath, const ZTString& token, const
         body.Add("contentid", contentId);
         body.Add("uuid", uuid);
         if (FetchToFile(kContentInfoAddressId, body, nullptr, replyPath) != 1 || !IsNonEmptyFile(replyPath)) return 0;
-        SXMLReply reply;
-        return reply.ReadFile(replyPath) && reply.Succeeded() ? 1 : 0;
+        // Read as a stream: the information document grows with the content's files.
+        SXMLRootOfFile root;
+        return ReadRootOfXMLFile(root, replyPath, "errno", nullptr) && root.attribute.GetView() == u"0" ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -28,6 +28,10 @@ thread_local bool t_parsedFileReply = false;
 thread_local int32_t t_exchangeDeadline = 0;
 thread_local const ZTHTTPProgressFunction* t_transferCallback = nullptr;
 
+// The slowest steady line a capped reply is waited for on, in bytes a second: a 50,000 B/s line brings a
+// 32 MiB reply whole, a server that trickles 1 KiB a second is given up after one time-out.
+constexpr int32_t kReplyProgressFloor = 4096;
+
 // The transport's phases that tell a reply's announced length and the bytes received so far.
 constexpr int32_t kPhaseReplyLength = 5;
 constexpr int32_t kPhaseReplyBytes = 6;
@@ -63,11 +67,10 @@ bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const 
     ZTNetworkHTTPRequest request(url);
     request.SetMethod(method);
     request.SetBodyCarriesSecret(t_secretBody);
-    // Sending no file and receiving a capped reply, a request has no reason to outlast its time-out: a
-    // server trickling bytes would otherwise hold the caller without end.
-    int32_t deadline = t_exchangeDeadline;
-    if (deadline == 0 && capped && !HasFileParts(body) && timeoutSeconds > 0) deadline = timeoutSeconds;
-    request.SetExchangeDeadline(deadline);
+    // A server trickling a capped reply would otherwise hold the caller without end; a reply whose size the
+    // user's data sets still comes whole on a slow but steady line.
+    request.SetExchangeDeadline(t_exchangeDeadline);
+    if (capped && !HasFileParts(body)) request.SetProgressFloor(kReplyProgressFloor);
     request.Prepare();
     ZTString agent;
     if (GetUserAgent(agent)) request.AddHeader(ZTString("User-Agent"), agent);

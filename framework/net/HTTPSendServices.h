@@ -33,8 +33,8 @@ private:
 
 // While one lives, each send of the calling thread ends whole within the given seconds, however slowly a
 // reply comes (for requests a window waits on); the innermost scope counts. Outside any scope a send that
-// carries no file and receives a capped reply (into memory, or a file inside ZTParsedFileReplyScope) ends
-// whole within its own time-out.
+// carries no file and receives a capped reply (into memory, or a file inside ZTParsedFileReplyScope) times
+// out once a span of its time-out's length moves less than 4 KiB a second, however long the whole takes.
 class ZTExchangeDeadlineScope {
 public:
     explicit ZTExchangeDeadlineScope(int32_t seconds);

@@ -68,6 +68,11 @@ public:
     // (a time-out); 0 leaves only the send's connect and no-progress limits.
     void SetExchangeDeadline(int32_t seconds) noexcept { m_exchangeDeadline = seconds; }
     int32_t GetExchangeDeadline() const noexcept { return m_exchangeDeadline; }
+    // Each span of the time-out's length, every hop moves at least this many bytes a second between the two
+    // sides, or the send times out: a server trickling a reply cannot hold the caller, and a reply of any
+    // size on a slow but steady line still comes whole. 0 leaves only the no-progress limit.
+    void SetProgressFloor(int32_t bytesPerSecond) noexcept { m_progressFloor = bytesPerSecond; }
+    int32_t GetProgressFloor() const noexcept { return m_progressFloor; }
 
     // Adds the method-dependent headers; called before any other header is added.
     void Prepare();
@@ -105,6 +110,7 @@ private:
     int32_t m_method = kGet;
     bool m_bodyCarriesSecret = false;
     int32_t m_exchangeDeadline = 0;
+    int32_t m_progressFloor = 0;
     ZTStringList m_headerNames;
     ZTStringList m_headerValues;
     int32_t m_bodyTextFlag = 1;

@@ -198,6 +198,11 @@ struct STransfer {
     int64_t timeoutMs = 0, lastMoveMs = 0;
     // When the request's whole-exchange deadline falls (0: none).
     int64_t deadlineAtMs = 0;
+    // The progress floor in bytes a second, the bytes each span of timeoutMs must move so (0: none), and
+    // the span's start.
+    int32_t progressFloor = 0;
+    int64_t floorBytes = 0, spanStartMs = 0;
+    curl_off_t spanStartMoved = 0;
     curl_off_t lastDown = 0, lastUp = 0;
     bool timedOut = false;
     ZTExportStream* out = nullptr;
@@ -333,8 +338,9 @@ CURLcode PerformHop(CURL* curl, STransfer& t, const std::string& url, const std:
             wholeMs = wholeMs ? std::min(wholeMs, left) : left;
         }
         if (wholeMs) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(wholeMs));
-        t.lastMoveMs = NowMs();
-        t.lastDown = t.lastUp = 0;
+        t.lastMoveMs = t.spanStartMs = NowMs();
+        t.lastDown = t.lastUp = t.spanStartMoved = 0;
+        t.floorBytes = int64_t(t.progressFloor) * timeoutSeconds;
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
@@ -346,6 +352,18 @@ CURLcode PerformHop(CURL* curl, STransfer& t, const std::string& url, const std:
                                  return 1;
                              }
                              const int64_t now = NowMs();
+                             if (t.floorBytes > 0 && down == 0) {
+                                 // The wait for the reply's first byte is the no-progress limit's to bound.
+                                 t.spanStartMs = now;
+                                 t.spanStartMoved = up;
+                             } else if (t.floorBytes > 0 && now - t.spanStartMs >= t.timeoutMs) {
+                                 if (down + up - t.spanStartMoved < t.floorBytes) {
+                                     t.timedOut = true;
+                                     return 1;
+                                 }
+                                 t.spanStartMs = now;
+                                 t.spanStartMoved = down + up;
+                             }
                              if (down != t.lastDown || up != t.lastUp) {
                                  t.lastDown = down;
                                  t.lastUp = up;
@@ -513,6 +531,7 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
     t.out = &out;
     const std::string extraCA = ExtraCertificates();
     bool sendBody = true;
+    t.progressFloor = request.GetProgressFloor();
     if (const int32_t seconds = request.GetExchangeDeadline(); seconds > 0)
         t.deadlineAtMs = NowMs() + int64_t(seconds) * g_millisecondsPerSecond.load(std::memory_order_relaxed);
 

@@ -169,8 +169,10 @@ public:
     static constexpr double kMostWaterEdgeRadius = 20.0;
     static constexpr double kMostWaterEdgeBlur = 40.0;
     static constexpr int32_t kMostLineThickness = 8;
-    // The widest solid edge, in pixels: its kernel and the work area around a pass's blocks grow with the width.
-    static constexpr double kMostEdgeWidth = 100.0;
+    // The widest solid edge, in pixels: 21 mm at 1200 dpi, 42 mm at 600 dpi, past any edge a page is given. Its
+    // kernel (16 MB at this width) and the work area around a pass's blocks grow with the width: one pass over
+    // a 2048-pixel square of line art costs 2.8 times that of a 100-pixel edge (EffectBench, BM_SolidEdge).
+    static constexpr double kMostEdgeWidth = 1000.0;
     static double BoundedEdgeWidth(double width);
     static double BoundedWaterEdgeRadius(double radius);
     static double BoundedWaterEdgeBlur(double blur);

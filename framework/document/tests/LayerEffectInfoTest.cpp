@@ -478,6 +478,9 @@ TEST_F(LayerEffectInfoTest, AStoredOrSetEdgeWidthIsBounded) {
     const double most = ZTLayerEffectInfo::kMostEdgeWidth, inf = std::numeric_limits<double>::infinity();
     ExpectStoredAndSetBound(&ZTLayerEffectInfo::edgeWidth, &ZTLayerEffectInfo::SetEdgeWidth,
                             {{3.0, 3.0, 3.0}, {0.0, 0.0, 0.0}, {most, most, most}, {most + 0.5, most, most},
+                             // 5 mm at 600 dpi, 3 and 5 mm at 1200 dpi, 10 mm at 1200 dpi: a heavy user's own.
+                             {118.0, 118.0, 118.0}, {142.0, 142.0, 142.0}, {236.0, 236.0, 236.0},
+                             {472.0, 472.0, 472.0},
                              {4094.0, most, most}, {-2.0, 0.0, 0.0}, {1e300, most, most}, {inf, 0.0, 1.0},
                              {std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0}});
 }

@@ -151,7 +151,7 @@ TEST_F(SolidEdgeAreaTest, SharedAreaMatchesBlockByBlock) {
     std::ostringstream seen;
     for (const auto& shape : kShapes)
         for (const SCase& c : cases)
-            for (double width : {0.0, 3.0, 6.5, 20.0, 41.5, ZTLayerEffectInfo::kMostEdgeWidth}) {
+            for (double width : {0.0, 3.0, 6.5, 20.0, 41.5, 100.0}) {
                 SCOPED_TRACE(::testing::Message() << shape.name << " bytes " << c.bytes << " masked " << c.masked
                                                   << " width " << width);
                 auto layer = Layer(c.bytes, shape);
@@ -284,4 +284,21 @@ TEST_F(SolidEdgeAreaTest, RequestsOverPartsOfBlocksMatchTheWhole) {
                 EXPECT_EQ(Differing(drawn(layer, passes[p], splits[i]), once), 0);
             }
         }
+}
+
+// The widest edge a record keeps gives the same bytes drawn together or block by block.
+TEST_F(SolidEdgeAreaTest, TheWidestEdgeMatchesBlockByBlock) {
+    const SRect whole{0, 0, kWide, kHigh};
+    const SRect centre{0, 0, 2 * kBlock, 2 * kBlock};
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        auto layer = Layer(1, shape);
+        const double width = ZTLayerEffectInfo::kMostEdgeWidth;
+        const auto oneByOne = Render(layer, width, nullptr, EachBlock());
+        EXPECT_EQ(Differing(Render(layer, width, nullptr, {whole}), oneByOne), 0);
+        EXPECT_EQ(Differing(Render(layer, width, nullptr, {centre, whole}), oneByOne), 0);
+        int64_t marked = 0;
+        for (uint32_t a : oneByOne) marked += a != 0 ? 1 : 0;
+        EXPECT_GT(marked, 0);
+    }
 }

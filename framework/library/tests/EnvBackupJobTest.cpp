@@ -191,6 +191,22 @@ protected:
             json += std::string(n ? "," : "") + "{\"key\": \"old" + std::to_string(n) + "\", \"content_type\": \"environment\"}";
         Post("seed", json + "]}");
     }
+    // The same, each backup holding whole settings folders of files files, as a heavy user's do.
+    void SeedWithFiles(int count, int files) {
+        std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+        for (int n = 0; n < count; ++n) {
+            char date[32];
+            std::snprintf(date, sizeof date, "2020/01/%02d 10:00:00", n + 1);
+            json += std::string(n ? "," : "") + "{\"key\": \"old" + std::to_string(n) +
+                    "\", \"content_type\": \"environment\", \"created\": \"" + date + "\", \"updated\": \"" + date +
+                    "\", \"files\": {";
+            for (int f = 0; f < files; ++f)
+                json += std::string(f ? "," : "") + "\"Velmora/Settings/Tools/Brushes/Palette/item_" + std::to_string(f) +
+                        ".dat\": {\"b64\": \"\"}";
+            json += "}}";
+        }
+        Post("seed", json + "]}");
+    }
     // A set-up request of the fake service with the JSON body.
     void Post(const std::string& what, const std::string& json) {
         const std::string file = root + "/../post.json";
@@ -252,6 +268,19 @@ TEST_F(EnvBackupJob, TheFilesAreSentUnderTheirNamesAndTheOldestBeyondThirtyGo) {
                                             ".\\Brisel\\Tools\\motion.dat", ".\\main.xml"}))
         << "settings named below their root's parent, placements below their root";
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 0, 1, 1, 2})) << "the walk covers all three applications";
+}
+
+// Thirty kept backups of 2,000 files each list in one reply of some 7 MiB: it is read whole, the new
+// backup is sent and the oldest goes.
+TEST_F(EnvBackupJob, ThirtyBackupsOfAHeavyUsersSettingsAreListedAndPruned) {
+    SeedWithFiles(30, 2000);
+    auto job = Run();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 30u) << "30 listed, one more sent, the oldest deleted";
+    EXPECT_EQ(U8(backups.back().key), "old1") << "old0 was the oldest";
+    EXPECT_EQ(backups.back().files.size(), 2000u);
 }
 
 TEST_F(EnvBackupJob, OnlyTheListedHundredAreConsideredForPruning) {

@@ -262,7 +262,7 @@ TEST_F(CloudListing, TheTwinDeletionGivesUpSooner) {
     EXPECT_EQ(DeleteCloudContentTwin(message, Z("slow"), {}, Z(kToken), false), 1000);
 }
 
-// A listing gets a whole-exchange deadline of its own; one the caller set that is tighter stays in force.
+// A deadline the caller set that is tighter than one asked for within stays in force.
 TEST_F(CloudListing, AScopeWithinNeverLoosensTheDeadlineAround) {
     EXPECT_EQ(TighterExchangeDeadline(120), 120);
     const ZTExchangeDeadlineScope outer(5);

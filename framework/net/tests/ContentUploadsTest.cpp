@@ -7,6 +7,7 @@
 #include "framework/net/PrintDataUpload.h"
 #include "framework/net/tests/CloudServiceTest.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/ServiceReplies.h"
 
 using namespace Zantor;
 using namespace nettest;
@@ -249,6 +250,21 @@ TEST_F(ContentUploads, OnlyACatalogDocumentIsTheContentsCatalog) {
         server_->SetRoutes("{\"/svc/ja/catalog\": {\"responses\": [" + route + "]}}");
         EXPECT_EQ(FetchContentCatalog(reply, Z(kToken), Z("7")), result);
     }
+}
+
+// A package of 50,000 files has a catalog and an information document of some 5 MiB: both are fetched
+// and taken, as the short replies' 1 MiB tree limit would not let them be.
+TEST_F(ContentUploads, TheDocumentsOfAPackageOfFiftyThousandFilesAreFetched) {
+    const std::string catalog = testkit::PackageDocumentText("archive", " version=\"2.0.2\"", testkit::kLargestPackageFiles);
+    const std::string info = testkit::PackageDocumentText("r", " errno=\"0\"", testkit::kLargestPackageFiles);
+    ASSERT_GT(catalog.size(), size_t(4) << 20);
+    server_->SetRoutes("{\"/svc/ja/catalog\": {\"responses\": [" + XmlAnswer(catalog) + "]}, \"/svc/ja/info\": " +
+                       "{\"responses\": [" + XmlAnswer(info) + "]}}");
+    const ZTString target = WinPath(TestFile("package.xml"));
+    EXPECT_EQ(FetchContentCatalog(target, Z(kToken), Z("7")), 1) << "a catalog of " << catalog.size() / 1024 << " KiB";
+    EXPECT_EQ(ReadFile(TestFile("package.xml")).size(), catalog.size());
+    EXPECT_EQ(FetchContentInfo(target, Z(kToken), Z("7"), Z("u")), 1) << "an information document of " << info.size() / 1024
+                                                                       << " KiB";
 }
 
 TEST_F(ContentUploads, ItemRepliesAreTheItemUnlessTheyCarryAnError) {

@@ -240,6 +240,23 @@ TEST_F(SendOperations, ADeadlineScopeEndsATrickledReplyAtItsDeadline) {
     EXPECT_EQ(ReadFile(file), "old content");
 }
 
+// A reply into memory on a slow but steady line (300 KiB at 1 KiB every 10 ms, some 3 s) comes whole past its
+// two-second time-out; one that trickles 1 KiB a second is given up after about one time-out, as a time-out.
+TEST_F(SendOperations, ACappedReplyOnASteadyLineComesWholeAndATrickleTimesOut) {
+    server_->SetRoutes(R"({"/steady": {"responses": [{"body_size": 307200, "slow_body_ms": 10}]}, )"
+                       R"("/trickle": {"responses": [{"body_size": 20480, "slow_body_ms": 1000}]}})");
+    ZTData reply;
+    int32_t code = 0;
+    EXPECT_TRUE(SendHTTPRequest(ZUrl("/steady"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 2, reply, code))
+        << code;
+    EXPECT_EQ(reply.GetSize(), 307200);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendHTTPRequest(ZUrl("/trickle"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 2, reply, code));
+    EXPECT_EQ(code, int32_t(ERROR_INTERNET_TIMEOUT));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(seconds.count(), 8) << "one time-out and a margin, not the 20 s of the trickle";
+}
+
 // Inside a transfer-callback scope every send of the thread asks it at each step, whatever progress it was
 // given, and stops at the first 0; a reply already whole is never thrown away by it.
 TEST_F(SendOperations, ATransferCallbackScopeStopsEverySendOfTheThread) {

@@ -1,5 +1,6 @@
 // The parsers of service replies that build a document or value tree, given the test kit's long and cut replies:
-// each refuses them, and none costs more than a small multiple of the cap its replies have.
+// each refuses them, and none costs more than a small multiple of the cap its replies have. The readers of
+// content records read as a stream take the long ones whole, at a cost that follows the records they keep.
 #include <gtest/gtest.h>
 
 #include <xercesc/dom/DOM.hpp>
@@ -37,7 +38,14 @@ struct SParser {
     int64_t cap;
     // True when the parser took the reply as a reply.
     std::function<bool(const std::string& text, const std::string& file)> read;
+    // Read as a stream: a long reply that is well formed is taken, and no tree is built.
+    bool streamed = false;
 };
+
+// What a reader of a stream may hold beyond the records it keeps (the long replies hold none) and twice the
+// reply's bytes (the copy the test hands over and the parser's buffers).
+constexpr long kStreamedOverheadKiB = 4096;
+long StreamedBoundKiB(const std::string& text) { return long(2 * text.size() / 1024) + kStreamedOverheadKiB; }
 
 } // namespace
 
@@ -64,18 +72,20 @@ TEST_F(TreeReplyMemory, LongAndCutRepliesAreRefusedWithinASmallMultipleOfTheirCa
              ZTString message;
              return ParseXMLReplyStatus(message, Bytes(text)) == 1;
          }},
-        {"a listing", kContentRecordsReplyLimit,
+        {"a listing", kTreeReplyLimit,
          [](const std::string& text, const std::string&) {
              ZTString message;
              std::vector<SCloudContentInfo> records;
              return ParseContentListReply(message, records, Bytes(text)) == 1;
-         }},
-        {"an upload reply", kContentRecordsReplyLimit,
+         },
+         true},
+        {"an upload reply", kTreeReplyLimit,
          [](const std::string& text, const std::string&) {
              ZTString message;
              SCloudContentInfo record;
              return ParseUploadReply(message, record, Bytes(text)) == 1;
-         }},
+         },
+         true},
     };
     const auto stream = [](const std::string& text) {
         auto out = std::make_shared<ZTDataStream>();
@@ -104,8 +114,13 @@ TEST_F(TreeReplyMemory, LongAndCutRepliesAreRefusedWithinASmallMultipleOfTheirCa
             std::ofstream(file, std::ios::binary | std::ios::trunc) << reply.text;
             testkit::ResetPeak();
             const long before = testkit::ResidentKiB();
-            EXPECT_FALSE(parser.read(reply.text, file));
+            const bool whole = reply.text.size() > size_t(kTreeReplyLimit);
+            EXPECT_EQ(parser.read(reply.text, file), parser.streamed && whole);
             const long grown = testkit::PeakKiB() - before;
+            if (parser.streamed) {
+                EXPECT_LT(grown, StreamedBoundKiB(reply.text)) << "KiB for a reply that holds no record";
+                continue;
+            }
             // A tree costs some fifty times its text: the parser reads no more than its cap.
             EXPECT_LT(grown, 64 * parser.cap / 1024) << "KiB above the " << parser.cap / 1024 << " KiB cap";
         }
@@ -132,13 +147,6 @@ TEST_F(TreeReplyMemory, RepliesOfTheSmallestNodesJustAtTheCapCostASmallMultipleO
              SXMLReply reply;
              return reply.Read(Bytes(text)) && reply.Succeeded();
          }},
-        {"a listing of empty elements", kContentRecordsReplyLimit, "<?xml version=\"1.0\"?><response errno=\"0\">", "<a/>",
-         "</response>",
-         [](const std::string& text) {
-             ZTString message;
-             std::vector<SCloudContentInfo> records;
-             return ParseContentListReply(message, records, Bytes(text)) == 1;
-         }},
         {"empty JSON arrays", kTreeReplyLimit, R"({"auth_token": "t", "account_info": {"quil_user_id": 5}, "x": [)", "[],",
          "[]]}", [&](const std::string& text) { return ParseLoginReply(stream(text)) == 1; }},
         {"JSON zeros", kTreeReplyLimit, R"({"auth_token": "t", "account_info": {"quil_user_id": 5}, "x": [)", "0,", "0]}",
@@ -160,6 +168,19 @@ TEST_F(TreeReplyMemory, RepliesOfTheSmallestNodesJustAtTheCapCostASmallMultipleO
         over.insert(c.head.size(), " ");
         EXPECT_FALSE(c.read(over)) << "a byte over the cap";
     }
+}
+
+// A listing of the smallest nodes up to the 32 MiB reply limit: read as a stream, it costs no tree.
+TEST_F(TreeReplyMemory, AListingOfTheSmallestNodesCostsNoTree) {
+    const std::string text = testkit::FilledText("<?xml version=\"1.0\"?><response errno=\"0\">", "<a/>", "</response>",
+                                                 size_t(kListingReplyLimit) - 1024);
+    testkit::ResetPeak();
+    const long before = testkit::ResidentKiB();
+    ZTString message;
+    std::vector<SCloudContentInfo> records;
+    EXPECT_EQ(ParseContentListReply(message, records, Bytes(text)), 1);
+    EXPECT_TRUE(records.empty());
+    EXPECT_LT(testkit::PeakKiB() - before, StreamedBoundKiB(text)) << "KiB for a listing of no record";
 }
 
 #endif
