@@ -1,11 +1,14 @@
 #pragma once
 // The layer-kind views table: every kind of layer the renderer draws, each in four composite modes, at opacity
-// 0, partial and full and placed at the origin and across block edges; every row drawn on canvases of one and
-// two bytes a channel at 100, 50, 33, 25 and 12 %. Text comes plain, with an edge and through placements that
+// 0, partial and full and placed at the origin and across block edges, and in every other mode of the compositor
+// at partial opacity on a small canvas; every row drawn on canvases of one and two bytes a channel at 100, 50,
+// 33, 25 and 12 %. Text comes plain, with an edge and through placements that
 // turn, shrink and mirror it; a raster layer also comes with a picture put in without its reduced levels, plain
 // and masked. What the views must agree within: the two depths, and each zoom that is a whole reduction with the
 // 100 % view reduced where the mode allows.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace testkit {
@@ -93,29 +96,65 @@ inline int32_t ZoomViewTolerance(int32_t zoom) {
     return halvings + 1;
 }
 
-// The composite modes a kind's layer is drawn in: normal, multiply, linear burn and add glow.
+// The composite modes a kind's layer is drawn in at every opacity and placement: normal, multiply, linear burn
+// and add glow.
 constexpr int32_t kViewModes[] = {0, 2, 4, 12};
+// The compositor's mode codes: 0 to 37 but for 28, which it has none for, and 30, a folder's passing through,
+// which is a kind of its own.
+constexpr int32_t kNoCompositeMode = 28;
+constexpr int32_t kLastCompositeMode = 37;
+constexpr bool IsCompositeMode(int32_t mode) {
+    return mode >= 0 && mode <= kLastCompositeMode && mode != kNoCompositeMode && mode != 30;
+}
+// The other modes' rows: one opacity at the origin of a canvas that holds the kinds' layers only in part, since
+// each row costs its drawing at both depths and every zoom.
+constexpr int32_t kModeRowOpacity = 150;
+constexpr int32_t kModeRowCanvasWidth = 128, kModeRowCanvasHeight = 96;
 
 // Whether a reduced view in the mode is the 100 % view reduced: a reduced view composites the reduced layers,
 // which in a mode that is not linear in the layer's values (one that clips, as burn and glow do) gives the
-// antialiased edges another value than the full view averaged. The depths agree in every mode.
-inline bool ReducesLikeItsView(int32_t mode) { return mode == 0 || mode == 2; }
+// antialiased edges another value than the full view averaged. The base is even over each reduced cell, so a
+// mode linear in the layer's value over a fixed base reduces as its view. The depths agree in every mode.
+inline bool ReducesLikeItsView(int32_t mode) { return mode == 0 || mode == 2 || mode == 8 || mode == 14 || mode == 22; }
+
+// Whether the mode magnifies a step of the layer's values: burn and dodge divide by them, hard mix, darker and
+// lighter colour choose by them, and turning toward opacity divides by the new alpha.
+constexpr bool MagnifiesAStep(int32_t mode) {
+    return mode == 3 || mode == 6 || mode == 9 || mode == 10 || mode == 13 || mode == 17 || mode == 20 || mode == 31;
+}
+// Whether the table compares the depths of a row at the zoom. A reduced view's levels round at each depth on
+// their own, one step apart, which a magnifying mode makes more; and a text edge drawn onto the text's two-byte
+// image is within a step of the one-byte edge, not equal to it, which such a mode magnifies even at 100 %.
+constexpr bool DepthsCompared(LayerKind kind, int32_t mode, int32_t zoom) {
+    if (!MagnifiesAStep(mode)) return true;
+    return zoom == 100 && kind != LayerKind::kTextWithEdge;
+}
 
 struct LayerViewRow {
     LayerKind kind;
     int32_t opacity;
     ViewPlacement placement;
     int32_t mode;
+    int32_t width = kViewCanvasWidth, height = kViewCanvasHeight;
 };
 
 // Every row of one kind. A pass-through folder is drawn in its own mode only.
 inline std::vector<LayerViewRow> LayerViewRows(LayerKind kind) {
     std::vector<LayerViewRow> rows;
-    for (int32_t mode : kViewModes) {
-        if (mode != 0 && kind == LayerKind::kPassThroughFolder) continue;
+    if (kind == LayerKind::kPassThroughFolder) {
+        for (int32_t opacity : kViewOpacities)
+            for (const ViewPlacement& placement : kViewPlacements) rows.push_back(LayerViewRow{kind, opacity, placement, 0});
+        return rows;
+    }
+    for (int32_t mode : kViewModes)
         for (int32_t opacity : kViewOpacities)
             for (const ViewPlacement& placement : kViewPlacements)
                 rows.push_back(LayerViewRow{kind, opacity, placement, mode});
+    for (int32_t mode = 0; mode <= kLastCompositeMode; ++mode) {
+        if (!IsCompositeMode(mode) || std::find(std::begin(kViewModes), std::end(kViewModes), mode) != std::end(kViewModes))
+            continue;
+        rows.push_back(LayerViewRow{kind, kModeRowOpacity, kViewPlacements[0], mode, kModeRowCanvasWidth,
+                                    kModeRowCanvasHeight});
     }
     return rows;
 }

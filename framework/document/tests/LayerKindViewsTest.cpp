@@ -82,6 +82,7 @@ testkit::Plane Cropped(const testkit::Plane& plane, int32_t width, int32_t heigh
 }
 
 testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom) {
+    const int32_t w = canvas->GetWidthInPixels(), h = canvas->GetHeightInPixels();
     ZTRender render;
     render.SetShowBackground(0);
     render.SetCanvas(canvas);
@@ -89,7 +90,7 @@ testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom)
     bool drawn = false;
     const testkit::Plane view = rendertest::DrawView(render, &drawn);
     EXPECT_TRUE(drawn) << "at " << zoom << " %";
-    return Cropped(view, kW * zoom / 100, kH * zoom / 100);
+    return Cropped(view, w * zoom / 100, h * zoom / 100);
 }
 
 // As an edit does: the blocks of the layer's picture hold data, stale at every level.
@@ -134,7 +135,8 @@ protected:
     // A layer of the canvas's depth whose pixels vary by cell, placed at the offset.
     std::shared_ptr<ZTLayer> Painted(const std::shared_ptr<ZTCanvas>& into, const std::shared_ptr<ZTLayer>& parent,
                                      uint32_t seed, bool opaque, int32_t width, int32_t height, SPoint offset) {
-        auto layer = ZTLayer::CreateWithColorType(into, width, height, SLayerColorType{}, into->GetChannelBytes(), kW, kH);
+        const int32_t w = into->GetWidthInPixels(), h = into->GetHeightInPixels();
+        auto layer = ZTLayer::CreateWithColorType(into, width, height, SLayerColorType{}, into->GetChannelBytes(), w, h);
         EXPECT_TRUE(parent->AppendChild(layer));
         rendertest::Paint(*layer->GetRenderOffscreen(),
                           [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
@@ -146,28 +148,29 @@ protected:
     // The kind's layers over an opaque base; the layer the row's opacity goes to.
     std::shared_ptr<ZTLayer> BuildKind(const std::shared_ptr<ZTCanvas>& into, LayerKind kind, SPoint at) {
         const int32_t bytes = into->GetChannelBytes();
+        const int32_t w = into->GetWidthInPixels(), h = into->GetHeightInPixels();
         auto top = into->GetLayerManager()->GetRoot();
-        Painted(into, top, 7, true, kW, kH, SPoint{0, 0});
+        Painted(into, top, 7, true, w, h, SPoint{0, 0});
         const auto append = [&](const std::shared_ptr<ZTLayer>& layer) {
             EXPECT_TRUE(layer && top->AppendChild(layer));
             return layer;
         };
         switch (kind) {
         case LayerKind::kRaster: return Painted(into, top, 3, false, kLayerW, kLayerH, at);
-        case LayerKind::kFill: return append(NewMonochromeFillLayer(into, kW, kH, kW, kH));
-        case LayerKind::kGradation: return append(NewGradationFillLayer(into, kW, kH, kW, kH));
+        case LayerKind::kFill: return append(NewMonochromeFillLayer(into, w, h, w, h));
+        case LayerKind::kGradation: return append(NewGradationFillLayer(into, w, h, w, h));
         case LayerKind::kImageMaterial: {
             auto picture = rendertest::MakeImage(120, 80, 1, 33);
             rendertest::Paint(*picture, [](int32_t x, int32_t y, int32_t c) { return CellValue(5, x, y, c, false); });
-            return append(CreateResizableImageLayer(into, kW, kH, picture, SRect{at.x, at.y, at.x + 120, at.y + 80}, 0,
-                                                    kW, kH));
+            return append(CreateResizableImageLayer(into, w, h, picture, SRect{at.x, at.y, at.x + 120, at.y + 80}, 0,
+                                                    w, h));
         }
         case LayerKind::kPassThroughFolder:
         case LayerKind::kFolderWithMode: {
-            auto folder = append(ZTLayer::CreateWithOffscreen(into, kW, kH, bytes, kW, kH));
+            auto folder = append(ZTLayer::CreateWithOffscreen(into, w, h, bytes, w, h));
             const bool through = kind == LayerKind::kPassThroughFolder;
             folder->SetComposite(through ? LayerBits::kCompositePassThrough : kMultiply);
-            folder->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            folder->UpdateMipmapsToQuarter(SRect{0, 0, w, h}, false);
             auto inside = Painted(into, folder, 3, false, kLayerW, kLayerH, at);
             if (through) inside->SetComposite(kMultiply);
             Painted(into, folder, 4, false, kLayerW / 2, kLayerH / 2, SPoint{at.x + 2 * kCell, at.y + 3 * kCell});
@@ -196,7 +199,7 @@ protected:
         }
         case LayerKind::kVector: {
             EnsureCanvasBrushStyleManager(into);
-            auto layer = append(CreateVectorLayer(into, kW, kH, SLayerColorType{}, bytes, kW, kH,
+            auto layer = append(CreateVectorLayer(into, w, h, SLayerColorType{}, bytes, w, h,
                                                   GetCanvasBrushStyleManager(into)));
             auto style = ZTBrushStyle::Create(layer);
             style->antiAlias = 2;
@@ -240,7 +243,8 @@ protected:
 
     // A text layer of the table: one object laid out by the text layout in a frame at the offset.
     std::shared_ptr<ZTLayer> Text(const std::shared_ptr<ZTCanvas>& into, SPoint at) {
-        auto layer = BuildTextLayer(into, kW, kH, SLayerColorType{}, into->GetChannelBytes());
+        auto layer = BuildTextLayer(into, into->GetWidthInPixels(), into->GetHeightInPixels(), SLayerColorType{},
+                                    into->GetChannelBytes());
         EXPECT_TRUE(layer && into->GetLayerManager()->GetRoot()->AppendChild(layer));
         auto object = GetTextLayerManager(layer)->GetTextObject(0);
         object->SetFont(std::make_shared<ZTFont>(ZTString(u"QvSquare"), 40, 0));
@@ -278,12 +282,12 @@ protected:
     }
 
     std::shared_ptr<ZTCanvas> Tree(const testkit::LayerViewRow& row, int32_t bytes) {
-        auto made = NewCanvas(*project, kW, kH, bytes);
+        auto made = NewCanvas(*project, row.width, row.height, bytes);
         auto layer = BuildKind(made, row.kind, SPoint{row.placement.x, row.placement.y});
         if (layer) layer->SetOpacity(row.opacity);
         if (layer && row.mode != 0) layer->SetComposite(row.mode);
         auto top = made->GetLayerManager()->GetRoot();
-        top->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        top->UpdateMipmapsToQuarter(SRect{0, 0, row.width, row.height}, false);
         top->GetRenderMipmap()->InvalidateLevels(false);
         return made;
     }
@@ -292,7 +296,8 @@ protected:
     void RunTable(LayerKind kind) {
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             SCOPED_TRACE(std::string(testkit::LayerKindName(kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
-                         row.placement.name + ", mode " + std::to_string(row.mode));
+                         row.placement.name + ", mode " + std::to_string(row.mode) + ", " +
+                         std::to_string(row.width) + " x " + std::to_string(row.height));
             testkit::Plane views[2][std::size(testkit::kViewZooms)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
                 const auto tree = Tree(row, testkit::kViewDepths[d]);
@@ -300,8 +305,8 @@ protected:
                     views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
             }
             // The kind shows: at an opacity above 0 the view is not that of the base alone.
-            auto bare = NewCanvas(*project, kW, kH, 1);
-            Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, kW, kH, SPoint{0, 0});
+            auto bare = NewCanvas(*project, row.width, row.height, 1);
+            Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, row.width, row.height, SPoint{0, 0});
             const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
             if (row.opacity > 0) {
                 // In another mode a kind may leave this base as it is (an additive black).
@@ -314,8 +319,10 @@ protected:
             }
             for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
                 const int32_t zoom = testkit::kViewZooms[z];
-                EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
-                    << "two bytes against one at " << zoom << " %";
+                if (testkit::DepthsCompared(kind, row.mode, zoom)) {
+                    EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
+                        << "two bytes against one at " << zoom << " %";
+                }
                 if (zoom == 100 || !testkit::IsWholeReduction(zoom) || !testkit::ReducesLikeItsView(row.mode)) continue;
                 for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
                     EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
