@@ -101,10 +101,10 @@ inline int32_t ZoomViewTolerance(int32_t zoom) {
 constexpr int32_t kViewModes[] = {0, 2, 4, 12};
 // The compositor's mode codes: 0 to 37 but for 28, which it has none for, and 30, a folder's passing through,
 // which is a kind of its own.
-constexpr int32_t kNoCompositeMode = 28;
+constexpr int32_t kNoCompositeMode = 28, kPassThroughMode = 30;
 constexpr int32_t kLastCompositeMode = 37;
 constexpr bool IsCompositeMode(int32_t mode) {
-    return mode >= 0 && mode <= kLastCompositeMode && mode != kNoCompositeMode && mode != 30;
+    return mode >= 0 && mode <= kLastCompositeMode && mode != kNoCompositeMode && mode != kPassThroughMode;
 }
 // The other modes' rows: one opacity at the origin of a canvas that holds the kinds' layers only in part, since
 // each row costs its drawing at both depths and every zoom.
@@ -114,7 +114,7 @@ constexpr int32_t kModeRowCanvasWidth = 128, kModeRowCanvasHeight = 96;
 // Whether a reduced view in the mode is the 100 % view reduced: a reduced view composites the reduced layers,
 // which in a mode that is not linear in the layer's values (one that clips, as burn and glow do) gives the
 // antialiased edges another value than the full view averaged. The base is even over each reduced cell, so a
-// mode linear in the layer's value over a fixed base reduces as its view. The depths agree in every mode.
+// mode linear in the layer's value over a fixed base reduces as its view.
 inline bool ReducesLikeItsView(int32_t mode) { return mode == 0 || mode == 2 || mode == 8 || mode == 14 || mode == 22; }
 
 // Whether the mode magnifies a step of the layer's values: burn and dodge divide by them, hard mix, darker and

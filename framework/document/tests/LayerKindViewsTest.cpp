@@ -15,6 +15,8 @@
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
+#include "framework/document/render/SImageExportSettings.h"
+#include "framework/document/render/ZTCanvasImageExporter.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
@@ -79,6 +81,12 @@ testkit::Plane Cropped(const testkit::Plane& plane, int32_t width, int32_t heigh
     for (int32_t y = 0; y < out.height; ++y)
         std::copy(plane.At(y, 0), plane.At(y, 0) + out.width * plane.channels, out.At(y, 0));
     return out;
+}
+
+std::string RowName(const testkit::LayerViewRow& row) {
+    return std::string(testkit::LayerKindName(row.kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
+           row.placement.name + ", mode " + std::to_string(row.mode) + ", " + std::to_string(row.width) + " x " +
+           std::to_string(row.height);
 }
 
 testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom) {
@@ -295,9 +303,7 @@ protected:
     // The kind's whole table.
     void RunTable(LayerKind kind) {
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
-            SCOPED_TRACE(std::string(testkit::LayerKindName(kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
-                         row.placement.name + ", mode " + std::to_string(row.mode) + ", " +
-                         std::to_string(row.width) + " x " + std::to_string(row.height));
+            SCOPED_TRACE(RowName(row));
             testkit::Plane views[2][std::size(testkit::kViewZooms)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
                 const auto tree = Tree(row, testkit::kViewDepths[d]);
@@ -434,5 +440,30 @@ TEST_F(LayerKindViewsTest, ShrunkText) { RunTable(LayerKind::kShrunkText); }
 TEST_F(LayerKindViewsTest, MirroredText) { RunTable(LayerKind::kMirroredText); }
 TEST_F(LayerKindViewsTest, APictureWithoutReducedLevels) { RunTable(LayerKind::kBaseLevelOnly); }
 TEST_F(LayerKindViewsTest, AMaskedPictureWithoutReducedLevels) { RunTable(LayerKind::kBaseLevelOnlyMasked); }
+
+// The export draws every row of the table as the view does, at two bytes a channel as at one.
+TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
+    for (LayerKind kind : testkit::LayerKinds())
+        for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
+            if (!testkit::DepthsCompared(kind, row.mode, 100)) continue;
+            SCOPED_TRACE(RowName(row));
+            testkit::Plane exported[std::size(testkit::kViewDepths)];
+            for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+                const auto tree = Tree(row, testkit::kViewDepths[d]);
+                SImageExportSettings settings;
+                InitImageExportSettings(settings, tree, 0);
+                settings.renderFlags = 1;
+                ZTCanvasImageExporter exporter(tree, tree, &settings, 0, ZTRGBColor(), ZTString());
+                const auto image = exporter.Run(nullptr, nullptr);
+                ASSERT_TRUE(image) << testkit::kViewDepths[d] << " bytes";
+                exported[d] = rendertest::PlaneOf(*image, image->GetBounds());
+                if (d == 0) {
+                    EXPECT_LE(Worst(exported[d], DrawAtZoom(tree, 100)), testkit::kDepthViewTolerance)
+                        << "the export against the view";
+                }
+            }
+            EXPECT_LE(Worst(exported[0], exported[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+        }
+}
 
 } // namespace
