@@ -10,6 +10,7 @@
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionDocumentHook.h"
 #include "framework/document/animation/ZTTimeLine.h"
+#include "framework/document/items/ZTCanvas3DModelBank.h"
 #include "framework/document/items/ZTCanvasItemBank.h"
 #include "framework/document/material/LayerMaterialCanvas.h"
 #include "framework/document/material/ZTLayerMaterialUtility.h"
@@ -17,6 +18,7 @@
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTStream.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
@@ -95,6 +97,14 @@ protected:
     DBFile file = FileInRoot("materials/pieces.layer");
 };
 
+// A model bank whose writer refuses the models it holds.
+class RefusingModelBank : public ZTCanvas3DModelBank, public std::enable_shared_from_this<RefusingModelBank> {
+public:
+    std::shared_ptr<ZTElement> GetSelf() override { return shared_from_this(); }
+    bool Write(ZTDB&, bool, const std::shared_ptr<ZTProgress>&) override { return false; }
+    void SyncLoaders() override {}
+};
+
 const char* const kRowQuery =
     "SELECT Canvas = (SELECT MainId FROM Canvas), ItemBank = (SELECT MainId FROM CanvasItemBank), LayerFit, "
     "MaterialRemoveRootFolder FROM Material;\n";
@@ -155,6 +165,26 @@ TEST_F(LayerMaterialTest, AMaterialMadeFromACanvasIsStoredAndReadBack) {
 
 // An item bank read in part, by a link of its chain or the material's link to it that names no row, reaches
 // the open: the canvas tells of it. The undamaged material tells nothing.
+TEST_F(LayerMaterialTest, AModelTheBankCannotWriteFailsTheSaveAndStoresNothing) {
+    auto material = MakeMaterial();
+    SCanvas3DModelBankFactory refusing;
+    refusing.create = [](const std::shared_ptr<ZTCanvasItemBank>&) -> std::shared_ptr<ZTCanvas3DModelBank> {
+        return std::make_shared<RefusingModelBank>();
+    };
+    InstallCanvas3DModelBankFactory(refusing);
+    ASSERT_TRUE(GetLayerMaterialItemBank(material)->GetModelBank());
+    std::string told;
+    try {
+        material->Save();
+    } catch (const ZTException& e) {
+        told = e.what();
+    }
+    InstallCanvas3DModelBankFactory({});
+    EXPECT_NE(told.find("3D model"), std::string::npos) << "the save answered: " << told;
+    // Rolled back whole: no material row, canvas or bank stands for a material with a model missing.
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('Material', 'Canvas', 'CanvasItemBank');\n"), "0\n");
+}
+
 TEST_F(LayerMaterialTest, AnItemBankReadInPartIsToldByTheOpenedCanvas) {
     MakeMaterial()->Save();
     const std::string pristine = file.host + ".pristine";
