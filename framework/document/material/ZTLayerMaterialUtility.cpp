@@ -8,6 +8,7 @@
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/items/ZTCanvasItemBank.h"
 #include "framework/document/material/LayerMaterialCanvas.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/library/material/MaterialToneParameters.h"
 #include "framework/library/material/ZTMaterial.h"
 
@@ -15,6 +16,8 @@ namespace Zantor {
 
 namespace {
 
+// The code a material save that could not be written fails with.
+constexpr int16_t kLayerMaterialNotWritten = 101;
 const ZTString kCanvasColumn("Canvas");
 const ZTString kItemBankColumn("ItemBank");
 const ZTString kTimeLineColumn("TimeLine");
@@ -101,6 +104,16 @@ void ZTLayerMaterialUtility::DeclareParameters(std::shared_ptr<ZTElementScheme> 
     materialScheme->AddLinkedParameter(kTimeLineColumn, ZTTimeLine::DeclareTable(schemes), 4, 0, 0, 1);
 }
 
+namespace {
+
+// Kept, the file would be registered as whole with a part fewer: the save rolls back and fails.
+[[noreturn]] void FailUnwrittenPart(ZTDB& db, int32_t line, const char* reason) {
+    db.SetRollbackOnClose(true);
+    throw ZTException(kLayerMaterialNotWritten, __FILE__, line, reason);
+}
+
+} // namespace
+
 void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> material, ZTDB& db, ZTDBTableRow& row,
                                              uint32_t) {
     if (!material) return;
@@ -135,10 +148,12 @@ void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> materia
     if (writeCanvas) {
         PrepareCanvasForStore(canvas);
         canvas->Save(db, false, false);
-        if (bank) bank->Write(db, false, nullptr);
+        if (bank && !bank->Write(db, false, nullptr))
+            FailUnwrittenPart(db, __LINE__, "a 3D model of the layer material could not be written");
         // Remembering its rows, as the canvas and the bank do: written as a copy, every save added the time
         // line, its tracks and its labels again.
-        if (timeLine) timeLine->WriteRecord(db, false, 0, 0);
+        if (timeLine && !timeLine->WriteRecord(db, false, 0, 0))
+            FailUnwrittenPart(db, __LINE__, "a track of the layer material's time line could not be written");
     }
     ZTDBTable unused;
     WriteToneParameters(material, unused, row);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionDocumentHook.h"
 #include "framework/document/animation/ZTTimeLine.h"
+#include "framework/document/items/ZTCanvas3DModelBank.h"
 #include "framework/document/items/ZTCanvasItemBank.h"
 #include "framework/document/material/LayerMaterialCanvas.h"
 #include "framework/document/material/ZTLayerMaterialUtility.h"
@@ -17,6 +19,7 @@
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTStream.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
@@ -95,6 +98,14 @@ protected:
     DBFile file = FileInRoot("materials/pieces.layer");
 };
 
+// A model bank whose writer refuses the models it holds.
+class RefusingModelBank : public ZTCanvas3DModelBank, public std::enable_shared_from_this<RefusingModelBank> {
+public:
+    std::shared_ptr<ZTElement> GetSelf() override { return shared_from_this(); }
+    bool Write(ZTDB&, bool, const std::shared_ptr<ZTProgress>&) override { return false; }
+    void SyncLoaders() override {}
+};
+
 const char* const kRowQuery =
     "SELECT Canvas = (SELECT MainId FROM Canvas), ItemBank = (SELECT MainId FROM CanvasItemBank), LayerFit, "
     "MaterialRemoveRootFolder FROM Material;\n";
@@ -155,6 +166,62 @@ TEST_F(LayerMaterialTest, AMaterialMadeFromACanvasIsStoredAndReadBack) {
 
 // An item bank read in part, by a link of its chain or the material's link to it that names no row, reaches
 // the open: the canvas tells of it. The undamaged material tells nothing.
+// A part the material's writers refuse fails the save, which stores nothing of the material.
+TEST_F(LayerMaterialTest, APartThatCannotBeWrittenFailsTheSaveAndStoresNothing) {
+    struct SRefusal {
+        const char* what;
+        // Makes the material hold the refused part.
+        std::function<void(const std::shared_ptr<ZTMaterial>&)> arrange;
+        const char* told;
+    };
+    const SRefusal rows[] = {
+        {"a 3D model its bank cannot write",
+         [](const std::shared_ptr<ZTMaterial>& material) {
+             SCanvas3DModelBankFactory refusing;
+             refusing.create = [](const std::shared_ptr<ZTCanvasItemBank>&) -> std::shared_ptr<ZTCanvas3DModelBank> {
+                 return std::make_shared<RefusingModelBank>();
+             };
+             InstallCanvas3DModelBankFactory(refusing);
+             ASSERT_TRUE(GetLayerMaterialItemBank(material)->GetModelBank());
+         },
+         "3D model"},
+        {"a track whose motion document cannot be saved",
+         [](const std::shared_ptr<ZTMaterial>& material) {
+             ZTMotionDocumentHook::Install(
+                 [](const std::shared_ptr<ZTStream>&, const std::shared_ptr<ZTActionMixer>&,
+                    const std::shared_ptr<ZTActionMixer>&, const ZTString&) { return false; },
+                 [](const std::shared_ptr<ZTStream>&, const std::shared_ptr<ZTActionMixer>&,
+                    const std::shared_ptr<ZTActionMixer>&) { return true; },
+                 [] { return ZTString("2.0.0"); });
+             auto timeLine = ZTTimeLine::Create(material);
+             timeLine->SetStorageLevel(ZTTimeLine::kLevelWhole);
+             auto track = ZTTrack::Create(material->GetSchemes()->Find(S("Track")), timeLine);
+             track->SetLayer(GetLayerMaterialTopLayer(material));
+             timeLine->GetTracks().push_back(track);
+             material->SetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
+         },
+         "time line"},
+    };
+    for (const SRefusal& row : rows) {
+        std::filesystem::remove(file.host);
+        auto material = MakeMaterial();
+        row.arrange(material);
+        std::string told;
+        try {
+            material->Save();
+        } catch (const ZTException& e) {
+            told = e.what();
+        }
+        InstallCanvas3DModelBankFactory({});
+        ZTMotionDocumentHook::Install(nullptr, nullptr, nullptr);
+        EXPECT_NE(told.find(row.told), std::string::npos) << row.what << ": the save answered \"" << told << "\"";
+        // Rolled back whole: no material row, canvas or bank stands for a material with a part missing.
+        EXPECT_EQ(Ask("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('Material', 'Canvas', 'CanvasItemBank');\n"),
+                  "0\n")
+            << row.what;
+    }
+}
+
 TEST_F(LayerMaterialTest, AnItemBankReadInPartIsToldByTheOpenedCanvas) {
     MakeMaterial()->Save();
     const std::string pristine = file.host + ".pristine";
