@@ -255,6 +255,14 @@ public:
         RemoveEmptyFolder(m_work);
         m_record->Remove();
     }
+    // End() where nothing may throw (a run's unwinding).
+    void EndOrLeave() noexcept {
+        try {
+            End();
+        } catch (const ZTException&) {
+            // A record that cannot be removed stays on disk, idle, for the next start's recovery to end.
+        }
+    }
 
 private:
     static std::string State(const char* step, const ZTString& target = ZTString(), const ZTString& old = ZTString(),
@@ -370,7 +378,7 @@ public:
             throw;
         }
         const struct SEnd {
-            ~SEnd() { work->End(); }
+            ~SEnd() { work->EndOrLeave(); }
             ReinstallWork* work;
         } end{m_work.get()};
         auto packages = std::make_shared<ZTStringList>();

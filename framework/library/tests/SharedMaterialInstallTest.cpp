@@ -1744,6 +1744,53 @@ TEST_F(SharedReinstallTest, AnEmptyFileAtTheRecordsNameIsLeftAsTheUsers) {
     EXPECT_EQ(Read(Work() + "/new/mine.txt"), "the user's own");
 }
 
+// Where the record a run made is pinned: a file bound over it at its first step, so that it cannot be deleted.
+struct SPinnedRecord {
+    std::string record, over;
+    bool tried = false, pinned = false;
+};
+SPinnedRecord* g_pinnedRecord = nullptr;
+
+void PinRecordPoint(std::string_view kind) {
+    SPinnedRecord* pin = g_pinnedRecord;
+    if (kind != "shared material reinstall" || !pin || pin->tried || !fs::exists(pin->record)) return;
+    pin->tried = true;
+    pin->pinned = mount(pin->over.c_str(), pin->record.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// A run whose idle record cannot be deleted at its end (a mount over it): the program lives on, the run
+// answers that it finished, and the record stays for the next start, which ends it.
+TEST_F(SharedReinstallTest, ARecordThatCannotBeDeletedAtTheEndStaysForTheNextStart) {
+    constexpr int kNotPinned = 7, kRunFailed = 8;
+    Shared("Tones", "pn01");
+    Install();
+    Write(commonInstall + "/Tones/pn01/data.bin", "new payload");
+    SPinnedRecord pin{Record(), fs::path(material).parent_path().string() + "/pin.txt"};
+    Write(pin.over, "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OwnLockFiles();
+        g_pinnedRecord = &pin;
+        ZTOperationRecord::SetStepHookForTests(PinRecordPoint);
+        const int32_t result = ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+        _exit(!pin.pinned ? kNotPinned : result == 1 ? 0 : kRunFailed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool wasPinned = umount2(Record().c_str(), MNT_DETACH) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNotPinned) GTEST_SKIP() << "no mount can be made here (needs root)";
+    ASSERT_TRUE(wasPinned);
+    ASSERT_TRUE(WIFEXITED(status)) << "the run ended the program by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run answered that it failed";
+    EXPECT_EQ(Read(userInstall + "/Tones/pn01/data.bin"), "new payload");
+    ASSERT_TRUE(fs::exists(Record())) << "the record is left for the next start";
+    EXPECT_NE(Read(Record()).find("\nstep=idle\n"), std::string::npos);
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_FALSE(fs::exists(Record())) << "the next start ended it";
+    EXPECT_FALSE(fs::exists(Work()));
+}
+
 // A record cut short, or with its last line cut (the new copy's place only in part), names no step to take:
 // the old copy at the package's place, which the new one never reached, is left whole.
 TEST_F(SharedReinstallTest, ARecordCutShortIsNeverActedOn) {
