@@ -33,12 +33,14 @@ std::string SelfPath() {
 }
 
 constexpr const char* kChildFlag = "--qv-child=";
+// How long a child whose output ended is given to end too, for its status in the failure.
+constexpr int kEndLookTries = 100, kEndLookStepUs = 20000;
 
 } // namespace
 
 ChildRegistration::ChildRegistration(const char* name, ChildMain main) { Registry()[name] = std::move(main); }
 
-ChildProcess::ChildProcess(const std::string& entry, const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::string& entry, const std::vector<std::string>& args) : entry_(entry) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
@@ -105,15 +107,32 @@ bool ChildProcess::Receive(std::string& line, int timeoutMs) {
         }
         char buf[4096];
         ssize_t n = read(fromChild_, buf, sizeof buf);
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended_ = true;
+            return false;
+        }
         buffer_.append(buf, n);
     }
 }
 
 std::string ChildProcess::Expect(int timeoutMs) {
     std::string line;
-    if (!Receive(line, timeoutMs)) throw std::runtime_error("child did not answer");
-    return line;
+    if (Receive(line, timeoutMs)) return line;
+    const std::string who = "child " + entry_ + " (pid " + std::to_string(pid_) + ")";
+    if (!ended_) throw std::runtime_error(who + " did not answer within " + std::to_string(timeoutMs) + " ms");
+    // Its end says why it stopped answering: a crash, an exit code of its own or a kill.
+    for (int tries = 0; tries < kEndLookTries && !reaped_; ++tries) {
+        int st = 0;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) {
+            reaped_ = true;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        } else {
+            usleep(kEndLookStepUs);
+        }
+    }
+    throw std::runtime_error(who + " ended its output without answering" +
+                             (reaped_ ? ", exit status " + std::to_string(status_) : std::string()));
 }
 
 void ChildProcess::Kill() {

@@ -17,17 +17,20 @@ public:
     void Send(const std::string& line);
     // Next line from the child, without the newline; empty optional text on end of stream.
     bool Receive(std::string& line, int timeoutMs = 30000);
-    std::string Expect(int timeoutMs = 30000);  // throws on end of stream or time-out
+    // Throws on end of stream (naming the child's exit status once it ended) or time-out.
+    std::string Expect(int timeoutMs = 30000);
     void Kill();                                // SIGKILL, as a crash would
     int Wait();                                 // exit status (128 + signal when killed)
     int Pid() const { return pid_; }
 
 private:
+    std::string entry_;
     int pid_ = -1;
     int toChild_ = -1;
     int fromChild_ = -1;
     std::string buffer_;
     bool reaped_ = false;
+    bool ended_ = false;
     int status_ = 0;
 };
 

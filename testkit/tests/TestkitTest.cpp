@@ -87,6 +87,29 @@ TEST(ChildProcess, KillLooksLikeACrash) {
     EXPECT_EQ(c.Wait(), 128 + 9);
 }
 
+// A child that stops answering says how: by its exit status once it ended, or by the time it was given.
+TEST(ChildProcess, AnAnswerThatDoesNotComeNamesTheChildsEnd) {
+    testkit::ChildProcess ended("echo");
+    ended.Expect();
+    ended.Send("quit");
+    try {
+        ended.Expect(5000);
+        ADD_FAILURE() << "an ended child answered";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("child echo (pid "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("exit status 7"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ended.Wait(), 7);
+    testkit::ChildProcess quiet("echo");
+    quiet.Expect();
+    try {
+        quiet.Expect(50);
+        ADD_FAILURE() << "a quiet child answered";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("did not answer within 50 ms"), std::string::npos) << e.what();
+    }
+}
+
 // Started by hand, without the variable ctest sets, a suite still finds the built programs: those
 // beside itself.
 TEST(TestProgramFolder, IsTheVariableOrElseTheFolderOfThisProgram) {
