@@ -357,3 +357,36 @@ TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
         }
     }
 }
+
+// A pose taken from one item after a drag of each limb and given to a second item of the same character
+// stands every bone where the first left it, on every row of the standing skeleton's table.
+TEST(VelkorCharacterItemPose, EveryRowsPoseGivenToASecondItemStandsItsBones) {
+    constexpr double kPlace = 1e-3;
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        for (const LimbEnd& limb : kLimbEnds) {
+            VKCCharacterItem first(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(first.GetRig()) << row.what;
+            auto& rig = dynamic_cast<VKCAniconRoot&>(*first.GetRig());
+            const Zantor::ZTString handle = N3DCore::N3DString(limb.handle).GetString();
+            V3d p;
+            rig.GetHandlePositionByName(p, handle);
+            ASSERT_TRUE(rig.SetHandlePositionByName(handle, p + V3d(p.x > 0.0 ? -0.4 : 0.4, 0.4, 0.3)));
+            ASSERT_TRUE(rig.UpdatePose(true));
+            VKCCharacterItem second(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(second.GetRig()) << row.what;
+            second.SetPose(first.GetPose());
+            const auto want = WorldPlaces(first.GetRig()->GetRootBone());
+            const auto got = WorldPlaces(second.GetRig()->GetRootBone());
+            ASSERT_EQ(got.size(), want.size()) << row.what;
+            double moved = 0.0, turned = 0.0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                moved = std::max(moved, (got[i].second.GetPosition() - want[i].second.GetPosition()).length());
+                turned = std::max(turned, Apart(got[i].second.GetRotation(), want[i].second.GetRotation()));
+            }
+            EXPECT_LT(moved, kPlace) << row.what << ", " << limb.handle << " dragged: a bone stands " << moved
+                                     << " from the first item's";
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ", " << limb.handle << " dragged: a bone turned " << turned
+                                              << " degrees from the first item's";
+        }
+    }
+}
