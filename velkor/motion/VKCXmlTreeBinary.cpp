@@ -611,7 +611,8 @@ void VKCXmlTreeBinary::Write(const std::shared_ptr<Zantor::ZTStream>& destinatio
     writer.CollectStrings(*root);
     writer.WriteStringTable();
     // A document that no reader would take is not written over the one that is there.
-    if (writer.GetReadCost() > MaximumReadMemory) ThrowTree(2, "the tree would take more memory to read than a reader allows");
+    if (writer.GetReadCost() > MaximumReadMemory)
+        ThrowTree(2, "the tree would take more memory to read than a reader allows");
     writer.WriteNode(*root);
     const std::vector<uint8_t>& body = writer.GetBytes();
     if (body.size() > size_t(std::numeric_limits<int32_t>::max() - kTreeHeaderSize))

@@ -52,7 +52,8 @@ TEST(VelkorXmlTree, NewObjectAndAccessorDefaults) {
     EXPECT_EQ(o.singleValue, 0.0f);
     EXPECT_EQ(o.doubleValue, 0.0);
     EXPECT_EQ(o.GetStringValue().GetLength(), 0);
-    EXPECT_TRUE(o.GetStringArray().empty() && o.GetSingleArray().empty() && o.GetQuatArray().empty() && o.GetMatrix44Array().empty());
+    EXPECT_TRUE(o.GetStringArray().empty() && o.GetSingleArray().empty() && o.GetQuatArray().empty() &&
+                o.GetMatrix44Array().empty());
 
     EXPECT_EQ(Tree::CreateByteObject(300)->byteValue, 44);
     EXPECT_EQ(Tree::CreateInt32Object(7)->GetReal(), 0.0);
