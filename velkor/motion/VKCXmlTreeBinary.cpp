@@ -38,6 +38,8 @@ constexpr uint64_t kTextReadCost = sizeof(ZTString);
 constexpr uint64_t kTextByteReadCost = sizeof(char16_t);
 // A node's pointers to its attributes and children.
 constexpr uint64_t kSlotReadCost = sizeof(std::shared_ptr<Tree::Node>);
+// A single matrix lies apart from its object.
+constexpr uint64_t kMatrixReadCost = sizeof(Imath::M44f);
 
 // Nodes, attributes and values are read into shared blocks, every pointer to a part sharing its block's
 // counts: a part costs its own size, not a separate object and its counts each. Blocks grow from 16 parts
@@ -151,6 +153,7 @@ public:
         if (node.value) {
             ++m_objects;
             m_readCost += EntryCount(*node.value) * EntryReadCost(node.value->type);
+            if (node.value->type == Tree::Matrix44) m_readCost += kMatrixReadCost;
             if (node.value->type == Tree::String) AddString(node.value->GetStringValue());
             if (node.value->type == Tree::StringArray)
                 for (const ZTString& s : node.value->GetStringArray()) AddString(s);
@@ -512,7 +515,10 @@ private:
         case Float2: Floats(&o.float2Value.x, 2); break;
         case Float3: Floats(&o.float3Value.x, 3); break;
         case Quat: o.quatValue = QuatValue(); break;
-        case Matrix44: o.EditMatrix44Value() = Matrix(); break;
+        case Matrix44:
+            Charge(1, kMatrixReadCost);
+            o.EditMatrix44Value() = Matrix();
+            break;
         case SingleArray: {
             std::vector<float>& values = Resized(o.EditSingleArray(), ArrayCount(4));
             Floats(values.data(), values.size());

@@ -511,6 +511,33 @@ TEST(VelkorXmlTree, ATreePastTheMemoryBoundIsRefused) {
     }
 }
 
+// A matrix value lies apart from its object and is counted with it: a tree whose matrices would carry its
+// read past the bound is not written, though the same count of scalar values would be.
+TEST(VelkorXmlTree, MatrixValuesCountTowardsTheMemoryBound) {
+    // The bulk of the bound in text arrays shared between nodes (counted once per node, cheap to hold),
+    // then matrix values that pass the bound only with their matrices counted.
+    constexpr uint64_t kArrays = 16;
+    constexpr uint64_t kMatrices = 100000;
+    const uint64_t perMatrixNode = sizeof(std::shared_ptr<Tree::Node>) + sizeof(Tree::Node) + sizeof(Tree::Object);
+    const uint64_t bulk = Tree::MaximumReadMemory - kMatrices * (perMatrixNode + sizeof(Imath::M44f) / 2);
+    const size_t entries = size_t(bulk / (kArrays * sizeof(ZTString)));
+    Tree tree;
+    tree.root = std::make_shared<Tree::Node>(ZTString("r"));
+    const auto texts = Tree::CreateStringArrayObject(std::vector<ZTString>(entries, ZTString("t")));
+    for (uint64_t i = 0; i < kArrays; ++i) tree.root->AddValueChild(ZTString("a"), texts);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto matrix = std::make_shared<Tree::Object>();
+    matrix->SetMatrix44(identity);
+    for (uint64_t i = 0; i < kMatrices; ++i) tree.root->AddValueChild(ZTString("m"), matrix);
+    try {
+        WriteTree(tree);
+        ADD_FAILURE() << "written";
+    } catch (const Zantor::ZTException& e) {
+        EXPECT_EQ(e.GetCode(), 2);
+        EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << e.what();
+    }
+}
+
 // A read tree's memory follows its body, whatever its parts: each kind of part many times over, read back
 // at most 15 times the body's bytes (the allocator's own count, mapped blocks included).
 TEST(VelkorXmlTree, AReadTreeTakesAtMostFifteenTimesItsBody) {
