@@ -3,11 +3,16 @@
 
 #include <memory>
 #include <functional>
+#include <limits>
 #include <span>
 
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/tests/VelkorTestKit.h"
+#include "framework/document/animation/ZTMotionClip.h"
+#include "framework/document/animation/ZTMotionData.h"
 #include "velkor/items/VKCCharacterItem.h"
+#include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/mannequin/VKDAnimationTransform.h"
 #include "velkor/mannequin/tests/MotionRigTestKit.h"
 #include "velkor/physics/tests/BvhSkeleton.h"
 #include "velkor/rig/VKCAniconRoot.h"
@@ -387,6 +392,38 @@ TEST(VelkorCharacterItemPose, EveryRowsPoseGivenToASecondItemStandsItsBones) {
                                      << " from the first item's";
             EXPECT_LT(turned, kTurnTolerance) << row.what << ", " << limb.handle << " dragged: a bone turned " << turned
                                               << " degrees from the first item's";
+        }
+    }
+}
+
+// A pose whose extra bones carry a turn that is not finite leaves those bones as they were, on every row of
+// the standing skeleton's table: no bone ends at NaN.
+TEST(VelkorCharacterItemPose, APoseWithNonFiniteExtraBoneTurnsMovesNoBone) {
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+            VKCCharacterItem item(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            VKDCharacterPose pose = item.GetPose();
+            ASSERT_EQ(pose.GetMixer()->GetClips().size(), 1u) << row.what;
+            auto* motion = dynamic_cast<VKCCharacterMotion*>(
+                pose.GetMixer()->GetClips()[0]->GetMotionData()->GetExtension().get());
+            ASSERT_TRUE(motion) << row.what;
+            ASSERT_FALSE(motion->GetExtensions().empty()) << row.what;
+            // The first rotation channel of every extra bone.
+            for (auto& [bone, transform] : motion->GetExtensions()) transform->SetValue(3, bad);
+            const auto places = WorldPlaces(item.GetRig()->GetRootBone());
+            item.SetPose(pose);
+            int nonFinite = 0;
+            for (const auto& [b, was] : places) {
+                const VKDLocation now = std::as_const(*b).GetWorldLocation();
+                const V3d p = now.GetPosition();
+                const Imath::Quatd q = now.GetRotation();
+                if (!std::isfinite(p.x + p.y + p.z + q.r + q.v.x + q.v.y + q.v.z)) ++nonFinite;
+            }
+            EXPECT_EQ(nonFinite, 0) << row.what << ", " << bad << ": bones not finite";
+            const auto [moved, turned] = FarthestChange(places);
+            EXPECT_LT(moved, 1e-3) << row.what << ", " << bad;
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ", " << bad;
         }
     }
 }
