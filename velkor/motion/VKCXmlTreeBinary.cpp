@@ -33,20 +33,28 @@ constexpr char kTagWithoutCrc[4] = {'b', 'i', 'n', ' '};
 // and the writer checks it, so that nothing is written that could not be read. make_shared adds 16 bytes
 // of counts to each object; a table text takes its record and two bytes per UTF-8 byte at most.
 constexpr uint64_t kSharedCost = 16;
-constexpr uint64_t kRootReadCost = kSharedCost + sizeof(Tree::Node);
+
+// The heap a separate allocation of `bytes` takes: its size word, rounded to 16, and never less than the
+// allocator's least block, so that a tree of many small arrays and lists is counted as it lies.
+constexpr uint64_t HeapReadCost(uint64_t bytes) {
+    constexpr uint64_t kSizeWord = 8, kAlignment = 16, kLeastBlock = 32;
+    return bytes == 0 ? 0 : std::max(kLeastBlock, (bytes + kSizeWord + kAlignment - 1) / kAlignment * kAlignment);
+}
+
+constexpr uint64_t kRootReadCost = HeapReadCost(kSharedCost + sizeof(Tree::Node));
 constexpr uint64_t kTextReadCost = sizeof(ZTString);
 constexpr uint64_t kTextByteReadCost = sizeof(char16_t);
 // A node's pointers to its attributes and children.
 constexpr uint64_t kSlotReadCost = sizeof(std::shared_ptr<Tree::Node>);
 // A single matrix lies apart from its object.
-constexpr uint64_t kMatrixReadCost = sizeof(Imath::M44f);
+constexpr uint64_t kMatrixReadCost = HeapReadCost(sizeof(Imath::M44f));
 
 // Nodes, attributes and values are read into shared blocks, every pointer to a part sharing its block's
 // counts: a part costs its own size, not a separate object and its counts each. Blocks grow from 16 parts
 // to 1,024, so a small tree takes little and a large one stays in blocks the allocator keeps in its heap.
 // A node's children lie in blocks of their own (a block holding a node's parent would keep itself alive);
 // attributes and values, which point at nothing, share the tree's blocks.
-constexpr uint64_t kBlockReadCost = kSharedCost + sizeof(std::vector<Tree::Node>);
+constexpr uint64_t kBlockReadCost = HeapReadCost(kSharedCost + sizeof(std::vector<Tree::Node>));
 constexpr size_t kFirstBlockParts = 16;
 constexpr size_t kLargestBlockParts = 1024;
 
@@ -63,7 +71,7 @@ uint64_t BlocksReadCost(uint64_t count, uint64_t size, bool countKnown) {
     uint64_t cost = 0;
     for (size_t blocks = 0; count > 0; ++blocks) {
         const size_t parts = BlockParts(blocks, countKnown ? count : unknown);
-        cost += kBlockReadCost + parts * size;
+        cost += kBlockReadCost + HeapReadCost(parts * size);
         count -= std::min<uint64_t>(count, parts);
     }
     return cost;
@@ -77,7 +85,9 @@ public:
     explicit PartBlocks(uint64_t count = 0) : m_left(count == 0 ? std::numeric_limits<uint64_t>::max() : count) {}
 
     // The memory the next part takes: a whole block when one begins, else nothing.
-    uint64_t NextCost() const { return Full() ? kBlockReadCost + BlockParts(m_blocks, m_left) * sizeof(T) : 0; }
+    uint64_t NextCost() const {
+        return Full() ? kBlockReadCost + HeapReadCost(BlockParts(m_blocks, m_left) * sizeof(T)) : 0;
+    }
 
     template <class... Args>
     std::shared_ptr<T> Emplace(Args&&... args) {
@@ -147,12 +157,13 @@ public:
         AddString(node.name);
         // Name, type and the two counts, the attribute pairs and the payload: the body is sized once.
         m_nodeBytes += 16 + 8 * uint64_t(node.attributes.size());
-        m_readCost += kSlotReadCost * (node.attributes.size() + node.children.size()) +
+        m_readCost += HeapReadCost(kSlotReadCost * node.attributes.size()) +
+                      HeapReadCost(kSlotReadCost * node.children.size()) +
                       BlocksReadCost(node.children.size(), sizeof(Tree::Node), true);
         m_attributes += node.attributes.size();
         if (node.value) {
             ++m_objects;
-            m_readCost += EntryCount(*node.value) * EntryReadCost(node.value->type);
+            m_readCost += HeapReadCost(EntryCount(*node.value) * EntryReadCost(node.value->type));
             if (node.value->type == Tree::Matrix44) m_readCost += kMatrixReadCost;
             if (node.value->type == Tree::String) AddString(node.value->GetStringValue());
             if (node.value->type == Tree::StringArray)
@@ -475,7 +486,7 @@ private:
         const int32_t count = I32();
         if (count <= 0) return 0;
         Need(uint64_t(count), width);
-        Charge(uint64_t(count), EntryReadCost(m_arrayType));
+        Charge(1, HeapReadCost(uint64_t(count) * EntryReadCost(m_arrayType)));
         return size_t(count);
     }
 
@@ -565,7 +576,7 @@ private:
         const int32_t attributeCount = I32();
         if (attributeCount > 0) {
             Need(uint64_t(attributeCount), 8);
-            Charge(uint64_t(attributeCount), kSlotReadCost);
+            Charge(1, HeapReadCost(uint64_t(attributeCount) * kSlotReadCost));
             node.attributes.reserve(size_t(attributeCount));
             for (int32_t i = 0; i < attributeCount; ++i) {
                 ZTString name = ReadStringRef();
@@ -578,7 +589,7 @@ private:
         if (childCount > 0) {
             // A child record is at least its name, type and two counts.
             Need(uint64_t(childCount), 16);
-            Charge(uint64_t(childCount), kSlotReadCost);
+            Charge(1, HeapReadCost(uint64_t(childCount) * kSlotReadCost));
             node.children.reserve(size_t(childCount));
             PartBlocks<Node> children{uint64_t(childCount)};
             for (int32_t i = 0; i < childCount; ++i) {

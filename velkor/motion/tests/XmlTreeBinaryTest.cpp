@@ -41,6 +41,17 @@ std::vector<uint8_t> SmallestBody() {
     return b.bytes;
 }
 
+// The writer refuses the tree for the memory its read would take.
+void ExpectRefusedForItsReadMemory(const Tree& tree) {
+    try {
+        WriteTree(tree);
+        ADD_FAILURE() << "written";
+    } catch (const Zantor::ZTException& e) {
+        EXPECT_EQ(e.GetCode(), 2);
+        EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace
 
 TEST(VelkorXmlTree, NewObjectAndAccessorDefaults) {
@@ -529,13 +540,26 @@ TEST(VelkorXmlTree, MatrixValuesCountTowardsTheMemoryBound) {
     auto matrix = std::make_shared<Tree::Object>();
     matrix->SetMatrix44(identity);
     for (uint64_t i = 0; i < kMatrices; ++i) tree.root->AddValueChild(ZTString("m"), matrix);
-    try {
-        WriteTree(tree);
-        ADD_FAILURE() << "written";
-    } catch (const Zantor::ZTException& e) {
-        EXPECT_EQ(e.GetCode(), 2);
-        EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << e.what();
-    }
+    ExpectRefusedForItsReadMemory(tree);
+}
+
+// Every small part read takes the allocator's least block, not its own bytes: a tree of many nodes each
+// holding a one-byte array, whose read would pass the bound only with those blocks counted, is not written.
+TEST(VelkorXmlTree, SmallPartsCountTheBlocksTheyTake) {
+    constexpr uint64_t kArrays = 16;
+    constexpr uint64_t kTiny = 200000;
+    const uint64_t slot = sizeof(std::shared_ptr<Tree::Node>);
+    // Each tiny node at least its slot, itself, its value and its byte; its byte's block is larger by far.
+    const uint64_t perTinyNode = slot + sizeof(Tree::Node) + sizeof(Tree::Object) + 1 + 16;
+    const uint64_t bulk = Tree::MaximumReadMemory - kTiny * perTinyNode;
+    const size_t entries = size_t(bulk / (kArrays * sizeof(ZTString)));
+    Tree tree;
+    tree.root = std::make_shared<Tree::Node>(ZTString("r"));
+    const auto texts = Tree::CreateStringArrayObject(std::vector<ZTString>(entries, ZTString("t")));
+    for (uint64_t i = 0; i < kArrays; ++i) tree.root->AddValueChild(ZTString("a"), texts);
+    const auto oneByte = Tree::CreateByteArrayObject({7});
+    for (uint64_t i = 0; i < kTiny; ++i) tree.root->AddValueChild(ZTString("b"), oneByte);
+    ExpectRefusedForItsReadMemory(tree);
 }
 
 // A read tree's memory follows its body, whatever its parts: each kind of part many times over, read back
