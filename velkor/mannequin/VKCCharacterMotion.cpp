@@ -285,6 +285,8 @@ void VKCCharacterMotion::ApplyExtensionRotations(const std::shared_ptr<VKINode>&
         const auto t = FindExtension(boneName.GetText(0));
         if (!t || shared.contains(std::u16string(boneName.GetText(0).GetView()))) continue;
         const V3d angles = t->EvaluateRotation(time);
+        // A turn that is not finite would leave the bone at NaN: the bone keeps its own.
+        if (!std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z)) continue;
         VKDLocation location = node->GetLocation();
         Imath::Quatd q = Imath::Eulerd(angles * kDegreesToRadians, Imath::Eulerd::XYZ).toQuat();
         // The shorter way round, as the body's blends go.

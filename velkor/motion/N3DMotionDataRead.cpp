@@ -427,19 +427,19 @@ void N3DMotionData::ReadFCurveKeys(const Node& element, Zantor::ZTAnimationFCurv
     ForEachChild(element, [&](const Node& child) {
         const Object& o = ValueOf(child);
         if (Named(child, u"Frame"))
-            frame = &o.singleArray;
+            frame = &o.GetSingleArray();
         else if (Named(child, u"Value"))
-            value = &o.singleArray;
+            value = &o.GetSingleArray();
         else if (Named(child, u"LeftSlope"))
-            left = &o.singleArray;
+            left = &o.GetSingleArray();
         else if (Named(child, u"RightSlope"))
-            right = &o.singleArray;
+            right = &o.GetSingleArray();
         else if (Named(child, u"Interp"))
-            interp = &o.stringArray;
+            interp = &o.GetStringArray();
         else if (Named(child, u"Tag"))
-            tag = &o.stringArray;
+            tag = &o.GetStringArray();
         else if (Named(child, u"BreakKey"))
-            breakKey = &o.byteArray;
+            breakKey = &o.GetByteArray();
     });
     const size_t n = frame ? frame->size() : 0;
     std::vector<Zantor::ZTFCurveKey> keys(n);
@@ -469,11 +469,11 @@ void N3DMotionData::ReadQuatKeys(const Node& element, std::vector<Zantor::ZTQuat
     ForEachChild(element, [&](const Node& child) {
         const Object& o = ValueOf(child);
         if (Named(child, u"Frame"))
-            frame = &o.singleArray;
+            frame = &o.GetSingleArray();
         else if (Named(child, u"Value"))
-            value = &o.quatArray;
+            value = &o.GetQuatArray();
         else if (Named(child, u"IsConstant"))
-            constant = &o.byteArray;
+            constant = &o.GetByteArray();
     });
     const size_t n = frame ? frame->size() : 0;
     for (size_t i = 0; i < n; ++i) {
@@ -584,10 +584,10 @@ void N3DMotionData::ReadBoneLengthInfo(const Node& element, VKDPoseCorrectionCon
     std::vector<ZTString> names;
     ForEachChild(element, [&](const Node& child) {
         if (Named(child, u"BoneLength")) {
-            lengths = ValueOf(child).float3Array;
-            names = ValueOf(child).stringArray;
+            lengths = ValueOf(child).GetFloat3Array();
+            names = ValueOf(child).GetStringArray();
         } else if (Named(child, u"BoneNames") && names.empty()) {
-            names = ValueOf(child).stringArray;
+            names = ValueOf(child).GetStringArray();
         }
     });
     if (names.empty()) names = GetDefaultBoneLengthNames();
@@ -605,11 +605,12 @@ void N3DMotionData::ReadAttachInfo(const Node& element, VKDPoseCorrectionConfig&
             attach.boneName = GetHumanoidBoneName(o.GetString());
         } else if (Named(child, u"Offset")) {
             // Fewer than 16 numbers cannot make a matrix: the offset stays.
-            if (o.singleArray.size() < 16) return;
+            const std::vector<float>& numbers = o.GetSingleArray();
+            if (numbers.size() < 16) return;
             M44d m;
             for (int i = 0; i < 16; ++i) {
-                if (!Finite(o.singleArray[size_t(i)])) return;
-                m[i / 4][i % 4] = o.singleArray[size_t(i)];
+                if (!Finite(numbers[size_t(i)])) return;
+                m[i / 4][i % 4] = numbers[size_t(i)];
             }
             attach.SetOffsetFromMatrix(m);
         } else if (Named(child, u"Ratio")) {

@@ -1,5 +1,6 @@
 #include "velkor/motion/VKCXmlTreeBinary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -32,12 +33,88 @@ constexpr char kTagWithoutCrc[4] = {'b', 'i', 'n', ' '};
 // and the writer checks it, so that nothing is written that could not be read. make_shared adds 16 bytes
 // of counts to each object; a table text takes its record and two bytes per UTF-8 byte at most.
 constexpr uint64_t kSharedCost = 16;
-constexpr uint64_t kNodeReadCost = kSharedCost + sizeof(Tree::Node);
-constexpr uint64_t kAttributeReadCost = sizeof(std::shared_ptr<Tree::Attribute>) + kSharedCost + sizeof(Tree::Attribute);
-constexpr uint64_t kChildReadCost = sizeof(std::shared_ptr<Tree::Node>);
-constexpr uint64_t kObjectReadCost = kSharedCost + sizeof(Tree::Object);
+
+// The heap a separate allocation of `bytes` takes: its size word, rounded to 16, and never less than the
+// allocator's least block, so that a tree of many small arrays and lists is counted as it lies.
+constexpr uint64_t HeapReadCost(uint64_t bytes) {
+    constexpr uint64_t kSizeWord = 8, kAlignment = 16, kLeastBlock = 32;
+    return bytes == 0 ? 0 : std::max(kLeastBlock, (bytes + kSizeWord + kAlignment - 1) / kAlignment * kAlignment);
+}
+
+constexpr uint64_t kRootReadCost = HeapReadCost(kSharedCost + sizeof(Tree::Node));
 constexpr uint64_t kTextReadCost = sizeof(ZTString);
 constexpr uint64_t kTextByteReadCost = sizeof(char16_t);
+// A node's pointers to its attributes and children.
+constexpr uint64_t kSlotReadCost = sizeof(std::shared_ptr<Tree::Node>);
+// A single matrix lies apart from its object.
+constexpr uint64_t kMatrixReadCost = HeapReadCost(sizeof(Imath::M44f));
+
+// Nodes, attributes and values are read into shared blocks, every pointer to a part sharing its block's
+// counts: a part costs its own size, not a separate object and its counts each. Blocks grow from 16 parts
+// to 1,024, so a small tree takes little and a large one stays in blocks the allocator keeps in its heap.
+// A node's children lie in blocks of their own (a block holding a node's parent would keep itself alive);
+// attributes and values, which point at nothing, share the tree's blocks.
+constexpr uint64_t kBlockReadCost = HeapReadCost(kSharedCost + sizeof(std::vector<Tree::Node>));
+constexpr size_t kFirstBlockParts = 16;
+constexpr size_t kLargestBlockParts = 1024;
+
+// The parts the block after `blocksBefore` others holds, of the `left` still to come.
+size_t BlockParts(size_t blocksBefore, uint64_t left) {
+    const size_t grown = blocksBefore >= 6 ? kLargestBlockParts : kFirstBlockParts << blocksBefore;
+    return size_t(std::min<uint64_t>(grown, left));
+}
+
+// The blocks `count` parts of `size` bytes take; with `countKnown` false the last block is laid whole, as
+// the reader must when it cannot know how many follow.
+uint64_t BlocksReadCost(uint64_t count, uint64_t size, bool countKnown) {
+    const uint64_t unknown = std::numeric_limits<uint64_t>::max();
+    uint64_t cost = 0;
+    for (size_t blocks = 0; count > 0; ++blocks) {
+        const size_t parts = BlockParts(blocks, countKnown ? count : unknown);
+        cost += kBlockReadCost + HeapReadCost(parts * size);
+        count -= std::min<uint64_t>(count, parts);
+    }
+    return cost;
+}
+
+// Parts of one kind laid in blocks as they are read.
+template <class T>
+class PartBlocks {
+public:
+    // `count` parts are to come; 0 when the reader cannot tell.
+    explicit PartBlocks(uint64_t count = 0) : m_left(count == 0 ? std::numeric_limits<uint64_t>::max() : count) {}
+
+    // The memory the next part takes: a whole block when one begins, else nothing.
+    uint64_t NextCost() const {
+        return Full() ? kBlockReadCost + HeapReadCost(BlockParts(m_blocks, m_left) * sizeof(T)) : 0;
+    }
+
+    template <class... Args>
+    std::shared_ptr<T> Emplace(Args&&... args) {
+        if (Full()) {
+            m_parts = BlockParts(m_blocks++, m_left);
+            m_block = std::make_shared<std::vector<T>>();
+            m_block->reserve(m_parts);
+        }
+        --m_left;
+        return std::shared_ptr<T>(m_block, &m_block->emplace_back(std::forward<Args>(args)...));
+    }
+
+private:
+    bool Full() const noexcept { return !m_block || m_block->size() == m_parts; }
+
+    std::shared_ptr<std::vector<T>> m_block;
+    size_t m_parts = 0;
+    size_t m_blocks = 0;
+    uint64_t m_left;
+};
+
+// The entries, resized to the count: the reader fills them where they lie.
+template <class T>
+std::vector<T>& Resized(std::vector<T>& entries, size_t count) {
+    entries.resize(count);
+    return entries;
+}
 
 // One entry of an array value; 0 for a type that is no array.
 uint64_t EntryReadCost(int32_t type) {
@@ -80,13 +157,17 @@ public:
         AddString(node.name);
         // Name, type and the two counts, the attribute pairs and the payload: the body is sized once.
         m_nodeBytes += 16 + 8 * uint64_t(node.attributes.size());
-        m_readCost +=
-            kNodeReadCost + kAttributeReadCost * node.attributes.size() + kChildReadCost * node.children.size();
+        m_readCost += HeapReadCost(kSlotReadCost * node.attributes.size()) +
+                      HeapReadCost(kSlotReadCost * node.children.size()) +
+                      BlocksReadCost(node.children.size(), sizeof(Tree::Node), true);
+        m_attributes += node.attributes.size();
         if (node.value) {
-            m_readCost += kObjectReadCost + EntryCount(*node.value) * EntryReadCost(node.value->type);
-            if (node.value->type == Tree::String) AddString(node.value->stringValue);
+            ++m_objects;
+            m_readCost += HeapReadCost(EntryCount(*node.value) * EntryReadCost(node.value->type));
+            if (node.value->type == Tree::Matrix44) m_readCost += kMatrixReadCost;
+            if (node.value->type == Tree::String) AddString(node.value->GetStringValue());
             if (node.value->type == Tree::StringArray)
-                for (const ZTString& s : node.value->stringArray) AddString(s);
+                for (const ZTString& s : node.value->GetStringArray()) AddString(s);
             m_nodeBytes += PayloadSize(*node.value);
         }
         for (const auto& a : node.attributes) {
@@ -133,20 +214,23 @@ public:
 
     const std::vector<uint8_t>& GetBytes() const noexcept { return m_bytes; }
     // What reading the body would take in memory, as the reader counts it: known once the table is written.
-    uint64_t GetReadCost() const noexcept { return m_readCost; }
+    uint64_t GetReadCost() const noexcept {
+        return m_readCost + BlocksReadCost(m_attributes, sizeof(Tree::Attribute), false) +
+               BlocksReadCost(m_objects, sizeof(Tree::Object), false);
+    }
 
 private:
     // The entries of an array value; 0 for a type that is no array.
     static uint64_t EntryCount(const Tree::Object& o) {
         switch (o.type) {
-        case Tree::SingleArray: return o.singleArray.size();
-        case Tree::ByteArray: return o.byteArray.size();
-        case Tree::Int32Array: return o.int32Array.size();
-        case Tree::StringArray: return o.stringArray.size();
-        case Tree::Float2Array: return o.float2Array.size();
-        case Tree::Float3Array: return o.float3Array.size();
-        case Tree::QuatArray: return o.quatArray.size();
-        case Tree::Matrix44Array: return o.matrix44Array.size();
+        case Tree::SingleArray: return o.GetSingleArray().size();
+        case Tree::ByteArray: return o.GetByteArray().size();
+        case Tree::Int32Array: return o.GetInt32Array().size();
+        case Tree::StringArray: return o.GetStringArray().size();
+        case Tree::Float2Array: return o.GetFloat2Array().size();
+        case Tree::Float3Array: return o.GetFloat3Array().size();
+        case Tree::QuatArray: return o.GetQuatArray().size();
+        case Tree::Matrix44Array: return o.GetMatrix44Array().size();
         default: return 0;
         }
     }
@@ -239,42 +323,44 @@ private:
             PutUInt32(uint32_t(bits >> 32));
             break;
         }
-        case Tree::String: WriteStringRef(o.stringValue); break;
+        case Tree::String: WriteStringRef(o.GetStringValue()); break;
         case Tree::Float2: PutFloats(&o.float2Value.x, 2); break;
         case Tree::Float3: PutFloats(&o.float3Value.x, 3); break;
         case Tree::Quat: PutQuat(o.quatValue); break;
-        case Tree::Matrix44: PutMatrix(o.matrix44Value); break;
-        case Tree::SingleArray:
-            PutCount(o.singleArray.size());
-            PutFloats(o.singleArray.data(), o.singleArray.size());
+        case Tree::Matrix44: PutMatrix(o.GetMatrix44Value()); break;
+        case Tree::SingleArray: {
+            const std::vector<float>& values = o.GetSingleArray();
+            PutCount(values.size());
+            PutFloats(values.data(), values.size());
             break;
+        }
         case Tree::ByteArray:
-            PutCount(o.byteArray.size());
-            m_bytes.insert(m_bytes.end(), o.byteArray.begin(), o.byteArray.end());
+            PutCount(o.GetByteArray().size());
+            m_bytes.insert(m_bytes.end(), o.GetByteArray().begin(), o.GetByteArray().end());
             break;
         case Tree::Int32Array:
-            PutCount(o.int32Array.size());
-            for (int32_t v : o.int32Array) PutInt32(v);
+            PutCount(o.GetInt32Array().size());
+            for (int32_t v : o.GetInt32Array()) PutInt32(v);
             break;
         case Tree::StringArray:
-            PutCount(o.stringArray.size());
-            for (const ZTString& s : o.stringArray) WriteStringRef(s);
+            PutCount(o.GetStringArray().size());
+            for (const ZTString& s : o.GetStringArray()) WriteStringRef(s);
             break;
         case Tree::Float2Array:
-            PutCount(o.float2Array.size());
-            for (const auto& v : o.float2Array) PutFloats(&v.x, 2);
+            PutCount(o.GetFloat2Array().size());
+            for (const auto& v : o.GetFloat2Array()) PutFloats(&v.x, 2);
             break;
         case Tree::Float3Array:
-            PutCount(o.float3Array.size());
-            for (const auto& v : o.float3Array) PutFloats(&v.x, 3);
+            PutCount(o.GetFloat3Array().size());
+            for (const auto& v : o.GetFloat3Array()) PutFloats(&v.x, 3);
             break;
         case Tree::QuatArray:
-            PutCount(o.quatArray.size());
-            for (const auto& q : o.quatArray) PutQuat(q);
+            PutCount(o.GetQuatArray().size());
+            for (const auto& q : o.GetQuatArray()) PutQuat(q);
             break;
         case Tree::Matrix44Array:
-            PutCount(o.matrix44Array.size());
-            for (const auto& m : o.matrix44Array) PutMatrix(m);
+            PutCount(o.GetMatrix44Array().size());
+            for (const auto& m : o.GetMatrix44Array()) PutMatrix(m);
             break;
         }
     }
@@ -283,7 +369,10 @@ private:
     std::vector<ZTString> m_table;
     int32_t m_lastIndex = -1;
     uint64_t m_nodeBytes = 0;
-    uint64_t m_readCost = 0;
+    // The root is the one node outside a block.
+    uint64_t m_readCost = kRootReadCost;
+    uint64_t m_attributes = 0;
+    uint64_t m_objects = 0;
     std::vector<uint8_t> m_bytes;
 };
 
@@ -304,7 +393,12 @@ public:
             // The first tag naming a position wins, should a table repeat a type name.
             if (at >= 0 && m_tagAt.find(at) == m_tagAt.end()) m_tagAt.emplace(at, tag);
         }
-        return ReadNode(1);
+        constexpr int32_t kRootDepth = 1;
+        const ZTString rootName = ReadNodeName(kRootDepth);
+        Charge(1, kRootReadCost);
+        auto root = std::make_shared<Node>(rootName);
+        ReadNodeBody(*root, kRootDepth);
+        return root;
     }
 
 private:
@@ -392,7 +486,7 @@ private:
         const int32_t count = I32();
         if (count <= 0) return 0;
         Need(uint64_t(count), width);
-        Charge(uint64_t(count), EntryReadCost(m_arrayType));
+        Charge(1, HeapReadCost(uint64_t(count) * EntryReadCost(m_arrayType)));
         return size_t(count);
     }
 
@@ -401,8 +495,8 @@ private:
         if (typeIndex == m_tree.nullIndex) return nullptr;
         const auto found = m_tagAt.find(typeIndex);
         if (found == m_tagAt.end()) ThrowTree(100, "a value type outside the table");
-        Charge(1, kObjectReadCost);
-        auto object = std::make_shared<Object>();
+        Charge(1, m_objects.NextCost());
+        auto object = m_objects.Emplace();
         Object& o = *object;
         o.type = found->second;
         m_arrayType = o.type;
@@ -428,75 +522,83 @@ private:
             std::memcpy(&o.doubleValue, &bits, 8);
             break;
         }
-        case String: o.stringValue = ReadStringRef(); break;
+        case String: o.EditStringValue() = ReadStringRef(); break;
         case Float2: Floats(&o.float2Value.x, 2); break;
         case Float3: Floats(&o.float3Value.x, 3); break;
         case Quat: o.quatValue = QuatValue(); break;
-        case Matrix44: o.matrix44Value = Matrix(); break;
-        case SingleArray:
-            o.singleArray.resize(ArrayCount(4));
-            Floats(o.singleArray.data(), o.singleArray.size());
+        case Matrix44:
+            Charge(1, kMatrixReadCost);
+            o.EditMatrix44Value() = Matrix();
             break;
+        case SingleArray: {
+            std::vector<float>& values = Resized(o.EditSingleArray(), ArrayCount(4));
+            Floats(values.data(), values.size());
+            break;
+        }
         case ByteArray: {
             const size_t n = ArrayCount(1);
             const uint8_t* p = Take(n);
-            o.byteArray.assign(p, p + n);
+            o.EditByteArray().assign(p, p + n);
             break;
         }
         case Int32Array:
-            o.int32Array.resize(ArrayCount(4));
-            for (int32_t& v : o.int32Array) v = I32();
+            for (int32_t& v : Resized(o.EditInt32Array(), ArrayCount(4))) v = I32();
             break;
         case StringArray:
-            o.stringArray.resize(ArrayCount(4));
-            for (ZTString& s : o.stringArray) s = ReadStringRef();
+            for (ZTString& s : Resized(o.EditStringArray(), ArrayCount(4))) s = ReadStringRef();
             break;
         case Float2Array:
-            o.float2Array.resize(ArrayCount(8));
-            for (auto& v : o.float2Array) Floats(&v.x, 2);
+            for (auto& v : Resized(o.EditFloat2Array(), ArrayCount(8))) Floats(&v.x, 2);
             break;
         case Float3Array:
-            o.float3Array.resize(ArrayCount(12));
-            for (auto& v : o.float3Array) Floats(&v.x, 3);
+            for (auto& v : Resized(o.EditFloat3Array(), ArrayCount(12))) Floats(&v.x, 3);
             break;
         case QuatArray:
-            o.quatArray.resize(ArrayCount(16));
-            for (auto& q : o.quatArray) q = QuatValue();
+            for (auto& q : Resized(o.EditQuatArray(), ArrayCount(16))) q = QuatValue();
             break;
         case Matrix44Array:
-            o.matrix44Array.resize(ArrayCount(64));
-            for (auto& m : o.matrix44Array) m = Matrix();
+            for (auto& m : Resized(o.EditMatrix44Array(), ArrayCount(64))) m = Matrix();
             break;
         }
         return object;
     }
 
-    std::shared_ptr<Node> ReadNode(int32_t depth) {
+    ZTString ReadNodeName(int32_t depth) {
         if (depth > MaximumDepth) ThrowTree(100, "nesting deeper than the form allows");
         const int32_t nameIndex = I32();
         if (nameIndex < 0 || size_t(nameIndex) >= m_table.size()) ThrowTree(100, "a node name outside the table");
-        Charge(1, kNodeReadCost);
-        auto node = std::make_shared<Node>(m_table[size_t(nameIndex)]);
-        node->value = ReadObject();
+        return m_table[size_t(nameIndex)];
+    }
+
+    // Everything of a node after its name.
+    void ReadNodeBody(Node& node, int32_t depth) {
+        node.value = ReadObject();
         const int32_t attributeCount = I32();
         if (attributeCount > 0) {
             Need(uint64_t(attributeCount), 8);
-            Charge(uint64_t(attributeCount), kAttributeReadCost);
-            node->attributes.reserve(size_t(attributeCount));
+            Charge(1, HeapReadCost(uint64_t(attributeCount) * kSlotReadCost));
+            node.attributes.reserve(size_t(attributeCount));
             for (int32_t i = 0; i < attributeCount; ++i) {
                 ZTString name = ReadStringRef();
-                node->attributes.push_back(std::make_shared<Attribute>(name, ReadStringRef()));
+                ZTString value = ReadStringRef();
+                Charge(1, m_attributes.NextCost());
+                node.attributes.push_back(m_attributes.Emplace(name, value));
             }
         }
         const int32_t childCount = I32();
         if (childCount > 0) {
             // A child record is at least its name, type and two counts.
             Need(uint64_t(childCount), 16);
-            Charge(uint64_t(childCount), kChildReadCost);
-            node->children.reserve(size_t(childCount));
-            for (int32_t i = 0; i < childCount; ++i) node->children.push_back(ReadNode(depth + 1));
+            Charge(1, HeapReadCost(uint64_t(childCount) * kSlotReadCost));
+            node.children.reserve(size_t(childCount));
+            PartBlocks<Node> children{uint64_t(childCount)};
+            for (int32_t i = 0; i < childCount; ++i) {
+                const ZTString name = ReadNodeName(depth + 1);
+                Charge(1, children.NextCost());
+                node.children.push_back(children.Emplace(name));
+                ReadNodeBody(*node.children.back(), depth + 1);
+            }
         }
-        return node;
     }
 
     VKCXmlTreeBinary& m_tree;
@@ -506,6 +608,8 @@ private:
     // Table position of a type name to its tag.
     std::unordered_map<int32_t, int32_t> m_tagAt;
     uint64_t m_memory = 0;
+    PartBlocks<Attribute> m_attributes;
+    PartBlocks<Object> m_objects;
     // The type of the value being read, whose entries ArrayCount counts.
     int32_t m_arrayType = None;
 };
@@ -524,7 +628,8 @@ void VKCXmlTreeBinary::Write(const std::shared_ptr<Zantor::ZTStream>& destinatio
     writer.CollectStrings(*root);
     writer.WriteStringTable();
     // A document that no reader would take is not written over the one that is there.
-    if (writer.GetReadCost() > MaximumReadMemory) ThrowTree(2, "the tree would take more memory to read than a reader allows");
+    if (writer.GetReadCost() > MaximumReadMemory)
+        ThrowTree(2, "the tree would take more memory to read than a reader allows");
     writer.WriteNode(*root);
     const std::vector<uint8_t>& body = writer.GetBytes();
     if (body.size() > size_t(std::numeric_limits<int32_t>::max() - kTreeHeaderSize))
@@ -600,7 +705,15 @@ double VKCXmlTreeBinary::Object::GetReal() const noexcept {
     return 0.0;
 }
 
-Zantor::ZTString VKCXmlTreeBinary::Object::GetString() const { return type == String ? stringValue : ZTString(); }
+const Imath::M44f& VKCXmlTreeBinary::Object::GetMatrix44Value() const noexcept {
+    static const Imath::M44f identity;
+    const BoxedMatrix* held = std::get_if<BoxedMatrix>(&m_wide);
+    return held ? held->Get() : identity;
+}
+
+Imath::M44f& VKCXmlTreeBinary::Object::EditMatrix44Value() { return Edit<BoxedMatrix>().Get(); }
+
+Zantor::ZTString VKCXmlTreeBinary::Object::GetString() const { return type == String ? GetStringValue() : ZTString(); }
 
 Imath::V2d& VKCXmlTreeBinary::Object::GetFloat2(Imath::V2d& destination) const noexcept {
     if (type == Float2) destination = Imath::V2d(float2Value.x, float2Value.y);
@@ -618,7 +731,7 @@ Imath::Quatd VKCXmlTreeBinary::Object::GetQuat() const noexcept {
 }
 
 void VKCXmlTreeBinary::Object::SetString(const Zantor::ZTString& text) {
-    stringValue = text;
+    EditStringValue() = text;
     type = String;
 }
 
@@ -627,43 +740,43 @@ void VKCXmlTreeBinary::Object::SetQuat(float w, float x, float y, float z) noexc
     type = Quat;
 }
 
-void VKCXmlTreeBinary::Object::SetMatrix44(const float (&rowMajor)[16]) noexcept {
-    std::memcpy(&matrix44Value.x[0][0], rowMajor, sizeof rowMajor);
+void VKCXmlTreeBinary::Object::SetMatrix44(const float (&rowMajor)[16]) {
+    std::memcpy(&EditMatrix44Value().x[0][0], rowMajor, sizeof rowMajor);
     type = Matrix44;
 }
 
 void VKCXmlTreeBinary::Object::SetSingleArray(std::vector<float> values) {
-    singleArray = std::move(values);
+    EditSingleArray() = std::move(values);
     type = SingleArray;
 }
 
 void VKCXmlTreeBinary::Object::SetByteArray(std::vector<uint8_t> values) {
-    byteArray = std::move(values);
+    EditByteArray() = std::move(values);
     type = ByteArray;
 }
 
 void VKCXmlTreeBinary::Object::SetInt32Array(std::vector<int32_t> values) {
-    int32Array = std::move(values);
+    EditInt32Array() = std::move(values);
     type = Int32Array;
 }
 
 void VKCXmlTreeBinary::Object::SetFloat2Array(std::vector<Imath::V2f> values) {
-    float2Array = std::move(values);
+    EditFloat2Array() = std::move(values);
     type = Float2Array;
 }
 
 void VKCXmlTreeBinary::Object::SetFloat3Array(std::vector<Imath::V3f> values) {
-    float3Array = std::move(values);
+    EditFloat3Array() = std::move(values);
     type = Float3Array;
 }
 
 void VKCXmlTreeBinary::Object::SetQuatArray(std::vector<Imath::Quatf> values) {
-    quatArray = std::move(values);
+    EditQuatArray() = std::move(values);
     type = QuatArray;
 }
 
 void VKCXmlTreeBinary::Object::SetMatrix44Array(std::vector<Imath::M44f> values) {
-    matrix44Array = std::move(values);
+    EditMatrix44Array() = std::move(values);
     type = Matrix44Array;
 }
 
@@ -736,7 +849,7 @@ std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateDoubleObject(d
 }
 
 std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateStringObject(const Zantor::ZTString& value) {
-    return MakeTreeObject(String, [&](Object& o) { o.stringValue = value; });
+    return MakeTreeObject(String, [&](Object& o) { o.EditStringValue() = value; });
 }
 
 std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateFloat2Object(float x, float y) {
@@ -752,24 +865,24 @@ std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateQuatObject(flo
 }
 
 std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateSingleArrayObject(std::vector<float> values) {
-    return MakeTreeObject(SingleArray, [&](Object& o) { o.singleArray = std::move(values); });
+    return MakeTreeObject(SingleArray, [&](Object& o) { o.EditSingleArray() = std::move(values); });
 }
 
 std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateByteArrayObject(std::vector<uint8_t> values) {
-    return MakeTreeObject(ByteArray, [&](Object& o) { o.byteArray = std::move(values); });
+    return MakeTreeObject(ByteArray, [&](Object& o) { o.EditByteArray() = std::move(values); });
 }
 
 std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateStringArrayObject(
     std::vector<Zantor::ZTString> values) {
-    return MakeTreeObject(StringArray, [&](Object& o) { o.stringArray = std::move(values); });
+    return MakeTreeObject(StringArray, [&](Object& o) { o.EditStringArray() = std::move(values); });
 }
 
 std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateFloat3ArrayObject(std::vector<Imath::V3f> values) {
-    return MakeTreeObject(Float3Array, [&](Object& o) { o.float3Array = std::move(values); });
+    return MakeTreeObject(Float3Array, [&](Object& o) { o.EditFloat3Array() = std::move(values); });
 }
 
 std::shared_ptr<VKCXmlTreeBinary::Object> VKCXmlTreeBinary::CreateQuatArrayObject(std::vector<Imath::Quatf> values) {
-    return MakeTreeObject(QuatArray, [&](Object& o) { o.quatArray = std::move(values); });
+    return MakeTreeObject(QuatArray, [&](Object& o) { o.EditQuatArray() = std::move(values); });
 }
 
 } // namespace Velkor

@@ -4,6 +4,7 @@
 // elements depth-first with texts as table positions).
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include <Imath/ImathMatrix.h>
@@ -53,18 +54,18 @@ public:
     // Deeper data is refused on reading.
     static constexpr int32_t MaximumDepth = 256;
     // The memory a read tree may take, its nodes, attributes, values and arrays as they lie in memory: from
-    // 4 times the body's bytes (curve keys) to 17 (attributes). A written document of 16,000 character
-    // actions takes about 600 MB, one of 100 actions with 5,400 keys each 51 MB; a deflated body of 130 KB
-    // can stand for 134 MB of attributes, which would take 2.5 GB.
+    // 4 times the body's bytes (curve keys) to 14 (attributes, text values). The largest written document
+    // we know of, 16,000 character actions in a 46 MB body, takes about 500 MB; a deflated body of 130 KB
+    // can stand for 134 MB of attributes, which would take 1.9 GB.
     static constexpr uint64_t MaximumReadMemory = uint64_t(1) << 30;
 
-    // A tagged value: the slot that type names is the meaningful one.
+    // A tagged value: the slot that type names is the meaningful one. The scalars lie in the object; a text, a
+    // matrix or an array lies in one slot of the size of the widest of them, so that a small value does not
+    // carry room for every other kind (a read tree holds one object per value).
     class Object {
     public:
         Object() = default;
 
-        Zantor::ZTString stringValue;
-        std::vector<Zantor::ZTString> stringArray;
         uint8_t byteValue = 0;
         int8_t sbyteValue = 0;
         uint16_t uint16Value = 0;
@@ -76,15 +77,34 @@ public:
         Imath::V2f float2Value{0.0f, 0.0f};
         Imath::V3f float3Value{0.0f, 0.0f, 0.0f};
         Imath::Quatf quatValue{1.0f, 0.0f, 0.0f, 0.0f};
-        Imath::M44f matrix44Value;
-        std::vector<float> singleArray;
-        std::vector<uint8_t> byteArray;
-        std::vector<int32_t> int32Array;
-        std::vector<Imath::V2f> float2Array;
-        std::vector<Imath::V3f> float3Array;
-        std::vector<Imath::Quatf> quatArray;
-        std::vector<Imath::M44f> matrix44Array;
         int32_t type = None;
+
+        // The wide values: each reads as empty (the matrix as identity) unless it is the one held; an Edit
+        // makes its kind the one held, emptying any other.
+        const Zantor::ZTString& GetStringValue() const noexcept { return Held<Zantor::ZTString>(); }
+        const std::vector<Zantor::ZTString>& GetStringArray() const noexcept {
+            return Held<std::vector<Zantor::ZTString>>();
+        }
+        const Imath::M44f& GetMatrix44Value() const noexcept;
+        const std::vector<float>& GetSingleArray() const noexcept { return Held<std::vector<float>>(); }
+        const std::vector<uint8_t>& GetByteArray() const noexcept { return Held<std::vector<uint8_t>>(); }
+        const std::vector<int32_t>& GetInt32Array() const noexcept { return Held<std::vector<int32_t>>(); }
+        const std::vector<Imath::V2f>& GetFloat2Array() const noexcept { return Held<std::vector<Imath::V2f>>(); }
+        const std::vector<Imath::V3f>& GetFloat3Array() const noexcept { return Held<std::vector<Imath::V3f>>(); }
+        const std::vector<Imath::Quatf>& GetQuatArray() const noexcept { return Held<std::vector<Imath::Quatf>>(); }
+        const std::vector<Imath::M44f>& GetMatrix44Array() const noexcept {
+            return Held<std::vector<Imath::M44f>>();
+        }
+        Zantor::ZTString& EditStringValue() { return Edit<Zantor::ZTString>(); }
+        std::vector<Zantor::ZTString>& EditStringArray() { return Edit<std::vector<Zantor::ZTString>>(); }
+        Imath::M44f& EditMatrix44Value();
+        std::vector<float>& EditSingleArray() { return Edit<std::vector<float>>(); }
+        std::vector<uint8_t>& EditByteArray() { return Edit<std::vector<uint8_t>>(); }
+        std::vector<int32_t>& EditInt32Array() { return Edit<std::vector<int32_t>>(); }
+        std::vector<Imath::V2f>& EditFloat2Array() { return Edit<std::vector<Imath::V2f>>(); }
+        std::vector<Imath::V3f>& EditFloat3Array() { return Edit<std::vector<Imath::V3f>>(); }
+        std::vector<Imath::Quatf>& EditQuatArray() { return Edit<std::vector<Imath::Quatf>>(); }
+        std::vector<Imath::M44f>& EditMatrix44Array() { return Edit<std::vector<Imath::M44f>>(); }
 
         // Single (widened) or Double; other types give 0.
         double GetReal() const noexcept;
@@ -98,7 +118,7 @@ public:
 
         void SetString(const Zantor::ZTString& text);
         void SetQuat(float w, float x, float y, float z) noexcept;
-        void SetMatrix44(const float (&rowMajor)[16]) noexcept;
+        void SetMatrix44(const float (&rowMajor)[16]);
         void SetSingleArray(std::vector<float> values);
         void SetByteArray(std::vector<uint8_t> values);
         void SetInt32Array(std::vector<int32_t> values);
@@ -106,6 +126,40 @@ public:
         void SetFloat3Array(std::vector<Imath::V3f> values);
         void SetQuatArray(std::vector<Imath::Quatf> values);
         void SetMatrix44Array(std::vector<Imath::M44f> values);
+
+    private:
+        // A single matrix is four times a text's size: it lies apart, copied with its object.
+        class BoxedMatrix {
+        public:
+            BoxedMatrix() : m_matrix(std::make_unique<Imath::M44f>()) {}
+            BoxedMatrix(const BoxedMatrix& other) : m_matrix(std::make_unique<Imath::M44f>(*other.m_matrix)) {}
+            BoxedMatrix& operator=(const BoxedMatrix& other) {
+                *m_matrix = *other.m_matrix;
+                return *this;
+            }
+            Imath::M44f& Get() const noexcept { return *m_matrix; }
+
+        private:
+            std::unique_ptr<Imath::M44f> m_matrix;
+        };
+        using Wide = std::variant<std::monostate, Zantor::ZTString, std::vector<Zantor::ZTString>, BoxedMatrix,
+                                  std::vector<float>, std::vector<uint8_t>, std::vector<int32_t>,
+                                  std::vector<Imath::V2f>, std::vector<Imath::V3f>, std::vector<Imath::Quatf>,
+                                  std::vector<Imath::M44f>>;
+
+        template <class T>
+        const T& Held() const noexcept {
+            static const T empty{};
+            const T* held = std::get_if<T>(&m_wide);
+            return held ? *held : empty;
+        }
+        template <class T>
+        T& Edit() {
+            if (!std::holds_alternative<T>(m_wide)) m_wide.emplace<T>();
+            return std::get<T>(m_wide);
+        }
+
+        Wide m_wide;
     };
 
     class Attribute {

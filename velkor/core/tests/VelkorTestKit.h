@@ -114,10 +114,9 @@ inline void HangStandingExtraBones(const std::shared_ptr<Velkor::VKINode>& root,
     }
 }
 
-// A row of the test kit's standing skeleton table as a deformable character: its bones, its extra bones,
-// its item scale and its starting pose.
-inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::StandingRow& row) {
-    auto source = std::make_shared<Velkor::VKC3DItem>();
+// A row of the test kit's standing skeleton table as a bone tree: its bones, its extra bones and its
+// rotations' length.
+inline std::shared_ptr<Velkor::VKINode> StandingRowSkeleton(const testkit::StandingRow& row) {
     const auto skeleton = StandingSkeleton(testkit::StandingBones(row));
     if (row.extraBones) HangStandingExtraBones(skeleton);
     if (row.quaternionLength != 1.0)
@@ -126,7 +125,14 @@ inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::S
             l.SetRotation(l.GetRotation() * row.quaternionLength);
             (*it)->SetLocation(l);
         }
-    source->SetBoneRoot(skeleton);
+    return skeleton;
+}
+
+// A row of the test kit's standing skeleton table as a deformable character: its bone tree, its item scale
+// and its starting pose.
+inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::StandingRow& row) {
+    auto source = std::make_shared<Velkor::VKC3DItem>();
+    source->SetBoneRoot(StandingRowSkeleton(row));
     const auto deform = Velkor::CreateDeformItem(source);
     deform->SetScale(row.scale);
     if (row.posed)

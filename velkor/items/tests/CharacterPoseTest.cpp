@@ -3,11 +3,16 @@
 
 #include <memory>
 #include <functional>
+#include <limits>
 #include <span>
 
 #include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/tests/VelkorTestKit.h"
+#include "framework/document/animation/ZTMotionClip.h"
+#include "framework/document/animation/ZTMotionData.h"
 #include "velkor/items/VKCCharacterItem.h"
+#include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/mannequin/VKDAnimationTransform.h"
 #include "velkor/mannequin/tests/MotionRigTestKit.h"
 #include "velkor/physics/tests/BvhSkeleton.h"
 #include "velkor/rig/VKCAniconRoot.h"
@@ -354,6 +359,71 @@ TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
             const auto [rebuiltMoved, rebuiltTurned] = FarthestChange(posed);
             EXPECT_LT(rebuiltMoved, kPlace) << row.what << ": " << limb.handle << " dragged, then a rebuild";
             EXPECT_LT(rebuiltTurned, kTurnTolerance) << row.what << ": " << limb.handle << " dragged, then a rebuild";
+        }
+    }
+}
+
+// A pose taken from one item after a drag of each limb and given to a second item of the same character
+// stands every bone where the first left it, on every row of the standing skeleton's table.
+TEST(VelkorCharacterItemPose, EveryRowsPoseGivenToASecondItemStandsItsBones) {
+    constexpr double kPlace = 1e-3;
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        for (const LimbEnd& limb : kLimbEnds) {
+            VKCCharacterItem first(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(first.GetRig()) << row.what;
+            auto& rig = dynamic_cast<VKCAniconRoot&>(*first.GetRig());
+            const Zantor::ZTString handle = N3DCore::N3DString(limb.handle).GetString();
+            V3d p;
+            rig.GetHandlePositionByName(p, handle);
+            ASSERT_TRUE(rig.SetHandlePositionByName(handle, p + V3d(p.x > 0.0 ? -0.4 : 0.4, 0.4, 0.3)));
+            ASSERT_TRUE(rig.UpdatePose(true));
+            VKCCharacterItem second(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(second.GetRig()) << row.what;
+            second.SetPose(first.GetPose());
+            const auto want = WorldPlaces(first.GetRig()->GetRootBone());
+            const auto got = WorldPlaces(second.GetRig()->GetRootBone());
+            ASSERT_EQ(got.size(), want.size()) << row.what;
+            double moved = 0.0, turned = 0.0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                moved = std::max(moved, (got[i].second.GetPosition() - want[i].second.GetPosition()).length());
+                turned = std::max(turned, Apart(got[i].second.GetRotation(), want[i].second.GetRotation()));
+            }
+            EXPECT_LT(moved, kPlace) << row.what << ", " << limb.handle << " dragged: a bone stands " << moved
+                                     << " from the first item's";
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ", " << limb.handle << " dragged: a bone turned " << turned
+                                              << " degrees from the first item's";
+        }
+    }
+}
+
+// A pose whose extra bones carry a turn that is not finite leaves those bones as they were, on every row of
+// the standing skeleton's table: no bone ends at NaN.
+TEST(VelkorCharacterItemPose, APoseWithNonFiniteExtraBoneTurnsMovesNoBone) {
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+            VKCCharacterItem item(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            VKDCharacterPose pose = item.GetPose();
+            ASSERT_EQ(pose.GetMixer()->GetClips().size(), 1u) << row.what;
+            auto* motion = dynamic_cast<VKCCharacterMotion*>(
+                pose.GetMixer()->GetClips()[0]->GetMotionData()->GetExtension().get());
+            ASSERT_TRUE(motion) << row.what;
+            ASSERT_FALSE(motion->GetExtensions().empty()) << row.what;
+            // The first rotation channel of every extra bone.
+            for (auto& [bone, transform] : motion->GetExtensions()) transform->SetValue(3, bad);
+            const auto places = WorldPlaces(item.GetRig()->GetRootBone());
+            item.SetPose(pose);
+            int nonFinite = 0;
+            for (const auto& [b, was] : places) {
+                const VKDLocation now = std::as_const(*b).GetWorldLocation();
+                const V3d p = now.GetPosition();
+                const Imath::Quatd q = now.GetRotation();
+                if (!std::isfinite(p.x + p.y + p.z + q.r + q.v.x + q.v.y + q.v.z)) ++nonFinite;
+            }
+            EXPECT_EQ(nonFinite, 0) << row.what << ", " << bad << ": bones not finite";
+            const auto [moved, turned] = FarthestChange(places);
+            EXPECT_LT(moved, 1e-3) << row.what << ", " << bad;
+            EXPECT_LT(turned, kTurnTolerance) << row.what << ", " << bad;
         }
     }
 }

@@ -1,6 +1,7 @@
 // Motion-document element tree and its binary encoding: accessors, the byte-exact bodies, the CRC
 // against Python's zlib, the read side's checks and hostile data refused without large allocations.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
@@ -40,18 +41,30 @@ std::vector<uint8_t> SmallestBody() {
     return b.bytes;
 }
 
+// The writer refuses the tree for the memory its read would take.
+void ExpectRefusedForItsReadMemory(const Tree& tree) {
+    try {
+        WriteTree(tree);
+        ADD_FAILURE() << "written";
+    } catch (const Zantor::ZTException& e) {
+        EXPECT_EQ(e.GetCode(), 2);
+        EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace
 
 TEST(VelkorXmlTree, NewObjectAndAccessorDefaults) {
     const Tree::Object o;
     EXPECT_EQ(o.type, Tree::None);
     EXPECT_EQ(o.quatValue, Imath::Quatf(1, 0, 0, 0));
-    EXPECT_EQ(o.matrix44Value, Imath::M44f());
+    EXPECT_EQ(o.GetMatrix44Value(), Imath::M44f());
     EXPECT_EQ(o.byteValue + o.sbyteValue + o.uint16Value + o.int16Value + o.uint32Value + o.int32Value, 0);
     EXPECT_EQ(o.singleValue, 0.0f);
     EXPECT_EQ(o.doubleValue, 0.0);
-    EXPECT_EQ(o.stringValue.GetLength(), 0);
-    EXPECT_TRUE(o.stringArray.empty() && o.singleArray.empty() && o.quatArray.empty() && o.matrix44Array.empty());
+    EXPECT_EQ(o.GetStringValue().GetLength(), 0);
+    EXPECT_TRUE(o.GetStringArray().empty() && o.GetSingleArray().empty() && o.GetQuatArray().empty() &&
+                o.GetMatrix44Array().empty());
 
     EXPECT_EQ(Tree::CreateByteObject(300)->byteValue, 44);
     EXPECT_EQ(Tree::CreateInt32Object(7)->GetReal(), 0.0);
@@ -76,9 +89,12 @@ TEST(VelkorXmlTree, NewObjectAndAccessorDefaults) {
     Tree::Object set;
     set.SetSingleArray({1.0f});
     EXPECT_EQ(set.type, Tree::SingleArray);
+    EXPECT_EQ(set.GetSingleArray().size(), 1u);
+    // A value holds one wide kind: the text replaces the array.
     set.SetString(ZTString("x"));
     EXPECT_EQ(set.type, Tree::String);
-    EXPECT_EQ(set.singleArray.size(), 1u);
+    EXPECT_EQ(Utf8(set.GetString()), "x");
+    EXPECT_TRUE(set.GetSingleArray().empty());
 }
 
 TEST(VelkorXmlTree, NodesKeepOrderAndShareValues) {
@@ -218,7 +234,7 @@ TEST(VelkorXmlTree, EveryTypeRoundTrips) {
     add([](Tree::Object& o) { o.SetSingleArray({1.5f, -2.5f}); });
     add([](Tree::Object& o) { o.SetByteArray({0, 255}); });
     add([](Tree::Object& o) { o.SetInt32Array({-1, 7}); });
-    add([](Tree::Object& o) { o.stringArray = {ZTString("p"), ZTString()}, o.type = Tree::StringArray; });
+    add([](Tree::Object& o) { o.EditStringArray() = {ZTString("p"), ZTString()}, o.type = Tree::StringArray; });
     add([](Tree::Object& o) { o.SetFloat2Array({Imath::V2f(1, 2), Imath::V2f(3, 4)}); });
     add([](Tree::Object& o) { o.SetFloat3Array({Imath::V3f(1, 2, 3)}); });
     add([](Tree::Object& o) { o.SetQuatArray({Imath::Quatf(1, 2, 3, 4)}); });
@@ -243,21 +259,21 @@ TEST(VelkorXmlTree, EveryTypeRoundTrips) {
         EXPECT_EQ(a.int32Value, b.int32Value);
         EXPECT_EQ(std::signbit(a.singleValue), std::signbit(b.singleValue));
         EXPECT_EQ(a.doubleValue, b.doubleValue);
-        EXPECT_TRUE(ZTString::IsEqual(a.stringValue, b.stringValue));
+        EXPECT_TRUE(ZTString::IsEqual(a.GetStringValue(), b.GetStringValue()));
         EXPECT_EQ(a.float2Value, b.float2Value);
         EXPECT_EQ(a.float3Value, b.float3Value);
         EXPECT_EQ(a.quatValue, b.quatValue);
-        EXPECT_EQ(a.matrix44Value, b.matrix44Value);
-        EXPECT_EQ(a.singleArray, b.singleArray);
-        EXPECT_EQ(a.byteArray, b.byteArray);
-        EXPECT_EQ(a.int32Array, b.int32Array);
-        EXPECT_EQ(a.float2Array, b.float2Array);
-        EXPECT_EQ(a.float3Array, b.float3Array);
-        EXPECT_EQ(a.quatArray, b.quatArray);
-        EXPECT_EQ(a.matrix44Array, b.matrix44Array);
-        ASSERT_EQ(a.stringArray.size(), b.stringArray.size());
-        for (size_t i = 0; i < a.stringArray.size(); ++i)
-            EXPECT_TRUE(ZTString::IsEqual(a.stringArray[i], b.stringArray[i]));
+        EXPECT_EQ(a.GetMatrix44Value(), b.GetMatrix44Value());
+        EXPECT_EQ(a.GetSingleArray(), b.GetSingleArray());
+        EXPECT_EQ(a.GetByteArray(), b.GetByteArray());
+        EXPECT_EQ(a.GetInt32Array(), b.GetInt32Array());
+        EXPECT_EQ(a.GetFloat2Array(), b.GetFloat2Array());
+        EXPECT_EQ(a.GetFloat3Array(), b.GetFloat3Array());
+        EXPECT_EQ(a.GetQuatArray(), b.GetQuatArray());
+        EXPECT_EQ(a.GetMatrix44Array(), b.GetMatrix44Array());
+        ASSERT_EQ(a.GetStringArray().size(), b.GetStringArray().size());
+        for (size_t i = 0; i < a.GetStringArray().size(); ++i)
+            EXPECT_TRUE(ZTString::IsEqual(a.GetStringArray()[i], b.GetStringArray()[i]));
     }
     // The quaternion goes out scalar last.
     Tree identity;
@@ -339,9 +355,9 @@ TEST(VelkorXmlTree, ReadingTheFormsLooserCorners) {
     EXPECT_EQ(root.attributes[1]->value.GetLength(), 0);
     ASSERT_EQ(root.children.size(), 3u);
     EXPECT_EQ(root.children[0]->value->type, Tree::SingleArray);
-    EXPECT_TRUE(root.children[0]->value->singleArray.empty());
+    EXPECT_TRUE(root.children[0]->value->GetSingleArray().empty());
     EXPECT_EQ(root.children[1]->value->type, Tree::StringArray);
-    EXPECT_TRUE(root.children[1]->value->stringArray.empty());
+    EXPECT_TRUE(root.children[1]->value->GetStringArray().empty());
     EXPECT_EQ(root.children[2]->value, nullptr);
 }
 
@@ -480,13 +496,10 @@ TEST(VelkorXmlTree, HostileFormsAreRefusedBeforeAllocating) {
 // A tree that would take more memory than any written document is refused before it is built, however
 // few bytes it comes in: just past the bound in attributes, and in children each holding a byte.
 TEST(VelkorXmlTree, ATreePastTheMemoryBoundIsRefused) {
-    const uint64_t sharedCost = 16;
-    const uint64_t attributes = Tree::MaximumReadMemory /
-                                    (sizeof(std::shared_ptr<Tree::Attribute>) + sharedCost + sizeof(Tree::Attribute)) +
-                                1;
-    const uint64_t children = Tree::MaximumReadMemory / (sizeof(std::shared_ptr<Tree::Node>) + 2 * sharedCost +
-                                                         sizeof(Tree::Node) + sizeof(Tree::Object)) +
-                              1;
+    // Each part at least its pointer and itself, however the reader lays them.
+    const uint64_t slot = sizeof(std::shared_ptr<Tree::Node>);
+    const uint64_t attributes = Tree::MaximumReadMemory / (slot + sizeof(Tree::Attribute)) + 1;
+    const uint64_t children = Tree::MaximumReadMemory / (slot + sizeof(Tree::Node) + sizeof(Tree::Object)) + 1;
     Body many, deep;
     many.StandardTable({"r"}).I32(22).I32(0).I32(int32_t(attributes));
     for (uint64_t i = 0; i < attributes; ++i) many.I32(22).I32(22);
@@ -506,6 +519,82 @@ TEST(VelkorXmlTree, ATreePastTheMemoryBoundIsRefused) {
             ADD_FAILURE() << what << ": " << e.what();
         }
         EXPECT_EQ(Utf8(tree.root->name), "before") << what;
+    }
+}
+
+// A matrix value lies apart from its object and is counted with it: a tree whose matrices would carry its
+// read past the bound is not written, though the same count of scalar values would be.
+TEST(VelkorXmlTree, MatrixValuesCountTowardsTheMemoryBound) {
+    // The bulk of the bound in text arrays shared between nodes (counted once per node, cheap to hold),
+    // then matrix values that pass the bound only with their matrices counted.
+    constexpr uint64_t kArrays = 16;
+    constexpr uint64_t kMatrices = 100000;
+    const uint64_t perMatrixNode = sizeof(std::shared_ptr<Tree::Node>) + sizeof(Tree::Node) + sizeof(Tree::Object);
+    const uint64_t bulk = Tree::MaximumReadMemory - kMatrices * (perMatrixNode + sizeof(Imath::M44f) / 2);
+    const size_t entries = size_t(bulk / (kArrays * sizeof(ZTString)));
+    Tree tree;
+    tree.root = std::make_shared<Tree::Node>(ZTString("r"));
+    const auto texts = Tree::CreateStringArrayObject(std::vector<ZTString>(entries, ZTString("t")));
+    for (uint64_t i = 0; i < kArrays; ++i) tree.root->AddValueChild(ZTString("a"), texts);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto matrix = std::make_shared<Tree::Object>();
+    matrix->SetMatrix44(identity);
+    for (uint64_t i = 0; i < kMatrices; ++i) tree.root->AddValueChild(ZTString("m"), matrix);
+    ExpectRefusedForItsReadMemory(tree);
+}
+
+// Every small part read takes the allocator's least block, not its own bytes: a tree of many nodes each
+// holding a one-byte array, whose read would pass the bound only with those blocks counted, is not written.
+TEST(VelkorXmlTree, SmallPartsCountTheBlocksTheyTake) {
+    constexpr uint64_t kArrays = 16;
+    constexpr uint64_t kTiny = 200000;
+    const uint64_t slot = sizeof(std::shared_ptr<Tree::Node>);
+    // Each tiny node at least its slot, itself, its value and its byte; its byte's block is larger by far.
+    const uint64_t perTinyNode = slot + sizeof(Tree::Node) + sizeof(Tree::Object) + 1 + 16;
+    const uint64_t bulk = Tree::MaximumReadMemory - kTiny * perTinyNode;
+    const size_t entries = size_t(bulk / (kArrays * sizeof(ZTString)));
+    Tree tree;
+    tree.root = std::make_shared<Tree::Node>(ZTString("r"));
+    const auto texts = Tree::CreateStringArrayObject(std::vector<ZTString>(entries, ZTString("t")));
+    for (uint64_t i = 0; i < kArrays; ++i) tree.root->AddValueChild(ZTString("a"), texts);
+    const auto oneByte = Tree::CreateByteArrayObject({7});
+    for (uint64_t i = 0; i < kTiny; ++i) tree.root->AddValueChild(ZTString("b"), oneByte);
+    ExpectRefusedForItsReadMemory(tree);
+}
+
+// A read tree's memory follows its body, whatever its parts: each kind of part many times over, read back
+// at most 15 times the body's bytes (the allocator's own count, mapped blocks included).
+TEST(VelkorXmlTree, AReadTreeTakesAtMostFifteenTimesItsBody) {
+    constexpr int kParts = 20000;
+    constexpr double kMostTimesTheBody = 15.0;
+    const ZTString name("Name"), text("t_hara");
+    const struct Case {
+        const char* what;
+        std::function<void(Tree::Node&)> add;
+    } cases[] = {
+        {"attributes", [&](Tree::Node& r) { r.AddAttribute(name, text); }},
+        {"bare children", [&](Tree::Node& r) { r.AddChild(name); }},
+        {"three-float values", [&](Tree::Node& r) { r.AddFloat3Child(name, 1, 2, 3); }},
+        {"single values", [&](Tree::Node& r) { r.AddValueChild(name, Tree::CreateSingleObject(1.0f)); }},
+        {"text values", [&](Tree::Node& r) { r.AddValueChild(name, Tree::CreateStringObject(text)); }},
+        {"key arrays",
+         [&](Tree::Node& r) { r.AddValueChild(name, Tree::CreateSingleArrayObject(std::vector<float>(16, 1.0f))); }},
+    };
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        tree.root = std::make_shared<Tree::Node>(ZTString("r"));
+        for (int i = 0; i < kParts; ++i) c.add(*tree.root);
+        const std::vector<uint8_t> bytes = WriteTree(tree);
+        const auto stream = StreamOf(bytes);
+        const size_t before = heapInUse();
+        Tree back;
+        ASSERT_TRUE(back.Read(stream, Tree::Signature)) << c.what;
+        const double times = double(heapInUse() - before) / double(bytes.size());
+        EXPECT_LE(times, kMostTimesTheBody) << c.what << ": " << times << " times the body";
     }
 }
 

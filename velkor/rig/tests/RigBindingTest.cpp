@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <string>
 #include <thread>
 
 #include "velkor/core/VKCNodeT.h"
@@ -110,18 +111,26 @@ TEST(VelkorRigBinding, MeasurementFiguresOfASmallCharacter) {
     EXPECT_EQ(r.pose->GetCheckAnswer(), 0);
 }
 
-// Every bone of the standing skeleton measured against its parent: the distance between their heads, with
-// limbs several bones below the root.
-TEST(VelkorRigBinding, MeasuredLengthsAreTheBonesOwn) {
-    Rig r(velkortest::StandingSkeleton());
-    const auto& bones = testkit::StandingBones();
+namespace {
+
+// Every bone the rig measures against its parent: the distance between their heads in the table.
+void ExpectBonesOwnLengths(const Rig& r, const std::vector<testkit::StandingBone>& bones, const std::string& what) {
     for (const testkit::StandingBone& b : bones) {
         if (b.parent < 0) continue;
         const testkit::StandingBone& p = bones[size_t(b.parent)];
         const double measured =
             MeasureBoneDistance(r.pose.get(), GetHumanoidBoneNameById(p.number), GetHumanoidBoneNameById(b.number));
-        EXPECT_NEAR(measured, (b.head - p.head).length(), 1e-9) << p.number << " to " << b.number;
+        EXPECT_NEAR(measured, (b.head - p.head).length(), 1e-9) << what << ": " << p.number << " to " << b.number;
     }
+}
+
+} // namespace
+
+// Every bone of the standing skeleton measured against its parent: the distance between their heads, with
+// limbs several bones below the root, on every row of the table.
+TEST(VelkorRigBinding, MeasuredLengthsAreTheBonesOwn) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        ExpectBonesOwnLengths(Rig(velkortest::StandingRowSkeleton(row)), testkit::StandingBones(row), row.what);
 }
 
 TEST(VelkorRigBinding, MissingHipsEndCountsOne) {
@@ -195,24 +204,19 @@ TEST(VelkorRigBinding, ABoneRecordMetTwiceBindsItsFirstBoneInTreeOrder) {
 // The same lengths when the character's root stands turned and moved, and when a limb's bone was moved
 // off its rest place before binding: distances do not depend on where the character stands.
 TEST(VelkorRigBinding, MeasuredLengthsIgnoreWhereTheCharacterStands) {
-    const auto& bones = testkit::StandingBones();
     const M44d turned = RySys::MatrixFromEulerDegrees(20, 70, -30) * RySys::TranslationMatrix(V3d(40, -3, 12));
-    for (int moveHips = 0; moveHips < 2; ++moveHips) {
-        const auto skeleton = velkortest::StandingSkeleton();
-        skeleton->SetLocation(VKDLocation(turned));
-        if (moveHips) {
-            const auto hips = FindBoneByRecord(skeleton, GetHumanoidBoneNameById(2002));
-            ASSERT_TRUE(hips);
-            hips->SetLocation(VKDLocation(hips->GetLocation().ToMatrix() * RySys::TranslationMatrix(V3d(0, 2, 0))));
-        }
-        Rig r(skeleton);
-        for (const testkit::StandingBone& b : bones) {
-            if (b.parent < 0) continue;
-            const testkit::StandingBone& p = bones[size_t(b.parent)];
-            const double measured = MeasureBoneDistance(r.pose.get(), GetHumanoidBoneNameById(p.number),
-                                                        GetHumanoidBoneNameById(b.number));
-            EXPECT_NEAR(measured, (b.head - p.head).length(), 1e-9)
-                << p.number << " to " << b.number << (moveHips ? ", hips moved" : "");
+    for (const testkit::StandingRow& row : testkit::StandingRows()) {
+        for (int moveHips = 0; moveHips < 2; ++moveHips) {
+            const auto bones = testkit::StandingBones(row);
+            const auto skeleton = velkortest::StandingRowSkeleton(row);
+            skeleton->SetLocation(VKDLocation(turned));
+            if (moveHips) {
+                const auto hips = FindBoneByRecord(skeleton, GetHumanoidBoneNameById(2002));
+                ASSERT_TRUE(hips);
+                hips->SetLocation(
+                    VKDLocation(hips->GetLocation().ToMatrix() * RySys::TranslationMatrix(V3d(0, 2, 0))));
+            }
+            ExpectBonesOwnLengths(Rig(skeleton), bones, std::string(row.what) + (moveHips ? ", hips moved" : ""));
         }
     }
 }
