@@ -2,10 +2,13 @@
 // the column check and the migration that rewrites the rows through the current writers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/tests/CatalogMigrationTestKit.h"
+#include "testkit/StoredValues.h"
 
 namespace {
 
@@ -105,6 +108,28 @@ TEST_F(DocumentCatalogMigrationTest, ARowWhoseIdDoesNotFit32BitsIsLeftAndNoOther
                   "ON m.ModifierID = d._ZT_ID ORDER BY d._ZT_ID;"),
               "1|0|1\n4294967297|1|0\n")
         << "a's row migrated; b's left as it was, a's favourite not given to it";
+}
+
+// A metadata row's document link through every stored value: the row takes a document's values only from the
+// document its link names as SQL compares it, as every search joins it, and a fraction names none.
+TEST_F(DocumentCatalogMigrationTest, AMetaDataLinkTakesOnlyTheDocumentItNamesForEveryStoredValue) {
+    Register("a");
+    RegisterDocument("b", true);
+    Register("c");
+    Sql(migrationtest::kOldDocumentLayout);
+    const std::string pristine = documentCatalog + ".pristine";
+    std::filesystem::copy_file(documentCatalog, pristine);
+    for (const auto& v : testkit::StoredValues()) {
+        SCOPED_TRACE(v.sql);
+        std::filesystem::copy_file(pristine, documentCatalog, std::filesystem::copy_options::overwrite_existing);
+        Sql(std::string("UPDATE CatalogMetaData SET ModifierID = ") + v.sql + " WHERE ModifierID = 3;");
+        ASSERT_EQ(documentManager->CheckCatalogColumns(), 0);
+        documentManager->MigrateCatalog(nullptr);
+        EXPECT_EQ(Sql(std::string("SELECT group_concat(Favorite, ',') FROM (SELECT Favorite FROM CatalogMetaData "
+                                  "ORDER BY rowid);")),
+                  Sql(std::string("SELECT '0,1,' || coalesce(") + v.sql + " = 2, 0);"))
+            << "b's favourite reaches the third row only when that row names b";
+    }
 }
 
 } // namespace
