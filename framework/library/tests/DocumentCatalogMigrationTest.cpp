@@ -2,13 +2,10 @@
 // the column check and the migration that rewrites the rows through the current writers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/tests/CatalogMigrationTestKit.h"
-#include "testkit/StoredValues.h"
 
 namespace {
 
@@ -117,19 +114,10 @@ TEST_F(DocumentCatalogMigrationTest, AMetaDataLinkTakesOnlyTheDocumentItNamesFor
     RegisterDocument("b", true);
     Register("c");
     Sql(migrationtest::kOldDocumentLayout);
-    const std::string pristine = documentCatalog + ".pristine";
-    std::filesystem::copy_file(documentCatalog, pristine);
-    for (const auto& v : testkit::StoredValues()) {
-        SCOPED_TRACE(v.sql);
-        std::filesystem::copy_file(pristine, documentCatalog, std::filesystem::copy_options::overwrite_existing);
-        Sql(std::string("UPDATE CatalogMetaData SET ModifierID = ") + v.sql + " WHERE ModifierID = 3;");
+    ForEachThirdMetaDataLink(documentCatalog, "Favorite", [&] {
         ASSERT_EQ(documentManager->CheckCatalogColumns(), 0);
         documentManager->MigrateCatalog(nullptr);
-        EXPECT_EQ(Sql(std::string("SELECT group_concat(Favorite, ',') FROM (SELECT Favorite FROM CatalogMetaData "
-                                  "ORDER BY rowid);")),
-                  Sql(std::string("SELECT '0,1,' || coalesce(") + v.sql + " = 2, 0);"))
-            << "b's favourite reaches the third row only when that row names b";
-    }
+    });
 }
 
 } // namespace
