@@ -230,6 +230,8 @@ void ZTMipmap::DiscardReducedLevels() {
         m_levels.back()->MarkRemoved();
         m_levels.pop_back();
         m_levelsChanged = 1;
+        // The link past the last level read goes with the levels: levels added again are new rows.
+        m_unreadLevelLink = 0;
     }
 }
 
