@@ -55,7 +55,8 @@ bool ZTPlacementStore::GetPlacement(const ZTString& key, SRect& out) {
     ZTDBTable table;
     ZTDBTableRow row;
     if (!FindRow(table, row, key, false)) return false;
-    int32_t x = 0, y = 0, w = 0, h = 0;
+    // Read at full width: a 32-bit read would take a value past the signed plane as the same bits, another place.
+    int64_t x = 0, y = 0, w = 0, h = 0;
     row.GetValue(kPlacementX, &x);
     row.GetValue(kPlacementY, &y);
     row.GetValue(kPlacementWidth, &w);
@@ -64,9 +65,11 @@ bool ZTPlacementStore::GetPlacement(const ZTString& key, SRect& out) {
     for (const ZTString* column : {&kPlacementX, &kPlacementY, &kPlacementWidth, &kPlacementHeight})
         if (row.GetReadResult(*column) != 1) return false;
     // A negative size, or one that takes an edge past the 32-bit plane, is no place a window had.
-    const int64_t right = int64_t(x) + w, bottom = int64_t(y) + h;
+    for (const int64_t v : {x, y, w, h})
+        if (v != HeldCoordinate(v)) return false;
+    const int64_t right = x + w, bottom = y + h;
     if (w < 0 || h < 0 || right != HeldCoordinate(right) || bottom != HeldCoordinate(bottom)) return false;
-    out = SRect{x, y, int32_t(right), int32_t(bottom)};
+    out = SRect{int32_t(x), int32_t(y), int32_t(right), int32_t(bottom)};
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/document/brush/ZTBrushPatternImage.h"
 #include "framework/document/brush/ZTBrushPatternStyle.h"
 #include "framework/document/brush/ZTBrushStyle.h"
+#include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTElementChain.h"
 #include "framework/document/vector/ZTFillStyle.h"
 #include "framework/foundation/ZTException.h"
@@ -285,6 +286,9 @@ bool ZTBrushStyleManager::HasUnreadElements() const {
         if (style->HasUnreadLinks()) return true;
     for (const auto& pattern : m_patternStyles.loaded)
         if (pattern->HasUnreadImages()) return true;
+    // A pattern's level chain that loops back or goes on past its count, kept as stored.
+    for (const auto& image : m_patternImages.loaded)
+        if (image->GetMipmap() && image->GetMipmap()->GetUnreadLevelLink() != 0) return true;
     return false;
 }
 

@@ -389,8 +389,11 @@ bool ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
         m_maskOffscreen = m_maskMipmap->GetBaseLevel();
     m_unreadImageLinks[0] = m_renderMipmap ? 0 : links[0];
     m_unreadImageLinks[1] = m_maskMipmap ? 0 : links[1];
-    // A folder's image only caches its layers' picture; a layer's own picture or mask left unread is told.
-    if (!(m_folder & 1) && ((links[0] && !m_renderOffscreen) || (links[1] && !m_maskOffscreen)))
+    // A folder's image only caches its layers' picture; a layer's own picture or mask left unread is told, as
+    // is a level chain that loops back.
+    const auto loops = [](const std::shared_ptr<ZTMipmap>& m) { return m && m->GetUnreadLevelLink() != 0; };
+    if (!(m_folder & 1) && ((links[0] && !m_renderOffscreen) || (links[1] && !m_maskOffscreen) ||
+                            loops(m_renderMipmap) || loops(m_maskMipmap)))
         ZTCanvas::NoteUnreadPart(self, ZTUnreadPart::kLayerImage);
     RegisterOffscreenLinks();
     m_renderThumbnail = links[2] ? ZTThumbnail::ReadRecord(db, self, links[2]) : nullptr;

@@ -239,6 +239,8 @@ void ZTMaskLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTD
         if (auto mipmap = ZTMipmap::ReadRecord(*db, layer, mipmapId)) {
             layer->SetParameter(LayerParam::kMaskMipmap, mipmap);
             CarryStaleLineBlocks(layer, mipmap);
+            // A level chain that loops back or goes on past its count is kept as stored, and told.
+            if (mipmap->GetUnreadLevelLink() != 0) ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kLayerImage);
         } else {
             lineMissing = true;
         }

@@ -159,6 +159,8 @@ void ZTResizableLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer
         if (auto mipmap = ZTMipmap::ReadRecord(*db, layer, mipmapId)) {
             layer->SetParameter(LayerParam::kResizableImageMipmap, mipmap);
             layer->RefreshThumbnail();
+            // A level chain that loops back or goes on past its count is kept as stored, and told.
+            if (mipmap->GetUnreadLevelLink() != 0) ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kLayerImage);
         }
     }
     if (Delivered(row, kBlackIndexColumn)) layer->SetParameterInt(LayerParam::kResizableImageValue, blackIndex);

@@ -77,9 +77,16 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
     mipmap->ReadUnknownParameters(db, table, row, false);
     ZTDBTable infoTable;
     if (!db.OpenExistingTable(infoTable, kMipmapInfo)) return mipmap;
-    // A damaged chain may name a row twice; each row is one level at most.
+    // A damaged chain may name a row twice, or go on past its count; each row is one level at most, and the
+    // link not followed is kept.
     std::set<uint32_t> seen;
-    for (int32_t i = 0; i < std::min(count, kMaxLevels) && index != 0 && seen.insert(index).second; ++i) {
+    const size_t levels = size_t(std::clamp(count, 0, kMaxLevels));
+    while (index != 0) {
+        if (mipmap->m_levels.size() == levels || !seen.insert(index).second) {
+            mipmap->m_unreadLevelLink = index;
+            mipmap->m_storedCount = count;
+            break;
+        }
         uint32_t next = 0;
         int32_t status = 0;
         auto level = ZTMipmapInfo::ReadRecord(db, infoTable, index, mipmap, next, status);
@@ -124,13 +131,15 @@ void ZTMipmap::WriteRecord(ZTDB& db, bool keep) {
     ZTDBTableRow row;
     bool added = false;
     if (!GetRow(table, keep, row, added)) return;
-    row.SetValue(kMipmapCount, ZTDBVariant(int32_t(written)));
-    row.SetValue(kBaseMipmapInfo, ZTDBVariant(written == 0 ? 0u : m_levels[0]->GetMainId()));
+    // A chain that looped back or went on past its count is written as it was read: its count and that link.
+    const uint32_t lastNext = m_writesStoredChain ? m_unreadLevelLink : 0u;
+    row.SetValue(kMipmapCount, ZTDBVariant(lastNext != 0 ? m_storedCount : int32_t(written)));
+    row.SetValue(kBaseMipmapInfo, ZTDBVariant(written == 0 ? lastNext : m_levels[0]->GetMainId()));
     WriteUnknownParameters(db, table, row, added);
     if (written != 0) db.OpenTable(infoTable, kMipmapInfo);
     for (size_t i = 0; i < written; ++i) {
         SetChunkStoreSelector(i == 0 ? 0 : 1);
-        const uint32_t next = i + 1 < written ? m_levels[i + 1]->GetMainId() : 0u;
+        const uint32_t next = i + 1 < written ? m_levels[i + 1]->GetMainId() : lastNext;
         m_levels[i]->WriteRecord(db, infoTable, next, keep);
     }
     ResetDirty(keep);
@@ -151,6 +160,11 @@ void ZTMipmap::UnmarkRemoved() {
         for (auto& level : m_levels) level->UnmarkRemoved();
     }
     ZTElement::UnmarkRemoved();
+}
+
+uint32_t ZTMipmap::GetUnreadLevelLink() {
+    ZTAutoCriticalSection hold(m_lock);
+    return m_writesStoredChain ? m_unreadLevelLink : 0u;
 }
 
 int32_t ZTMipmap::GetLevelCount() {
@@ -216,6 +230,8 @@ void ZTMipmap::DiscardReducedLevels() {
         m_levels.back()->MarkRemoved();
         m_levels.pop_back();
         m_levelsChanged = 1;
+        // The link past the last level read goes with the levels: levels added again are new rows.
+        m_unreadLevelLink = 0;
     }
 }
 

@@ -41,6 +41,9 @@ public:
     void UnmarkRemoved() override;
 
     int32_t GetLevelCount();
+    // The level link the read did not follow (0: none), as it names an earlier level or goes on past the
+    // stored count: kept as stored and written back until the levels are built again, for the owner to tell.
+    uint32_t GetUnreadLevelLink();
     // Throw std::out_of_range outside the levels.
     std::shared_ptr<ZTVOffscreen> GetLevel(int32_t index);
     std::shared_ptr<ZTVOffscreen> GetBaseLevel();
@@ -107,6 +110,9 @@ private:
     // Read from a file and not rebuilt since: a save writes the levels read, not those added for drawing.
     int32_t m_writesStoredChain = 0;
     int32_t m_storedLevelCount = 0;
+    uint32_t m_unreadLevelLink = 0;
+    // The count as stored, kept beside an unread level link.
+    int32_t m_storedCount = 0;
     SPreviewColorRecord m_colorType;
     std::vector<std::shared_ptr<ZTMipmapInfo>> m_levels;
     ZTCriticalSection m_lock;

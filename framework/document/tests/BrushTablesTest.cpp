@@ -391,3 +391,37 @@ TEST_F(BrushTablesTest, DyingGraphsReportQuietlyEvenWithoutTheirFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A pattern image whose level chain links back to its first level is told as unread, and a save of the
+// manager leaves the link and the count as stored.
+TEST_F(BrushTablesTest, APatternImageWhoseLevelsLinkBackIsUnreadAndKept) {
+    BrushFile file;
+    auto manager = ZTBrushStyleManager::Create(file.owner);
+    auto image = ZTBrushPatternImage::Create(file.owner);
+    const uint8_t uuid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    image->SetUuid(ZTUuid(uuid, 16));
+    image->SetImage(Tip(300, 200));
+    auto held = manager->FindOrAddPatternImage(*image);
+    const auto f = File("levels.db");
+    Save(f, file, *manager);
+    Sql(f, "UPDATE MipmapInfo SET NextIndex = MainId WHERE MainId = (SELECT BaseMipmapInfo FROM Mipmap);\n");
+    const std::string query = "SELECT quote(MipmapCount), quote(BaseMipmapInfo) FROM Mipmap; SELECT MainId, "
+                              "quote(NextIndex) FROM MipmapInfo ORDER BY MainId;\n";
+    const std::string stored = Sql(f, query);
+    ASSERT_EQ(Trim(Sql(f, "SELECT MipmapCount > 1 FROM Mipmap;\n")), "1");
+    {
+        Reopened back(f, manager->GetMainId());
+        ASSERT_TRUE(back.manager);
+        ASSERT_EQ(1u, back.manager->PatternImages().list.size());
+        EXPECT_TRUE(back.manager->HasUnreadElements());
+        Save(f, back.project, *back.manager);
+    }
+    EXPECT_EQ(stored, Sql(f, query));
+    Reopened again(f, manager->GetMainId());
+    ASSERT_TRUE(again.manager);
+    EXPECT_TRUE(again.manager->HasUnreadElements());
+}
+
+} // namespace

@@ -362,3 +362,39 @@ TEST_F(ComicFrameFolderTest, ColourTypesAndBoundsOfAFrame) {
     SetComicFrameUsePreviewColorType(frame, 1);
     EXPECT_EQ(GetComicFrameUsePreviewColorType(frame), 1u);
 }
+
+// A frame line whose level chain links back to its first level, past its count: every open tells it, and a
+// save of the project writes the link and the count back as stored.
+TEST_F(ComicFrameFolderTest, AFrameLineWhoseLevelsLinkBackIsToldAtEveryOpenAndKept) {
+    AddFrame(u"frame", kRectangle);
+    AddRaster(canvas, root, "other");
+    SaveCanvas(file, *project, canvas);
+    const std::string base = "(SELECT BaseMipmapInfo FROM Mipmap WHERE MainId = (SELECT ComicFrameLineMipmap FROM "
+                             "Layer WHERE LayerName = 'frame'))";
+    Ask("UPDATE MipmapInfo SET NextIndex = MainId WHERE MainId = " + base + ";\n");
+    const std::string stored = "SELECT m.MipmapCount, i.NextIndex = i.MainId FROM Mipmap m JOIN MipmapInfo i ON "
+                               "i.MainId = m.BaseMipmapInfo WHERE m.MainId = (SELECT ComicFrameLineMipmap FROM Layer "
+                               "WHERE LayerName = 'frame');\n";
+    const std::string before = Ask(stored);
+    ASSERT_EQ(before.substr(before.find('|')), "|1\n");
+    const auto told = [](const std::shared_ptr<ZTCanvas>& c) {
+        int32_t n = 0;
+        for (const auto& part : c->GetUnreadParts())
+            n += part.part == ZTUnreadPart::kLayerImage && part.layerId == ChildOf(c, 0)->GetMainId();
+        return n;
+    };
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        EXPECT_EQ(told(opened.canvas), 1);
+        auto other = ChildOf(opened.canvas, 1);
+        other->SetName(S("edited"));
+        other->NotifyChanged();
+        opened.canvas->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask(stored), before);
+    OpenedProject again(file, 3);
+    ASSERT_TRUE(again.canvas);
+    EXPECT_EQ(told(again.canvas), 1);
+}

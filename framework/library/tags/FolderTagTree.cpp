@@ -78,6 +78,15 @@ std::shared_ptr<SFolderTagTreeDBItem> ReadNode(ZTDBTableRow& row, int64_t& paren
     const bool whole = take(kUuid) && uuid.GetSize() == 16;
     node->Uuid = std::make_shared<ZTUuid>(whole ? static_cast<const uint8_t*>(uuid.GetBytes()) : kNil, 16);
     row.ClearRequests();
+    // An integer read takes a fraction toward zero, another row's id: a link is a whole number, as SQL
+    // compares it with a row's id.
+    if (parentId != int64_t(kNoTagId)) {
+        double number = 0.0;
+        row.GetValue(kParentId, &number);
+        row.ReadValues();
+        if (row.GetReadResult(kParentId) != 1 || double(parentId) != number) parentId = kNoTagId;
+        row.ClearRequests();
+    }
     return node;
 }
 

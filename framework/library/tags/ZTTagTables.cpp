@@ -74,12 +74,18 @@ bool NarrowToInt32(int64_t value, int32_t& out) {
 bool ReadRowInt32(ZTDBTable& table, int64_t rowId, const ZTString& column, int32_t& out) {
     ZTDBTableRow row;
     table.AttachRow(row, rowId);
-    int64_t whole = 0;
-    row.GetValue(column, &whole);
+    // Read as a number, so that a fraction, which SQL compares equal to no id, names no row here either: an
+    // integer read would take it toward zero. Every 32-bit value is exact in a double.
+    double number = 0.0;
+    row.GetValue(column, &number);
     row.ReadValues();
     const bool delivered = row.GetReadResult(column) == 1;
     row.ClearRequests();
-    return delivered && NarrowToInt32(whole, out);
+    if (!delivered || !(number >= double(std::numeric_limits<int32_t>::min()) &&
+                        number <= double(std::numeric_limits<int32_t>::max())))
+        return false;
+    const int64_t whole = int64_t(number);
+    return double(whole) == number && NarrowToInt32(whole, out);
 }
 
 int32_t TagTableId(int64_t rowId) {

@@ -21,7 +21,8 @@ constexpr int32_t kNoTagId = int32_t(0x80000000);
 int32_t TagTableId(int64_t rowId);
 // The value when it fits 32 bits; false otherwise (a stored id past 32 bits is skipped, never truncated).
 bool NarrowToInt32(int64_t value, int32_t& out);
-// A 32-bit column of a row read at full width; false when nothing is delivered or the value does not fit.
+// A 32-bit column of a row read at full width; false when nothing is delivered, the value does not fit or it
+// is a fraction.
 bool ReadRowInt32(ZTDBTable& table, int64_t rowId, const ZTString& column, int32_t& out);
 
 struct STagElementPair {

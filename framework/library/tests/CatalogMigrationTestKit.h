@@ -4,6 +4,8 @@
 // old one with the sqlite3 tool.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
@@ -14,6 +16,7 @@
 #include "framework/library/tests/DocumentTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/SqliteTool.h"
+#include "testkit/StoredValues.h"
 
 namespace migrationtest {
 
@@ -88,6 +91,23 @@ protected:
         ASSERT_TRUE(materialManager->AddMaterial(Win(dir), info, 1, 0, 0, 0, 0, 0, 0));
     }
     static std::string Sql(const std::string& file, const std::string& sql) { return testkit::Sqlite3(file, sql + "\n"); }
+    // The third metadata row's link through every stored value, each from the file as it is now: after
+    // migrate, `column` reads 0 and 1 in the first two rows, and 1 in the third only when SQL compares its
+    // link equal to the second row's owner (2), else 0.
+    void ForEachThirdMetaDataLink(const std::string& file, const char* column, const std::function<void()>& migrate) {
+        const std::string pristine = file + ".pristine";
+        std::filesystem::copy_file(file, pristine);
+        for (const auto& v : testkit::StoredValues()) {
+            SCOPED_TRACE(v.sql);
+            std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
+            Sql(file, std::string("UPDATE CatalogMetaData SET ModifierID = ") + v.sql + " WHERE ModifierID = 3;");
+            migrate();
+            EXPECT_EQ(Sql(file, "SELECT group_concat(" + std::string(column) +
+                                    ", ',') FROM (SELECT * FROM CatalogMetaData ORDER BY rowid);"),
+                      Sql(file, std::string("SELECT '0,1,' || coalesce(") + v.sql + " = 2, 0);"))
+                << "the second row's value reaches the third only when the third names the second's owner";
+        }
+    }
     std::string Snapshot(const std::string& file, const std::string& name) {
         const std::string copy = root + "/" + name;
         fs::copy_file(file, copy, fs::copy_options::overwrite_existing);

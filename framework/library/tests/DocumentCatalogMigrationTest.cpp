@@ -107,4 +107,17 @@ TEST_F(DocumentCatalogMigrationTest, ARowWhoseIdDoesNotFit32BitsIsLeftAndNoOther
         << "a's row migrated; b's left as it was, a's favourite not given to it";
 }
 
+// A metadata row's document link through every stored value: the row takes a document's values only from the
+// document its link names as SQL compares it, as every search joins it, and a fraction names none.
+TEST_F(DocumentCatalogMigrationTest, AMetaDataLinkTakesOnlyTheDocumentItNamesForEveryStoredValue) {
+    Register("a");
+    RegisterDocument("b", true);
+    Register("c");
+    Sql(migrationtest::kOldDocumentLayout);
+    ForEachThirdMetaDataLink(documentCatalog, "Favorite", [&] {
+        ASSERT_EQ(documentManager->CheckCatalogColumns(), 0);
+        documentManager->MigrateCatalog(nullptr);
+    });
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "framework/library/tests/MaterialTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
+#include "testkit/StoredValues.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace dbtest;
@@ -381,6 +383,98 @@ for line in sys.stdin:
         if (rows[i] != want) {
             ++mismatches;
             ADD_FAILURE() << "name " << lines[i] << ": stored " << rows[i] << ", model " << want;
+        }
+    }
+}
+
+namespace {
+
+// Everything a read gives of a document row, as one line.
+std::string Shown(const ZTDocumentModifier& r) {
+    ZTString name, path, documentPath;
+    r.GetName(name);
+    r.GetPath(path);
+    r.GetDocumentPath(documentPath);
+    SDateTime created, updated;
+    r.GetCreateTime(created, false);
+    r.GetUpdateTime(updated, false);
+    const SDocumentIdentity ids = r.Identity();
+    return Utf8(name) + "|" + Utf8(path) + "|" + Utf8(documentPath) + "|" + Time(created) + "|" + Time(updated) + "|" +
+           Text(ids.catalogUuid) + "|" + Text(ids.documentUuid) + "|" + Text(ids.parentUuid) + "|" +
+           std::to_string(ids.catalogContentId) + "|" + std::to_string(ids.catalogUserId) + "|" +
+           std::to_string(ids.documentContentId) + "|" + std::to_string(ids.documentUserId);
+}
+
+} // namespace
+
+// Every stored value in every cell of the middle of three document rows: the read by id and the read of the
+// whole list agree on every row, the other rows read as before, and an id column takes what a 32-bit word
+// read of the value takes, else none.
+TEST_F(DocumentCatalogTablesTest, EveryStoredValueInEveryCellReadsAsTheTableSaysThroughBothReaders) {
+    Open();
+    for (const char* name : {"A", "B", "C"}) {
+        ZTDocumentModifier r = Record(name, (std::string(".\\") + name).c_str(), "C:\\D\\d.qvd", P(u"cat"), name);
+        AddDocumentRow(db, r);
+    }
+    ASSERT_TRUE(db.Close());
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine);
+    const auto readAll = [&](std::vector<std::string>& byId, std::vector<std::string>& listed, std::vector<int32_t>& results) {
+        byId.clear();
+        listed.clear();
+        results.clear();
+        for (int32_t id = 1; id <= 3; ++id) {
+            ZTDocumentModifier r;
+            results.push_back(ReadDocumentRowById(db, r, id));
+            byId.push_back(results.back() ? Shown(r) : "unread");
+        }
+        ZTDBTable query;
+        db.OpenTable(query, kDocumentModifierTable);
+        std::vector<ZTDocumentModifierDB::SRecordColumns> rows;
+        ZTDocumentModifierDB::ReadRecords(query, rows);
+        for (const auto& row : rows) {
+            ZTDocumentModifier r;
+            listed.push_back(row.Apply(r) ? Shown(r) : "unread");
+        }
+    };
+    std::vector<std::string> intact, unusedListed;
+    std::vector<int32_t> unusedResults;
+    Open();
+    readAll(intact, unusedListed, unusedResults);
+    ASSERT_TRUE(db.Close());
+    const char* const idColumns[] = {"CatalogContentId", "CatalogUserId", "DocumentContentId", "DocumentUserId"};
+    const char* const columns[] = {"DocumentName", "NatDocumentName", "CatalogUuid", "CatalogContentId", "CatalogUserId",
+                                   "DocumentUuid", "DocumentContentId", "DocumentUserId", "ParentUuid", "CreateTime",
+                                   "UpdateTime", "PathType", "Path", "DocumentPath"};
+    for (const char* column : columns) {
+        for (const auto& v : testkit::StoredValues()) {
+            SCOPED_TRACE(std::string(column) + " = " + v.sql);
+            std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+            Sql(std::string("UPDATE DocumentModifier SET ") + column + " = " + v.sql + " WHERE _ZT_ID = 2;");
+            Open();
+            std::vector<std::string> byId, listed;
+            std::vector<int32_t> results;
+            readAll(byId, listed, results);
+            ASSERT_TRUE(db.Close());
+            EXPECT_EQ(listed, byId) << "the list reads each row as the read by id does";
+            EXPECT_EQ(byId[0], intact[0]);
+            EXPECT_EQ(byId[2], intact[2]);
+            for (size_t k = 0; k < std::size(idColumns); ++k) {
+                if (std::strcmp(column, idColumns[k]) != 0 || !results[1]) continue;
+                const bool word = v.integer && *v.integer >= INT32_MIN && *v.integer <= int64_t(UINT32_MAX);
+                const uint32_t expected = word ? uint32_t(*v.integer) : 0u;
+                const SDocumentIdentity ids = [&] {
+                    Open();
+                    ZTDocumentModifier r;
+                    ReadDocumentRowById(db, r, 2);
+                    db.Close();
+                    return r.Identity();
+                }();
+                const uint32_t read[] = {ids.catalogContentId, ids.catalogUserId, ids.documentContentId,
+                                         ids.documentUserId};
+                EXPECT_EQ(read[k], expected);
+            }
+            EXPECT_EQ(Sql("PRAGMA integrity_check;"), "ok\n");
         }
     }
 }

@@ -12,6 +12,8 @@
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/ZTTagTables.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
+#include "testkit/StoredValues.h"
 
 namespace {
 
@@ -285,6 +287,26 @@ TEST_F(FolderTagStoreTableTest, ARowIdBeyondThirtyTwoBitsEndsTheSave) {
     EXPECT_EQ(code, 101) << "its children could not name it";
     db.SetRollbackOnClose(true);
     db.Close();
+}
+
+} // namespace
+
+namespace {
+
+// A folder's parent link through every stored value: the folder goes below the first row (id 2) only when
+// SQL compares its link equal to that row's id; a fraction, text, bytes or a wider number names no row.
+TEST_F(OddStoreTest, AParentLinkThroughEveryStoredValueNamesOnlyTheRowSqlWouldJoin) {
+    for (const auto& v : testkit::StoredValues()) {
+        SCOPED_TRACE(v.sql);
+        const DBFile f = FileInRoot("parent" + std::to_string(count++) + ".mfta");
+        Sqlite3(f.host, std::string(kTable) + "INSERT INTO TagCloudList VALUES (2, NULL, 'R', 1, 0, 1, '', NULL), "
+                                              "(3, " + v.sql + ", 'C', 0, 1, 0, '', NULL);");
+        const bool below = Sqlite3(f.host, "SELECT ParentId IS 2 FROM TagCloudList WHERE _ZT_ID = 3;") == "1\n";
+        ZTFolderTagDBTrees forest;
+        ASSERT_TRUE(Load(f, forest));
+        ASSERT_EQ(forest.size(), below ? 1u : 2u);
+        EXPECT_EQ(forest[0]->children.size(), below ? 1u : 0u);
+    }
 }
 
 } // namespace

@@ -95,4 +95,19 @@ TEST_F(MaterialCatalogMigrationTest, ARowWhoseIdDoesNotFit32BitsIsLeftAsItWas) {
         << "the first row migrated; the other left with the new column's default";
 }
 
+// A metadata row's material link through every stored value: the row takes a material's state only from the
+// material its link names as SQL compares it; a fraction names none.
+TEST_F(MaterialCatalogMigrationTest, AMetaDataLinkTakesOnlyTheMaterialItNamesForEveryStoredValue) {
+    Register(material + "/one", "one");
+    Register(material + "/two", "two");
+    Register(material + "/three", "three");
+    Sql(migrationtest::kOldMaterialLayout);
+    // The second material's package tells of a sync collision.
+    ziptest::WriteFile(material + "/two/cloud_collision.dat", "");
+    ForEachThirdMetaDataLink(catalog, "CloudSyncError", [&] {
+        ASSERT_EQ(materialManager->IsCatalogCurrent(), 0);
+        materialManager->UpgradeCatalog(nullptr);
+    });
+}
+
 } // namespace

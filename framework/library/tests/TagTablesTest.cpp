@@ -10,6 +10,7 @@
 #include "framework/library/tags/MaterialSystemTags.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/library/tags/ZTTagTables.h"
+#include "testkit/StoredValues.h"
 
 namespace {
 
@@ -259,6 +260,32 @@ TEST_F(TagTablesTest, TablesMadeAheadAreTheTablesTheFirstWritesMake) {
     ASSERT_NE(written.find("\"TagId\" INTEGER"), std::string::npos) << written;
     EXPECT_EQ(Sqlite3(ahead.host, tables), written);
     EXPECT_EQ(Sqlite3(ahead.host, "SELECT count(*) FROM sqlite_master WHERE type = 'index';"), "9\n");
+}
+
+} // namespace
+
+namespace {
+
+// A map row's element link through every stored value: an element is read only from a whole number of 32
+// bits, the ids SQL compares equal to a row's; a fraction, text, bytes, NULL or a wider number names none.
+TEST_F(TagTablesTest, AMapsElementLinkThroughEveryStoredValueNamesOnlyTheRowSqlWouldJoin) {
+    std::string sql = "CREATE TABLE TableTagElementMap (_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER);";
+    std::vector<int32_t> expected;
+    for (const auto& v : testkit::StoredValues()) {
+        sql += std::string("INSERT INTO TableTagElementMap (TagId, ElementId) VALUES (3, ") + v.sql + ");";
+        if (v.whole && *v.whole >= INT32_MIN && *v.whole <= INT32_MAX) expected.push_back(int32_t(*v.whole));
+    }
+    Sqlite3(file.host, sql);
+    Run(
+        [&](ZTDB& db) {
+            ZTTagElementMapDB map(db);
+            ZTTagElementPairs pairs;
+            map.GetElementsOfTag(pairs, 3);
+            std::vector<int32_t> elements;
+            for (const auto& p : pairs) elements.push_back(p.elementId);
+            EXPECT_EQ(elements, expected);
+        },
+        1);
 }
 
 } // namespace
