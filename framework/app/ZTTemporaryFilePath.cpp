@@ -190,7 +190,9 @@ std::string FormatLine(const ZTSideRecord::SLine& line) {
     if (line.kind == 'C') return "C\n";
     std::string text = std::string(1, line.kind) + " " + Hex(uint64_t(line.device)) + " " +
                        Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
-    if (line.kind == 'S') return text + " " + (line.handle.empty() ? std::string("-") : line.handle) + "\n";
+    const std::string handle = line.handle.empty() ? std::string("-") : line.handle;
+    if (line.kind == 'S' || line.kind == 'A') return text + " " + handle + "\n";
+    if (line.kind == 'D') return text + " " + EscapeName(line.target) + " " + handle + "\n";
     if (line.kind == 'K')
         text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
                 Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged)) + " " +
@@ -222,9 +224,14 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.kind = fields[0][0];
     line.device = dev_t(device);
     line.inode = ino_t(inode);
-    if (line.kind == 'S') {
+    if (line.kind == 'S' || line.kind == 'A') {
         if (fields.size() != 5) return false;
         if (fields[4] != "-") line.handle = std::string(fields[4]);
+        return true;
+    }
+    if (line.kind == 'D') {
+        if (fields.size() != 6 || !UnescapeName(fields[4], line.target)) return false;
+        if (fields[5] != "-") line.handle = std::string(fields[5]);
         return true;
     }
     if (line.kind != 'K' || fields.size() != 10 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
@@ -317,16 +324,43 @@ int OpenNamed(int folder, const ZTSideRecord::SLine& line, bool living, int& fol
     });
 }
 
+// Removes a folder a line names when it is still the one made and empty: at its name or, killed before it
+// was named, at its side name. An intent line's folder, made under a side name no one else uses, is known
+// by that name.
+void RemoveMadeFolder(int folder, const ZTSideRecord::SLine& line) {
+    const bool placed = line.inode != 0;
+    for (const std::string* name : {&line.rel, &line.target}) {
+        std::string leaf;
+        const int at = ReachFolderOf(folder, *name, leaf);
+        if (at < 0) continue;
+        const int fd = openat(at, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 &&
+            (!placed || (st.st_dev == line.device && st.st_ino == line.inode &&
+                         (line.handle.empty() || HandleOf(fd, "", AT_EMPTY_PATH) == line.handle))))
+            (void)unlinkat(at, leaf.c_str(), AT_REMOVEDIR);  // fails when something was put in it
+        if (fd >= 0) close(fd);
+        close(at);
+        if (!placed) break;
+    }
+}
+
 // Acts on a record's lines, the latest first: side files deleted; old contents put back over their targets
 // (putBack) or deleted. An old content is put back only over the file its operation left there, or into a
 // free place: a file put there since (a later operation's, or the user's) stands, and the old content it
-// replaced goes as that operation's own would have.
+// replaced goes as that operation's own would have. Added files and made folders go when it is undone
+// (the files first, as they were noted after their folders), and stay when it stands.
 void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack, bool living) {
     // A side name that came to hold a kept old content (noted after its side file) is done with once that
     // content's line acted on it.
     std::unordered_set<std::string> done;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (line->kind == 'C' || (line->kind == 'S' && done.count(line->rel))) continue;
+        if ((line->kind == 'A' || line->kind == 'D') && !putBack) continue;
+        if (line->kind == 'D') {
+            RemoveMadeFolder(folder, *line);
+            continue;
+        }
         int at = -1;
         std::string leaf;
         const int fd = OpenNamed(folder, *line, living, at, leaf);
@@ -501,12 +535,21 @@ bool ZTSideRecord::Note(const SLine& line) {
     return true;
 }
 
-bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel, int fd) {
-    SLine line;
-    line.kind = 'S';
-    line.device = side.st_dev;
-    line.inode = side.st_ino;
+namespace {
+
+ZTSideRecord::SLine LineOf(char kind, const struct stat& st, const std::string& rel) {
+    ZTSideRecord::SLine line;
+    line.kind = kind;
+    line.device = st.st_dev;
+    line.inode = st.st_ino;
     line.rel = rel;
+    return line;
+}
+
+} // namespace
+
+bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel, int fd) {
+    SLine line = LineOf('S', side, rel);
     if (fd >= 0) {
         line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
     } else {
@@ -549,6 +592,25 @@ bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, con
             }
         }
         close(at);
+    }
+    return Note(line);
+}
+
+bool ZTSideRecord::NoteAdded(const struct stat& added, const std::string& rel, int fd) {
+    SLine line = LineOf('A', added, rel);
+    line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
+    return Note(line);
+}
+
+bool ZTSideRecord::NoteFolder(const std::string& rel, const std::string& side, const struct stat* made, int fd) {
+    SLine line;
+    line.kind = 'D';
+    line.rel = made ? rel : side;
+    line.target = side;
+    if (made) {
+        line.device = made->st_dev;
+        line.inode = made->st_ino;
+        line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
     }
     return Note(line);
 }

@@ -105,9 +105,11 @@ int OpenStaleSideFile(int folder, const std::string& name, const ZTSideMark& our
 class ZTSideRecord {
 public:
     // What one line names: a side file made (rel), or a replaced file's old content kept at rel for target,
-    // which then holds the file fresh; or the operation's commit point.
+    // which then holds the file fresh; a file the operation added at rel, or a folder it made there (made
+    // under the side name target first; an intent line, noted before the folder is, has no place yet and
+    // names the side name alone); or the operation's commit point. What it added stays when it stands.
     struct SLine {
-        char kind = 'S';  // 'S' side file, 'K' kept old content, 'C' committed
+        char kind = 'S';  // 'S' side file, 'K' kept old content, 'A' added file, 'D' made folder, 'C' committed
         dev_t device = 0;
         ino_t inode = 0;
         std::string rel;
@@ -136,6 +138,11 @@ public:
     // fd, when given, is the side file's (which may have no name yet).
     bool NoteSide(const struct stat& side, const std::string& rel, int fd = -1);
     bool NoteKept(const struct stat& kept, const std::string& rel, const std::string& target, const struct stat& fresh);
+    // A new file the operation puts at rel (fd its open file, which may have no name yet).
+    bool NoteAdded(const struct stat& added, const std::string& rel, int fd);
+    // A folder the operation makes at rel under the side name side first: before it is made (made null), then
+    // once it is, before it is named rel (fd its open folder).
+    bool NoteFolder(const std::string& rel, const std::string& side, const struct stat* made = nullptr, int fd = -1);
     // The operation's commit point: from here on a sweep finishes it rather than undoing it.
     bool NoteCommitted();
     // The operation stands: its commit point noted, kept old contents and side files left are deleted, then

@@ -23,6 +23,7 @@
 #include "testkit/CheckerFindings.h"
 #include "testkit/ExtractedFolderChecker.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/KillPoints.h"
 #include "testkit/SideNames.h"
 
 using namespace Zantor;
@@ -824,6 +825,65 @@ TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext)
         ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
         EXPECT_EQ(Contents(dest), whole) << "run " << run;
         EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "") << "run " << run;
+    }
+}
+
+// The kinds of the disk steps one extraction passed, in order (filled by the hook in this process).
+std::vector<std::string>& StepsPassed() {
+    static std::vector<std::string> steps;
+    return steps;
+}
+
+// An extraction that replaces four files and adds three, two of them in folders it makes, killed before
+// each of its disk steps and each entry: the next extraction into the folder, which fails, leaves the old
+// version exactly (no added file, no folder made); the one after it that stands leaves the new version.
+TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNext) {
+    const testkit::FolderVersion before = {
+        {"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, {"d.txt", "old d"}};
+    const std::vector<RawEntry> entries = {{"a.txt", "new a"},         {"new/x1.txt", "added 1"},
+                                           {"b.txt", "new b"},         {"new/deep/x2.txt", "added 2"},
+                                           {"c.txt", "new c"},         {"x3.txt", "added 3"},
+                                           {"d.txt", "new d"}};
+    std::vector<RawEntry> failing = entries;
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{entries, "seven.zip"}, {failing, "failing.zip"}});
+    testkit::FolderVersion whole;
+    for (const auto& e : entries) whole[e.name] = e.data;
+    const auto killable = [&] {
+        ExtractZipStepwise(Win(dest), Win(archives[0]), [](uint64_t, uint64_t) {
+            StepsPassed().push_back("entry");
+            testkit::KillPoint();
+            return true;
+        });
+    };
+    SetZipExtractStepHookForTests([](const char* step) {
+        StepsPassed().push_back(step);
+        testkit::KillPoint();
+    });
+    struct ClearHook {
+        ~ClearHook() { SetZipExtractStepHookForTests(nullptr); }
+    } clearHook;
+    // Counted in this process, where no point is armed.
+    MakeContents(dest, before);
+    const std::vector<std::string> oldTree = Tree(dest);
+    StepsPassed().clear();
+    testkit::KillPointsLeft() = 0;
+    killable();
+    const std::vector<std::string> steps = StepsPassed();
+    ASSERT_EQ(testkit::ReadFolderVersion(dest), whole);
+    const std::vector<std::string> newTree = Tree(dest);
+    ASSERT_GE(steps.size(), entries.size());
+    for (size_t point = 1; point <= steps.size(); ++point) {
+        SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
+        fs::remove_all(dest);
+        MakeContents(dest, before);
+        ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
+        EXPECT_EQ(Tree(dest), oldTree) << "no file or folder of the killed extraction stays";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, before)), "");
+        ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
+        EXPECT_EQ(Tree(dest), newTree);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "");
     }
 }
 
