@@ -786,6 +786,42 @@ bool IsSideFileName(const ZTString& name, const ZTString& targetName) {
            rest.substr(0, dot) == SideFileStem(w32c::Utf16ToUtf8(targetName.GetView()));
 }
 
+bool IsRecordedSideFile(const ZTString& path) {
+    const std::string leaf = HostLeaf(path);
+    ZTString folder;
+    if (leaf.empty() || !IsSideFileName(ZTString(std::u16string_view(w32c::Utf8ToUtf16(leaf))))) return false;
+    try {
+        GetParentPath(folder, path);
+    } catch (const ZTFileException&) {
+        return false;  // a path without a parent: nothing beside it
+    }
+    const int folderFd = OpenFolder(HostPath(folder));
+    if (folderFd < 0) return false;
+    // The record a side name belongs to: "<stem>.<n>.saving" is named by "<stem>.r<n>.saving".
+    std::string side;
+    const bool isRecord = SideFileOfRecord(leaf, side);
+    std::string record = leaf;
+    if (!isRecord) {
+        const size_t dot = leaf.rfind('.', leaf.size() - kSideEnd.size() - 1);
+        record = leaf.substr(0, dot) + ".r" + leaf.substr(dot + 1);
+    }
+    bool ours = false;
+    const int fd = openat(folderFd, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat held, named;
+    std::vector<ZTSideRecord::SLine> lines;
+    if (fd >= 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ReadRecord(fd, held, lines)) {
+        ours = isRecord || (fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            std::any_of(lines.begin(), lines.end(), [&](const ZTSideRecord::SLine& line) {
+                                return (line.kind == 'S' || line.kind == 'K') && line.rel == leaf &&
+                                       line.device == named.st_dev && line.inode == named.st_ino &&
+                                       (line.handle.empty() || HandleOf(folderFd, leaf.c_str(), 0) == line.handle);
+                            }));
+    }
+    if (fd >= 0) close(fd);
+    close(folderFd);
+    return ours;
+}
+
 void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName) {
     try {
         if (!PathExists(folder) || !IsFolder(folder)) return;

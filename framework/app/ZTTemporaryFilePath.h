@@ -64,6 +64,9 @@ private:
 void FormatSideFileName(ZTString& out, const ZTString& targetName, uint32_t n);
 // True for a side file name or a side record's (of targetName's only, unless targetName is empty).
 bool IsSideFileName(const ZTString& name, const ZTString& targetName = ZTString());
+// True when the file at path is ours: a side record bearing our mark, or a side file or kept old content a
+// record of ours beside it names (known by its place on disk). A user's file of such a name is none.
+bool IsRecordedSideFile(const ZTString& path);
 // Deletes the side files in folder (of targetName only, unless it is empty) that a stale side record names
 // and rolls back the rest of what such records name; errors are ignored. A target's side files are looked
 // for at its first counters, up to eight missing in a row.
