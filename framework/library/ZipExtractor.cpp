@@ -602,8 +602,7 @@ private:
             fresh = true;
             return named;
         }
-        errno = EEXIST;
-        Fail();
+        Fail();  // every side name taken by a user's file
     }
 
     static int OpenBelow(int parent, const std::string& name) {
