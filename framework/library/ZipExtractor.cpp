@@ -575,10 +575,7 @@ private:
                 return -1;
             }
             const int fd = OpenBelow(parent, side);
-            struct stat made;
-            if (fd < 0 || fstat(fd, &made) != 0) Fail();
-            DiskStep("note");
-            if (!record.NoteFolder(rel, Relative(side), &made, fd)) Fail();
+            if (!NoteMade(record, rel, Relative(side), fd)) Fail();
             DiskStep("folder named");
             if (renameat2(parent, side.c_str(), parent, name.c_str(), RENAME_NOREPLACE) == 0) {
                 fresh = true;
@@ -596,13 +593,21 @@ private:
             DiskStep("folder");
             if (mkdirat(parent, name.c_str(), 0777) != 0) return -1;
             const int named = OpenBelow(parent, name);
-            if (named < 0 || fstat(named, &made) != 0) Fail();
-            DiskStep("note");
-            if (!record.NoteFolder(rel, rel, &made, named)) Fail();
+            if (!NoteMade(record, rel, rel, named)) Fail();
             fresh = true;
             return named;
         }
         Fail();  // every side name taken by a user's file
+    }
+
+    // The folder just made (fd, closed when false) noted in the record by its place on disk.
+    static bool NoteMade(ZTSideRecord& record, const std::string& rel, const std::string& side, int fd) {
+        if (fd < 0) return false;
+        struct stat made;
+        DiskStep("note");
+        if (fstat(fd, &made) == 0 && record.NoteFolder(rel, side, &made, fd)) return true;
+        close(fd);
+        return false;
     }
 
     static int OpenBelow(int parent, const std::string& name) {
