@@ -391,8 +391,30 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
     }
 }
 
+// How many folders, this one and its parents up, the lines say their operation made ("." and "..", "../..",
+// upward), each still the very one made.
+size_t MadeLevels(int folder, const std::vector<ZTSideRecord::SLine>& lines) {
+    size_t levels = 0;
+    int at = dup(folder);
+    for (std::string rel = "."; at >= 0; rel = levels == 1 ? std::string("..") : rel + "/..") {
+        struct stat st;
+        const auto isMade = [&](const ZTSideRecord::SLine& line) {
+            return line.kind == 'D' && line.rel == rel && line.device == st.st_dev && line.inode == st.st_ino &&
+                   (line.handle.empty() || HandleOf(at, "", AT_EMPTY_PATH) == line.handle);
+        };
+        const bool made = fstat(at, &st) == 0 && std::any_of(lines.begin(), lines.end(), isMade);
+        if (!made) break;
+        ++levels;
+        const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        at = up;
+    }
+    if (at >= 0) close(at);
+    return levels;
+}
+
 // Rolls back the record at name in folder when it is stale and ours.
-void RollBackStaleRecord(int folder, const std::string& name) {
+void RollBackStaleRecord(int folder, const std::string& name, size_t* madeLevels = nullptr) {
     std::vector<ZTSideRecord::SLine> lines;
     const int fd = OpenStaleSideFile(folder, name,
                                      [&](int opened, const struct stat& held) { return ReadRecord(opened, held, lines); });
@@ -401,6 +423,7 @@ void RollBackStaleRecord(int folder, const std::string& name) {
     const bool committed =
         std::any_of(lines.begin(), lines.end(), [](const ZTSideRecord::SLine& line) { return line.kind == 'C'; });
     EndLines(folder, lines, !committed, false);
+    if (madeLevels && !committed) *madeLevels = std::max(*madeLevels, MadeLevels(folder, lines));
     // Deleted while its lock is held: no other sweeper acts on it meanwhile.
     (void)unlinkat(folder, name.c_str(), 0);
     close(fd);
@@ -642,7 +665,7 @@ void ZTSideRecord::Remove() noexcept {
     m_lines.clear();
 }
 
-void RollBackStaleSideRecords(int folder) {
+void RollBackStaleSideRecords(int folder, size_t* madeLevels) {
     const int listed = dup(folder);
     if (listed < 0) return;
     DIR* entries = fdopendir(listed);
@@ -655,7 +678,7 @@ void RollBackStaleSideRecords(int folder) {
     while (const dirent* entry = readdir(entries))
         if (SideFileOfRecord(entry->d_name, side)) records.emplace_back(entry->d_name);
     closedir(entries);
-    for (const std::string& record : records) RollBackStaleRecord(folder, record);
+    for (const std::string& record : records) RollBackStaleRecord(folder, record, madeLevels);
 }
 
 ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath)

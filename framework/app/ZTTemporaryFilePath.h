@@ -167,7 +167,9 @@ private:
 };
 
 // Rolls back every stale side record in folder (a descriptor), found by listing it; errors are ignored.
-void RollBackStaleSideRecords(int folder);
+// madeLevels, when given, gets how many folders, this one and its parents up, an operation undone made
+// (noted as folders made at "." and "..", "../..", upward) and still stand as made.
+void RollBackStaleSideRecords(int folder, size_t* madeLevels = nullptr);
 
 // Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...),
 // or the namer's names when one is given: exclusively, never through a link, readable by the user alone; a

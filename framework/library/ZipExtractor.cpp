@@ -151,6 +151,7 @@ struct MadePaths {
             if (made->Create(destination, SideRecordName(text, 0))) {
                 record = std::move(made);
                 stem = text;
+                NoteMadeChain(destination);
                 return *record;
             }
             if (errno != EEXIST) break;
@@ -158,6 +159,26 @@ struct MadePaths {
         throw ZTFileException(103, __FILE__, __LINE__, "no side record", destinationPath);
     }
     std::string NextSideName() { return SideFileName(stem, sides++); }
+
+    // The destination and the parents this extraction made, noted as "." and "..", "../.." upward: they
+    // stand outside the record's reach, and the next extraction into the destination takes them for its own.
+    void NoteMadeChain(int destination) {
+        int at = dup(destination);
+        std::string rel = ".";
+        for (size_t level = 0; level < folders.size(); ++level) {
+            struct stat st;
+            DiskStep("note");
+            if (at < 0 || fstat(at, &st) != 0 || !record->NoteFolder(rel, rel, &st, at)) {
+                if (at >= 0) close(at);
+                Fail();
+            }
+            rel = level == 0 ? std::string("..") : rel + "/..";
+            const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            close(at);
+            at = up;
+        }
+        if (at >= 0) close(at);
+    }
 
     void Undo() noexcept {
         if (record) record->RollBack();
@@ -512,7 +533,21 @@ public:
             const int fd = open(m_chain.front().unix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) return Step::Blocked;
             m_chain.front().fd = FolderHandle(fd);
-            SweepOnce(fd);
+            size_t levels = 0;
+            SweepOnce(fd, &levels);
+            // The folders a killed extraction made for the destination are this one's to undo when it
+            // fails, as if it had made them.
+            if (m_made.folders.empty()) {
+                ZTString path = m_chain.front().path;
+                for (size_t level = 0; level < levels; ++level) {
+                    m_made.folders.insert(m_made.folders.begin(), path);
+                    ZTString parent;
+                    GetParentPath(parent, path);
+                    path = std::move(parent);
+                }
+            }
+            // Noted at once, so that a kill from here on leaves them to the next extraction.
+            if (!m_made.folders.empty()) m_made.Record(fd, m_chain.front().path);
         }
         size_t keep = 1;
         while (keep < m_chain.size() && keep - 1 < count && m_chain[keep].name == names[keep - 1]) ++keep;
@@ -626,10 +661,10 @@ private:
 
     // What killed extractions left in a folder that stood before this one reached it is rolled back
     // before anything of this one goes there; a folder is looked at once.
-    void SweepOnce(int fd) {
+    void SweepOnce(int fd, size_t* madeLevels = nullptr) {
         struct stat st;
         if (fstat(fd, &st) != 0 || !m_swept.emplace(st.st_dev, st.st_ino).second) return;
-        RollBackStaleSideRecords(fd);
+        RollBackStaleSideRecords(fd, madeLevels);
     }
 
     // Side names tried for a folder: others are taken only by files named like them.

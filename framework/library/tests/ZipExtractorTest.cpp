@@ -845,6 +845,17 @@ std::vector<std::string>& StepsPassed() {
     return steps;
 }
 
+// While it lives, each disk step of an extraction is counted in StepsPassed and is a kill point.
+struct StepKills {
+    StepKills() {
+        SetZipExtractStepHookForTests([](const char* step) {
+            StepsPassed().push_back(step);
+            testkit::KillPoint();
+        });
+    }
+    ~StepKills() { SetZipExtractStepHookForTests(nullptr); }
+};
+
 // An extraction that replaces four files and adds three, two of them in folders it makes, killed before
 // each of its disk steps and each entry: the next extraction into the folder, which fails, leaves the old
 // version exactly (no added file, no folder made); the one after it that stands leaves the new version. The
@@ -869,13 +880,7 @@ TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNex
             return true;
         });
     };
-    SetZipExtractStepHookForTests([](const char* step) {
-        StepsPassed().push_back(step);
-        testkit::KillPoint();
-    });
-    struct ClearHook {
-        ~ClearHook() { SetZipExtractStepHookForTests(nullptr); }
-    } clearHook;
+    const StepKills stepKills;
     // Counted in this process, where no point is armed.
     MakeContents(dest, before);
     const std::vector<std::string> oldTree = Tree(dest);
@@ -898,6 +903,45 @@ TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNex
         ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
         EXPECT_EQ(Tree(dest), newTree);
         EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "");
+    }
+}
+
+
+// An extraction into a destination it makes, parents and all, killed at each step once it has noted them:
+// the next extraction there, which fails, leaves no folder of the killed one; a user's file put in the
+// destination meanwhile keeps it and its parents.
+TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) {
+    const std::vector<RawEntry> entries = {{"a.txt", "new a"}, {"new/x1.txt", "added 1"}};
+    std::vector<RawEntry> failing = entries;
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{entries, "two.zip"}, {failing, "failing two.zip"}});
+    const std::string target = dest + "/made/here";
+    const auto killable = [&] { ExtractZip(Win(target), Win(archives[0])); };
+    const StepKills stepKills;
+    fs::create_directories(dest);
+    StepsPassed().clear();
+    testkit::KillPointsLeft() = 0;
+    killable();
+    const std::vector<std::string> steps = StepsPassed();
+    const std::vector<std::string> newTree = Tree(dest);
+    // The record made, then the two folders it names: a kill before those leaves them.
+    constexpr size_t kNoted = 3;
+    ASSERT_GT(steps.size(), kNoted);
+    for (bool mine : {false, true}) {
+        for (size_t point = kNoted + 1; point <= steps.size(); ++point) {
+            SCOPED_TRACE(std::string(mine ? "a user's file put in, " : "") + "killed before step " +
+                         std::to_string(point) + " (" + steps[point - 1] + ")");
+            fs::remove_all(dest);
+            fs::create_directories(dest);
+            ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+            if (mine) WriteFile(target + "/mine.txt", "mine");
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(target), Win(archives[1])); }), 1);
+            const std::vector<std::string> left = {"made/", "made/here/", "made/here/mine.txt"};
+            EXPECT_EQ(Tree(dest), mine ? left : std::vector<std::string>());
+            if (mine) continue;
+            ASSERT_EQ(ExtractZip(Win(target), Win(archives[0])), 1);
+            EXPECT_EQ(Tree(dest), newTree);
+        }
     }
 }
 
