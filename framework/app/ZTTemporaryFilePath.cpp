@@ -190,7 +190,9 @@ std::string FormatLine(const ZTSideRecord::SLine& line) {
     if (line.kind == 'C') return "C\n";
     std::string text = std::string(1, line.kind) + " " + Hex(uint64_t(line.device)) + " " +
                        Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
-    if (line.kind == 'S') return text + " " + (line.handle.empty() ? std::string("-") : line.handle) + "\n";
+    const std::string handle = line.handle.empty() ? std::string("-") : line.handle;
+    if (line.kind == 'S' || line.kind == 'A') return text + " " + handle + "\n";
+    if (line.kind == 'D') return text + " " + EscapeName(line.target) + " " + handle + "\n";
     if (line.kind == 'K')
         text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
                 Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged)) + " " +
@@ -222,9 +224,14 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.kind = fields[0][0];
     line.device = dev_t(device);
     line.inode = ino_t(inode);
-    if (line.kind == 'S') {
+    if (line.kind == 'S' || line.kind == 'A') {
         if (fields.size() != 5) return false;
         if (fields[4] != "-") line.handle = std::string(fields[4]);
+        return true;
+    }
+    if (line.kind == 'D') {
+        if (fields.size() != 6 || !UnescapeName(fields[4], line.target)) return false;
+        if (fields[5] != "-") line.handle = std::string(fields[5]);
         return true;
     }
     if (line.kind != 'K' || fields.size() != 10 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
@@ -317,16 +324,43 @@ int OpenNamed(int folder, const ZTSideRecord::SLine& line, bool living, int& fol
     });
 }
 
+// Removes a folder a line names when it is still the one made and empty: at its name or, killed before it
+// was named, at its side name. An intent line's folder, made under a side name no one else uses, is known
+// by that name.
+void RemoveMadeFolder(int folder, const ZTSideRecord::SLine& line) {
+    const bool placed = line.inode != 0;
+    for (const std::string* name : {&line.rel, &line.target}) {
+        std::string leaf;
+        const int at = ReachFolderOf(folder, *name, leaf);
+        if (at < 0) continue;
+        const int fd = openat(at, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 &&
+            (!placed || (st.st_dev == line.device && st.st_ino == line.inode &&
+                         (line.handle.empty() || HandleOf(fd, "", AT_EMPTY_PATH) == line.handle))))
+            (void)unlinkat(at, leaf.c_str(), AT_REMOVEDIR);  // fails when something was put in it
+        if (fd >= 0) close(fd);
+        close(at);
+        if (!placed) break;
+    }
+}
+
 // Acts on a record's lines, the latest first: side files deleted; old contents put back over their targets
 // (putBack) or deleted. An old content is put back only over the file its operation left there, or into a
 // free place: a file put there since (a later operation's, or the user's) stands, and the old content it
-// replaced goes as that operation's own would have.
+// replaced goes as that operation's own would have. Added files and made folders go when it is undone
+// (the files first, as they were noted after their folders), and stay when it stands.
 void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack, bool living) {
     // A side name that came to hold a kept old content (noted after its side file) is done with once that
     // content's line acted on it.
     std::unordered_set<std::string> done;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (line->kind == 'C' || (line->kind == 'S' && done.count(line->rel))) continue;
+        if ((line->kind == 'A' || line->kind == 'D') && !putBack) continue;
+        if (line->kind == 'D') {
+            RemoveMadeFolder(folder, *line);
+            continue;
+        }
         int at = -1;
         std::string leaf;
         const int fd = OpenNamed(folder, *line, living, at, leaf);
@@ -357,8 +391,30 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
     }
 }
 
+// How many folders, this one and its parents up, the lines say their operation made ("." and "..", "../..",
+// upward), each still the very one made.
+size_t MadeLevels(int folder, const std::vector<ZTSideRecord::SLine>& lines) {
+    size_t levels = 0;
+    int at = dup(folder);
+    for (std::string rel = "."; at >= 0; rel = levels == 1 ? std::string("..") : rel + "/..") {
+        struct stat st;
+        const auto isMade = [&](const ZTSideRecord::SLine& line) {
+            return line.kind == 'D' && line.rel == rel && line.device == st.st_dev && line.inode == st.st_ino &&
+                   (line.handle.empty() || HandleOf(at, "", AT_EMPTY_PATH) == line.handle);
+        };
+        const bool made = fstat(at, &st) == 0 && std::any_of(lines.begin(), lines.end(), isMade);
+        if (!made) break;
+        ++levels;
+        const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        at = up;
+    }
+    if (at >= 0) close(at);
+    return levels;
+}
+
 // Rolls back the record at name in folder when it is stale and ours.
-void RollBackStaleRecord(int folder, const std::string& name) {
+void RollBackStaleRecord(int folder, const std::string& name, size_t* madeLevels = nullptr) {
     std::vector<ZTSideRecord::SLine> lines;
     const int fd = OpenStaleSideFile(folder, name,
                                      [&](int opened, const struct stat& held) { return ReadRecord(opened, held, lines); });
@@ -367,6 +423,7 @@ void RollBackStaleRecord(int folder, const std::string& name) {
     const bool committed =
         std::any_of(lines.begin(), lines.end(), [](const ZTSideRecord::SLine& line) { return line.kind == 'C'; });
     EndLines(folder, lines, !committed, false);
+    if (madeLevels && !committed) *madeLevels = std::max(*madeLevels, MadeLevels(folder, lines));
     // Deleted while its lock is held: no other sweeper acts on it meanwhile.
     (void)unlinkat(folder, name.c_str(), 0);
     close(fd);
@@ -501,12 +558,21 @@ bool ZTSideRecord::Note(const SLine& line) {
     return true;
 }
 
-bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel, int fd) {
-    SLine line;
-    line.kind = 'S';
-    line.device = side.st_dev;
-    line.inode = side.st_ino;
+namespace {
+
+ZTSideRecord::SLine LineOf(char kind, const struct stat& st, const std::string& rel) {
+    ZTSideRecord::SLine line;
+    line.kind = kind;
+    line.device = st.st_dev;
+    line.inode = st.st_ino;
     line.rel = rel;
+    return line;
+}
+
+} // namespace
+
+bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel, int fd) {
+    SLine line = LineOf('S', side, rel);
     if (fd >= 0) {
         line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
     } else {
@@ -553,6 +619,25 @@ bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, con
     return Note(line);
 }
 
+bool ZTSideRecord::NoteAdded(const struct stat& added, const std::string& rel, int fd) {
+    SLine line = LineOf('A', added, rel);
+    line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
+    return Note(line);
+}
+
+bool ZTSideRecord::NoteFolder(const std::string& rel, const std::string& side, const struct stat* made, int fd) {
+    SLine line;
+    line.kind = 'D';
+    line.rel = made ? rel : side;
+    line.target = side;
+    if (made) {
+        line.device = made->st_dev;
+        line.inode = made->st_ino;
+        line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
+    }
+    return Note(line);
+}
+
 bool ZTSideRecord::NoteCommitted() {
     SLine line;
     line.kind = 'C';
@@ -580,7 +665,7 @@ void ZTSideRecord::Remove() noexcept {
     m_lines.clear();
 }
 
-void RollBackStaleSideRecords(int folder) {
+void RollBackStaleSideRecords(int folder, size_t* madeLevels) {
     const int listed = dup(folder);
     if (listed < 0) return;
     DIR* entries = fdopendir(listed);
@@ -593,7 +678,7 @@ void RollBackStaleSideRecords(int folder) {
     while (const dirent* entry = readdir(entries))
         if (SideFileOfRecord(entry->d_name, side)) records.emplace_back(entry->d_name);
     closedir(entries);
-    for (const std::string& record : records) RollBackStaleRecord(folder, record);
+    for (const std::string& record : records) RollBackStaleRecord(folder, record, madeLevels);
 }
 
 ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath)
@@ -722,6 +807,42 @@ bool IsSideFileName(const ZTString& name, const ZTString& targetName) {
     if (dot == std::string_view::npos || dot == 0 || !IsHexDigits(rest.substr(dot + 1))) return false;
     return targetName.GetLength() == 0 ||
            rest.substr(0, dot) == SideFileStem(w32c::Utf16ToUtf8(targetName.GetView()));
+}
+
+bool IsRecordedSideFile(const ZTString& path) {
+    const std::string leaf = HostLeaf(path);
+    ZTString folder;
+    if (leaf.empty() || !IsSideFileName(ZTString(std::u16string_view(w32c::Utf8ToUtf16(leaf))))) return false;
+    try {
+        GetParentPath(folder, path);
+    } catch (const ZTFileException&) {
+        return false;  // a path without a parent: nothing beside it
+    }
+    const int folderFd = OpenFolder(HostPath(folder));
+    if (folderFd < 0) return false;
+    // The record a side name belongs to: "<stem>.<n>.saving" is named by "<stem>.r<n>.saving".
+    std::string side;
+    const bool isRecord = SideFileOfRecord(leaf, side);
+    std::string record = leaf;
+    if (!isRecord) {
+        const size_t dot = leaf.rfind('.', leaf.size() - kSideEnd.size() - 1);
+        record = leaf.substr(0, dot) + ".r" + leaf.substr(dot + 1);
+    }
+    bool ours = false;
+    const int fd = openat(folderFd, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat held, named;
+    std::vector<ZTSideRecord::SLine> lines;
+    if (fd >= 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ReadRecord(fd, held, lines)) {
+        ours = isRecord || (fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            std::any_of(lines.begin(), lines.end(), [&](const ZTSideRecord::SLine& line) {
+                                return (line.kind == 'S' || line.kind == 'K') && line.rel == leaf &&
+                                       line.device == named.st_dev && line.inode == named.st_ino &&
+                                       (line.handle.empty() || HandleOf(folderFd, leaf.c_str(), 0) == line.handle);
+                            }));
+    }
+    if (fd >= 0) close(fd);
+    close(folderFd);
+    return ours;
 }
 
 void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName) {

@@ -64,6 +64,9 @@ private:
 void FormatSideFileName(ZTString& out, const ZTString& targetName, uint32_t n);
 // True for a side file name or a side record's (of targetName's only, unless targetName is empty).
 bool IsSideFileName(const ZTString& name, const ZTString& targetName = ZTString());
+// True when the file at path is ours: a side record bearing our mark, or a side file or kept old content a
+// record of ours beside it names (known by its place on disk). A user's file of such a name is none.
+bool IsRecordedSideFile(const ZTString& path);
 // Deletes the side files in folder (of targetName only, unless it is empty) that a stale side record names
 // and rolls back the rest of what such records name; errors are ignored. A target's side files are looked
 // for at its first counters, up to eight missing in a row.
@@ -105,9 +108,11 @@ int OpenStaleSideFile(int folder, const std::string& name, const ZTSideMark& our
 class ZTSideRecord {
 public:
     // What one line names: a side file made (rel), or a replaced file's old content kept at rel for target,
-    // which then holds the file fresh; or the operation's commit point.
+    // which then holds the file fresh; a file the operation added at rel, or a folder it made there (made
+    // under the side name target first; an intent line, noted before the folder is, has no place yet and
+    // names the side name alone); or the operation's commit point. What it added stays when it stands.
     struct SLine {
-        char kind = 'S';  // 'S' side file, 'K' kept old content, 'C' committed
+        char kind = 'S';  // 'S' side file, 'K' kept old content, 'A' added file, 'D' made folder, 'C' committed
         dev_t device = 0;
         ino_t inode = 0;
         std::string rel;
@@ -136,6 +141,11 @@ public:
     // fd, when given, is the side file's (which may have no name yet).
     bool NoteSide(const struct stat& side, const std::string& rel, int fd = -1);
     bool NoteKept(const struct stat& kept, const std::string& rel, const std::string& target, const struct stat& fresh);
+    // A new file the operation puts at rel (fd its open file, which may have no name yet).
+    bool NoteAdded(const struct stat& added, const std::string& rel, int fd);
+    // A folder the operation makes at rel under the side name side first: before it is made (made null), then
+    // once it is, before it is named rel (fd its open folder).
+    bool NoteFolder(const std::string& rel, const std::string& side, const struct stat* made = nullptr, int fd = -1);
     // The operation's commit point: from here on a sweep finishes it rather than undoing it.
     bool NoteCommitted();
     // The operation stands: its commit point noted, kept old contents and side files left are deleted, then
@@ -157,7 +167,9 @@ private:
 };
 
 // Rolls back every stale side record in folder (a descriptor), found by listing it; errors are ignored.
-void RollBackStaleSideRecords(int folder);
+// madeLevels, when given, gets how many folders, this one and its parents up, an operation undone made
+// (noted as folders made at "." and "..", "../..", upward) and still stand as made.
+void RollBackStaleSideRecords(int folder, size_t* madeLevels = nullptr);
 
 // Creates an empty work file in folder under the first free name "<title>_<n in hex>.<ext>" (n = 0, 1, ...),
 // or the namer's names when one is given: exclusively, never through a link, readable by the user alone; a

@@ -50,6 +50,12 @@ SZipExtractLimits& Limits() {
 
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
 
+std::atomic<void (*)(const char*)> gStepHook{nullptr};
+// Before each call that changes the disk.
+void DiskStep(const char* step) {
+    if (auto hook = gStepHook.load()) hook(step);
+}
+
 // The Unix path behind a Windows path ("" when it names nothing here).
 std::string UnixPathOf(const ZTString& path) {
     w32c::ResolvedPath resolved;
@@ -122,11 +128,11 @@ bool DecodeSegment(ZTString& out, const std::string& bytes) {
 
 // What one extraction made, undone in reverse order when it fails: a file it replaced keeps its old
 // content under a side name of the extraction's own beside it until the extraction ends, and is put back
-// by the undo. The extraction's side record in the destination folder names every side file and kept old
-// content, so that what a killed extraction kept is put back by the next one that reaches the folder.
+// by the undo. The extraction's side record in the destination folder names every side file, kept old
+// content, added file and folder made below the destination, so that what a killed extraction did is
+// undone by the next one that reaches the folder.
 struct MadePaths {
-    std::vector<ZTString> files;
-    std::vector<ZTString> folders;
+    std::vector<ZTString> folders;  // the destination and its parents, made before the record can be
     std::unique_ptr<ZTSideRecord> record;
     std::string stem;    // of the extraction's side names: "~" and 16 hexadecimal digits
     uint32_t sides = 0;  // side names given
@@ -141,9 +147,11 @@ struct MadePaths {
             char text[24];
             std::snprintf(text, sizeof text, "~%016llx", static_cast<unsigned long long>(random));
             auto made = std::make_unique<ZTSideRecord>();
+            DiskStep("record");
             if (made->Create(destination, SideRecordName(text, 0))) {
                 record = std::move(made);
                 stem = text;
+                NoteMadeChain(destination);
                 return *record;
             }
             if (errno != EEXIST) break;
@@ -152,15 +160,28 @@ struct MadePaths {
     }
     std::string NextSideName() { return SideFileName(stem, sides++); }
 
+    // The destination and the parents this extraction made, noted as "." and "..", "../.." upward: they
+    // stand outside the record's reach, and the next extraction into the destination takes them for its own.
+    void NoteMadeChain(int destination) {
+        int at = dup(destination);
+        std::string rel = ".";
+        for (size_t level = 0; level < folders.size(); ++level) {
+            struct stat st;
+            DiskStep("note");
+            if (at < 0 || fstat(at, &st) != 0 || !record->NoteFolder(rel, rel, &st, at)) {
+                if (at >= 0) close(at);
+                Fail();
+            }
+            rel = level == 0 ? std::string("..") : rel + "/..";
+            const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            close(at);
+            at = up;
+        }
+        if (at >= 0) close(at);
+    }
+
     void Undo() noexcept {
         if (record) record->RollBack();
-        for (auto f = files.rbegin(); f != files.rend(); ++f) {
-            try {
-                DeleteFile(*f);
-            } catch (const ZTException&) {
-                // A file that cannot be deleted stays; the rest are undone still.
-            }
-        }
         for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
             try {
                 RemoveFolder(*f);
@@ -171,6 +192,7 @@ struct MadePaths {
     }
     // The extraction stands: the old contents kept for the undo go.
     void Commit() noexcept {
+        DiskStep("commit");
         if (record) record->Finish();
     }
 };
@@ -511,7 +533,21 @@ public:
             const int fd = open(m_chain.front().unix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) return Step::Blocked;
             m_chain.front().fd = FolderHandle(fd);
-            SweepOnce(fd);
+            size_t levels = 0;
+            SweepOnce(fd, &levels);
+            // The folders a killed extraction made for the destination are this one's to undo when it
+            // fails, as if it had made them.
+            if (m_made.folders.empty()) {
+                ZTString path = m_chain.front().path;
+                for (size_t level = 0; level < levels; ++level) {
+                    m_made.folders.insert(m_made.folders.begin(), path);
+                    ZTString parent;
+                    GetParentPath(parent, path);
+                    path = std::move(parent);
+                }
+            }
+            // Noted at once, so that a kill from here on leaves them to the next extraction.
+            if (!m_made.folders.empty()) m_made.Record(fd, m_chain.front().path);
         }
         size_t keep = 1;
         while (keep < m_chain.size() && keep - 1 < count && m_chain[keep].name == names[keep - 1]) ++keep;
@@ -528,12 +564,9 @@ public:
                 if (w32c::FindOnDiskName(parent.unix, onDisk, found) && found != onDisk) {
                     onDisk = found;
                     fd = OpenBelow(parent.fd.Get(), onDisk);
-                } else if (mkdirat(parent.fd.Get(), onDisk.c_str(), 0777) == 0) {
-                    m_made.folders.push_back(path);
-                    fresh = true;
-                    fd = OpenBelow(parent.fd.Get(), onDisk);
-                } else if (errno == EEXIST) {
-                    fd = OpenBelow(parent.fd.Get(), onDisk);  // made by someone else meanwhile
+                } else {
+                    fd = MakeFolder(parent.fd.Get(), onDisk, fresh);
+                    if (fd < 0 && errno == EEXIST) fd = OpenBelow(parent.fd.Get(), onDisk);  // made meanwhile
                 }
             }
             if (fd < 0) return errno == ELOOP ? Step::Link : Step::Blocked;
@@ -561,6 +594,57 @@ private:
         FolderHandle fd;
     };
 
+    // A folder made under a side name noted first, noted again once made, then named: a kill at any step
+    // leaves the record naming what was made. Its open folder, fresh true when this extraction made it;
+    // -1 with errno EEXIST when one of that name appeared meanwhile.
+    int MakeFolder(int parent, const std::string& name, bool& fresh) {
+        ZTSideRecord& record = m_made.Record(DestinationFd(), DestinationPath());
+        const std::string rel = Relative(name);
+        for (uint32_t n = 0; n < kSideNames; ++n) {
+            const std::string side = m_made.NextSideName();
+            DiskStep("note");
+            if (!record.NoteFolder(rel, Relative(side))) Fail();
+            DiskStep("folder");
+            if (mkdirat(parent, side.c_str(), 0777) != 0) {
+                if (errno == EEXIST) continue;  // a file of the side name's
+                return -1;
+            }
+            const int fd = OpenBelow(parent, side);
+            if (!NoteMade(record, rel, Relative(side), fd)) Fail();
+            DiskStep("folder named");
+            if (renameat2(parent, side.c_str(), parent, name.c_str(), RENAME_NOREPLACE) == 0) {
+                fresh = true;
+                return fd;
+            }
+            const int error = errno;
+            close(fd);
+            (void)unlinkat(parent, side.c_str(), AT_REMOVEDIR);
+            // Without the exclusive rename, the folder is made at its name (only an empty folder can be
+            // left by a kill there).
+            if (error != EINVAL) {
+                errno = error;
+                return -1;
+            }
+            DiskStep("folder");
+            if (mkdirat(parent, name.c_str(), 0777) != 0) return -1;
+            const int named = OpenBelow(parent, name);
+            if (!NoteMade(record, rel, rel, named)) Fail();
+            fresh = true;
+            return named;
+        }
+        Fail();  // every side name taken by a user's file
+    }
+
+    // The folder just made (fd, closed when false) noted in the record by its place on disk.
+    static bool NoteMade(ZTSideRecord& record, const std::string& rel, const std::string& side, int fd) {
+        if (fd < 0) return false;
+        struct stat made;
+        DiskStep("note");
+        if (fstat(fd, &made) == 0 && record.NoteFolder(rel, side, &made, fd)) return true;
+        close(fd);
+        return false;
+    }
+
     static int OpenBelow(int parent, const std::string& name) {
         int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOTDIR) {
@@ -577,12 +661,14 @@ private:
 
     // What killed extractions left in a folder that stood before this one reached it is rolled back
     // before anything of this one goes there; a folder is looked at once.
-    void SweepOnce(int fd) {
+    void SweepOnce(int fd, size_t* madeLevels = nullptr) {
         struct stat st;
         if (fstat(fd, &st) != 0 || !m_swept.emplace(st.st_dev, st.st_ino).second) return;
-        RollBackStaleSideRecords(fd);
+        RollBackStaleSideRecords(fd, madeLevels);
     }
 
+    // Side names tried for a folder: others are taken only by files named like them.
+    static constexpr uint32_t kSideNames = 64;
     MadePaths& m_made;
     std::vector<Link> m_chain;
     std::set<std::pair<dev_t, ino_t>> m_swept;
@@ -616,6 +702,7 @@ public:
         if (m_created && !m_placed) unlinkat(m_folder, m_side.c_str(), 0);
     }
     bool IsOpen() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
     const std::string& Side() const { return m_side; }
     // The file being written (its inode is what the new content will be known by).
     bool Stat(struct stat& st) const { return m_fd >= 0 && fstat(m_fd, &st) == 0; }
@@ -1042,6 +1129,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             return made.NextSideName();
         };
         const auto noteSide = [&](const struct stat& st, const std::string& side, int fd) {
+            DiskStep("note");
             return made.Record(folders->DestinationFd(), folders->DestinationPath())
                 .NoteSide(st, folders->Relative(side), fd);
         };
@@ -1054,10 +1142,15 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             if (!copy([&](const uint8_t* bytes, int count) {
                     if (whole && !out.Write(bytes, size_t(count))) whole = false;
                 }) ||
-                !whole || !out.Place(onDisk))
+                !whole)
                 Fail();
-            // Only a file this extraction made goes again when a later entry fails.
-            made.files.push_back(path);
+            // Noted before it has its name: only a file this extraction made goes again when it is undone.
+            struct stat added {};
+            ZTSideRecord& record = made.Record(folders->DestinationFd(), folders->DestinationPath());
+            DiskStep("note");
+            if (!out.Stat(added) || !record.NoteAdded(added, folders->Relative(onDisk), out.Fd())) Fail();
+            DiskStep("placed");
+            if (!out.Place(onDisk)) Fail();
             continue;
         }
         // A file in the way: the new content written beside it through the folder's handle, as a new file's,
@@ -1080,7 +1173,9 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         // Exchanged rather than renamed over: a rename over a file makes some file systems write the new
         // data out at once, which costs a disk flush per entry. The side name then holds the old content,
         // as the record says before the exchange.
+        DiskStep("note");
         if (!record.NoteKept(standing, folders->Relative(out.Side()), target, written)) Fail();
+        DiskStep("exchange");
         if (renameat2(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str(), RENAME_EXCHANGE) == 0) {
             out.Placed();
             continue;
@@ -1123,6 +1218,8 @@ void SetZipExtractLimits(const SZipExtractLimits& limits) {
     std::lock_guard<std::mutex> hold(LimitsLock());
     Limits() = limits;
 }
+
+void SetZipExtractStepHookForTests(void (*hook)(const char* step)) { gStepHook.store(hook); }
 
 int EnsureFolder(const ZTString& path) {
     try {

@@ -45,6 +45,9 @@ struct SZipExtractLimits {
 };
 SZipExtractLimits GetZipExtractLimits();
 void SetZipExtractLimits(const SZipExtractLimits& limits);
+// Called before each call of an extraction that changes the disk, with its kind ("note", "folder", ...);
+// null for none.
+void SetZipExtractStepHookForTests(void (*hook)(const char* step));
 
 // The file functions handed to the unzip library (its 32-bit table); the stream is the library's handle.
 void* ZipFileOpen(void* opaque, const char* name, int mode);

@@ -85,10 +85,8 @@ bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedString
             continue;
         }
         if (IsFileHidden(entry)) continue;
-        ZTString name;
-        GetFileName(name, entry);
-        // Left by a save that did not finish: no file of the package.
-        if (IsSideFileName(name)) continue;
+        // Left by a save that did not finish (by its record, never its name): no file of the package.
+        if (IsRecordedSideFile(entry)) continue;
         bool listed = false;
         if (list) {
             for (const auto& path : *list) {

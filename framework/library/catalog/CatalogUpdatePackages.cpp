@@ -79,7 +79,7 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
     const auto endsWith = [&](std::u16string_view end) {
         return n.size() >= end.size() && n.substr(n.size() - end.size()) == end;
     };
-    if (endsWith(u".cac") || IsSideFileName(name)) return true;
+    if (endsWith(u".cac") || IsRecordedSideFile(path)) return true;
     // path stands below the package with no link on the way: its folder is the package's own when it is
     // not itself below it, a question of the text alone.
     return !IsPathTextInside(folder, packageFolder) && IsPackageControlName(name);

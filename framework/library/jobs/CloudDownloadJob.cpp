@@ -50,8 +50,6 @@ constexpr uint32_t kSignInFailedText = 0x33002D;
 constexpr uint32_t kDocumentOpenText = 0x330030;
 constexpr uint32_t kStageNotRecoveredText = 0x33003C;
 constexpr uint32_t kPassedOverText = 0x33003D;
-// How many passed-over files the job's notice names.
-constexpr int32_t kNamedPassedOver = 64;
 constexpr int32_t kPageSize = 100;
 // What ZTPackageUpdateStage::RecoverStage reports for a killed commit whose every file had reached its place.
 constexpr int32_t kStageRolledForward = 2;
@@ -143,12 +141,10 @@ struct SPass {
     // A service file this package cannot hold: the job names it at its end, and the package's record keeps
     // it with the service's facts and no local stamp, so that no upload takes it for one the user deleted.
     void PassOver(const SCloudFileInfo& file, std::vector<SCloudFileInfo>& passedOver) {
-        if (rec.passedOverCount++ < kNamedPassedOver) {
-            if (!IsEmpty(rec.passedOverFile)) rec.passedOverFile.Append(ZTString(", "));
-            rec.passedOverFile.Append(CloudFileKey(file));
-        } else if (rec.passedOverCount == kNamedPassedOver + 1) {
+        if (!NameFileForNotice(rec.passedOverFile, rec.passedOverCount, CloudFileKey(file)) &&
+            rec.passedOverCount == kFilesNamedInNotice)
             rec.passedOverFile.Append(ZTString(", ..."));
-        }
+        ++rec.passedOverCount;
         passedOver.push_back(file);
     }
     static void RecordPassedOver(std::vector<SCloudFileInfo>& record, const std::vector<SCloudFileInfo>& passedOver) {
@@ -1141,17 +1137,8 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
         if (!job->ChangeState(seen, end)) continue;
         // The files passed over are named after any other notice, never in its stead: each stays on the
         // service unseen here.
-        if (!IsEmpty(rec.passedOverFile)) {
-            ZTString notice = job->GetNoticeText();
-            if (!IsEmpty(notice)) notice.Append(ZTString(" "));
-            notice.Append(GetFrameworkModuleText(kPassedOverText));
-            notice.Append(ZTString(" "));
-            notice.Append(rec.passedOverFile);
-            // Those past the named ones are counted, so the user knows how many stay unseen.
-            if (rec.passedOverCount > kNamedPassedOver)
-                notice.Append(ZTString((" +" + std::to_string(rec.passedOverCount - kNamedPassedOver)).c_str()));
-            job->SetNoticeText(notice);
-        }
+        AppendFilesToNotice(*job, kPassedOverText, rec.passedOverFile,
+                            std::max(0, rec.passedOverCount - kFilesNamedInNotice));
         if (ZTString::IsEqual(rec.currentContent.contentType, ZTString("material")) && rec.catalogChanged) {
             rec.catalogChanged = 0;
             if (services.publisher.materialsReloaded) PostRefreshMaterialMessage(nullptr);

@@ -422,6 +422,24 @@ int32_t WholeCloudJobEndState(ZTJobInfo& job, bool contentFailed) {
     return kJobFailed;
 }
 
+bool NameFileForNotice(ZTString& names, int32_t named, const ZTString& name) {
+    if (named >= kFilesNamedInNotice) return false;
+    if (!IsEmpty(names)) names.Append(ZTString(", "));
+    names.Append(name);
+    return true;
+}
+
+void AppendFilesToNotice(ZTJobInfo& job, uint32_t text, const ZTString& names, int64_t unnamed) {
+    if (IsEmpty(names)) return;
+    ZTString notice = job.GetNoticeText();
+    if (!IsEmpty(notice)) notice.Append(ZTString(" "));
+    notice.Append(GetFrameworkModuleText(text));
+    notice.Append(ZTString(" "));
+    notice.Append(names);
+    if (unnamed > 0) notice.Append(ZTString((" +" + std::to_string(unnamed)).c_str()));
+    job.SetNoticeText(notice);
+}
+
 ZTString CloudFileKey(const ZTString& localRelative) {
     ZTString key;
     BackslashesToSlashes(key, localRelative);

@@ -123,6 +123,14 @@ bool IsRefusedAuthorisation(int32_t result);
 // failed, with a notice that says so when the job holds none yet. One rule for the downloads and uploads,
 // so that the job list's failure mark and badge count such a job.
 int32_t WholeCloudJobEndState(ZTJobInfo& job, bool contentFailed);
+// How many files a job's notice names; the others are counted.
+inline constexpr int32_t kFilesNamedInNotice = 64;
+// Adds a file's name to the names a notice gives (after the named ones: none); false when it is one too
+// many to name.
+bool NameFileForNotice(ZTString& names, int32_t named, const ZTString& name);
+// Appends the text and the names to the job's notice, after any notice it holds (never in its stead), and
+// the count of the files not named as " +n".
+void AppendFilesToNotice(ZTJobInfo& job, uint32_t text, const ZTString& names, int64_t unnamed);
 // The key the service names a local relative file path by: "/" separators, no leading "./".
 ZTString CloudFileKey(const ZTString& localRelative);
 // The key the service holds a file under: as listed, else the one its local path forms.

@@ -41,6 +41,7 @@ ZTCloudUploadJobInfo::~ZTCloudUploadJobInfo() = default;
 namespace {
 
 constexpr uint32_t kSignInFailedText = 0x33002D;
+constexpr uint32_t kUnsentRendersText = 0x33003F;
 // The listings' content types, in the order of the record's listings.
 constexpr const char* kListingTypes[kCloudUploadListingCount] = {"material", "content", "tamvoro", "tdv"};
 // A listing is fetched page by page until a page comes back short.
@@ -568,7 +569,10 @@ int32_t CloudUploadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job
                 FailJob(*controller, *job, event, true);
                 return 0;
             }
-            job->SetState(WholeCloudJobEndState(*job, rec.contentFailed != 0));
+            const int32_t end = WholeCloudJobEndState(*job, rec.contentFailed != 0);
+            AppendFilesToNotice(*job, kUnsentRendersText, rec.unsentRenders,
+                                rec.unsentRenderCount - rec.unsentRendersNamed);
+            job->SetState(end);
             controller->ClearJobData(job->GetJobId());
         }
         ClearRunningJobMarker(rec.currentFolder);

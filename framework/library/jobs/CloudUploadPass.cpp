@@ -12,6 +12,7 @@
 #include "framework/library/catalog/MaterialTypes.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
@@ -29,6 +30,7 @@
 #include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudRequestSupport.h"
 #include "framework/net/CloudUpload.h"
+#include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor {
 
@@ -234,6 +236,9 @@ struct SUploadPass {
     void Removal();
     void Check();
     void Transfer();
+    // Renders below output/ named so that the listings hide them are never sent: noted for the job's
+    // notice, so that an upload never says nothing of them.
+    void NoteUnsentRenders();
     void NewContent(SCatalogCloudInfo& reply, bool& save);
     void UpdateContent(SCatalogCloudInfo& reply, bool& save);
     void Finish(const SCatalogCloudInfo& reply, bool save);
@@ -447,6 +452,7 @@ void SUploadPass::Transfer() {
     const ZTString subPath = StorageSubPath(folder);
     SetRunningJobMarker(folder);
     catalog.SyncCloudFileList(local.files);
+    NoteUnsentRenders();
     // A file gone from the package keeps its entry, stamp and all, until the service let it go: a pass
     // that fails before the commit leaves its removal to the next one.
     SCatalogCloudInfo stored = local;
@@ -482,6 +488,17 @@ void SUploadPass::Transfer() {
     bool save = false;
     if (IsEmpty(local.contentId)) NewContent(reply, save);
     else UpdateContent(reply, save);
+}
+
+void SUploadPass::NoteUnsentRenders() {
+    const ZTString output = JoinedPath(folder, {"output"});
+    const w32c::UncarriedEntries hidden = w32c::FindUncarriedEntries(output.GetView(), w32c::kCarryListed);
+    if (hidden.count == 0) return;
+    // Only the first of a package is known by name; the rest are counted.
+    ZTString relative;
+    MakeRelativePath(relative, ZTString(std::u16string_view(hidden.first)), folder);
+    if (NameFileForNotice(rec.unsentRenders, rec.unsentRendersNamed, CloudFileKey(relative))) ++rec.unsentRendersNamed;
+    rec.unsentRenderCount += int64_t(hidden.count);
 }
 
 void SUploadPass::NewContent(SCatalogCloudInfo& reply, bool& save) {

@@ -49,6 +49,11 @@ struct ZTCloudUploadJobInfo {
     int32_t documentRefused = 0;
     // A package of the job did not reach the service as it should: a kind-5 job then ends failed.
     int32_t contentFailed = 0;
+    // Renders the listings cannot show (so never sent): the names the job's notice gives, how many it
+    // names, and how many there are.
+    ZTString unsentRenders;
+    int32_t unsentRendersNamed = 0;
+    int64_t unsentRenderCount = 0;
     ZTString spareText;
     // Pairs 0 to 5 over materials, 6 to 8 over documents (the others stay empty).
     std::shared_ptr<ZTMaterialEnumerator> materialEnumerators[kCloudUploadMaterialEnumerations];

@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/SideNames.h"
 #include "win32compat/kernel/DataRoot.h"
 
 using namespace Zantor;
@@ -137,6 +143,39 @@ TEST_F(RemovalTest, AnUnrelatedFileKeepsTheDocumentFolder) {
     EXPECT_EQ(Recycled(), "doc.cmc page1.qvl");
     EXPECT_EQ(Read(root + "/docs/work/notes.txt"), "mine");
     EXPECT_FALSE(Exists(package));
+}
+
+// A file is the program's side file by the record beside it, never by its name: a user's file of every
+// side name form keeps the document folder; a killed save's side file and record do not.
+TEST_F(RemovalTest, AUsersFileNamedLikeASideFileKeepsTheDocumentFolder) {
+    const std::string bin = w32c::DataRoot() + "/recycle";
+    for (const auto& form : testkit::SideNameForms()) {
+        SCOPED_TRACE(form.what);
+        fs::remove_all(bin);
+        fs::remove_all(root + "/docs");
+        MakeDocument();
+        const std::string mine = root + "/docs/work/" + form.form("page1.qvl");
+        Write(mine, "mine");
+        ASSERT_TRUE(data.RemovePackageFromDisk(0));
+        EXPECT_EQ(Recycled(), "doc.cmc page1.qvl");
+        EXPECT_EQ(Read(mine), "mine");
+    }
+    fs::remove_all(bin);
+    fs::remove_all(root + "/docs");
+    MakeDocument();
+    {
+        const int at = open((root + "/docs/work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, "page1.qvl.r0.saving"));
+        Write(root + "/docs/work/page1.qvl.0.saving", "half a save");
+        struct stat side {};
+        ASSERT_EQ(stat((root + "/docs/work/page1.qvl.0.saving").c_str(), &side), 0);
+        ASSERT_TRUE(record.NoteSide(side, "page1.qvl.0.saving"));
+        close(at);
+    }  // the save killed: its record stays
+    ASSERT_TRUE(data.RemovePackageFromDisk(0));
+    EXPECT_EQ(Recycled(), "work/") << "a killed save's side file is no user's file";
 }
 
 TEST_F(RemovalTest, KeepingContentDeletesOnlyThePackageFolder) {

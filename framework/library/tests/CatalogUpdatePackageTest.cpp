@@ -654,6 +654,9 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     entry("n-first", ".\\new\\same.dat", "first");
     entry("o-second", ".\\NEW\\Same.dat", nullptr);
     entry("p-sidefile", ".\\catalog.xml.0.saving", "side");
+    // Named like a save's side file below the package's own folder, yet no record of ours names it: a file of
+    // the update like any other.
+    entry("s-sidename", ".\\new\\cup.dat.0.saving", "side name");
     entry("q-flags", ".\\xxx.dat", "flags");
     entry("r-hardlink", ".\\new\\hard.dat", nullptr);
     Write(upd + "/twin.dat", "twin");
@@ -694,6 +697,7 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     ASSERT_TRUE(other->ApplyUpdatePackage(stopped, newFolders, model, Win(upd), 7, leftOut));
     expected[copy + "/new/cup.dat"] = "cup";
     expected[copy + "/new/same.dat"] = "first";
+    expected[copy + "/new/cup.dat.0.saving"] = "side name";
     expected.erase(copy + "/catalog.cac");  // the save's own
     EXPECT_EQ(snapshot(), expected);
     EXPECT_FALSE(Exists(copy + "/documentFolder.txt"));
@@ -701,7 +705,8 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     EXPECT_FALSE(Exists(copy + "/xxx.dat")) << "the package's flags file";
     EXPECT_FALSE(Exists(copy + "/new/hard.dat")) << "a second name of a file in the update";
     EXPECT_EQ(ElementRows(copy + "/catalog.xml"),
-              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nitem-a-honest old 7 -\nitem-n-first old 7 -\n");
+              "top catalog 0 -\nold top 0 -\nold-item old 0 -\nitem-a-honest old 7 -\nitem-n-first old 7 -\n"
+              "item-s-sidename old 7 -\n");
     // An item whose file was not taken is not placed naming nothing: each is told.
     EXPECT_EQ(Joined(leftOut), "item-b-dot|item-c-folder|item-d-catalog|item-e-info|item-f-docfolder|item-g-cloud|"
                                "item-h-cache|item-i-membercache|item-j-marker|item-k-named|item-l-throughlink|"
@@ -710,7 +715,7 @@ TEST_F(ApplyUpdateTest, HostileFileEntriesAreSkippedAndChangeNothingElse) {
     ASSERT_NE(table, nullptr);
     std::string taken;
     for (const auto& [id, e] : table->entries) taken += U8(id) + " ";
-    EXPECT_EQ(taken, "a-honest f-old n-first ");
+    EXPECT_EQ(taken, "a-honest f-old n-first s-sidename ");
 }
 
 TEST_F(ApplyUpdateTest, CommandsThatCannotBeNewElementsAndFilesNoNewElementNamesAreLeftOut) {

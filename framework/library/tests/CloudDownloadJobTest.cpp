@@ -35,6 +35,7 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/CloudFileKeys.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
 #include "testkit/TagTexts.h"
@@ -536,6 +537,68 @@ TEST_F(CloudDownloadJob, AnUpdateTakesOnlyTheFilesItsNewCatalogNames) {
         ASSERT_NE(entry, nullptr) << key << ": not in the record " << recorded;
         EXPECT_TRUE(IsEmpty(entry->localDate)) << key << ": recorded as come down";
     }
+}
+
+// Every key of the test kit's table, in a new content and in an update of one this machine holds: a key
+// taken is at its place and recorded with a local stamp; a key passed over is written nowhere, named in the
+// notice and recorded without a stamp (so that no upload takes it for a file the user deleted); the rest of
+// the revision comes down.
+TEST_F(CloudDownloadJob, EveryKeyOfTheTableIsTakenOrPassedOverAndNamed) {
+    const auto check = [&](const std::string& folder, const ZTJobInfo& job, const std::string& pixels) {
+        const std::string notice = U8(job.GetNoticeText());
+        const auto files = Snapshot(folder);
+        std::set<std::string> written;
+        for (const auto& [path, bytes] : files) written.insert(bytes);
+        ZTCatalogData catalog;
+        ZTString path = W(folder);
+        ASSERT_EQ(catalog.Open(&path, 0, ZTString()), 1);
+        SCatalogCloudInfo cloud;
+        ASSERT_EQ(catalog.ReadCloudInfoWithFiles(cloud), 1);
+        std::map<std::string, std::string> stamps;
+        std::string recorded;
+        for (const auto& f : cloud.files) recorded += "[" + U8(f.key) + "|" + U8(f.path) + "] ";
+        // By the key the record holds, its path as the service spelt it, or the key that path forms.
+        for (const auto& f : cloud.files)
+            for (const std::string& name : {U8(f.key), U8(f.path), U8(CloudFileKey(f))}) stamps[name] = U8(f.localDate);
+        for (const auto& k : testkit::CloudFileKeys()) {
+            SCOPED_TRACE(k.name);
+            const std::string bytes = pixels + " " + k.name;
+            // A key spelt with a leading "./" or backslashes is recorded at the place it names.
+            std::string place = k.key;
+            std::replace(place.begin(), place.end(), '\\', '/');
+            while (place.rfind("./", 0) == 0) place = place.substr(2);
+            ASSERT_EQ(stamps.count(k.key) + stamps.count(place) > 0, true) << "not in the record: " << recorded;
+            const std::string stamp = stamps.count(k.key) ? stamps.at(k.key) : stamps.at(place);
+            if (k.taken) {
+                EXPECT_EQ(ReadBytes(folder + "/" + k.key), bytes);
+                EXPECT_EQ(stamp.size(), 14u) << "recorded without its stamp";
+            } else {
+                EXPECT_EQ(written.count(bytes), 0u) << "written somewhere";
+                EXPECT_NE(notice.find(k.key), std::string::npos) << "not named in " << notice;
+                EXPECT_EQ(stamp, "") << "recorded as come down";
+            }
+        }
+        EXPECT_EQ(ReadBytes(folder + "/data/a.png"), pixels + " of the package") << "the rest of the revision";
+    };
+    SContent content = Material(36);
+    content.files[2].bytes = "theirs of the package";
+    for (const auto& k : testkit::CloudFileKeys()) content.files.push_back({k.key, std::string("theirs ") + k.name, ""});
+    Seed({content});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    const std::string folder = registered[Key(36)];
+    ASSERT_FALSE(folder.empty()) << Join(passes);
+    check(folder, *job, "theirs");
+    std::vector<SFile> changed = {{"data/a.png", "later of the package", "2017/01/01 00:00:00"}};
+    for (const auto& k : testkit::CloudFileKeys())
+        changed.push_back({k.key, std::string("later ") + k.name, "2017/01/01 00:00:00"});
+    Change(Key(36), "13", changed);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    job = RunToEnd();
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    ASSERT_EQ(passes.back(), "updated " + folder);
+    check(folder, *job, "later");
 }
 
 // The disk takes a dotless i for an i and a long s for an s: a key so spelt is the package's control file of

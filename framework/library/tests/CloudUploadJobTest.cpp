@@ -101,7 +101,8 @@ protected:
                                           {0x330032, "Refused data."},
                                           {0x33003A, "Some contents failed."},
                                           {0x33003B, "Not confirmed."},
-                                          {0x33003D, "Passed over:"}});
+                                          {0x33003D, "Passed over:"},
+                                          {0x33003F, "Renders not sent:"}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         Routes("");
@@ -546,6 +547,29 @@ TEST_F(CloudUploadJob, ACatalogThatCouldNotBeReadLeavesItsPackagesToTheNextRun) 
     const auto job = Run("");
     EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
     EXPECT_EQ(ServiceFile(Service(Key(82))[0], "data/a.png"), "edited") << "the next run takes the package";
+}
+
+// Renders named so that the listings hide them (a device's name, a colon, a trailing dot) cannot be sent:
+// every upload that leaves them names them in its notice, the rest of the package sent.
+TEST_F(CloudUploadJob, RendersTheListingsHideAreNamedAsNotSent) {
+    const std::string folder = Package(4, {{"data/a.png", "pixels a"}});
+    fs::create_directories(folder + "/output");
+    for (const char* render : {"ok.png", "aux.png", "x:y.png", "trail.png."})
+        std::ofstream(folder + "/output/" + render, std::ios::binary) << "render " << render;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run ? "the update" : "the new content");
+        if (run) {
+            std::ofstream(folder + "/data/a.png", std::ios::binary) << "pixels a, second";
+            fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(1));
+        }
+        auto job = Run(Key(4));
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+        EXPECT_EQ(U8(job->GetNoticeText()), "Renders not sent: output/aux.png +2");
+        auto found = Service(Key(4));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(ServiceFile(found[0], "output/ok.png"), "render ok.png") << "the rest is sent";
+    }
 }
 
 TEST_F(CloudUploadJob, FilesOutsideThePackageAreNeverSent) {

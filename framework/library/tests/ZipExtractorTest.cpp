@@ -23,6 +23,7 @@
 #include "testkit/CheckerFindings.h"
 #include "testkit/ExtractedFolderChecker.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/KillPoints.h"
 #include "testkit/SideNames.h"
 
 using namespace Zantor;
@@ -298,8 +299,15 @@ TEST_F(ZipExtractor, ADamagedArchiveLeavesNothingItMade) {
     for (int method : {0, 8}) {
         for (bool existed : {false, true}) {
             SCOPED_TRACE(testing::Message() << "method " << method << (existed ? ", folder existed" : ""));
-            if (existed) WriteFile(dest + "/keep/old.txt", "old");
+            if (existed) {
+                WriteFile(dest + "/keep/old.txt", "old");
+                // The user's files of every side name form, beside a file kept and one the archive adds.
+                for (const auto& form : testkit::SideNameForms())
+                    for (const char* beside : {"keep/old.txt", "keep/new.txt"})
+                        WriteFile(dest + "/" + form.form(beside), std::string("mine ") + form.what);
+            }
             const auto before = Tree(dest);
+            const testkit::FolderVersion old = testkit::ReadFolderVersion(dest);
             const std::string archive = MakeRawZip({{"ok.txt", "fine"},
                                                     {"a/b/deep.txt", "deep"},
                                                     {"a/empty/", ""},
@@ -312,6 +320,7 @@ TEST_F(ZipExtractor, ADamagedArchiveLeavesNothingItMade) {
             EXPECT_TRUE(paths.empty());
             EXPECT_FALSE(ExtractZipToFolder(Win(archive), Win(dest), &paths));
             EXPECT_EQ(Tree(dest), before);
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
             fs::remove_all(dest);
         }
     }
@@ -320,12 +329,15 @@ TEST_F(ZipExtractor, ADamagedArchiveLeavesNothingItMade) {
 TEST_F(ZipExtractor, AFileADamagedEntryWouldOverwriteKeepsItsContent) {
     for (int method : {0, 8}) {
         SCOPED_TRACE(method);
-        WriteFile(dest + "/doc.txt", "the user's own text");
+        testkit::FolderVersion before = {{"doc.txt", "the user's own text"}};
+        for (const auto& form : testkit::SideNameForms()) before[form.form("doc.txt")] = std::string("mine ") + form.what;
+        for (const auto& [name, bytes] : before) WriteFile(dest + "/" + name, bytes);
         const std::string archive =
             MakeRawZip({{"doc.txt", "payload that is not whole", method, "\"crc\": 12345"}});
         EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
         EXPECT_EQ(ReadFile(dest + "/doc.txt"), "the user's own text");
-        EXPECT_EQ(Tree(dest), std::vector<std::string>{"doc.txt"});
+        EXPECT_EQ(testkit::ReadFolderVersion(dest), before);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, before)), "");
         fs::remove_all(dest);
     }
 }
@@ -827,6 +839,112 @@ TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext)
     }
 }
 
+// The kinds of the disk steps one extraction passed, in order (filled by the hook in this process).
+std::vector<std::string>& StepsPassed() {
+    static std::vector<std::string> steps;
+    return steps;
+}
+
+// While it lives, each disk step of an extraction is counted in StepsPassed and is a kill point.
+struct StepKills {
+    StepKills() {
+        SetZipExtractStepHookForTests([](const char* step) {
+            StepsPassed().push_back(step);
+            testkit::KillPoint();
+        });
+    }
+    ~StepKills() { SetZipExtractStepHookForTests(nullptr); }
+};
+
+// An extraction that replaces four files and adds three, two of them in folders it makes, killed before
+// each of its disk steps and each entry: the next extraction into the folder, which fails, leaves the old
+// version exactly (no added file, no folder made); the one after it that stands leaves the new version. The
+// user's files of every side name form beside a replaced and an added file stay theirs throughout.
+TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNext) {
+    testkit::FolderVersion before = {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, {"d.txt", "old d"}};
+    for (const auto& form : testkit::SideNameForms())
+        for (const char* beside : {"a.txt", "x3.txt"}) before[form.form(beside)] = std::string("mine ") + form.what;
+    const std::vector<RawEntry> entries = {{"a.txt", "new a"},         {"new/x1.txt", "added 1"},
+                                           {"b.txt", "new b"},         {"new/deep/x2.txt", "added 2"},
+                                           {"c.txt", "new c"},         {"x3.txt", "added 3"},
+                                           {"d.txt", "new d"}};
+    std::vector<RawEntry> failing = entries;
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{entries, "seven.zip"}, {failing, "failing.zip"}});
+    testkit::FolderVersion whole = before;
+    for (const auto& e : entries) whole[e.name] = e.data;
+    const auto killable = [&] {
+        ExtractZipStepwise(Win(dest), Win(archives[0]), [](uint64_t, uint64_t) {
+            StepsPassed().push_back("entry");
+            testkit::KillPoint();
+            return true;
+        });
+    };
+    const StepKills stepKills;
+    // Counted in this process, where no point is armed.
+    MakeContents(dest, before);
+    const std::vector<std::string> oldTree = Tree(dest);
+    StepsPassed().clear();
+    testkit::KillPointsLeft() = 0;
+    killable();
+    const std::vector<std::string> steps = StepsPassed();
+    ASSERT_EQ(testkit::ReadFolderVersion(dest), whole);
+    const std::vector<std::string> newTree = Tree(dest);
+    ASSERT_GE(steps.size(), entries.size());
+    RecordProperty("points", int(steps.size()));
+    for (size_t point = 1; point <= steps.size(); ++point) {
+        SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
+        fs::remove_all(dest);
+        MakeContents(dest, before);
+        ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
+        EXPECT_EQ(Tree(dest), oldTree) << "no file or folder of the killed extraction stays";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, before)), "");
+        ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
+        EXPECT_EQ(Tree(dest), newTree);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "");
+    }
+}
+
+
+// An extraction into a destination it makes, parents and all, killed at each step once it has noted them:
+// the next extraction there, which fails, leaves no folder of the killed one; a user's file put in the
+// destination meanwhile keeps it and its parents.
+TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) {
+    const std::vector<RawEntry> entries = {{"a.txt", "new a"}, {"new/x1.txt", "added 1"}};
+    std::vector<RawEntry> failing = entries;
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{entries, "two.zip"}, {failing, "failing two.zip"}});
+    const std::string target = dest + "/made/here";
+    const auto killable = [&] { ExtractZip(Win(target), Win(archives[0])); };
+    const StepKills stepKills;
+    fs::create_directories(dest);
+    StepsPassed().clear();
+    testkit::KillPointsLeft() = 0;
+    killable();
+    const std::vector<std::string> steps = StepsPassed();
+    const std::vector<std::string> newTree = Tree(dest);
+    // The record made, then the two folders it names: a kill before those leaves them.
+    constexpr size_t kNoted = 3;
+    ASSERT_GT(steps.size(), kNoted);
+    for (bool mine : {false, true}) {
+        for (size_t point = kNoted + 1; point <= steps.size(); ++point) {
+            SCOPED_TRACE(std::string(mine ? "a user's file put in, " : "") + "killed before step " +
+                         std::to_string(point) + " (" + steps[point - 1] + ")");
+            fs::remove_all(dest);
+            fs::create_directories(dest);
+            ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+            if (mine) WriteFile(target + "/mine.txt", "mine");
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(target), Win(archives[1])); }), 1);
+            const std::vector<std::string> left = {"made/", "made/here/", "made/here/mine.txt"};
+            EXPECT_EQ(Tree(dest), mine ? left : std::vector<std::string>());
+            if (mine) continue;
+            ASSERT_EQ(ExtractZip(Win(target), Win(archives[0])), 1);
+            EXPECT_EQ(Tree(dest), newTree);
+        }
+    }
+}
+
 // The stand-in for a disk without user attributes refuses them as such a disk does.
 TEST_F(ZipExtractor, TheDiskWithoutUserAttributesRefusesThem) {
     if (!std::getenv("QV_NO_USER_ATTRIBUTES")) GTEST_SKIP() << "run on a disk that keeps user attributes";
@@ -857,6 +975,8 @@ TEST_F(ZipExtractor, AFailedExtractionOfFourHundredReplacementsPutsEveryOneBack)
     std::map<std::string, std::string> before;
     std::vector<RawEntry> entries;
     MakeReplacements(400, 0, ".png", before, entries);
+    for (const auto& form : testkit::SideNameForms())
+        for (const char* beside : {"f0.png", "f399.png"}) before[form.form(beside)] = std::string("mine ") + form.what;
     entries.push_back(kBadEntry);
     const std::string archive = MakeRawZip(entries, "four-hundred.zip");
     MakeContents(dest, before);
@@ -864,6 +984,7 @@ TEST_F(ZipExtractor, AFailedExtractionOfFourHundredReplacementsPutsEveryOneBack)
     EXPECT_EQ(child.Expect(), "code 1");
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_EQ(Contents(dest), before);
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, before)), "");
 }
 
 // The carried trees as archives: each is extracted byte for byte into a fresh folder and over itself, or
