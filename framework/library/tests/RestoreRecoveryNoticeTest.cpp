@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/app/ZTOperationRecord.h"
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/tests/FolderAlertTestKit.h"
@@ -402,10 +403,22 @@ TEST_F(RestoreFolders, AGivenUpRestoreLeavesWhatItsSweepDidNotRemoveToTheNextSta
 TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByTheNextStart) {
     SetNamedString(MaterialDBFolder.Get(), Win(data_ + "/MaterialDB"));
     const std::string live = data_ + "/MaterialDB/MaterialFolderTag.mfta", record = data_ + "/MaterialRestore.record";
+    // The record's steps and the safe save's, which puts the new store in place.
     ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
     struct SUnhook {
-        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+        ~SUnhook() {
+            ZTOperationRecord::SetStepHookForTests(nullptr);
+            ZTTemporaryFilePath::SetStepHookForTests(nullptr);
+        }
     } unhook;
+    // Nothing but the store stands beside it once a start has put the restore right.
+    const auto strays = [&] {
+        std::string out;
+        for (const auto& entry : fs::directory_iterator(data_ + "/MaterialDB"))
+            if (entry.path().filename() != "MaterialFolderTag.mfta") out += entry.path().filename().string() + " ";
+        return out;
+    };
     const auto restore = [&](const std::string& content) {
         return [this, content] {
             ZTMaterialRestoreRun run(Win(material_));
@@ -447,6 +460,7 @@ TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByT
         EXPECT_FALSE(fs::exists(record));
         EXPECT_FALSE(fs::exists(unpacked_));
         EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+        EXPECT_EQ(strays(), "");
         if (library(next)) {
             EXPECT_NE(text.find("They are kept"), std::string::npos) << text;
             EXPECT_FALSE(fs::exists(material_ + "/p/" + before + ".bin"));
