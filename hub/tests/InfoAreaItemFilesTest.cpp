@@ -19,6 +19,9 @@
 #include "hub/import/RDInfoAreaInvokers.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "framework/app/ZTOperationRecord.h"
+#include "hub/import/RDMaterialTagImport.h"
+#include "testkit/KillPoints.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -101,6 +104,22 @@ print('ok')
         Zip(archive, entries);
         return archive;
     }
+    // The archive imported while another program reads the store past the busy wait; told gets what the
+    // import shows.
+    void ImportWhileTheStoreIsRead(RDInfoAreaController& c, const std::string& archive, std::vector<std::string>& told) {
+        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+        ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+        testkit::Sqlite3Holder reader(LiveStore(), true);
+        ASSERT_TRUE(reader.IsHeld());
+        testkit::ScriptedModal script;
+        script.Then([&told](Legacy::SPlatformWindow* record) {
+            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+        Choose(archive);
+        c.ImportIntoMaterialRoot();
+        ZTDBSQLite::SetBusyTimeout(busyWait);
+    }
     void Choose(const std::string& path) {
         const ZTString win = browsertest::WinPath(path);
         w32c::testdialogs::Choose({std::u16string(win.GetView())});
@@ -142,20 +161,7 @@ TEST_F(InfoAreaItemFiles, BroughtFolderTagsTheStoreDoesNotTakeAreToldAndKept) {
     const std::string archive =
         ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "tags", "1|0|root|1|1;2|1|Imported|0|0");
     std::vector<std::string> told;
-    {
-        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
-        ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
-        testkit::Sqlite3Holder reader(LiveStore(), true);
-        ASSERT_TRUE(reader.IsHeld());
-        testkit::ScriptedModal script;
-        script.Then([&told](Legacy::SPlatformWindow* record) {
-            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
-            Legacy::EndModalLoop(record, 1);
-        });
-        Choose(archive);
-        c->ImportIntoMaterialRoot();
-        ZTDBSQLite::SetBusyTimeout(busyWait);
-    }
+    ImportWhileTheStoreIsRead(*c, archive, told);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("could not be stored"), std::string::npos) << told[0];
     EXPECT_TRUE(fs::exists(Materials() + "/tags/a.txt")) << "the files are imported";
@@ -165,6 +171,125 @@ TEST_F(InfoAreaItemFiles, BroughtFolderTagsTheStoreDoesNotTakeAreToldAndKept) {
     testkit::ScriptedModal noAlert;
     Choose(archive);
     c->ImportIntoMaterialRoot();
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << Titles(LiveStore());
+    EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta"));
+}
+
+// The start's settling of an import cut short, and the texts of its notices; with told false it is to
+// show none (the script, then, fails on any).
+std::vector<std::string> SettleAtStart(RDInfoAreaController& c, bool tells = true) {
+    std::vector<std::string> told;
+    testkit::ScriptedModal script;
+    if (tells)
+        script.Then([&told](Legacy::SPlatformWindow* record) {
+            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+    c.SettleLeftFolderTagImport();
+    return told;
+}
+
+// An import killed at every point of its record (made, unpacking, merging) and then a start: the tags the
+// archive brought are merged or discarded, the start says which, no store is left at the root for a later
+// import to take or a backup to refuse on, and the next import brings the tags.
+TEST_F(InfoAreaItemFiles, AnImportKilledAtEveryPointIsFinishedOrDiscardedByTheNextStartWhichSaysWhich) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "cut", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto import = [&] {
+        Choose(archive);
+        c->ImportIntoMaterialRoot();
+    };
+    const auto mine = [&] {
+        WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
+        ASSERT_TRUE(LoadMaterialFolderTagTrees(manager));
+    };
+    const int points = testkit::RunKilledAtPoint(0, nullptr, import);
+    ASSERT_GE(points, 4) << "the record made, its unpacking and its merging written";
+    bool merged = false, discarded = false;
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        mine();
+        fs::remove_all(Materials() + "/cut");
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, import), -1);
+        const bool left = fs::exists(record) && fs::file_size(record) > 0;
+        const std::vector<std::string> told = SettleAtStart(*c, left);
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta")) << "no store stays at the root";
+        const bool in = Titles(LiveStore()).find("Imported") != std::string::npos;
+        if (!left) continue;
+        ASSERT_EQ(told.size(), 1u);
+        if (in) {
+            merged = true;
+            EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
+            EXPECT_NE(Titles(LiveStore()).find("Mine"), std::string::npos);
+        } else {
+            discarded = true;
+            EXPECT_NE(told[0].find("were not merged"), std::string::npos) << told[0];
+        }
+        testkit::ScriptedModal noAlert;
+        import();
+        EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the next import brings them";
+        EXPECT_FALSE(fs::exists(record));
+    }
+    EXPECT_TRUE(merged);
+    EXPECT_TRUE(discarded);
+}
+
+// An import cut while it unpacked, the archive's store already at the root: the start discards it and says
+// so; a file of the user's at that name, standing there before the import, is neither merged nor removed.
+TEST_F(InfoAreaItemFiles, AnImportCutWhileUnpackingIsDiscardedAndAUsersFileAtTheStoresNameStays) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
+    ASSERT_TRUE(LoadMaterialFolderTagTrees(manager));
+    const std::string store = Materials() + "/MaterialFolderTag.mfta", brought = testkit::CurrentPrefix() + "/b.mfta";
+    WriteStore(brought, "1|0|root|1|1;2|1|Imported|0|0");
+    for (const bool users : {false, true}) {
+        SCOPED_TRACE(users ? "a file of the user's there before" : "nothing there before");
+        if (users) WriteStore(store, "1|0|root|1|1;2|1|Users|0|0");
+        ASSERT_EQ(testkit::RunKilledAtPoint(0, nullptr,
+                                            [&] {
+                                                RDMaterialTagImport cut(browsertest::WinPath(Materials()));
+                                                // The unpacking put the archive's store in place, or did not reach it.
+                                                if (!users) fs::copy_file(brought, store);
+                                                raise(SIGKILL);
+                                            }),
+                  -1);
+        const std::vector<std::string> told = SettleAtStart(*c);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("were not merged"), std::string::npos) << told[0];
+        EXPECT_EQ(fs::exists(store), users);
+        const std::string titles = Titles(LiveStore());
+        EXPECT_EQ(titles.find("Imported"), std::string::npos) << titles;
+        EXPECT_EQ(titles.find("Users"), std::string::npos) << titles;
+    }
+}
+
+// Brought tags the store did not take, and a hub that ends before another import: the next start merges them
+// and says so, and removes their file.
+TEST_F(InfoAreaItemFiles, BroughtTagsTheStoreDidNotTakeAreMergedByTheNextStart) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const std::string archive =
+        ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "later", "1|0|root|1|1;2|1|Imported|0|0");
+    std::vector<std::string> notStored;
+    ImportWhileTheStoreIsRead(*c, archive, notStored);
+    ASSERT_EQ(notStored.size(), 1u);
+    ASSERT_EQ(Titles(LiveStore()).find("Imported"), std::string::npos);
+    const std::vector<std::string> told = SettleAtStart(*c);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
     EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << Titles(LiveStore());
     EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta"));
 }
