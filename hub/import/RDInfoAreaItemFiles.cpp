@@ -1,5 +1,7 @@
 // The thumbnail and description files of a catalog item, the page thumbnail drawn from one with its tone, the
 // import of a user-chosen archive into the material root and the progress of a page's file download.
+#include <memory>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTImageFile.h"
@@ -101,7 +103,13 @@ void RDInfoAreaController::ImportIntoMaterialRoot() {
         // The tags an earlier import brought and could not store go in first; a new store must not take the
         // name while they wait there.
         if (SettleLeftTagImport(root, manager) == kTagImportNotStored) return InformFolderTagsNotStored();
-        RDMaterialTagImport import(root);
+        std::unique_ptr<RDMaterialTagImport> made;
+        try {
+            made = std::make_unique<RDMaterialTagImport>(root);
+        } catch (const ZTFileException&) {
+            return ShowTagImportInTheWay(root);
+        }
+        RDMaterialTagImport& import = *made;
         int32_t unpacked = 0;
         try {
             unpacked = ImportIntoFolder(source, root, progress);

@@ -21,8 +21,8 @@ constexpr const char* kStoreName = "MaterialFolderTag.mfta";
 constexpr const char* kKind = "material folder-tag import";
 constexpr const char* kStepUnpacking = "unpacking";
 constexpr const char* kStepMerging = "merging";
-constexpr uint32_t kMergedText = 0x1600E6, kDiscardedText = 0x1600E7;
-constexpr int32_t kIconInformation = 2;
+constexpr uint32_t kMergedText = 0x1600E6, kDiscardedText = 0x1600E7, kInTheWayText = 0x1600E8;
+constexpr int32_t kIconInformation = 2, kIconWarning = 4;
 
 // The file at path as it lies on disk (device, inode, last change), "" when no file of its own stands there:
 // a store the unpacking puts in place is a new file, one it did not touch keeps all three.
@@ -87,6 +87,12 @@ void ShowSettledTagImport(int32_t outcome) {
     case kTagImportNotStored: InformFolderTagsNotStored(); break;
     default: break;
     }
+}
+
+void ShowTagImportInTheWay(const ZTString& root) {
+    ZTString path;
+    GetTagImportRecordPath(path, root);
+    ShowMaintenanceAlertNaming(kInTheWayText, kIconWarning, path);
 }
 
 RDMaterialTagImport::RDMaterialTagImport(const ZTString& root) {

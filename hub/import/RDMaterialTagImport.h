@@ -29,6 +29,9 @@ void GetTagImportStorePath(ZTString& out, const ZTString& root);
 int32_t SettleLeftTagImport(const ZTString& root, const std::shared_ptr<ZTMaterialManager>& manager) noexcept;
 // The notice of what SettleLeftTagImport answered; nothing for kTagImportLeftNothing.
 void ShowSettledTagImport(int32_t outcome);
+// The warning that no import can run while something (a living import's record, a file of the user's) stands
+// at the record's name, naming it.
+void ShowTagImportInTheWay(const ZTString& root);
 
 // One import: the record made (ZTFileException 103 when something stands at its name), the unpacking done
 // by the caller, then Merge.

@@ -275,6 +275,32 @@ TEST_F(InfoAreaItemFiles, AnImportCutWhileUnpackingIsDiscardedAndAUsersFileAtThe
     }
 }
 
+// A file of the user's at the import's record's name: the import does not run and says where it stands, and
+// the file stays as it was.
+TEST_F(InfoAreaItemFiles, AnImportBesideAFileAtItsRecordsNameSaysWhereItStandsAndImportsNothing) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const std::string archive =
+        ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "beside", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    std::ofstream(record) << "mine";
+    std::vector<std::string> told;
+    testkit::ScriptedModal script;
+    script.Then([&told](Legacy::SPlatformWindow* shown) {
+        told.push_back(hubwebviewtest::AlertBoxes::Text(shown));
+        Legacy::EndModalLoop(shown, 1);
+    });
+    Choose(archive);
+    c->ImportIntoMaterialRoot();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("No import of materials can run"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(record), std::string::npos) << told[0];
+    EXPECT_FALSE(fs::exists(Materials() + "/beside"));
+    std::ifstream in(record);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+}
+
 // Brought tags the store did not take, and a hub that ends before another import: the next start merges them
 // and says so, and removes their file.
 TEST_F(InfoAreaItemFiles, BroughtTagsTheStoreDidNotTakeAreMergedByTheNextStart) {
