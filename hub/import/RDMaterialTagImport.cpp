@@ -21,6 +21,7 @@ constexpr const char* kStoreName = "MaterialFolderTag.mfta";
 constexpr const char* kKind = "material folder-tag import";
 constexpr const char* kStepUnpacking = "unpacking";
 constexpr const char* kStepMerging = "merging";
+constexpr const char* kStepMerged = "merged";
 constexpr uint32_t kMergedText = 0x1600E6, kDiscardedText = 0x1600E7, kInTheWayText = 0x1600E8;
 constexpr int32_t kIconInformation = 2, kIconWarning = 4;
 
@@ -34,6 +35,13 @@ std::string Identity(const ZTString& path) {
            "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
+// The merged store the record names deleted (a file no longer that store stays), then the record.
+int32_t DeleteMerged(ZTOperationRecord& record, const ZTString& store) {
+    if (Identity(store) == record.GetValue("store")) DeleteFile(store);
+    record.Remove();
+    return kTagImportMerged;
+}
+
 // The store the record names merged and deleted, then the record; a file that is no longer that store is
 // not the import's and stays.
 int32_t MergeNamed(ZTOperationRecord& record, const ZTString& store, const std::shared_ptr<ZTMaterialManager>& manager) {
@@ -42,9 +50,9 @@ int32_t MergeNamed(ZTOperationRecord& record, const ZTString& store, const std::
         return kTagImportDiscarded;
     }
     if (!manager || !MergeImportedMaterialFolderTags(manager, store)) return kTagImportNotStored;
-    DeleteFile(store);
-    record.Remove();
-    return kTagImportMerged;
+    // Merged before the file goes: a kill after its deletion is then told as the merge it was.
+    record.Write(ZTOperationRecord::Line("step", kStepMerged) + ZTOperationRecord::Line("store", record.GetValue("store")));
+    return DeleteMerged(record, store);
 }
 
 } // namespace
@@ -68,6 +76,7 @@ int32_t SettleLeftTagImport(const ZTString& root, const std::shared_ptr<ZTMateri
         if (ZTOperationRecord::TakeLeft(record, path, kKind) != ZTOperationRecord::Left::kTaken) return kTagImportLeftNothing;
         const std::string step = record->GetValue("step");
         if (step == kStepMerging) return MergeNamed(*record, store, manager);
+        if (step == kStepMerged) return DeleteMerged(*record, store);
         if (step != kStepUnpacking) return kTagImportLeftNothing;  // a step this build does not know: left alone
         // Cut while unpacking: a store at the name that is not what stood there came with the archive.
         const std::string found = Identity(store);

@@ -1,10 +1,11 @@
 #pragma once
 // The record of an import of a user's archive into the material root: written beside the material folder
 // before the archive is unpacked (naming what stood at the folder-tag store's name at the root before),
-// then before the store it brought is merged (naming that store), and removed once the store is merged and
-// deleted. A record whose import is gone is settled by the next start or the next import: one cut while
-// unpacking is discarded (the store it brought deleted, its tags not merged), one cut before its merge is
-// finished; a store at that name that no record names is never merged or deleted.
+// then before the store it brought is merged (naming that store), marked merged before the store's file is
+// deleted, and removed once it is. A record whose import is gone is settled by the next start or the next
+// import: one cut while unpacking is discarded (the store it brought deleted, its tags not merged), one cut
+// before its merge is finished, one cut after it told as merged; a store at that name that no record names
+// is never merged or deleted.
 #include <cstdint>
 #include <memory>
 

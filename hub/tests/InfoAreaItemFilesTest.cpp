@@ -16,6 +16,7 @@
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/ImportFolderTags.h"
 #include "hub/import/RDInfoAreaInvokers.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
@@ -318,6 +319,40 @@ TEST_F(InfoAreaItemFiles, BroughtTagsTheStoreDidNotTakeAreMergedByTheNextStart) 
     EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
     EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << Titles(LiveStore());
     EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta"));
+}
+
+// An import killed once it had merged the store it brought and deleted its file, before its record went:
+// the next start says the tags were merged, as they were, and the record goes.
+TEST_F(InfoAreaItemFiles, AnImportKilledAfterItsStoreWasMergedAndDeletedIsToldAsMerged) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "gone", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    const std::string store = Materials() + "/MaterialFolderTag.mfta";
+    ZTOperationRecord::SetStepHookForTests([](std::string_view kind) {
+        if (kind == "material folder-tag import") testkit::KillPoint();
+    });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    // Killed at the last point of its record before the store's file goes (made, unpacking, merging, merged),
+    // the file's deletion that comes next done here, so that only the record's removal is missing.
+    ASSERT_EQ(testkit::RunKilledAtPoint(6, nullptr,
+                                        [&] {
+                                            Choose(archive);
+                                            c->ImportIntoMaterialRoot();
+                                        }),
+              -1);
+    ASSERT_TRUE(fs::exists(record));
+    ASSERT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the merge is in";
+    ASSERT_TRUE(fs::remove(store));
+    const std::vector<std::string> told = SettleAtStart(*c);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
 }
 
 TEST_F(InfoAreaItemFiles, AnArchiveWithoutFolderTagsLeavesTheStoreAndACancelImportsNothing) {
