@@ -18,6 +18,7 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/import/RDMaterialTagImport.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -92,6 +93,8 @@ void RDInfoAreaController::ImportIntoMaterialRoot() {
         if (!RunOpenFileDialog(source, filterIndex, ZTString(), GetHubModuleText(kImportFilter), ZTString(), 0,
                                GetHubModuleText(kImportTitle)))
             return;
+        // What other programs hand over (a restore, a reset) waits: the progress serves the queue meanwhile.
+        const LibraryOperation operation;
         const auto busy = ZTProgress::Create(3, false);
         const auto progress = ZTProgress::Create(1, true);
         ProgressSetMessage(progress, GetHubModuleText(kImportMessage));

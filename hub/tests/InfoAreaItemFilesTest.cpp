@@ -18,6 +18,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tags/ImportFolderTags.h"
 #include "hub/import/RDInfoAreaInvokers.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "framework/app/ZTOperationRecord.h"
@@ -352,6 +353,31 @@ TEST_F(InfoAreaItemFiles, AnImportKilledAfterItsStoreWasMergedAndDeletedIsToldAs
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
     EXPECT_FALSE(fs::exists(record));
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
+}
+
+// What other programs hand over while an import runs (a restore, a reset, a backup of the materials) waits
+// for its end, as it does for the restore's: the import serves the queue behind its progress.
+TEST_F(InfoAreaItemFiles, AnImportHoldsOtherProgramsRequestsUntilItEnds) {
+    UseProgramResources();
+    auto c = ControllerWithModel();
+    const std::string archive =
+        ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "held", "1|0|root|1|1;2|1|Imported|0|0");
+    static int steps = 0, held = 0;
+    steps = held = 0;
+    ZTOperationRecord::SetStepHookForTests([](std::string_view kind) {
+        if (kind != "material folder-tag import") return;
+        ++steps;
+        held += IsLibraryOperationRunning();
+    });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    Choose(archive);
+    c->ImportIntoMaterialRoot();
+    ASSERT_GE(steps, 4);
+    EXPECT_EQ(held, steps);
+    EXPECT_EQ(IsLibraryOperationRunning(), 0);
     EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
 }
 
