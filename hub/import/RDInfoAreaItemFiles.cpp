@@ -133,7 +133,7 @@ void RDInfoAreaController::SettleLeftFolderTagImport() {
     GetNamedString(MaterialFolder.Get(), root);
     if (IsEmpty(root)) return;
     const auto model = GetMaterialManageModel();
-    ShowSettledTagImport(SettleLeftTagImport(root, model ? model->GetManager() : nullptr));
+    ShowSettledTagImport(SettleLeftTagImport(root, model ? model->GetManager() : nullptr), root);
 }
 
 int32_t ReportDownloadProgress(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t d) {

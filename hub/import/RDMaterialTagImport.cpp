@@ -23,6 +23,7 @@ constexpr const char* kStepUnpacking = "unpacking";
 constexpr const char* kStepMerging = "merging";
 constexpr const char* kStepMerged = "merged";
 constexpr uint32_t kMergedText = 0x1600E6, kDiscardedText = 0x1600E7, kInTheWayText = 0x1600E8;
+constexpr uint32_t kChangedText = 0x1600E9;
 constexpr int32_t kIconInformation = 2, kIconWarning = 4;
 
 // The file at path as it lies on disk (device, inode, last change), "" when no file of its own stands there:
@@ -45,9 +46,10 @@ int32_t DeleteMerged(ZTOperationRecord& record, const ZTString& store) {
 // The store the record names merged and deleted, then the record; a file that is no longer that store is
 // not the import's and stays.
 int32_t MergeNamed(ZTOperationRecord& record, const ZTString& store, const std::shared_ptr<ZTMaterialManager>& manager) {
-    if (Identity(store) != record.GetValue("store")) {
+    if (const std::string found = Identity(store); found != record.GetValue("store")) {
         record.Remove();
-        return kTagImportDiscarded;
+        // Something else at the name is not the import's to remove: it is told where it stands.
+        return found.empty() && !PathExists(store) ? kTagImportDiscarded : kTagImportStoreChanged;
     }
     if (!manager || !MergeImportedMaterialFolderTags(manager, store)) return kTagImportNotStored;
     // Merged before the file goes: a kill after its deletion is then told as the merge it was.
@@ -89,11 +91,17 @@ int32_t SettleLeftTagImport(const ZTString& root, const std::shared_ptr<ZTMateri
     }
 }
 
-void ShowSettledTagImport(int32_t outcome) {
+void ShowSettledTagImport(int32_t outcome, const ZTString& root) {
     switch (outcome) {
     case kTagImportMerged: ShowMaintenanceAlert(kMergedText, kIconInformation); break;
     case kTagImportDiscarded: ShowMaintenanceAlert(kDiscardedText, kIconInformation); break;
     case kTagImportNotStored: InformFolderTagsNotStored(); break;
+    case kTagImportStoreChanged: {
+        ZTString store;
+        GetTagImportStorePath(store, root);
+        ShowMaintenanceAlertNaming(kChangedText, kIconWarning, store);
+        break;
+    }
     default: break;
     }
 }

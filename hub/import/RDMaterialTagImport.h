@@ -19,8 +19,9 @@ class ZTOperationRecord;
 namespace Zantor::Rhodane {
 
 // What settling a record found: none (or a living import's); the tags of a store cut before its merge
-// merged; an import cut while unpacking discarded; the brought tags not taken by the store (record kept).
-enum : int32_t { kTagImportLeftNothing = 0, kTagImportMerged, kTagImportDiscarded, kTagImportNotStored };
+// merged; an import cut while unpacking discarded; the brought tags not taken by the store (record kept);
+// a file at the store's name that is no longer the one the record names, kept unmerged (record removed).
+enum : int32_t { kTagImportLeftNothing = 0, kTagImportMerged, kTagImportDiscarded, kTagImportNotStored, kTagImportStoreChanged };
 
 // The record beside the material root, and the store an import brings at the root.
 void GetTagImportRecordPath(ZTString& out, const ZTString& root);
@@ -28,8 +29,8 @@ void GetTagImportStorePath(ZTString& out, const ZTString& root);
 
 // The record of an import whose owner is gone finished or discarded, as above.
 int32_t SettleLeftTagImport(const ZTString& root, const std::shared_ptr<ZTMaterialManager>& manager) noexcept;
-// The notice of what SettleLeftTagImport answered; nothing for kTagImportLeftNothing.
-void ShowSettledTagImport(int32_t outcome);
+// The notice of what SettleLeftTagImport answered for root; nothing for kTagImportLeftNothing.
+void ShowSettledTagImport(int32_t outcome, const ZTString& root);
 // The warning that no import can run while something (a living import's record, a file of the user's) stands
 // at the record's name, naming it.
 void ShowTagImportInTheWay(const ZTString& root);

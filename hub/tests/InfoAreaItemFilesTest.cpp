@@ -122,6 +122,18 @@ print('ok')
         c.ImportIntoMaterialRoot();
         ZTDBSQLite::SetBusyTimeout(busyWait);
     }
+    // The archive imported in a child killed at the n-th point of the import's own record (-1 when it was).
+    int ImportKilledAt(RDInfoAreaController& c, const std::string& archive, int n) {
+        ZTOperationRecord::SetStepHookForTests([](std::string_view kind) {
+            if (kind == "material folder-tag import") testkit::KillPoint();
+        });
+        const int got = testkit::RunKilledAtPoint(n, nullptr, [&] {
+            Choose(archive);
+            c.ImportIntoMaterialRoot();
+        });
+        ZTOperationRecord::SetStepHookForTests(nullptr);
+        return got;
+    }
     void Choose(const std::string& path) {
         const ZTString win = browsertest::WinPath(path);
         w32c::testdialogs::Choose({std::u16string(win.GetView())});
@@ -332,20 +344,9 @@ TEST_F(InfoAreaItemFiles, AnImportKilledAfterItsStoreWasMergedAndDeletedIsToldAs
     const std::string archive = ArchiveOverMine(manager, "gone", "1|0|root|1|1;2|1|Imported|0|0");
     const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
     const std::string store = Materials() + "/MaterialFolderTag.mfta";
-    ZTOperationRecord::SetStepHookForTests([](std::string_view kind) {
-        if (kind == "material folder-tag import") testkit::KillPoint();
-    });
-    struct SUnhook {
-        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
-    } unhook;
     // Killed at the last point of its record before the store's file goes (made, unpacking, merging, merged),
     // the file's deletion that comes next done here, so that only the record's removal is missing.
-    ASSERT_EQ(testkit::RunKilledAtPoint(6, nullptr,
-                                        [&] {
-                                            Choose(archive);
-                                            c->ImportIntoMaterialRoot();
-                                        }),
-              -1);
+    ASSERT_EQ(ImportKilledAt(*c, archive, 6), -1);
     ASSERT_TRUE(fs::exists(record));
     ASSERT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the merge is in";
     ASSERT_TRUE(fs::remove(store));
@@ -379,6 +380,44 @@ TEST_F(InfoAreaItemFiles, AnImportHoldsOtherProgramsRequestsUntilItEnds) {
     EXPECT_EQ(held, steps);
     EXPECT_EQ(IsLibraryOperationRunning(), 0);
     EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
+}
+
+// An import killed before its merge whose store is no longer what its record names (the file changed since,
+// or the record damaged in one byte): the start neither merges nor removes the file, and says so with its
+// place rather than that it was removed.
+TEST_F(InfoAreaItemFiles, AStoreNoLongerWhatTheRecordNamesIsKeptAndToldWithItsPlace) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "changed", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    const std::string store = Materials() + "/MaterialFolderTag.mfta";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "the record damaged" : "the file changed");
+        fs::remove(store);
+        // Killed just after the record named the store to merge.
+        ASSERT_EQ(ImportKilledAt(*c, archive, 4), -1);
+        ASSERT_TRUE(fs::exists(store));
+        if (damaged) {
+            std::fstream file(record, std::ios::in | std::ios::out | std::ios::binary);
+            std::string block(4096, '\0');
+            file.read(block.data(), std::streamsize(block.size()));
+            const size_t at = block.find('\n', block.find("store="));
+            ASSERT_NE(at, std::string::npos);
+            file.seekp(std::streamoff(at - 1));
+            file.put(block[at - 1] == '1' ? '2' : '1');
+        } else {
+            fs::last_write_time(store, fs::last_write_time(store) + std::chrono::hours(1));
+        }
+        const std::vector<std::string> told = SettleAtStart(*c);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].find("was removed"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(store), std::string::npos) << told[0];
+        EXPECT_TRUE(fs::exists(store));
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_EQ(Titles(LiveStore()).find("Imported"), std::string::npos);
+    }
 }
 
 TEST_F(InfoAreaItemFiles, AnArchiveWithoutFolderTagsLeavesTheStoreAndACancelImportsNothing) {
