@@ -270,6 +270,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     m_connections.emplace_back(ConnectModalModeEvent(handler, ModalBeginEvent));
     m_connections.emplace_back(ConnectModalModeEvent(handler, ModalEndEvent));
     m_controller->PrepareMaterialCatalog();
+    if (const auto& info = m_controller->GetInfoAreaController()) info->SettleLeftFolderTagImport();
     if (IsModuleSwitchOn()) m_controller->MigrateMaterialMarkers();
     m_controller->VerifyDocumentCatalog();
     m_controller->VerifyMaterialCatalog();

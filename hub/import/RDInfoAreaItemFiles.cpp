@@ -1,5 +1,8 @@
 // The thumbnail and description files of a catalog item, the page thumbnail drawn from one with its tone, the
 // import of a user-chosen archive into the material root and the progress of a page's file download.
+#include <memory>
+
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTProgress.h"
@@ -13,7 +16,9 @@
 #include "framework/library/tags/ImportFolderTags.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/import/RDMaterialTagImport.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -22,7 +27,6 @@ namespace {
 
 constexpr uint32_t kImportFilter = 0x10087, kImportTitle = 0x16006F, kImportMessage = 0x160070;
 constexpr uint32_t kDownloadMessage = 0x160068;
-constexpr const char* kFolderTagFile = "MaterialFolderTag.mfta";
 
 // The one page download's state.
 struct SPageDownload {
@@ -89,27 +93,47 @@ void RDInfoAreaController::ImportIntoMaterialRoot() {
         if (!RunOpenFileDialog(source, filterIndex, ZTString(), GetHubModuleText(kImportFilter), ZTString(), 0,
                                GetHubModuleText(kImportTitle)))
             return;
+        // What other programs hand over (a restore, a reset) waits: the progress serves the queue meanwhile.
+        const LibraryOperation operation;
         const auto busy = ZTProgress::Create(3, false);
         const auto progress = ZTProgress::Create(1, true);
         ProgressSetMessage(progress, GetHubModuleText(kImportMessage));
         ZTString root;
         GetNamedString(MaterialFolder.Get(), root);
         if (IsEmpty(root)) return;
-        ImportIntoFolder(source, root, progress);
-        ZTString imported = root;
-        AppendPath(imported, ZTString(kFolderTagFile));
-        if (!PathExists(imported) || IsFolder(imported)) return;
         const auto model = GetMaterialManageModel();
-        if (const auto manager = model ? model->GetManager() : nullptr)
-            if (!MergeImportedMaterialFolderTags(manager, imported)) {
-                // The brought tags stay in their file rather than go unstored.
-                InformFolderTagsNotStored();
-                return;
-            }
-        DeleteFile(imported);
+        const auto manager = model ? model->GetManager() : nullptr;
+        // The tags an earlier import brought and could not store go in first; a new store must not take the
+        // name while they wait there.
+        if (SettleLeftTagImport(root, manager) == kTagImportNotStored) return InformFolderTagsNotStored();
+        std::unique_ptr<RDMaterialTagImport> made;
+        try {
+            made = std::make_unique<RDMaterialTagImport>(root);
+        } catch (const ZTFileException&) {
+            return ShowTagImportInTheWay(root);
+        }
+        RDMaterialTagImport& import = *made;
+        int32_t unpacked = 0;
+        try {
+            unpacked = ImportIntoFolder(source, root, progress);
+        } catch (const ZTException&) {
+            import.Abandon();
+            throw;
+        }
+        if (unpacked != 1) return import.Abandon();
+        // The brought tags stay in their file, named by the record, rather than go unstored.
+        if (import.Merge(manager) == kTagImportNotStored) InformFolderTagsNotStored();
     } catch (...) {
-        // What the import finished stays.
+        // What the import finished stays; what it left unfinished its record names for the next start.
     }
+}
+
+void RDInfoAreaController::SettleLeftFolderTagImport() {
+    ZTString root;
+    GetNamedString(MaterialFolder.Get(), root);
+    if (IsEmpty(root)) return;
+    const auto model = GetMaterialManageModel();
+    ShowSettledTagImport(SettleLeftTagImport(root, model ? model->GetManager() : nullptr), root);
 }
 
 int32_t ReportDownloadProgress(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t d) {

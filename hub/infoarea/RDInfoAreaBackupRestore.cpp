@@ -338,7 +338,8 @@ void RDInfoAreaController::RunMaterialRestore(bool& reload) {
     // One finished made the archive's library and store live: the page shows them whatever the end of
     // this restore (as it does once this one's store is in).
     reload = left.pastSwap;
-    if (left.outcome == kRestoreKeptAside || left.catalogPending) return ShowRecoveredRestore(left.outcome, materials);
+    if (left.outcome == kRestoreKeptAside) return ShowRecoveredRestore(left.outcome, materials);
+    if (left.catalogPending) return ShowRestoreRebuildPending();
     // The unpacked folder of one undone is swept, the former library of one finished recycled, behind the
     // progress window, as the start does; a close asked part way leaves the rest, named by its record, to
     // the next start. A folder that stays (an entry the listings cannot show) keeps its record too: the

@@ -247,8 +247,11 @@ public:
     static int32_t WriteItemThumbnail(const ZTString& target, const ZTString& source,
                                       const SCatalogToneSettings& tone, int32_t kind);
     // An archive the user chooses unpacked into the material root; the folder tags it brings merged into
-    // the material folder-tag store and its file removed. Failures end it silently.
+    // the material folder-tag store and its file removed, each step named by the import's record first
+    // (RDMaterialTagImport.h). Tags the store does not take are told and kept; other failures end it.
     void ImportIntoMaterialRoot();
+    // At the start: what an import cut short left finished or discarded, and told.
+    void SettleLeftFolderTagImport();
     // The back buttons of the material pages and of the document and project pages.
     virtual void GoBackFromMaterialPage();
     void GoBackFromProjectPage();

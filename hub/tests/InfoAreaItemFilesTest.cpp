@@ -16,9 +16,14 @@
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/ImportFolderTags.h"
 #include "hub/import/RDInfoAreaInvokers.h"
+#include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "framework/app/ZTOperationRecord.h"
+#include "hub/import/RDMaterialTagImport.h"
+#include "testkit/KillPoints.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -101,6 +106,34 @@ print('ok')
         Zip(archive, entries);
         return archive;
     }
+    // The archive imported while another program reads the store past the busy wait; told gets what the
+    // import shows.
+    void ImportWhileTheStoreIsRead(RDInfoAreaController& c, const std::string& archive, std::vector<std::string>& told) {
+        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+        ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+        testkit::Sqlite3Holder reader(LiveStore(), true);
+        ASSERT_TRUE(reader.IsHeld());
+        testkit::ScriptedModal script;
+        script.Then([&told](Legacy::SPlatformWindow* record) {
+            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+        Choose(archive);
+        c.ImportIntoMaterialRoot();
+        ZTDBSQLite::SetBusyTimeout(busyWait);
+    }
+    // The archive imported in a child killed at the n-th point of the import's own record (-1 when it was).
+    int ImportKilledAt(RDInfoAreaController& c, const std::string& archive, int n) {
+        ZTOperationRecord::SetStepHookForTests([](std::string_view kind) {
+            if (kind == "material folder-tag import") testkit::KillPoint();
+        });
+        const int got = testkit::RunKilledAtPoint(n, nullptr, [&] {
+            Choose(archive);
+            c.ImportIntoMaterialRoot();
+        });
+        ZTOperationRecord::SetStepHookForTests(nullptr);
+        return got;
+    }
     void Choose(const std::string& path) {
         const ZTString win = browsertest::WinPath(path);
         w32c::testdialogs::Choose({std::u16string(win.GetView())});
@@ -142,20 +175,7 @@ TEST_F(InfoAreaItemFiles, BroughtFolderTagsTheStoreDoesNotTakeAreToldAndKept) {
     const std::string archive =
         ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "tags", "1|0|root|1|1;2|1|Imported|0|0");
     std::vector<std::string> told;
-    {
-        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
-        ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
-        testkit::Sqlite3Holder reader(LiveStore(), true);
-        ASSERT_TRUE(reader.IsHeld());
-        testkit::ScriptedModal script;
-        script.Then([&told](Legacy::SPlatformWindow* record) {
-            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
-            Legacy::EndModalLoop(record, 1);
-        });
-        Choose(archive);
-        c->ImportIntoMaterialRoot();
-        ZTDBSQLite::SetBusyTimeout(busyWait);
-    }
+    ImportWhileTheStoreIsRead(*c, archive, told);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("could not be stored"), std::string::npos) << told[0];
     EXPECT_TRUE(fs::exists(Materials() + "/tags/a.txt")) << "the files are imported";
@@ -167,6 +187,237 @@ TEST_F(InfoAreaItemFiles, BroughtFolderTagsTheStoreDoesNotTakeAreToldAndKept) {
     c->ImportIntoMaterialRoot();
     EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << Titles(LiveStore());
     EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta"));
+}
+
+// The start's settling of an import cut short, and the texts of its notices; with told false it is to
+// show none (the script, then, fails on any).
+std::vector<std::string> SettleAtStart(RDInfoAreaController& c, bool tells = true) {
+    std::vector<std::string> told;
+    testkit::ScriptedModal script;
+    if (tells)
+        script.Then([&told](Legacy::SPlatformWindow* record) {
+            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+    c.SettleLeftFolderTagImport();
+    return told;
+}
+
+// An import killed at every point of its record (made, unpacking, merging) and then a start: the tags the
+// archive brought are merged or discarded, the start says which, no store is left at the root for a later
+// import to take or a backup to refuse on, and the next import brings the tags.
+TEST_F(InfoAreaItemFiles, AnImportKilledAtEveryPointIsFinishedOrDiscardedByTheNextStartWhichSaysWhich) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "cut", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto import = [&] {
+        Choose(archive);
+        c->ImportIntoMaterialRoot();
+    };
+    const auto mine = [&] {
+        WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
+        ASSERT_TRUE(LoadMaterialFolderTagTrees(manager));
+    };
+    const int points = testkit::RunKilledAtPoint(0, nullptr, import);
+    ASSERT_GE(points, 4) << "the record made, its unpacking and its merging written";
+    bool merged = false, discarded = false;
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        mine();
+        fs::remove_all(Materials() + "/cut");
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, import), -1);
+        const bool left = fs::exists(record) && fs::file_size(record) > 0;
+        const std::vector<std::string> told = SettleAtStart(*c, left);
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta")) << "no store stays at the root";
+        const bool in = Titles(LiveStore()).find("Imported") != std::string::npos;
+        if (!left) continue;
+        ASSERT_EQ(told.size(), 1u);
+        if (in) {
+            merged = true;
+            EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
+            EXPECT_NE(Titles(LiveStore()).find("Mine"), std::string::npos);
+        } else {
+            discarded = true;
+            EXPECT_NE(told[0].find("were not merged"), std::string::npos) << told[0];
+        }
+        testkit::ScriptedModal noAlert;
+        import();
+        EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the next import brings them";
+        EXPECT_FALSE(fs::exists(record));
+    }
+    EXPECT_TRUE(merged);
+    EXPECT_TRUE(discarded);
+}
+
+// An import cut while it unpacked, the archive's store already at the root: the start discards it and says
+// so; a file of the user's at that name, standing there before the import, is neither merged nor removed.
+TEST_F(InfoAreaItemFiles, AnImportCutWhileUnpackingIsDiscardedAndAUsersFileAtTheStoresNameStays) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
+    ASSERT_TRUE(LoadMaterialFolderTagTrees(manager));
+    const std::string store = Materials() + "/MaterialFolderTag.mfta", brought = testkit::CurrentPrefix() + "/b.mfta";
+    WriteStore(brought, "1|0|root|1|1;2|1|Imported|0|0");
+    for (const bool users : {false, true}) {
+        SCOPED_TRACE(users ? "a file of the user's there before" : "nothing there before");
+        if (users) WriteStore(store, "1|0|root|1|1;2|1|Users|0|0");
+        ASSERT_EQ(testkit::RunKilledAtPoint(0, nullptr,
+                                            [&] {
+                                                RDMaterialTagImport cut(browsertest::WinPath(Materials()));
+                                                // The unpacking put the archive's store in place, or did not reach it.
+                                                if (!users) fs::copy_file(brought, store);
+                                                raise(SIGKILL);
+                                            }),
+                  -1);
+        const std::vector<std::string> told = SettleAtStart(*c);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("were not merged"), std::string::npos) << told[0];
+        EXPECT_EQ(fs::exists(store), users);
+        const std::string titles = Titles(LiveStore());
+        EXPECT_EQ(titles.find("Imported"), std::string::npos) << titles;
+        EXPECT_EQ(titles.find("Users"), std::string::npos) << titles;
+    }
+}
+
+// A file of the user's at the import's record's name: the import does not run and says where it stands, and
+// the file stays as it was.
+TEST_F(InfoAreaItemFiles, AnImportBesideAFileAtItsRecordsNameSaysWhereItStandsAndImportsNothing) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const std::string archive =
+        ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "beside", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    std::ofstream(record) << "mine";
+    std::vector<std::string> told;
+    testkit::ScriptedModal script;
+    script.Then([&told](Legacy::SPlatformWindow* shown) {
+        told.push_back(hubwebviewtest::AlertBoxes::Text(shown));
+        Legacy::EndModalLoop(shown, 1);
+    });
+    Choose(archive);
+    c->ImportIntoMaterialRoot();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("No import of materials can run"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(record), std::string::npos) << told[0];
+    EXPECT_FALSE(fs::exists(Materials() + "/beside"));
+    std::ifstream in(record);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+}
+
+// Brought tags the store did not take, and a hub that ends before another import: the next start merges them
+// and says so, and removes their file.
+TEST_F(InfoAreaItemFiles, BroughtTagsTheStoreDidNotTakeAreMergedByTheNextStart) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const std::string archive =
+        ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "later", "1|0|root|1|1;2|1|Imported|0|0");
+    std::vector<std::string> notStored;
+    ImportWhileTheStoreIsRead(*c, archive, notStored);
+    ASSERT_EQ(notStored.size(), 1u);
+    ASSERT_EQ(Titles(LiveStore()).find("Imported"), std::string::npos);
+    const std::vector<std::string> told = SettleAtStart(*c);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << Titles(LiveStore());
+    EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta"));
+}
+
+// An import killed once it had merged the store it brought and deleted its file, before its record went:
+// the next start says the tags were merged, as they were, and the record goes.
+TEST_F(InfoAreaItemFiles, AnImportKilledAfterItsStoreWasMergedAndDeletedIsToldAsMerged) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "gone", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    const std::string store = Materials() + "/MaterialFolderTag.mfta";
+    // Killed at the last point of its record before the store's file goes (made, unpacking, merging, merged),
+    // the file's deletion that comes next done here, so that only the record's removal is missing.
+    ASSERT_EQ(ImportKilledAt(*c, archive, 6), -1);
+    ASSERT_TRUE(fs::exists(record));
+    ASSERT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the merge is in";
+    ASSERT_TRUE(fs::remove(store));
+    const std::vector<std::string> told = SettleAtStart(*c);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
+}
+
+// What other programs hand over while an import runs (a restore, a reset, a backup of the materials) waits
+// for its end, as it does for the restore's: the import serves the queue behind its progress.
+TEST_F(InfoAreaItemFiles, AnImportHoldsOtherProgramsRequestsUntilItEnds) {
+    UseProgramResources();
+    auto c = ControllerWithModel();
+    const std::string archive =
+        ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "held", "1|0|root|1|1;2|1|Imported|0|0");
+    static int steps = 0, held = 0;
+    steps = held = 0;
+    ZTOperationRecord::SetStepHookForTests([](std::string_view kind) {
+        if (kind != "material folder-tag import") return;
+        ++steps;
+        held += IsLibraryOperationRunning();
+    });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    Choose(archive);
+    c->ImportIntoMaterialRoot();
+    ASSERT_GE(steps, 4);
+    EXPECT_EQ(held, steps);
+    EXPECT_EQ(IsLibraryOperationRunning(), 0);
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
+}
+
+// An import killed before its merge whose store is no longer what its record names (the file changed since,
+// or the record damaged in one byte): the start neither merges nor removes the file, and says so with its
+// place rather than that it was removed.
+TEST_F(InfoAreaItemFiles, AStoreNoLongerWhatTheRecordNamesIsKeptAndToldWithItsPlace) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "changed", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+    const std::string store = Materials() + "/MaterialFolderTag.mfta";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "the record damaged" : "the file changed");
+        fs::remove(store);
+        // Killed just after the record named the store to merge.
+        ASSERT_EQ(ImportKilledAt(*c, archive, 4), -1);
+        ASSERT_TRUE(fs::exists(store));
+        if (damaged) {
+            std::fstream file(record, std::ios::in | std::ios::out | std::ios::binary);
+            std::string block(4096, '\0');
+            file.read(block.data(), std::streamsize(block.size()));
+            const size_t at = block.find('\n', block.find("store="));
+            ASSERT_NE(at, std::string::npos);
+            file.seekp(std::streamoff(at - 1));
+            file.put(block[at - 1] == '1' ? '2' : '1');
+        } else {
+            fs::last_write_time(store, fs::last_write_time(store) + std::chrono::hours(1));
+        }
+        const std::vector<std::string> told = SettleAtStart(*c);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].find("was removed"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(store), std::string::npos) << told[0];
+        EXPECT_TRUE(fs::exists(store));
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_EQ(Titles(LiveStore()).find("Imported"), std::string::npos);
+    }
 }
 
 TEST_F(InfoAreaItemFiles, AnArchiveWithoutFolderTagsLeavesTheStoreAndACancelImportsNothing) {

@@ -970,6 +970,34 @@ TEST_F(InfoAreaMaterialReset, ARestoreBesideASetAsideLibraryThatCannotGoBackSays
     EXPECT_TRUE(Recycled("Material").empty());
 }
 
+// A restore cut past its swap whose catalog rebuild fails again when the restore command finds it refuses the
+// new restore and says why: the last restore's materials wait for their catalog. Its record stays, the
+// libraries as they are.
+TEST_F(InfoAreaMaterialReset, ARestoreWhileTheLastOnesRebuildIsPendingSaysItCannotStartNow) {
+    Material("old/kept", "kept");
+    const std::string root = MaterialRoot(), holder = root + ".replaced";
+    const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";
+    Area();
+    const std::string archive = MarkedBackup();
+    fs::create_directories(holder);
+    fs::rename(root, holder + "/Material");
+    SPackageSpec spec;
+    spec.uuid = "left";
+    MakePackage(root + "/left", spec);
+    ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(record))), kMaterialRestoreKind,
+                      ZTOperationRecord::Line("step", kRestoreStepStored));
+    SetMaterialRestoreRebuild([] { return false; });
+    struct SReinstall {
+        ~SReinstall() { SetMaterialRestoreRebuild(nullptr); }
+    } reinstall;
+    const auto library = Listing(root), aside = Listing(holder);
+    RefusedRestore(archive, "No restore of the materials can start now");
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_EQ(Listing(root), library);
+    EXPECT_EQ(Listing(holder), aside);
+    EXPECT_FALSE(fs::exists(root + ".restoring"));
+}
+
 // What an earlier build's restore left without a record (its unpacked backup, the library it set aside) is
 // no restore's to put right: a restore refused because of it says why and where, and moves nothing.
 TEST_F(InfoAreaMaterialReset, ARestoreBesideWhatNoRecordNamesSaysWhereItStands) {

@@ -293,6 +293,7 @@ constexpr uint32_t kRestoreUndoneTextId = 0x390004, kRestoreCompletedTextId = 0x
 constexpr uint32_t kRestoreKeptAsideTextId = 0x390006;
 // One "%s": what stands at a restore's own names that no recovery puts right.
 constexpr uint32_t kRestoreWorkInTheWayTextId = 0x39000D;
+constexpr uint32_t kRestoreRebuildPendingTextId = 0x39000E;
 constexpr int32_t kInformationIcon = 2, kWarningIcon = 4;
 
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
@@ -315,6 +316,12 @@ void ShowRestoreWorkInTheWay(const ZTString& place) {
     ZTString format, message;
     GetResourceString(format, kRestoreWorkInTheWayTextId, GetFrameworkResource());
     ZTString::Format(message, format, ShownPath(place));
+    ShowAlert(message, ZTString(), kAlertOk, kWarningIcon, 0);
+}
+
+void ShowRestoreRebuildPending() {
+    ZTString message;
+    GetResourceString(message, kRestoreRebuildPendingTextId, GetFrameworkResource());
     ShowAlert(message, ZTString(), kAlertOk, kWarningIcon, 0);
 }
 

@@ -88,6 +88,8 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
 // is moved; and the same for what FindRestoreWorkInTheWay finds beside materialFolder (true when it told).
 void ShowRestoreWorkInTheWay(const ZTString& place);
 bool TellRestoreWorkInTheWay(const ZTString& materialFolder);
+// The warning that no restore can start while the last one, past its swap, waits for its catalog rebuild.
+void ShowRestoreRebuildPending();
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data
 // folder, recycling both catalog database folders. 1 when it did; 0 without a failure, on no, when a sibling
 // holds one of the catalogs' locks, or on any error.

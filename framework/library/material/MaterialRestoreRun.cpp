@@ -1,18 +1,21 @@
 #include "framework/library/material/MaterialRestoreRun.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/settings/ZTInterProcessLock.h"
-#include "framework/ui/view/ZTFileCopy.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {
@@ -55,15 +58,30 @@ void MoveEntry(const ZTString& from, const ZTString& to) {
         throw ZTFileException(1, __FILE__, __LINE__, "the entry could not be moved", from);
 }
 
+// The bytes of from written into the file at to, which stays the same file.
+void CopyInto(const ZTString& to, const ZTString& from) {
+    ZTFileStream reader(from, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
+    ZTFileStream writer(to, ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
+    std::vector<uint8_t> buffer(size_t(ZTFileStream::kPreferredBufferSize));
+    for (int64_t left = reader.GetSize(); left > 0;) {
+        const int32_t count = int32_t(std::min<int64_t>(left, ZTFileStream::kPreferredBufferSize));
+        reader.Read(buffer.data(), count);
+        writer.Write(buffer.data(), count);
+        left -= count;
+    }
+    writer.Close();
+}
+
 // The archive's store copied to a side file beside the live one and renamed over it, so that no reader
-// finds the store missing or half written; then the carried copy goes.
+// finds the store missing or half written; then the carried copy goes. The bytes go into the side file
+// itself: a copy that put another file at its name would leave one its record does not know to a kill.
 void ReplaceLiveStore(const ZTString& carried) {
     if (!IsOwnFile(carried)) return;
     ZTString live;
     GetMaterialFolderTagPath(live);
     ZTTemporaryFilePath side(live);
     if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the folder-tag store");
-    CopyFileByEvent(side.GetWritePath(), carried);
+    CopyInto(side.GetWritePath(), carried);
     side.Commit();
     DeleteFile(carried);
 }

@@ -341,21 +341,29 @@ QV_CHILD_MAIN(preinstall_update) {
 }
 
 // The folder tags the user gave an installed item are in the package whenever its update is, wherever a
-// kill ends the update between its commit and its registration, and the next run keeps them.
+// kill ends the update between its commit and its registration, and the next run keeps them: an update whose
+// catalog documents come again, and one that brings changed data only and leaves them as they are.
 TEST_F(PreinstallDownload, AnUpdateKilledBetweenItsCommitAndItsRegistrationKeepsTheUsersFolderTags) {
     SItem item = Material(90);
     Publish("rev1", {item});
     ASSERT_EQ(Run()->GetState(), kJobCompleted);
     const std::string folder = Folder(item);
     int revision = 13;
-    for (const char* killedAt : {"commit", "stamps"}) {
-        SCOPED_TRACE(killedAt);
+    struct SRow {
+        const char* killedAt;
+        bool documentsToo;
+    };
+    for (const SRow row : {SRow{"commit", true}, SRow{"stamps", true}, SRow{"commit", false}}) {
+        const char* killedAt = row.killedAt;
+        SCOPED_TRACE(std::string(killedAt) + (row.documentsToo ? ", documents too" : ", data only"));
         ASSERT_EQ(FolderTags(folder, "Materials:Mine"), "Materials:Mine;");
-        // A new revision whose catalog documents come again and whose data changed.
         SItem next = item;
         next.revision = std::to_string(revision);
         const std::string date = std::to_string(2020 + revision) + "/01/01 00:00:00";
-        for (auto& file : next.files) file.date = date;
+        if (row.documentsToo)
+            for (auto& file : next.files) file.date = date;
+        else
+            next.files[2].date = date;
         next.files[2].bytes = "pixels " + next.revision;
         Publish("rev" + next.revision, {next});
         {

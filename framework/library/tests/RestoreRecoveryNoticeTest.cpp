@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "framework/app/ZTOperationRecord.h"
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/tests/FolderAlertTestKit.h"
@@ -394,19 +396,24 @@ TEST_F(RestoreFolders, AGivenUpRestoreLeavesWhatItsSweepDidNotRemoveToTheNextSta
     }
 }
 
-// The restore's steps killed at every point of their table (before and after each step its record names:
-// after the unpacking, after the flush, between the renames, after the swap, after the store, after the
-// rebuild and in the recycle), each time followed by a start: the library is either the former one with
-// its store (undone) or the archive's with the archive's store and none of its own (finished), the start
-// says which, nothing of the restore stays beside it, and the next restore goes through.
-TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByTheNextStart) {
-    SetNamedString(MaterialDBFolder.Get(), Win(data_ + "/MaterialDB"));
-    const std::string live = data_ + "/MaterialDB/MaterialFolderTag.mfta", record = data_ + "/MaterialRestore.record";
-    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
-    struct SUnhook {
-        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
-    } unhook;
-    const auto restore = [&](const std::string& content) {
+// A restore of a backup holding "<content>.bin" and a store of it, killed at the points of its record's steps
+// and of the safe save that puts its store in place.
+class RestoreKills : public RestoreFolders {
+protected:
+    void SetUp() override {
+        RestoreFolders::SetUp();
+        SetNamedString(MaterialDBFolder.Get(), Win(data_ + "/MaterialDB"));
+        live_ = data_ + "/MaterialDB/MaterialFolderTag.mfta";
+        record_ = data_ + "/MaterialRestore.record";
+        ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+        ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
+    }
+    void TearDown() override {
+        ZTOperationRecord::SetStepHookForTests(nullptr);
+        ZTTemporaryFilePath::SetStepHookForTests(nullptr);
+        RestoreFolders::TearDown();
+    }
+    std::function<void()> Restore(const std::string& content) {
         return [this, content] {
             ZTMaterialRestoreRun run(Win(material_));
             Write(w32c::ToUnixPath(run.GetUnpackedFolder().GetView(), true) + "/p/" + content + ".bin");
@@ -416,51 +423,103 @@ TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByT
             run.ReplaceStore();
             if (RebuildForMaterialRestore()) run.Finish();
         };
-    };
-    const auto read = [](const std::string& path) {
+    }
+    static std::string Read(const std::string& path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const auto library = [&](const std::string& content) {
-        return fs::exists(material_ + "/p/" + content + ".bin") && read(live) == "store of " + content &&
+    }
+    // The library holds content's file and the live store is content's.
+    bool LibraryIs(const std::string& content) const {
+        return fs::exists(material_ + "/p/" + content + ".bin") && Read(live_) == "store of " + content &&
                !fs::exists(material_ + "/MaterialFolderTag.mfta");
-    };
-    Write(material_ + "/p/first.bin");
-    fs::create_directories(data_ + "/MaterialDB");
-    std::ofstream(live) << "store of first";
-    const int points = testkit::RunKilledAtPoint(0, nullptr, restore("counted"));
+    }
+    // What stands beside the live store but it (nothing, once a start has put a restore right).
+    std::string Strays() const {
+        std::string out;
+        for (const auto& entry : fs::directory_iterator(data_ + "/MaterialDB"))
+            if (entry.path().filename() != "MaterialFolderTag.mfta") out += entry.path().filename().string() + " ";
+        return out;
+    }
+    // Nothing of a restore stays beside the library.
+    void ExpectNothingLeft() const {
+        EXPECT_FALSE(fs::exists(record_));
+        EXPECT_FALSE(fs::exists(unpacked_));
+        EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+        EXPECT_EQ(Strays(), "");
+    }
+    void FirstLibrary() {
+        fs::remove_all(material_);
+        Write(material_ + "/p/first.bin");
+        fs::create_directories(data_ + "/MaterialDB");
+        std::ofstream(live_) << "store of first";
+    }
+
+    std::string live_, record_;
+};
+
+// The restore's steps killed at every point of their table (before and after each step its record names:
+// after the unpacking, after the flush, between the renames, after the swap, after the store, after the
+// rebuild and in the recycle), each time followed by a start: the library is either the former one with
+// its store (undone) or the archive's with the archive's store and none of its own (finished), the start
+// says which, nothing of the restore stays beside it, and the next restore goes through.
+TEST_F(RestoreKills, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByTheNextStart) {
+    FirstLibrary();
+    const int points = testkit::RunKilledAtPoint(0, nullptr, Restore("counted"));
     ASSERT_GT(points, 8);
-    fs::remove_all(material_);
-    Write(material_ + "/p/first.bin");
-    std::ofstream(live) << "store of first";
+    FirstLibrary();
     std::string before = "first";
     for (int point = 1; point <= points; ++point) {
         SCOPED_TRACE("killed at point " + std::to_string(point));
         const std::string next = "n" + std::to_string(point);
-        ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, restore(next)), -1);
-        const bool left = fs::exists(record) && fs::file_size(record) > 0;
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, Restore(next)), -1);
+        const bool left = fs::exists(record_) && fs::file_size(record_) > 0;
         testkit::ScriptedModal modal;
         std::string text;
         if (left) modal.Then(Answer(OkCommand, &text));
         RegisterFoldersUnder(Win(data_));
         NoticeRecoveredRestore();
-        EXPECT_FALSE(fs::exists(record));
-        EXPECT_FALSE(fs::exists(unpacked_));
-        EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
-        if (library(next)) {
+        ExpectNothingLeft();
+        if (LibraryIs(next)) {
             EXPECT_NE(text.find("They are kept"), std::string::npos) << text;
             EXPECT_FALSE(fs::exists(material_ + "/p/" + before + ".bin"));
             before = next;
         } else {
-            EXPECT_TRUE(library(before)) << "the library as it was, with its store";
+            EXPECT_TRUE(LibraryIs(before)) << "the library as it was, with its store";
             if (left) {
                 EXPECT_NE(text.find("It was undone"), std::string::npos) << text;
             }
         }
     }
-    const int whole = testkit::RunKilledAtPoint(0, nullptr, restore("last"));
+    const int whole = testkit::RunKilledAtPoint(0, nullptr, Restore("last"));
     EXPECT_EQ(whole, points);
-    EXPECT_TRUE(library("last"));
+    EXPECT_TRUE(LibraryIs("last"));
+}
+
+// The start's recovery itself killed at every point of its own, after a restore killed at each point of its
+// table: the start after it takes the record up where the killed one left it and puts the restore right,
+// the library the former one or the archive's, nothing of the restore left.
+TEST_F(RestoreKills, ARecoveryKilledAtEveryPointIsTakenUpByTheStartAfterIt) {
+    FirstLibrary();
+    const int points = testkit::RunKilledAtPoint(0, nullptr, Restore("counted"));
+    ASSERT_GT(points, 8);
+    int recoveriesKilled = 0;
+    for (int point = 1; point <= points; ++point) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE("restore killed at point " + std::to_string(point) + ", its recovery at " + std::to_string(at));
+            FirstLibrary();
+            ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, Restore("next")), -1);
+            if (!fs::exists(record_)) break;
+            const int recovery = testkit::RunKilledAtPoint(at, nullptr, [this] { RecoverMaterialRestore(Win(material_)); });
+            ASSERT_NE(recovery, -2);
+            const bool killed = recovery == -1;
+            recoveriesKilled += killed ? 1 : 0;
+            RecoverMaterialRestore(Win(material_));
+            ExpectNothingLeft();
+            EXPECT_TRUE(LibraryIs("next") || LibraryIs("first")) << "the archive's library or the former one";
+            if (!killed) break;
+        }
+    }
+    EXPECT_GT(recoveriesKilled, 0);
 }
 
 } // namespace
