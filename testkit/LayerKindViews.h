@@ -123,8 +123,9 @@ constexpr bool MagnifiesAStep(int32_t mode) {
     return mode == 3 || mode == 6 || mode == 9 || mode == 10 || mode == 13 || mode == 17 || mode == 20 || mode == 31;
 }
 // Whether the table compares the depths of a row at the zoom. A reduced view's levels round at each depth on
-// their own, one step apart, which a magnifying mode makes more; and a text edge drawn onto the text's two-byte
-// image is within a step of the one-byte edge, not equal to it, which such a mode magnifies even at 100 %.
+// their own, one step apart, which a magnifying mode makes more; and where a text's glyphs cover its edge the
+// two-byte image holds the blend unrounded, whose high byte the view shows, within a step of the one-byte
+// blend's rounding: such a mode magnifies that step even at 100 %.
 constexpr bool DepthsCompared(LayerKind kind, int32_t mode, int32_t zoom) {
     if (!MagnifiesAStep(mode)) return true;
     return zoom == 100 && kind != LayerKind::kTextWithEdge;

@@ -18,6 +18,7 @@
 #include "framework/document/render/SImageExportSettings.h"
 #include "framework/document/render/ZTCanvasImageExporter.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
+#include "framework/document/render/ZTLayerRenderForRefer.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
@@ -463,6 +464,67 @@ TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
                 }
             }
             EXPECT_LE(Worst(exported[0], exported[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+        }
+}
+
+// The canvas's reduced levels, which the saved preview picture takes, draw every row of the table as the view
+// reduced does, at two bytes a channel as at one.
+TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
+    for (LayerKind kind : testkit::LayerKinds())
+        for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
+            SCOPED_TRACE(RowName(row));
+            std::shared_ptr<ZTCanvas> trees[std::size(testkit::kViewDepths)];
+            for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+                trees[d] = Tree(row, testkit::kViewDepths[d]);
+                trees[d]->RenderMipmap(false);
+            }
+            const testkit::Plane full = DrawAtZoom(trees[0], 100);
+            const auto levels = [&](size_t d) { return trees[d]->GetLayerManager()->GetRoot()->GetRenderMipmap(); };
+            // The canvas is reduced down to 25 %.
+            ASSERT_GE(levels(0)->GetLevelCount(), 3);
+            for (int32_t n = 1; n < levels(0)->GetLevelCount(); ++n) {
+                const int32_t zoom = 100 >> n;
+                testkit::Plane level[std::size(testkit::kViewDepths)];
+                for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+                    auto image = levels(d)->GetLevel(n);
+                    ASSERT_TRUE(image) << "level " << n << ", " << testkit::kViewDepths[d] << " bytes";
+                    level[d] = rendertest::PlaneOf(*image, image->GetBounds());
+                }
+                if (testkit::DepthsCompared(kind, row.mode, zoom)) {
+                    EXPECT_LE(Worst(level[0], level[1]), testkit::kDepthViewTolerance)
+                        << "two bytes against one at level " << n;
+                }
+                if (testkit::ReducesLikeItsView(row.mode)) {
+                    EXPECT_LE(Worst(level[0], Reduced(full, 1 << n)), testkit::ZoomViewTolerance(zoom))
+                        << "level " << n << " against 100 % reduced";
+                }
+            }
+        }
+}
+
+// The reference the fill and selection tools take of the layers draws every row at two bytes a channel as at
+// one.
+TEST_F(LayerKindViewsTest, EveryRowsReferenceIsTheSameAtTwoBytesAsAtOne) {
+    for (LayerKind kind : testkit::LayerKinds())
+        for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
+            if (!testkit::DepthsCompared(kind, row.mode, 100)) continue;
+            SCOPED_TRACE(RowName(row));
+            testkit::Plane drawn[std::size(testkit::kViewDepths)];
+            for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+                const auto tree = Tree(row, testkit::kViewDepths[d]);
+                std::vector<std::shared_ptr<ZTLayer>> layers;
+                const auto root = tree->GetLayerManager()->GetRoot();
+                for (int32_t i = 0; i < root->GetChildCount(); ++i) layers.push_back(root->GetChildAt(i));
+                ZTLayerRenderForRefer render;
+                render.Prepare(layers, 0);
+                auto reference = ZTVOffscreen::Create();
+                reference->InitKind(row.width, row.height, testkit::kViewDepths[d], 33);
+                render.RenderBlock(*reference, reference->GetBounds());
+                drawn[d] = rendertest::PlaneOf(*reference, reference->GetBounds());
+            }
+            const testkit::Plane nothing = testkit::MakePlane(row.height, row.width, 4);
+            EXPECT_GT(Worst(drawn[0], nothing), kShownAtLeast) << "the reference holds the layers";
+            EXPECT_LE(Worst(drawn[0], drawn[1]), testkit::kDepthViewTolerance) << "two bytes against one";
         }
 }
 
