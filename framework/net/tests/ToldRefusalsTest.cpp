@@ -8,6 +8,7 @@
 #include "framework/net/CloudContentInfo.h"
 #include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudUpload.h"
+#include "framework/net/ContentUploads.h"
 #include "framework/net/HTTPSendServices.h"
 #include "framework/net/tests/CloudServiceTest.h"
 #include "testkit/ServiceReplies.h"
@@ -74,4 +75,21 @@ TEST_F(ToldRefusals, RepliesPastAReadersOwnBoundAreToldAsTooLarge) {
     message.Clear();
     EXPECT_EQ(ParseUploadBeginReply(message, revision, committed, Bytes(status)), kReplyTooLargeResult);
     EXPECT_EQ(U(message), kTooLargeText);
+}
+
+// The form uploads answer 0 on any failure, as their jobs expect: a reply refused for its size says why in
+// the message, past the transport's limit or past the reply reader's tree limit alike.
+TEST_F(ToldRefusals, AFormUploadsReplyTooLargeFailsWithItsText) {
+    for (const int64_t bytes : {kTreeReplyLimit + 1, kListingReplyLimit + 1}) {
+        SCOPED_TRACE(bytes);
+        AnswerDocumentsOf("/svc/", bytes);
+        ZTString message, id;
+        EXPECT_EQ(UploadMaterialFile(message, id, Z(kToken), List({"name"}), List({"m"}), {}, true, 0,
+                                     ContinueProgress()),
+                  0);
+        EXPECT_EQ(U(message), kTooLargeText);
+        message.Clear();
+        EXPECT_EQ(UploadFanzine(message, id, Z(kToken), List({"name"}), List({"f"}), {}, 0, ContinueProgress()), 0);
+        EXPECT_EQ(U(message), kTooLargeText);
+    }
 }
