@@ -9,7 +9,9 @@
 #include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudUpload.h"
 #include "framework/net/ContentUploads.h"
+#include "framework/foundation/ZTDataStream.h"
 #include "framework/net/HTTPSendServices.h"
+#include "framework/net/SignInState.h"
 #include "framework/net/tests/CloudServiceTest.h"
 #include "testkit/ServiceReplies.h"
 
@@ -92,4 +94,16 @@ TEST_F(ToldRefusals, AFormUploadsReplyTooLargeFailsWithItsText) {
         EXPECT_EQ(UploadFanzine(message, id, Z(kToken), List({"name"}), List({"f"}), {}, 0, ContinueProgress()), 0);
         EXPECT_EQ(U(message), kTooLargeText);
     }
+}
+
+// A sign-in or renewal reply past the tree reader's bound fails with the text in the error description.
+TEST_F(ToldRefusals, ASignInReplyTooLargeFailsWithItsText) {
+    std::string text = testkit::LongJsonReplyText(size_t(kTreeReplyLimit));
+    text.insert(1, size_t(kTreeReplyLimit) + 1 - text.size(), ' ');
+    auto stream = std::make_shared<ZTDataStream>();
+    stream->Write(text.data(), int32_t(text.size()));
+    EXPECT_EQ(ParseLoginReply(stream, ELoginReply::kPasswordSignIn), 0);
+    ZTString description;
+    GetLastErrorDescription(description);
+    EXPECT_EQ(U(description), kTooLargeText);
 }
