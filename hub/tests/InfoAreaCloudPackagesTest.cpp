@@ -28,6 +28,7 @@
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
@@ -37,6 +38,7 @@
 #include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TextFiles.h"
@@ -566,7 +568,19 @@ TEST_F(InfoAreaCloudPackages, ALargeCatalogOnASteadySlowLineIsFetchedWhole) {
     catalog.replace(named, tag.size(), "<name>steady 2</name>");
     ServeDocuments(catalog, testkit::ReadBytes(pkg + "/info.xml"), ", \"slow_body_ms\": 20");
     WorkOn(*c_, pkg, "");
+    // The documents come last: the deadline of their sends is the last one seen.
+    int32_t deadline = -1;
+    const ZTTransferCallbackScope watch([&](int32_t, int64_t, int64_t, uint64_t) -> int32_t {
+        deadline = TighterExchangeDeadline(0);
+        return 1;
+    });
     EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1) << "a catalog of " << catalog.size() / 1024 << " KiB";
+    for (const auto& largest : testkit::SlowSteadyLargestReplies()) {
+        if (largest.reader != testkit::EReplyReader::kCatalog && largest.reader != testkit::EReplyReader::kInformation)
+            continue;
+        EXPECT_TRUE(deadline == 0 || deadline >= largest.seconds)
+            << deadline << " s for " << largest.name << ", which the line brings in " << largest.seconds << " s";
+    }
     EXPECT_NE(testkit::ReadBytes(pkg + "/catalog.xml").find("steady 2"), std::string::npos) << "the service's catalog";
 }
 
