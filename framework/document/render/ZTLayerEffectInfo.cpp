@@ -30,6 +30,9 @@ const char* const kLine = "EffectLine";
 
 double Bounded(double value, double most) { return std::isfinite(value) ? std::clamp(value, 0.0, most) : 0.0; }
 
+// Marks the value's flag in cut when it lay past its bound, clears it otherwise.
+void MarkCut(uint32_t& cut, uint32_t flag, bool past) { cut = past ? cut | flag : cut & ~flag; }
+
 void Stale(const std::shared_ptr<ZTMipmap>& cache) {
     if (cache) cache->InvalidateLevels(false);
 }
@@ -253,7 +256,9 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
     if (version <= kVersion) {
         if (ReadStringEquals(in, ZTString(kEdge))) {
             info->edgeEnabled = r.Int();
-            info->edgeWidth = BoundedEdgeWidth(r.Double(1.0));
+            const double width = r.Double(1.0);
+            info->edgeWidth = BoundedEdgeWidth(width);
+            MarkCut(info->cutValues, kCutEdgeWidth, width > kMostEdgeWidth);
             info->edgeColor = FillInfoForm::ReadColor(in);
             edgeRead = true;
         }
@@ -322,10 +327,14 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
             });
             section(kWaterEdge, 40, [&] {
                 info->waterEdge = r.Int();
-                info->waterEdgeRadius = BoundedWaterEdgeRadius(r.Double(defaults.waterEdgeRadius));
+                const double radius = r.Double(defaults.waterEdgeRadius);
+                info->waterEdgeRadius = BoundedWaterEdgeRadius(radius);
+                MarkCut(info->cutValues, kCutWaterEdgeRadius, radius > kMostWaterEdgeRadius);
                 info->waterEdgeAlphaPower = r.Double(defaults.waterEdgeAlphaPower);
                 info->waterEdgeValuePower = r.Double(defaults.waterEdgeValuePower);
-                info->waterEdgeBlur = BoundedWaterEdgeBlur(r.Double(defaults.waterEdgeBlur));
+                const double blur = r.Double(defaults.waterEdgeBlur);
+                info->waterEdgeBlur = BoundedWaterEdgeBlur(blur);
+                MarkCut(info->cutValues, kCutWaterEdgeBlur, blur > kMostWaterEdgeBlur);
                 return waterRead = true;
             });
             section(kLine, 56, [&] {
@@ -333,7 +342,10 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
                 info->lineMode = r.Int();
                 info->lineBaseLevel = r.UInt();
                 info->lineUseLevelTable = r.Int();
-                info->lineFlag = BoundedLineThickness(r.Int());
+                const int64_t thickness = r.Int();
+                info->lineFlag = BoundedLineThickness(thickness);
+                MarkCut(info->cutValues, kCutLineThickness,
+                        thickness > kMostLineThickness || thickness < -kMostLineThickness);
                 info->lineWideMargin = r.Int();
                 info->lineUseImageTable = r.Int();
                 info->lineThreshold = r.Int();
@@ -432,6 +444,7 @@ void ZTLayerEffectInfo::SetEdgeEnabled(int32_t value) {
 }
 
 void ZTLayerEffectInfo::SetEdgeWidth(double width) {
+    MarkCut(cutValues, kCutEdgeWidth, width > kMostEdgeWidth);
     const double value = BoundedEdgeWidth(width);
     if (std::fabs(value - edgeWidth) <= 1e-8) return;
     edgeWidth = value;
