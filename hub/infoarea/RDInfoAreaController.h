@@ -210,8 +210,9 @@ public:
     // The seconds within which each request the window waits on ends whole, however slowly its reply comes.
     static constexpr int32_t kWindowRequestDeadline = 20;
     // The same for a package document (a catalog, an information document), whose size the user's package
-    // sets: a package of 50,000 files has documents of some 5 MB, which a steady line of 50,000 B/s brings in
-    // about 105 s. A server that trickles is given up sooner, by the progress floor of every parsed reply.
+    // sets: a package of 50,000 files has documents of some 4.6 MB each, which a steady line of 50,000 B/s
+    // brings in about 93 s. A server that trickles is given up sooner, by the progress floor of every parsed
+    // reply.
     static constexpr int32_t kPackageDocumentDeadline = 150;
 
     // The pages of the package in the work context. Project pages: 1 shown, 7 the document's main data is
