@@ -30,8 +30,10 @@ const char* const kLine = "EffectLine";
 
 double Bounded(double value, double most) { return std::isfinite(value) ? std::clamp(value, 0.0, most) : 0.0; }
 
-// Marks the value's flag in cut when it lay past its bound, clears it otherwise.
+// Marks the value's flag in cut when the value taken is not the one given (past either bound, or no
+// number), clears it otherwise.
 void MarkCut(uint32_t& cut, uint32_t flag, bool past) { cut = past ? cut | flag : cut & ~flag; }
+template <class T> bool Changed(T given, T taken) { return !(given == taken); }
 
 void Stale(const std::shared_ptr<ZTMipmap>& cache) {
     if (cache) cache->InvalidateLevels(false);
@@ -258,7 +260,7 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
             info->edgeEnabled = r.Int();
             const double width = r.Double(1.0);
             info->edgeWidth = BoundedEdgeWidth(width);
-            MarkCut(info->cutValues, kCutEdgeWidth, width > kMostEdgeWidth);
+            MarkCut(info->cutValues, kCutEdgeWidth, Changed(width, info->edgeWidth));
             info->edgeColor = FillInfoForm::ReadColor(in);
             edgeRead = true;
         }
@@ -329,12 +331,12 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
                 info->waterEdge = r.Int();
                 const double radius = r.Double(defaults.waterEdgeRadius);
                 info->waterEdgeRadius = BoundedWaterEdgeRadius(radius);
-                MarkCut(info->cutValues, kCutWaterEdgeRadius, radius > kMostWaterEdgeRadius);
+                MarkCut(info->cutValues, kCutWaterEdgeRadius, Changed(radius, info->waterEdgeRadius));
                 info->waterEdgeAlphaPower = r.Double(defaults.waterEdgeAlphaPower);
                 info->waterEdgeValuePower = r.Double(defaults.waterEdgeValuePower);
                 const double blur = r.Double(defaults.waterEdgeBlur);
                 info->waterEdgeBlur = BoundedWaterEdgeBlur(blur);
-                MarkCut(info->cutValues, kCutWaterEdgeBlur, blur > kMostWaterEdgeBlur);
+                MarkCut(info->cutValues, kCutWaterEdgeBlur, Changed(blur, info->waterEdgeBlur));
                 return waterRead = true;
             });
             section(kLine, 56, [&] {
@@ -344,8 +346,7 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
                 info->lineUseLevelTable = r.Int();
                 const int64_t thickness = r.Int();
                 info->lineFlag = BoundedLineThickness(thickness);
-                MarkCut(info->cutValues, kCutLineThickness,
-                        thickness > kMostLineThickness || thickness < -kMostLineThickness);
+                MarkCut(info->cutValues, kCutLineThickness, Changed<int64_t>(thickness, info->lineFlag));
                 info->lineWideMargin = r.Int();
                 info->lineUseImageTable = r.Int();
                 info->lineThreshold = r.Int();
@@ -444,8 +445,8 @@ void ZTLayerEffectInfo::SetEdgeEnabled(int32_t value) {
 }
 
 void ZTLayerEffectInfo::SetEdgeWidth(double width) {
-    MarkCut(cutValues, kCutEdgeWidth, width > kMostEdgeWidth);
     const double value = BoundedEdgeWidth(width);
+    MarkCut(cutValues, kCutEdgeWidth, Changed(width, value));
     if (std::fabs(value - edgeWidth) <= 1e-8) return;
     edgeWidth = value;
     Stale(edgeCache);

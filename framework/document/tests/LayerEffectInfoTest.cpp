@@ -519,6 +519,23 @@ TEST_F(LayerEffectInfoTest, AValuePastItsBoundIsToldReadOrSet) {
     }
 }
 
+// A value below its bound or no number, read or set, is taken as a bound too and told as cut alike.
+TEST_F(LayerEffectInfoTest, AValueBelowItsBoundOrNoNumberIsToldAsCut) {
+    using Info = ZTLayerEffectInfo;
+    for (const double given : {-2.0, -1e300, std::numeric_limits<double>::quiet_NaN()}) {
+        Info set;
+        set.SetEdgeWidth(given);
+        EXPECT_EQ(set.edgeWidth, 0.0) << given;
+        EXPECT_EQ(set.cutValues, Info::kCutEdgeWidth) << "set " << given;
+    }
+    Info stored;
+    stored.edgeWidth = -2.0;
+    stored.waterEdgeRadius = -1.0;
+    stored.waterEdgeBlur = -0.5;
+    EXPECT_EQ(Info::Read(*stored.Write())->cutValues,
+              Info::kCutEdgeWidth | Info::kCutWaterEdgeRadius | Info::kCutWaterEdgeBlur);
+}
+
 // A tone resolution above the finest the screens are drawn at is taken as the finest, stored or set.
 TEST_F(LayerEffectInfoTest, AToneResolutionAboveTheFinestIsTakenAsTheFinest) {
     const double finest = kToneMostResolution;
