@@ -543,7 +543,7 @@ public:
     // The environment backup of the content type with the content id (the newest without one) restored into
     // the installed siblings' settings folders: 1 restored (or the module switch off), 0 failed or the id not
     // listed, 2 a family window is open, 3 nobody signed in, 4 neither sibling installed, 5 both older than
-    // the backup, 6 one restored and the other older.
+    // the backup, 6 one restored and the other older, 7 the listing failed with its reason shown.
     int32_t MigrateSiblingSettings(const ZTString& contentType, const ZTString& contentId = ZTString());
 
     // The imports of an earlier product's materials: the source folder confirmed in its dialog, then one
