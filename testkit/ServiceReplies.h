@@ -237,4 +237,39 @@ inline std::string PackageDocumentText(const std::string& root, const std::strin
 
 inline constexpr size_t kLargestPackageFiles = 50000;
 
+// The slowest steady line a heavy user's replies are waited for on, in bytes a second, and the seconds a
+// reply of the given bytes takes on it.
+inline constexpr double kSlowSteadyLineBytesPerSecond = 50000.0;
+inline double SecondsOnASlowSteadyLine(size_t bytes) { return double(bytes) / kSlowSteadyLineBytesPerSecond; }
+
+// The largest legitimate reply of each kind of reader on the slow steady line: a reader of it must wait as
+// long as it takes (no whole-exchange deadline, or one at least that long).
+enum class EReplyReader { kListing, kCommit, kCatalog, kInformation };
+struct SSlowSteadyReply {
+    const char* name;
+    EReplyReader reader;
+    std::string text;
+    double seconds;  // on the slow steady line
+};
+
+inline const std::vector<SSlowSteadyReply>& SlowSteadyLargestReplies() {
+    static const std::vector<SSlowSteadyReply> replies = [] {
+        std::vector<SSlowSteadyReply> all;
+        const auto add = [&](const char* name, EReplyReader reader, std::string text) {
+            const double seconds = SecondsOnASlowSteadyLine(text.size());
+            all.push_back({name, reader, std::move(text), seconds});
+        };
+        for (const auto& r : LargestLegitimateReplies()) {
+            add(r.name, EReplyReader::kListing, r.text);
+            if (r.records == 1) add(r.name, EReplyReader::kCommit, r.text);
+        }
+        add("a catalog of 50,000 files", EReplyReader::kCatalog,
+            PackageDocumentText("archive", " version=\"2.0.2\"", kLargestPackageFiles));
+        add("the information of 50,000 files", EReplyReader::kInformation,
+            PackageDocumentText("r", " errno=\"0\"", kLargestPackageFiles));
+        return all;
+    }();
+    return replies;
+}
+
 } // namespace testkit

@@ -12,8 +12,10 @@
 #include "framework/foundation/ZTJSONValue.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTStream.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/foundation/ZTXmlParser.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/SignInState.h"
 
 namespace Zantor {
@@ -128,6 +130,7 @@ xercesc::DOMDocument* ParseXMLReply(const ZTData& reply, int64_t limit) {
 
 int32_t ParseXMLReplyStatus(ZTString& message, const ZTData& reply) {
     message.Clear();
+    if (int64_t(reply.GetSize()) > kTreeReplyLimit) return TellReplyTooLarge(message);
     std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> document(
         ParseXMLReply(reply), [](xercesc::DOMDocument* d) {
             if (d) d->release();

@@ -83,7 +83,7 @@ int32_t ParseContentListReply(ZTString& message, std::vector<SCloudContentInfo>&
     std::vector<SCloudContentInfo> read;
     SContentRecordsReply status;
     if (!ReadContentRecordsReply(status, reply, [&]() -> SCloudContentInfo& { return read.emplace_back(); }))
-        return 0;
+        return status.tooLarge ? TellReplyTooLarge(message) : 0;
     if (status.errorNumber.GetView() != u"0") {
         message = status.message;
         return ListStatusOfErrno(status.errorNumber.GetView(), message);

@@ -62,6 +62,7 @@ bool TakeRoot(SXMLReply& reply) {
 } // namespace
 
 bool SXMLReply::Read(const ZTData& bytes, int64_t limit) {
+    tooLarge = int64_t(bytes.GetSize()) > limit;
     document.reset(ParseXMLReply(bytes, limit));
     return TakeRoot(*this);
 }
@@ -69,7 +70,8 @@ bool SXMLReply::Read(const ZTData& bytes, int64_t limit) {
 bool SXMLReply::ReadFile(const ZTString& path, int64_t limit) {
     try {
         // The document would cost many times its size.
-        if (!PathExists(path) || int64_t(GetFileSizeOfPath(path)) > std::min(limit, GetReplyLimit())) {
+        tooLarge = PathExists(path) && int64_t(GetFileSizeOfPath(path)) > std::min(limit, GetReplyLimit());
+        if (!PathExists(path) || tooLarge) {
             document.reset();
             return TakeRoot(*this);
         }

@@ -47,9 +47,10 @@ struct SXMLReply {
     ZTReplyDocument document;
     const xercesc::DOMElement* root = nullptr;
     ZTString errorNumber;
+    bool tooLarge = false;  // refused unread for its length
 
     // False when the bytes or the file are no document with a root. A reply longer than limit, or a file
-    // longer than the reply limit (ZTReplyLimitScope), is refused unread.
+    // longer than the reply limit (ZTReplyLimitScope), is refused unread and marked tooLarge.
     bool Read(const ZTData& bytes, int64_t limit = kTreeReplyLimit);
     bool ReadFile(const ZTString& path, int64_t limit = kTreeReplyLimit);
     bool Succeeded() const { return errorNumber.GetView() == u"0"; }
@@ -58,13 +59,14 @@ struct SXMLReply {
 };
 
 // The common shape of a reply whose errors carry a "message": on "errno" "0" the reader's answer, else the
-// message set and the code mapped; 0 for no document or anything thrown.
+// message set and the code mapped; kReplyTooLargeResult with its message for a reply past limit; 0 for no
+// document or anything thrown.
 template <class Reader, class Map>
 int32_t ReadReplyWithMessage(ZTString& message, const ZTData& bytes, Reader onSuccess, Map mapError,
                              int64_t limit = kTreeReplyLimit) {
     try {
         SXMLReply reply;
-        if (!reply.Read(bytes, limit)) return 0;
+        if (!reply.Read(bytes, limit)) return reply.tooLarge ? TellReplyTooLarge(message) : 0;
         if (!reply.Succeeded()) {
             reply.Text(message, "message");
             return mapError(reply.errorNumber.GetView(), message);

@@ -100,7 +100,8 @@ int32_t ParseStorageReply(ZTString& message, const ZTData& reply) {
 int32_t ParseUploadReply(ZTString& message, SCloudContentInfo& record, const ZTData& reply) {
     SCloudContentInfo read = record;
     SContentRecordsReply status;
-    if (!ReadContentRecordsReply(status, reply, [&]() -> SCloudContentInfo& { return read; })) return 0;
+    if (!ReadContentRecordsReply(status, reply, [&]() -> SCloudContentInfo& { return read; }))
+        return status.tooLarge ? TellReplyTooLarge(message) : 0;
     if (status.errorNumber.GetView() != u"0") {
         message = status.message;
         return UploadStatusOfErrno(status.errorNumber.GetView(), message, true, true);

@@ -198,6 +198,7 @@ bool ReadContentRecordsReply(SContentRecordsReply& out, const ZTData& bytes, con
         // Not well-formed, or refused by the parser's rules: no reply.
         return false;
     }
+    out.tooLarge = handler.outOfMemory;
     return handler.seenRoot && !handler.outOfMemory;
 }
 

@@ -15,6 +15,7 @@ struct SContentRecordsReply {
     ZTString message;      // the first "message" element's text
     ZTString resourceId;   // the text of a "resourceId" child of the root
     bool hasResourceId = false;
+    bool tooLarge = false;  // refused for holding more records than memory or the budget allows
 };
 
 // The record a "Content" element (a child of the root or of its "PermittedContent") is read into; its

@@ -27,11 +27,13 @@ ZTHTTPHeaderList TokenHeader(const ZTString& token) {
     return headers;
 }
 
-// The caller's fields into a reply file of the call's own, read by reader before the file goes.
+// The caller's fields into a reply file of the call's own, read by reader before the file goes. 0 when the
+// send fails; one failed for a reply too large to read says so in message.
 template <class Reader>
-int32_t UploadForm(uint32_t addressId, const char* replyName, int32_t timeoutSeconds, const ZTString& token,
-                   const ZTStringList& fieldNames, const ZTStringList& fieldValues, const ZTHTTPFilePartMap& fileParts,
-                   uint64_t userValue, const ZTHTTPProgressFunction& progress, Reader reader) {
+int32_t UploadForm(ZTString& message, uint32_t addressId, const char* replyName, int32_t timeoutSeconds,
+                   const ZTString& token, const ZTStringList& fieldNames, const ZTStringList& fieldValues,
+                   const ZTHTTPFilePartMap& fileParts, uint64_t userValue, const ZTHTTPProgressFunction& progress,
+                   Reader reader) {
     ZTString wanted, url;
     TemporaryFolderFile(wanted, replyName);
     const ZTMTemporaryFilePath replyFile(wanted);
@@ -40,8 +42,10 @@ int32_t UploadForm(uint32_t addressId, const char* replyName, int32_t timeoutSec
     int32_t code = 0;
     const ZTParsedFileReplyScope parsed;
     if (!SendHTTPFormToFile(url, ZTNetworkHTTPRequest::kPost, fieldNames, fieldValues, fileParts, &headers,
-                            timeoutSeconds, replyFile.GetPath(), code, userValue, progress))
+                            timeoutSeconds, replyFile.GetPath(), code, userValue, progress)) {
+        if (code == kReplyTooLargeResult) TellReplyTooLarge(message);
         return 0;
+    }
     return reader(replyFile.GetPath());
 }
 
@@ -55,6 +59,12 @@ int32_t FetchToFile(uint32_t addressId, const SFormFields& body, const ZTHTTPHea
                               replyPath, code, 0, ContinueProgress())
                ? 1
                : 0;
+}
+
+// 0 for a reply file that could not be read; one refused for its length says so in message.
+int32_t RefusedReply(ZTString& message, const SXMLReply& reply) {
+    if (reply.tooLarge) TellReplyTooLarge(message);
+    return 0;
 }
 
 } // namespace
@@ -73,7 +83,8 @@ bool IsCatalogDocumentFile(const ZTString& path) {
 int32_t ReadMaterialUploadReply(ZTString& message, ZTString& contentId, const ZTString& replyPath) {
     try {
         SXMLReply reply;
-        if (!IsNonEmptyFile(replyPath) || !reply.ReadFile(replyPath)) return 0;
+        if (!IsNonEmptyFile(replyPath)) return 0;
+        if (!reply.ReadFile(replyPath)) return RefusedReply(message, reply);
         if (reply.Succeeded()) {
             reply.Text(contentId, "contentid");
             return 1;
@@ -88,7 +99,8 @@ int32_t ReadMaterialUploadReply(ZTString& message, ZTString& contentId, const ZT
 int32_t ReadFanzineUploadReply(ZTString& message, ZTString& viewerURL, const ZTString& replyPath) {
     try {
         SXMLReply reply;
-        if (!IsNonEmptyFile(replyPath) || !reply.ReadFile(replyPath)) return 0;
+        if (!IsNonEmptyFile(replyPath)) return 0;
+        if (!reply.ReadFile(replyPath)) return RefusedReply(message, reply);
         if (reply.Succeeded()) {
             reply.Text(viewerURL, "viewerURL");
             return IsEmpty(viewerURL) ? 0 : 1;
@@ -121,7 +133,7 @@ int32_t UploadMaterialFile(ZTString& message, ZTString& contentId, const ZTStrin
                            const ZTHTTPFilePartMap& fileParts, bool modeFlag, uint64_t userValue,
                            const ZTHTTPProgressFunction& progress) {
     try {
-        return UploadForm(modeFlag ? kMaterialUploadAddressId : kMaterialUploadOtherAddressId, "responce.xml",
+        return UploadForm(message, modeFlag ? kMaterialUploadAddressId : kMaterialUploadOtherAddressId, "responce.xml",
                           kMaterialTimeout, token, fieldNames, fieldValues, fileParts, userValue, progress,
                           [&](const ZTString& path) { return ReadMaterialUploadReply(message, contentId, path); });
     } catch (...) {
@@ -134,7 +146,7 @@ int32_t UploadFanzine(ZTString& message, ZTString& viewerURL, const ZTString& to
                       const ZTHTTPProgressFunction& progress) {
     viewerURL.Clear();
     try {
-        return UploadForm(kFanzineUploadAddressId, "uploadFanzine.xml", kFanzineTimeout, token, fieldNames,
+        return UploadForm(message, kFanzineUploadAddressId, "uploadFanzine.xml", kFanzineTimeout, token, fieldNames,
                           fieldValues, fileParts, userValue, progress,
                           [&](const ZTString& path) { return ReadFanzineUploadReply(message, viewerURL, path); });
     } catch (...) {

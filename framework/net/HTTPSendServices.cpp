@@ -6,6 +6,7 @@
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/app/ZTThread.h"
 #include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTResource.h"
@@ -82,21 +83,33 @@ bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const 
     return ZTNetworkHTTPRequest::Send(request, std::move(stream), timeoutSeconds, resultCode, user, progress);
 }
 
-// The caller's progress, stopping a reply over the thread's limit.
-ZTHTTPProgressFunction Capped(const ZTHTTPProgressFunction& progress) {
+// The caller's progress, stopping a reply over the thread's limit; over is set when it did.
+ZTHTTPProgressFunction Capped(const ZTHTTPProgressFunction& progress, bool& over) {
     const int64_t limit = t_replyLimit;
-    return [&progress, limit](int32_t phase, int64_t done, int64_t total, uint64_t value) -> int32_t {
-        if ((phase == kPhaseReplyLength && total > limit) || (phase == kPhaseReplyBytes && done > limit)) return 0;
+    return [&progress, &over, limit](int32_t phase, int64_t done, int64_t total, uint64_t value) -> int32_t {
+        if ((phase == kPhaseReplyLength && total > limit) || (phase == kPhaseReplyBytes && done > limit)) {
+            over = true;
+            return 0;
+        }
         return progress ? progress(phase, done, total, value) : 1;
     };
+}
+
+// A reply stopped at the limit is told as too large, not as a cancel. over is read after the send.
+bool TellOver(bool ok, const bool& over, int32_t& resultCode) {
+    if (!ok && over) resultCode = kReplyTooLargeResult;
+    return ok;
 }
 
 bool SendToData(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
                 int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode, uint64_t user,
                 const ZTHTTPProgressFunction& progress) {
     auto stream = std::make_shared<ZTDataStream>();
-    const ZTHTTPProgressFunction capped = Capped(progress);
-    const bool ok = SendToStream(url, method, body, headers, timeoutSeconds, stream, resultCode, user, capped, true);
+    bool over = false;
+    const ZTHTTPProgressFunction capped = Capped(progress, over);
+    const bool ok = TellOver(
+        SendToStream(url, method, body, headers, timeoutSeconds, stream, resultCode, user, capped, true), over,
+        resultCode);
     if (ok) stream->SwapData(reply);
     return ok;
 }
@@ -111,9 +124,11 @@ bool SendToFile(const ZTString& url, int32_t method, const SBody& body, const ZT
         auto stream = std::make_shared<ZTFileStream>(target.GetWritePath(), ZTFileHandle::kOpenAlways,
                                                      ZTFileHandle::kWrite, 0);
         stream->SetSize(0);
-        const ZTHTTPProgressFunction capped = t_parsedFileReply ? Capped(progress) : ZTHTTPProgressFunction();
-        ok = SendToStream(url, method, body, headers, timeoutSeconds, std::move(stream), resultCode, user,
-                          capped ? capped : progress, bool(capped));
+        bool over = false;
+        const ZTHTTPProgressFunction capped = t_parsedFileReply ? Capped(progress, over) : ZTHTTPProgressFunction();
+        ok = TellOver(SendToStream(url, method, body, headers, timeoutSeconds, std::move(stream), resultCode, user,
+                                   capped ? capped : progress, bool(capped)),
+                      over, resultCode);
     }
     // A reply the caller refuses (a service's error document in place of the file) goes with the side file.
     if (ok && accept && !accept(target.GetWritePath())) ok = false;
@@ -127,6 +142,15 @@ const ZTHTTPHeaderList& Listed(const ZTHTTPHeaderList* headers) {
 }
 
 void Wait(int32_t milliseconds) { ZTThread::Sleep(ZTTimeSecond(int64_t(milliseconds))); }
+
+// The framework's module string, or an empty message when the package holds none.
+void FrameworkMessage(ZTString& message, uint32_t id) {
+    try {
+        GetResourceString(message, id, GetFrameworkResource());
+    } catch (const ZTException&) {
+        message.Clear();
+    }
+}
 
 } // namespace
 
@@ -246,6 +270,11 @@ bool SendHTTPFilePartsWithHeaders(const ZTString& url, int32_t method, const ZTS
                       resultCode, 0, ContinueProgress());
 }
 
+int32_t TellReplyTooLarge(ZTString& message) {
+    FrameworkMessage(message, kReplyTooLargeMessageId);
+    return kReplyTooLargeResult;
+}
+
 int32_t SendWithRetryRuleA(const ZTHTTPTry& send, ZTString& message, int32_t& resultCode,
                            const std::vector<int32_t>& alsoRetried) {
     static constexpr int32_t kWaits[] = {100, 200, 400, 800, 1600};
@@ -253,13 +282,10 @@ int32_t SendWithRetryRuleA(const ZTHTTPTry& send, ZTString& message, int32_t& re
         resultCode = 0;
         if (send(resultCode)) return 1;
         if (resultCode == 503) {
-            try {
-                GetResourceString(message, kServiceUnavailableMessageId, GetFrameworkResource());
-            } catch (...) {
-                message.Clear();
-            }
+            FrameworkMessage(message, kServiceUnavailableMessageId);
             return 503;
         }
+        if (resultCode == kReplyTooLargeResult) return TellReplyTooLarge(message);
         const bool retried = resultCode == ERROR_INTERNET_INCORRECT_HANDLE_STATE ||
                              std::find(alsoRetried.begin(), alsoRetried.end(), resultCode) != alsoRetried.end();
         if (!retried) return resultCode;
@@ -273,7 +299,7 @@ bool SendWithRetryRuleB(const ZTHTTPTry& send, int32_t& resultCode) {
     for (int32_t attempt = 0;; ++attempt) {
         resultCode = 0;
         if (send(resultCode)) return true;
-        if (resultCode == 200 || resultCode == 1000 || attempt == 3) return false;
+        if (resultCode == 200 || resultCode == 1000 || resultCode == kReplyTooLargeResult || attempt == 3) return false;
         Wait(kWaits[attempt]);
     }
 }

@@ -66,7 +66,8 @@ private:
 // The most bytes an in-memory reply may carry, by what its request can need: a service's listing or
 // document, or a picture. The sends of the calling thread keep to the innermost scope's limit, else
 // to kListingReplyLimit; a reply over it fails at once (its announced length or the bytes received),
-// with nothing of it kept. Replies received into files are capped only inside a ZTParsedFileReplyScope.
+// with nothing of it kept and kReplyTooLargeResult as its result. Replies received into files are capped
+// only inside a ZTParsedFileReplyScope.
 constexpr int64_t kListingReplyLimit = int64_t(32) << 20;
 constexpr int64_t kPictureReplyLimit = int64_t(8) << 20;
 
@@ -148,15 +149,25 @@ using ZTHTTPTry = std::function<bool(int32_t& resultCode)>;
 
 // Retry rule A: up to six tries; a failure with 12019 or one of alsoRetried waits 100, 200, 400, 800, 1600 ms
 // (ZTThread::Sleep) and tries again. Answers 1 after a successful try; 503 with message set to the
-// service-unavailable text; 0 when the tries ran out; any other failure code at once. resultCode holds the
+// service-unavailable text; kReplyTooLargeResult with message set to its text; 0 when the tries ran out;
+// any other failure code at once. resultCode holds the
 // last try's code.
 int32_t SendWithRetryRuleA(const ZTHTTPTry& send, ZTString& message, int32_t& resultCode,
                            const std::vector<int32_t>& alsoRetried = {});
-// Retry rule B: up to four tries; a failure with a code other than 200 and 1000 waits 100, 200, 400 ms.
+// Retry rule B: up to four tries; a failure with a code other than 200, 1000 and kReplyTooLargeResult waits
+// 100, 200, 400 ms.
 // True after a successful try.
 bool SendWithRetryRuleB(const ZTHTTPTry& send, int32_t& resultCode);
 
 // Module string of the service-unavailable message.
 constexpr uint32_t kServiceUnavailableMessageId = 0x330037;
+
+// The result of a send whose reply passed the thread's reply limit, and of a reader that refused a reply
+// past a bound of its own (the system's "file too large"); never retried.
+constexpr int32_t kReplyTooLargeResult = 223;
+// Module string of the message that tells it.
+constexpr uint32_t kReplyTooLargeMessageId = 0x330040;
+// Sets message to the too-large text and answers kReplyTooLargeResult.
+int32_t TellReplyTooLarge(ZTString& message);
 
 } // namespace Zantor

@@ -321,6 +321,12 @@ bool IsSendableAuthToken(const ZTString& token) {
 
 int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply, ELoginReply kind) {
     SetLastErrorDescription(ZTString());
+    if (reply && reply->GetSize() > kTreeReplyLimit) {
+        ZTString text;
+        TellReplyTooLarge(text);
+        SetLastErrorDescription(text);
+        return 0;
+    }
     ZTJSONValue value;
     if (!ReadJSONReply(value, reply) || value.GetType() != ZTJSONValue::kTypeObject) return 0;
     const ZTJSONObject object = value.GetObject();

@@ -118,7 +118,7 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
         if (!kept.IsKept()) return 0;
         {
             // The window waits on these: a reply that trickles in is given up at the time-out.
-            ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
+            ZTExchangeDeadlineScope deadline(kPackageDocumentDeadline);
             if (!FetchContentDocuments(workPath, token, contentId)) return 0;
         }
         old->DeleteCaches();

@@ -209,6 +209,11 @@ public:
     static constexpr size_t kServerTagLimit = 1000;
     // The seconds within which each request the window waits on ends whole, however slowly its reply comes.
     static constexpr int32_t kWindowRequestDeadline = 20;
+    // The same for a package document (a catalog, an information document), whose size the user's package
+    // sets: a package of 50,000 files has documents of some 4.6 MB each, which a steady line of 50,000 B/s
+    // brings in about 93 s. A server that trickles is given up sooner, by the progress floor of every parsed
+    // reply.
+    static constexpr int32_t kPackageDocumentDeadline = 150;
 
     // The pages of the package in the work context. Project pages: 1 shown, 7 the document's main data is
     // missing, 0 otherwise; keepPrevious leaves the page to return to as it is; the back target is the
@@ -541,7 +546,7 @@ public:
     // The environment backup of the content type with the content id (the newest without one) restored into
     // the installed siblings' settings folders: 1 restored (or the module switch off), 0 failed or the id not
     // listed, 2 a family window is open, 3 nobody signed in, 4 neither sibling installed, 5 both older than
-    // the backup, 6 one restored and the other older.
+    // the backup, 6 one restored and the other older, 7 the listing failed with its reason shown.
     int32_t MigrateSiblingSettings(const ZTString& contentType, const ZTString& contentId = ZTString());
 
     // The imports of an earlier product's materials: the source folder confirmed in its dialog, then one

@@ -125,6 +125,7 @@ std::shared_ptr<ZTCatalogData> LoadNewestCatalog(RDInfoAreaController& controlle
             return nullptr;
         }
         const ZTString contentId = DecimalText(uint32_t(info.contentId), false);
+        const ZTExchangeDeadlineScope documents(RDInfoAreaController::kPackageDocumentDeadline);
         if (!PathExists(catalogPath) && FetchContentCatalog(catalogPath, token, contentId) != 1) return dropCached();
         if (!PathExists(infoPath) && FetchContentInfo(infoPath, token, contentId, ZTString("all")) != 1)
             return dropCached();

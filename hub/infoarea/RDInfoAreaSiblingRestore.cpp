@@ -161,8 +161,12 @@ int32_t RDInfoAreaController::MigrateSiblingSettings(const ZTString& contentType
         std::vector<SCloudContentInfo> contents;
         const bool chosen = contentId.GetLength() != 0;
         if (FetchContentList(message, contents, token, ZTString(), contentType, ZTString(), 0,
-                             chosen ? kListedBackups : 1, 1, false, false) != 1)
-            return 0;
+                             chosen ? kListedBackups : 1, 1, false, false) != 1) {
+            if (message.GetLength() == 0) return 0;
+            // The listing's own reason (a reply too large to read, the service's text) in place of the failure.
+            ShowAlert(message, ZTString(), kAlertOk, 2, 0);
+            return 7;
+        }
         const auto found = !chosen ? contents.begin()
                                    : std::find_if(contents.begin(), contents.end(), [&](const SCloudContentInfo& c) {
                                          return ZTString::IsEqual(c.contentId, contentId);

@@ -116,7 +116,10 @@ int32_t RDInfoAreaController::MergeServerTags() {
         const ZTString uuid = !IsEmpty(workUuid) ? workUuid : (info.uuid ? *info.uuid : ZTString());
         ZTString contentId;
         ZTString::Format(contentId, ZTString("%d"), ZTStringFormatParameter(info.contentId));
-        if (FetchContentInfo(target, token, contentId, uuid) != 1) return 0;
+        {
+            const ZTExchangeDeadlineScope documents(kPackageDocumentDeadline);
+            if (FetchContentInfo(target, token, contentId, uuid) != 1) return 0;
+        }
 
         ZTCatalogData downloaded;
         SCatalogInfo server;

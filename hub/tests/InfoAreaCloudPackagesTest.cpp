@@ -28,6 +28,7 @@
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
@@ -37,6 +38,7 @@
 #include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TextFiles.h"
@@ -220,14 +222,15 @@ protected:
         d.GetCatalogElement()->userId = Z("900");
         EXPECT_TRUE(d.Save());
     }
-    // The service answers the owner's token and the two documents (the information's root carries errno 0).
-    void ServeDocuments(const std::string& catalog, std::string info) {
+    // The service answers the owner's token and the two documents (the information's root carries errno 0);
+    // catalogFields are further fields of the catalog's response.
+    void ServeDocuments(const std::string& catalog, std::string info, const std::string& catalogFields = "") {
         const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
         info.insert(root, " errno=\"0\"");
         server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
                            "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
-                           "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
-                           "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
+                           "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + catalogFields +
+                           "}]}, \"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
         SetAuthToken(Z("tok-1"));
         ResetAuthTokenTime();
     }
@@ -549,6 +552,36 @@ TEST_F(InfoAreaCloudPackages, ATrickledCatalogReplyIsGivenUpAtTheTimeOut) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     EXPECT_LT(seconds.count(), 28) << "20 seconds and a margin";
     EXPECT_EQ(testkit::ReadBytes(pkg + "/catalog.xml"), catalogBefore);
+}
+
+// A heavy user's catalog on a slow but steady line (1.1 MB at 50 KiB a second, some 22 s) comes whole: the
+// window's wait around the package documents is sized to the largest catalog, not to a short reply's.
+TEST_F(InfoAreaCloudPackages, ALargeCatalogOnASteadySlowLineIsFetchedWhole) {
+    const std::string pkg = Cloudy("steady", "47", "900");
+    std::string catalog = testkit::ReadBytes(pkg + "/catalog.xml");
+    const size_t declared = catalog.find("?>");
+    ASSERT_NE(declared, std::string::npos);
+    catalog.insert(declared + 2, "<!--" + std::string(size_t(1100) << 10, 'p') + "-->");
+    const std::string tag = "<name>steady</name>";
+    const size_t named = catalog.find(tag);
+    ASSERT_NE(named, std::string::npos);
+    catalog.replace(named, tag.size(), "<name>steady 2</name>");
+    ServeDocuments(catalog, testkit::ReadBytes(pkg + "/info.xml"), ", \"slow_body_ms\": 20");
+    WorkOn(*c_, pkg, "");
+    // The documents come last: the deadline of their sends is the last one seen.
+    int32_t deadline = -1;
+    const ZTTransferCallbackScope watch([&](int32_t, int64_t, int64_t, uint64_t) -> int32_t {
+        deadline = TighterExchangeDeadline(0);
+        return 1;
+    });
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1) << "a catalog of " << catalog.size() / 1024 << " KiB";
+    for (const auto& largest : testkit::SlowSteadyLargestReplies()) {
+        if (largest.reader != testkit::EReplyReader::kCatalog && largest.reader != testkit::EReplyReader::kInformation)
+            continue;
+        EXPECT_TRUE(deadline == 0 || deadline >= largest.seconds)
+            << deadline << " s for " << largest.name << ", which the line brings in " << largest.seconds << " s";
+    }
+    EXPECT_NE(testkit::ReadBytes(pkg + "/catalog.xml").find("steady 2"), std::string::npos) << "the service's catalog";
 }
 
 // The service's documents replace the package's (the new name shows in the row); the Uploaded flag is set

@@ -12,6 +12,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
@@ -44,7 +45,8 @@ protected:
         strings[0x1600AC] = "a-restored";
         strings[0x1600A2] = "a-failed";
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
-                                      {kWebAPIBaseAddressId, server_->Url(https, "/api/")}},
+                                      {kWebAPIBaseAddressId, server_->Url(https, "/api/")},
+                                      {kReplyTooLargeMessageId, "Too large to read."}},
                                      strings);
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         docs_ = testkit::CurrentPrefix() + "/drive_c/docs/Maker";
@@ -73,6 +75,21 @@ protected:
         testkit::ScriptedModal script;
         script.Then([](Legacy::SPlatformWindow* record) { Legacy::EndModalLoop(record, 1); });
         return controller_->MigrateSiblingSettings(Z("environment"));
+    }
+    // The page's restore command for the backup chosen (none: the newest), its question answered yes and
+    // the alerts after it ok: their texts in order.
+    std::string RestoreByCommand(const char* contentId) {
+        std::string texts;
+        testkit::ScriptedModal script;
+        for (const intptr_t answer : {intptr_t(YesCommand.Get()), intptr_t(1), intptr_t(1)})
+            script.Then([&texts, answer](Legacy::SPlatformWindow* record) {
+                texts += (texts.empty() ? "" : ",") + hubwebviewtest::AlertBoxes::Text(record);
+                Legacy::EndModalLoop(record, answer);
+            });
+        ZTEvent event;
+        if (*contentId) event.GetParameters().SetStringValue(ParamBackupContentId, Z(contentId));
+        controller_->GetPageView()->NotifyWith(kCmdRestoreEnv.Get(), event);
+        return texts;
     }
     // Every file under the folder, relative to it.
     static std::vector<std::string> Files(const std::string& folder) {
@@ -195,23 +212,28 @@ TEST_F(InfoAreaSiblingRestore, TheCommandRestoresTheBackupThePageChose) {
             "/api/cfile/c9": {"responses": [{"body": "chosen"}]}})");
         SetAuthToken(Z("tok-1"));
         const size_t newest = Downloads("c8"), chosen = Downloads("c9");
-        std::string texts;
-        testkit::ScriptedModal script;
-        for (const intptr_t answer : {intptr_t(YesCommand.Get()), intptr_t(1), intptr_t(1)})
-            script.Then([&texts, answer](Legacy::SPlatformWindow* record) {
-                texts += (texts.empty() ? "" : ",") + hubwebviewtest::AlertBoxes::Text(record);
-                Legacy::EndModalLoop(record, answer);
-            });
-        ZTEvent event;
-        if (*k.contentId) event.GetParameters().SetStringValue(ParamBackupContentId, Z(k.contentId));
-        controller_->GetPageView()->NotifyWith(kCmdRestoreEnv.Get(), event);
-        EXPECT_EQ(texts, k.texts);
+        EXPECT_EQ(RestoreByCommand(k.contentId), k.texts);
         EXPECT_EQ(Downloads("c8") - newest, k.newest);
         EXPECT_EQ(Downloads("c9") - chosen, k.chosen);
         std::ifstream in(docs_ + "/VelmoraVer1_5_0/Tool/t.dat");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), k.restored);
         fs::remove_all(docs_);
     }
+}
+
+// A listing of the backups refused for its size is told by its own text, in place of the failure's.
+TEST_F(InfoAreaSiblingRestore, ABackupListingTooLargeToReadIsToldAsSo) {
+    hubtest::RegisterFamilyApps({{"velmora15", "1.5.0"}});
+    ControllerWithModel();
+    controller_->ReplacePageView(controller_->GetView());
+    ASSERT_TRUE(controller_->GetPageView());
+    server_->SetRoutes(R"({"/token": {"responses": [{"json":
+        "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {}}"}]},
+        "/api/content": {"responses": [{"body_size": )" +
+                       std::to_string(kListingReplyLimit + 1) + "}]}}");
+    SetAuthToken(Z("tok-1"));
+    EXPECT_EQ(RestoreByCommand("c9"), "q-restore,n-restore,Too large to read.");
+    EXPECT_EQ(Downloads("c9"), 0u);
 }
 
 } // namespace

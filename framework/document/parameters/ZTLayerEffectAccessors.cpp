@@ -67,8 +67,13 @@ int32_t GetLayerEdgeUsesPreviewColor(const std::shared_ptr<ZTLayer>& layer) {
     return info && info->IsEdgeInForce() ? 1 : 0;
 }
 
-void SetLayerEdgeWidth(const std::shared_ptr<ZTLayer>& layer, double length, int32_t unit, double resolution) {
-    Change(layer, [&](ZTLayerEffectInfo& i) { i.SetEdgeWidth(ConvertLength(SLength{length, unit}, 0, resolution)); });
+bool SetLayerEdgeWidth(const std::shared_ptr<ZTLayer>& layer, double length, int32_t unit, double resolution) {
+    bool taken = false;
+    Change(layer, [&](ZTLayerEffectInfo& i) {
+        i.SetEdgeWidth(ConvertLength(SLength{length, unit}, 0, resolution));
+        taken = (i.cutValues & ZTLayerEffectInfo::kCutEdgeWidth) == 0;
+    });
+    return taken;
 }
 
 void SetLayerEdgeColor(const std::shared_ptr<ZTLayer>& layer, const ZTRGBColor& color) {

@@ -26,8 +26,9 @@ bool GetLayerEdgeEnabled(const std::shared_ptr<ZTLayer>& layer, int32_t& out);
 bool GetLayerEdgeWidth(const std::shared_ptr<ZTLayer>& layer, double& out);
 // 1 when the edge is on and converts its source through the preview colour type.
 int32_t GetLayerEdgeUsesPreviewColor(const std::shared_ptr<ZTLayer>& layer);
-// The width given in a length unit, turned into pixels at the resolution.
-void SetLayerEdgeWidth(const std::shared_ptr<ZTLayer>& layer, double length, int32_t unit, double resolution);
+// The width given in a length unit, turned into pixels at the resolution. False when the layer has no effect,
+// or when the width lies past the widest edge drawn and was taken as that one (the caller tells the user).
+bool SetLayerEdgeWidth(const std::shared_ptr<ZTLayer>& layer, double length, int32_t unit, double resolution);
 void SetLayerEdgeColor(const std::shared_ptr<ZTLayer>& layer, const ZTRGBColor& color);
 bool GetLayerLineEnabled(const std::shared_ptr<ZTLayer>& layer, int32_t& out);
 bool GetLayerToneEnabled(const std::shared_ptr<ZTLayer>& layer, int32_t& out);

@@ -30,6 +30,11 @@ const char* const kLine = "EffectLine";
 
 double Bounded(double value, double most) { return std::isfinite(value) ? std::clamp(value, 0.0, most) : 0.0; }
 
+// Marks the value's flag in cut when the value taken is not the one given (past either bound, or no
+// number), clears it otherwise.
+void MarkCut(uint32_t& cut, uint32_t flag, bool past) { cut = past ? cut | flag : cut & ~flag; }
+template <class T> bool Changed(T given, T taken) { return !(given == taken); }
+
 void Stale(const std::shared_ptr<ZTMipmap>& cache) {
     if (cache) cache->InvalidateLevels(false);
 }
@@ -253,7 +258,9 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
     if (version <= kVersion) {
         if (ReadStringEquals(in, ZTString(kEdge))) {
             info->edgeEnabled = r.Int();
-            info->edgeWidth = BoundedEdgeWidth(r.Double(1.0));
+            const double width = r.Double(1.0);
+            info->edgeWidth = BoundedEdgeWidth(width);
+            MarkCut(info->cutValues, kCutEdgeWidth, Changed(width, info->edgeWidth));
             info->edgeColor = FillInfoForm::ReadColor(in);
             edgeRead = true;
         }
@@ -322,10 +329,14 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
             });
             section(kWaterEdge, 40, [&] {
                 info->waterEdge = r.Int();
-                info->waterEdgeRadius = BoundedWaterEdgeRadius(r.Double(defaults.waterEdgeRadius));
+                const double radius = r.Double(defaults.waterEdgeRadius);
+                info->waterEdgeRadius = BoundedWaterEdgeRadius(radius);
+                MarkCut(info->cutValues, kCutWaterEdgeRadius, Changed(radius, info->waterEdgeRadius));
                 info->waterEdgeAlphaPower = r.Double(defaults.waterEdgeAlphaPower);
                 info->waterEdgeValuePower = r.Double(defaults.waterEdgeValuePower);
-                info->waterEdgeBlur = BoundedWaterEdgeBlur(r.Double(defaults.waterEdgeBlur));
+                const double blur = r.Double(defaults.waterEdgeBlur);
+                info->waterEdgeBlur = BoundedWaterEdgeBlur(blur);
+                MarkCut(info->cutValues, kCutWaterEdgeBlur, Changed(blur, info->waterEdgeBlur));
                 return waterRead = true;
             });
             section(kLine, 56, [&] {
@@ -333,7 +344,9 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
                 info->lineMode = r.Int();
                 info->lineBaseLevel = r.UInt();
                 info->lineUseLevelTable = r.Int();
-                info->lineFlag = BoundedLineThickness(r.Int());
+                const int64_t thickness = r.Int();
+                info->lineFlag = BoundedLineThickness(thickness);
+                MarkCut(info->cutValues, kCutLineThickness, Changed<int64_t>(thickness, info->lineFlag));
                 info->lineWideMargin = r.Int();
                 info->lineUseImageTable = r.Int();
                 info->lineThreshold = r.Int();
@@ -433,6 +446,7 @@ void ZTLayerEffectInfo::SetEdgeEnabled(int32_t value) {
 
 void ZTLayerEffectInfo::SetEdgeWidth(double width) {
     const double value = BoundedEdgeWidth(width);
+    MarkCut(cutValues, kCutEdgeWidth, Changed(width, value));
     if (std::fabs(value - edgeWidth) <= 1e-8) return;
     edgeWidth = value;
     Stale(edgeCache);

@@ -173,6 +173,14 @@ public:
     // kernel (16 MB at this width) and the work area around a pass's blocks grow with the width: one pass over
     // a 2048-pixel square of line art costs 2.8 times that of a 100-pixel edge (EffectBench, BM_SolidEdge).
     static constexpr double kMostEdgeWidth = 1000.0;
+    // The values last read or set past their bound and taken as it (never stored): the caller tells the user.
+    enum ECutValue : uint32_t {
+        kCutEdgeWidth = 1,
+        kCutWaterEdgeRadius = 2,
+        kCutWaterEdgeBlur = 4,
+        kCutLineThickness = 8,
+    };
+    uint32_t cutValues = 0;
     static double BoundedEdgeWidth(double width);
     static double BoundedWaterEdgeRadius(double radius);
     static double BoundedWaterEdgeBlur(double blur);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
@@ -171,6 +172,13 @@ TEST_F(LayerEffectAccessorsTest, GettersAndSettersWithAndWithoutRecord) {
         s.set(with);
         EXPECT_TRUE(s.took()) << s.what;
     }
+    // A length past the widest edge at the resolution is taken as the widest and answered as cut.
+    EXPECT_TRUE(SetLayerEdgeWidth(with, 0.2, 3, 1200.0)) << "240 px";
+    EXPECT_FALSE(SetLayerEdgeWidth(with, 1.0, 3, 1200.0)) << "1,200 px";
+    EXPECT_EQ(info->edgeWidth, ZTLayerEffectInfo::kMostEdgeWidth);
+    EXPECT_FALSE(SetLayerEdgeWidth(with, -0.2, 3, 1200.0)) << "a negative length, taken as 0";
+    EXPECT_FALSE(SetLayerEdgeWidth(with, std::numeric_limits<double>::quiet_NaN(), 3, 1200.0)) << "no number";
+    EXPECT_FALSE(SetLayerEdgeWidth(without, 0.2, 3, 1200.0)) << "no record";
     InvalidateLayerEffectForToneArea(without);
     InvalidateLayerEffectForMask(without);
     InvalidateLayerEffectForToneArea(nullptr);

@@ -485,6 +485,57 @@ TEST_F(LayerEffectInfoTest, AStoredOrSetEdgeWidthIsBounded) {
                              {std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0}});
 }
 
+// A value past its bound, read or set, is taken as the bound and told as cut; a heavy user's own edge widths,
+// and values within the settings' range, are not.
+TEST_F(LayerEffectInfoTest, AValuePastItsBoundIsToldReadOrSet) {
+    using Info = ZTLayerEffectInfo;
+    const double most = Info::kMostEdgeWidth;
+    for (const auto& [given, told] : std::vector<std::pair<double, bool>>{
+             {3.0, false}, {236.0, false}, {472.0, false}, {most, false}, {most + 0.5, true}, {4094.0, true}, {1e300, true}}) {
+        Info stored;
+        stored.edgeWidth = given;
+        EXPECT_EQ(Info::Read(*stored.Write())->cutValues, told ? Info::kCutEdgeWidth : 0u) << "read " << given;
+        Info set;
+        set.SetEdgeWidth(given);
+        EXPECT_EQ(set.cutValues, told ? Info::kCutEdgeWidth : 0u) << "set " << given;
+        set.SetEdgeWidth(3.0);
+        EXPECT_EQ(set.cutValues, 0u) << "a width within after " << given;
+    }
+    const struct {
+        double radius, blur;
+        int32_t thickness;
+        uint32_t cut;
+    } stored[] = {{5.0, 5.0, 3, 0},
+                  {Info::kMostWaterEdgeRadius, Info::kMostWaterEdgeBlur, Info::kMostLineThickness, 0},
+                  {20.5, 40.5, 9, Info::kCutWaterEdgeRadius | Info::kCutWaterEdgeBlur | Info::kCutLineThickness},
+                  {1e6, 5.0, -9, Info::kCutWaterEdgeRadius | Info::kCutLineThickness},
+                  {5.0, 1e6, INT32_MAX, Info::kCutWaterEdgeBlur | Info::kCutLineThickness}};
+    for (const auto& c : stored) {
+        Info info;
+        info.waterEdgeRadius = c.radius;
+        info.waterEdgeBlur = c.blur;
+        info.lineFlag = c.thickness;
+        EXPECT_EQ(Info::Read(*info.Write())->cutValues, c.cut) << c.radius << " " << c.blur << " " << c.thickness;
+    }
+}
+
+// A value below its bound or no number, read or set, is taken as a bound too and told as cut alike.
+TEST_F(LayerEffectInfoTest, AValueBelowItsBoundOrNoNumberIsToldAsCut) {
+    using Info = ZTLayerEffectInfo;
+    for (const double given : {-2.0, -1e300, std::numeric_limits<double>::quiet_NaN()}) {
+        Info set;
+        set.SetEdgeWidth(given);
+        EXPECT_EQ(set.edgeWidth, 0.0) << given;
+        EXPECT_EQ(set.cutValues, Info::kCutEdgeWidth) << "set " << given;
+    }
+    Info stored;
+    stored.edgeWidth = -2.0;
+    stored.waterEdgeRadius = -1.0;
+    stored.waterEdgeBlur = -0.5;
+    EXPECT_EQ(Info::Read(*stored.Write())->cutValues,
+              Info::kCutEdgeWidth | Info::kCutWaterEdgeRadius | Info::kCutWaterEdgeBlur);
+}
+
 // A tone resolution above the finest the screens are drawn at is taken as the finest, stored or set.
 TEST_F(LayerEffectInfoTest, AToneResolutionAboveTheFinestIsTakenAsTheFinest) {
     const double finest = kToneMostResolution;

@@ -129,6 +129,8 @@ struct SPass {
         std::vector<SCloudContentInfo> records;
         const int32_t r = FetchContentList(message, records, rec.token, rec.currentContent.contentId, ZTString(),
                                            ZTString(), 0, 1, 1, true, false);
+        // Only a failure writes: a content that lists leaves an earlier content's reason to the job's end.
+        if (r != 1) job.SetErrorText(message);
         if (r == 1 && !records.empty()) rec.currentContent = records.front();
         return r == 1 && records.empty() ? kNotListed : r;
     }
@@ -694,6 +696,7 @@ void RunPass(SPass& pass) {
         rec.listingPage.clear();
         if (FetchContentList(message, rec.listingPage, rec.token, ZTString(), ZTString(), rec.target, 0, 1, 1, true,
                              false) != 1) {
+            job.SetErrorText(message);
             pass.ListingFailed();
             return;
         }
@@ -703,6 +706,7 @@ void RunPass(SPass& pass) {
         rec.listingPage.clear();
         if (FetchContentList(message, rec.listingPage, rec.token, ZTString(), ZTString(), ZTString(),
                              rec.listingOffset, kPageSize, 0, true, false) != 1) {
+            job.SetErrorText(message);
             pass.ListingFailed();
             return;
         }

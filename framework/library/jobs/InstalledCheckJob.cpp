@@ -21,6 +21,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/net/CloudContentListing.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/ui/view/ZTView.h"
 
 namespace Zantor {
@@ -178,7 +179,8 @@ void ItemPass(ZTEvent& event, ZTJobInfo& job, const ZTMaterialManager& manager) 
     std::vector<SCloudContentInfo> entries;
     const int32_t listed = FetchStaticContentList(message, entries, rec.Revision, name, 0, false);
     if ((listed == 1 || listed == kForbidden) && entries.empty()) rec.RemoveCurrent = 1;
-    if (listed == kTransferFailed || listed == kHostNotResolved || listed == kReplyUnreadable || listed == kUnavailable) {
+    if (listed == kTransferFailed || listed == kHostNotResolved || listed == kReplyUnreadable || listed == kUnavailable ||
+        listed == kReplyTooLargeResult) {
         job.SetErrorText(message);
         ZTJob::SetResultCode(event, kStopResult);
     }

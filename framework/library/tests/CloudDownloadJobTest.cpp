@@ -27,6 +27,7 @@
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudFileDownload.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/net/SignInState.h"
@@ -165,7 +166,8 @@ protected:
                                           {kServerConfigurationAddressId, server->Url(https, "/config/%s.xml")},
                                           {0x33002D, "Signing in failed."},
                                           {0x33003A, "Some contents failed."},
-                                          {0x33003C, "Not recovered."}});
+                                          {0x33003C, "Not recovered."},
+                                          {kReplyTooLargeMessageId, "Too large to read."}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         Routes("");
@@ -691,6 +693,31 @@ TEST_F(CloudDownloadJob, ServiceFaultsEndOrSkipAsTheyShould) {
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(20).c_str()), ZTString(), ZTString(), 0, 0, 0));
     EXPECT_LE(model->GetCount(), count + 1);
     RunToEnd();
+}
+
+// A listing refused for its size, of every content or of one, fails the job with the text that says so.
+TEST_F(CloudDownloadJob, AListingTooLargeToReadIsToldInTheJobsError) {
+    Seed({Material(22)});
+    Routes(R"("/api/content": {"responses": [{"xml_fill": {"ns": "", "size": )" +
+           std::to_string(kListingReplyLimit + 1) + "}}]}");
+    for (const char* key : {"", "one"}) {
+        SCOPED_TRACE(*key ? "one content" : "every content");
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(*key ? Key(22).c_str() : ""), ZTString(), ZTString(), 0,
+                                                    0, 0));
+        auto job = RunToEnd();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(U8(job->GetErrorText()), "Too large to read.");
+    }
+    // The page of every content comes, the one content's record with its files does not.
+    Routes(R"("/api/content": {"responses": [{"service": true}, {"xml_fill": {"ns": "", "size": )" +
+           std::to_string(kListingReplyLimit + 1) + "}}]}");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetErrorText()), "Too large to read.") << "the content's record";
+    EXPECT_TRUE(registered.empty()) << Join(passes);
 }
 
 TEST_F(CloudDownloadJob, AKilledPassLeavesOnlyWholeFilesAndTheRerunRegistersOnce) {

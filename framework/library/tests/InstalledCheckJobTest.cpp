@@ -26,6 +26,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tests/JobTestKit.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
@@ -255,6 +256,24 @@ TEST_F(InstalledCheck, ServiceFaultsAndShortListsFailTheJobAndRemoveNothing) {
             EXPECT_EQ(Fetched(mark), std::vector<std::string>{"/list/info.xml"});
         }
     }
+}
+
+// A material's named list refused for its size stops the check with the text that says so, removing nothing.
+TEST_F(InstalledCheck, ANamedListTooLargeToReadStopsTheCheckAndIsTold) {
+    nettest::InstallFrameworkStrings(
+        {{kServerConfigurationAddressId, server->Url(testkit::LoopbackServer::kHttps, "/config/%s.xml")},
+         {kReplyTooLargeMessageId, "Too large to read."}});
+    Installed("keep", 3, "c-1");
+    Installed("big", 503, "", false);
+    Publish("r2", {"c-1"}, -1, {{"big", {}}});
+    server->SetRoutes(R"({"/list/r2/big.xml": {"responses": [{"xml_fill": {"ns": "", "size": )" +
+                      std::to_string(kListingReplyLimit + 1) + "}}]}}");
+    storedRevision = "r1";
+    auto job = Run();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetErrorText()), "Too large to read.");
+    EXPECT_EQ(Rows(), "big|503\nkeep|3\n");
 }
 
 // A head that counts nothing or has no count, and a list that names nothing, never empty the library; one

@@ -264,6 +264,7 @@ TEST_F(RequestOnLoopback, AnInMemoryReplyOverItsLimitFailsAndKeepsNothing) {
         EXPECT_EQ(ok, c.ok) << c.path << " " << code;
         if (!c.ok) {
             EXPECT_EQ(reply.GetSize(), 0) << c.path;
+            EXPECT_EQ(code, kReplyTooLargeResult) << c.path << ": told as too large, by its length or its bytes";
         }
     }
 }

@@ -8,26 +8,17 @@
 #include "framework/net/CloudContentInfo.h"
 #include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudUpload.h"
+#include "framework/net/HTTPSendServices.h"
 #include "testkit/ResidentMemory.h"
+#include "testkit/ServiceReplies.h"
 
 using namespace Zantor;
-
-namespace {
-
-std::string Repeated(const std::string& head, const std::string& item, const std::string& tail, size_t bytes) {
-    std::string out = head;
-    out.reserve(bytes + tail.size());
-    while (out.size() + item.size() + tail.size() <= bytes) out += item;
-    return out + tail;
-}
-
-} // namespace
 
 TEST(HostileRecordsMemory, EmptyRecordsAndFilesPastTheBudgetAreRefusedWithMemoryBounded) {
     const size_t bytes = size_t(16) << 20;
     const std::string replies[] = {
-        Repeated("<r errno=\"0\"><Content><cfiles>", "<cfile/>", "</cfiles></Content></r>", bytes),
-        Repeated("<r errno=\"0\">", "<Content/>", "</r>", bytes),
+        testkit::FilledText("<r errno=\"0\"><Content><cfiles>", "<cfile/>", "</cfiles></Content></r>", bytes),
+        testkit::FilledText("<r errno=\"0\">", "<Content/>", "</r>", bytes),
     };
     for (const std::string& text : replies) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -36,10 +27,10 @@ TEST(HostileRecordsMemory, EmptyRecordsAndFilesPastTheBudgetAreRefusedWithMemory
         testkit::ResetPeak();
         ZTString message;
         std::vector<SCloudContentInfo> records;
-        EXPECT_EQ(ParseContentListReply(message, records, reply), 0);
+        EXPECT_EQ(ParseContentListReply(message, records, reply), kReplyTooLargeResult);
         EXPECT_TRUE(records.empty());
         SCloudContentInfo committed;
-        EXPECT_EQ(ParseUploadReply(message, committed, reply), 0);
+        EXPECT_EQ(ParseUploadReply(message, committed, reply), kReplyTooLargeResult);
         EXPECT_TRUE(committed.files.empty());
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_LT(testkit::PeakKiB() - before, 400L * 1024) << "KiB for a reply of 16 MiB";
