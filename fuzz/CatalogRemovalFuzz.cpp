@@ -18,6 +18,7 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "testkit/PackageCatalogChecker.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -132,5 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes != f) __builtin_trap();
     }
+    // What the stand-in remembers of this input's files goes with it.
+    w32c::ForgetFileCaches();
     return 0;
 }
