@@ -18,6 +18,7 @@
 #include "fuzz/FuzzKit.h"
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -115,5 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CleanTemporaryRoot(root);
     if (Outside() != before) __builtin_trap();
+    // What the stand-in remembers of this input's files goes with it.
+    w32c::ForgetFileCaches();
     return 0;
 }

@@ -1,7 +1,8 @@
 // An item of a package's catalog removed, its uuid and its file references from the input, in a package
 // holding links that lead out of it: whatever the texts, no file outside the package is deleted.
 // Input: a flag byte (keep shared files, a sent item, a collection catalog), then lines: the item's
-// uuid, then one referenced path a line (each byte one unit).
+// uuid, then one referenced path a line (each byte one unit). A removal answered done leaves no unsent item
+// of that uuid in the saved catalog; a refused one leaves the item and every file of the package.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -16,6 +17,8 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "testkit/PackageCatalogChecker.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -74,6 +77,24 @@ std::vector<ZTString> Lines(const uint8_t* data, size_t size) {
     return lines;
 }
 
+// Whether the catalog the package holds now has an element of the uuid.
+bool SavedCatalogHolds(const ZTString& uuid) {
+    ZTCatalogData saved;
+    saved.packageFolder = ZTString(std::u16string_view(w32c::ToWindowsPath(g_package)));
+    const std::string unread = testkit::catalogcheck::LoadStored(saved.documents, Q4TCatalogFile::kArchive,
+                                                                 saved.packageFolder, "catalog.xml", "catalog.zip", true);
+    if (!unread.empty()) __builtin_trap();  // a save answered done left no catalog that reads
+    return saved.FindElement(nullptr, uuid) != nullptr;
+}
+
+bool PackageFilesKept() {
+    for (const char* f : kInside) {
+        std::ifstream in(g_package + "/" + f, std::ios::binary);
+        if (std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) != f) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QV_FUZZ_SEED_WRITER(WriteSeeds)
@@ -99,13 +120,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto paths = std::make_shared<ZTStringList>();
         for (size_t i = 1; i < lines.size(); ++i) paths->push_back(std::make_shared<ZTString>(lines[i]));
         catalog.AddFileRefs(item, int32_t(flags >> 3) % 5, paths, 0);
-        // The files go with the save.
-        if (catalog.RemoveElement(lines[0], flags & 1)) (void)catalog.Save();
+        // The files go with the save; a refused removal is saved too, and must change nothing.
+        const bool unsent = !(flags & 2);
+        const bool removed = catalog.RemoveElement(lines[0], flags & 1);
+        if (catalog.Save()) {
+            if (removed && unsent && SavedCatalogHolds(lines[0])) __builtin_trap();
+            if (!removed && (!SavedCatalogHolds(item->uuid) || !PackageFilesKept())) __builtin_trap();
+        }
     }
     for (const char* f : kOutside) {
         std::ifstream in(g_root + "/" + f, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes != f) __builtin_trap();
     }
+    // What the stand-in remembers of this input's files goes with it.
+    w32c::ForgetFileCaches();
     return 0;
 }

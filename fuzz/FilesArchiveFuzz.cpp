@@ -16,6 +16,7 @@
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/ZTFilesArchive.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -130,5 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (fs::is_symlink(fs::symlink_status(at, error))) __builtin_trap();
         if (answer == 1 && !fs::is_regular_file(fs::symlink_status(host, error))) __builtin_trap();
     }
+    // What the stand-in remembers of this input's files goes with it.
+    w32c::ForgetFileCaches();
     return 0;
 }

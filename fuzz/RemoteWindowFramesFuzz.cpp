@@ -45,7 +45,54 @@ struct World {
     std::string answer;          // what the peer writes to each request
     bool record = false;         // the peer keeps the requests it reads
     std::vector<std::string> requests;
+    bool serving = false;        // the peer took a connection and has not yet freed what it read
 };
+
+// One connection's request read and answered; what it read is freed when this returns.
+void ServeOne(World& w, int fd) {
+    timeval tv{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char head[kRequestBytes];
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = recv(fd, head + got, sizeof head - got, 0);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    std::string request(head, got);
+    if (got == sizeof head) {
+        uint32_t dataLen = 0;
+        std::memcpy(&dataLen, head + 52, 4);
+        std::vector<char> data(dataLen < (1u << 20) ? dataLen : 0);
+        size_t have = 0;
+        while (have < data.size()) {
+            const ssize_t n = recv(fd, data.data() + have, data.size() - have, 0);
+            if (n <= 0) break;
+            have += size_t(n);
+        }
+        request.append(data.data(), have);
+    }
+    std::string answer;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        if (w.record) w.requests.push_back(request);
+        answer = w.answer;
+    }
+    send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    close(fd);  // one answer a connection: every call meets the answer afresh
+}
+
+void SetServing(World& w, bool serving) {
+    std::lock_guard<std::mutex> g(w.lock);
+    w.serving = serving;
+}
+
+// Whether the peer holds nothing of a connection: none waits to be taken and none is being served.
+bool PeerIdle(World& w) {
+    std::lock_guard<std::mutex> g(w.lock);
+    pollfd pending{w.peerSocket, POLLIN, 0};
+    return !w.serving && poll(&pending, 1, 0) == 0;
+}
 
 World& TheWorld() {
     static World* world = [] {
@@ -80,38 +127,14 @@ World& TheWorld() {
             return w;
         std::thread([w] {
             for (;;) {
+                // Marked serving before the connection leaves the queue, so that PeerIdle, which looks at
+                // both, never finds the peer between the two.
+                pollfd pending{w->peerSocket, POLLIN, 0};
+                if (poll(&pending, 1, -1) <= 0) continue;
+                SetServing(*w, true);
                 const int fd = accept4(w->peerSocket, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0) continue;
-                timeval tv{2, 0};
-                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-                char head[kRequestBytes];
-                size_t got = 0;
-                while (got < sizeof head) {
-                    const ssize_t n = recv(fd, head + got, sizeof head - got, 0);
-                    if (n <= 0) break;
-                    got += size_t(n);
-                }
-                std::string request(head, got);
-                if (got == sizeof head) {
-                    uint32_t dataLen = 0;
-                    std::memcpy(&dataLen, head + 52, 4);
-                    std::vector<char> data(dataLen < (1u << 20) ? dataLen : 0);
-                    size_t have = 0;
-                    while (have < data.size()) {
-                        const ssize_t n = recv(fd, data.data() + have, data.size() - have, 0);
-                        if (n <= 0) break;
-                        have += size_t(n);
-                    }
-                    request.append(data.data(), have);
-                }
-                std::string answer;
-                {
-                    std::lock_guard<std::mutex> g(w->lock);
-                    if (w->record) w->requests.push_back(request);
-                    answer = w->answer;
-                }
-                send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-                close(fd);  // one answer a connection: every call meets the answer afresh
+                if (fd >= 0) ServeOne(*w, fd);
+                SetServing(*w, false);
             }
         }).detach();
         return w;
@@ -232,10 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         AskThePeer();
     }
-    // Every connection's thread ended before the next input, so that a leak check between inputs meets no
-    // thread halfway out; the window's thread keeps answering what those threads still send it.
+    // Every connection's thread ended and the peer idle before the next input, so that a leak check between
+    // inputs meets no thread halfway out; the window's thread keeps answering what those threads still send it.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (!w32c::ServingThreadsEndedForTests(5)) {
+    while (!w32c::ServingThreadsEndedForTests(5) || !PeerIdle(w)) {
         if (std::chrono::steady_clock::now() > until) __builtin_trap();  // a connection served past its bound
         Pump();
     }

@@ -410,6 +410,12 @@ bool RememberedStoredInfo(const struct stat& st, bool wantCreation, StoredInfo& 
     return true;
 }
 
+void ForgetRememberedStoredInfo() {
+    auto& cache = Stored();
+    std::lock_guard<std::mutex> g(cache.lock);
+    cache.entries.clear();
+}
+
 StoredInfo StoredInfoOf(const std::string& path, const struct stat& st, const struct timespec& before, bool wantCreation) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return ReadStoredInfo(path, -1, wantCreation);
     if (StoredInfo remembered; RememberedStoredInfo(st, wantCreation, remembered)) return remembered;

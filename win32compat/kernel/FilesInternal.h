@@ -65,6 +65,8 @@ struct timespec StatusClock();
 StoredInfo StoredInfoOf(const std::string& path, const struct stat& st, const struct timespec& before, bool wantCreation);
 // What StoredInfoOf remembers for st, without reading anything; false when nothing holds.
 bool RememberedStoredInfo(const struct stat& st, bool wantCreation, StoredInfo& out);
+// Drops everything StoredInfoOf remembers.
+void ForgetRememberedStoredInfo();
 DWORD AttributesFrom(const StoredInfo& stored, const struct stat& st, bool isLink);
 // The creation time: as stored, else the birth time, else the older of the change and write times.
 uint64_t CreationTimeOf(const std::string& path, int fd, const struct stat& st);

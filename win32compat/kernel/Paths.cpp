@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/FilesInternal.h"
 #include "win32compat/kernel/Utf.h"
 
 namespace w32c {
@@ -737,6 +738,16 @@ bool FindOnDiskName(const std::string& folder, std::string_view name, std::strin
 }
 
 void UseFolderWatches(bool on) { gWatchesOff = !on; }
+
+void ForgetFileCaches() {
+    {
+        auto& cache = PathCache();
+        std::lock_guard<std::mutex> g(cache.lock);
+        cache.Forget();
+        cache.folders.clear();
+    }
+    ForgetRememberedStoredInfo();
+}
 
 namespace {
 

@@ -86,6 +86,11 @@ bool FindOnDiskName(const std::string& unixFolder, std::string_view name, std::s
 // (where the system allows them) or by each deciding folder's status; tests reach both ways with it.
 void UseFolderWatches(bool on);
 
+// Drops every remembered resolution, folder's names and watch, and every file's remembered stored
+// attributes: each is read again when next asked. A fuzz input ends with it, so that what it made is
+// freed within the input.
+void ForgetFileCaches();
+
 } // namespace w32c
 
 DWORD GetCurrentDirectoryW(DWORD bufferChars, LPWSTR buffer);

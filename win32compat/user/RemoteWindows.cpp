@@ -736,20 +736,26 @@ struct ServeThreads {
     std::condition_variable changed;
     std::map<std::thread::id, std::thread> running;
     std::vector<std::thread::id> ended;
+    size_t joinsUnderway = 0;
     bool reaping = false;
 
     void JoinEndedLocked(std::unique_lock<std::mutex>& lk) {
-        std::vector<std::thread> joining;
-        for (const std::thread::id id : ended) {
-            auto it = running.find(id);
-            if (it == running.end()) continue;
-            joining.push_back(std::move(it->second));
-            running.erase(it);
+        {
+            std::vector<std::thread> joining;
+            for (const std::thread::id id : ended) {
+                auto it = running.find(id);
+                if (it == running.end()) continue;
+                joining.push_back(std::move(it->second));
+                running.erase(it);
+            }
+            ended.clear();
+            // Counted until joined: till then a thread's own ends may still be running.
+            joinsUnderway += joining.size();
+            lk.unlock();
+            for (std::thread& t : joining) t.join();
+            lk.lock();
+            joinsUnderway -= joining.size();
         }
-        ended.clear();
-        lk.unlock();
-        for (std::thread& t : joining) t.join();
-        lk.lock();
     }
 
     void StartReaperLocked() {
@@ -846,10 +852,11 @@ bool ServingThreadsEndedForTests(DWORD waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // A connection accepted but not yet handed to its thread holds a place: it is still to be served, and
     // its thread's end, which gives the place back before saying so, wakes this wait.
-    while (!servers.running.empty() || g_connections.load() > 0) {
+    const auto allJoined = [&servers] { return servers.running.empty() && servers.joinsUnderway == 0; };
+    while (!allJoined() || g_connections.load() > 0) {
         if (servers.changed.wait_until(lk, until) == std::cv_status::timeout) break;
     }
-    return servers.running.empty();
+    return allJoined();
 }
 
 ScopedRemoteDeadline::ScopedRemoteDeadline(uint32_t timeoutMs)

@@ -318,6 +318,8 @@ int32_t ZTCatalogData::WriteCatalogInfo(const SCatalogInfo& info, const ZTString
             ZTString base = packageFolder;
             if (IsTypeCatalog() && !IsEmpty(uuid)) base = JoinInside(packageFolder, uuid);
             target = JoinedPath(base, {"zeldata", "layerData.xml"});
+            // A member folder or zeldata folder that is a link would lead the write outside the package.
+            if (!PassesNoLinkBelow(target, packageFolder)) return 0;
         }
         ZTString zeldata;
         GetParentPath(zeldata, target);

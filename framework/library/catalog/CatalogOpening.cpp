@@ -102,8 +102,10 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
         // older document (read before another program's save) never stands for this one.
         const uint64_t source = CacheSourceStamp(reference);
         const bool documentThere = source != 0 || PathExists(reference);
-        const bool useCache = CacheStandsFor(cachePath, source, documentThere);
-        if (!useCache && documentThere) DropCache(cachePath);
+        // A cache reached through a link in the package is no file of it: never read, dropped or written.
+        const bool cacheInside = PassesNoLinkBelow(cachePath, folder);
+        const bool useCache = cacheInside && CacheStandsFor(cachePath, source, documentThere);
+        if (!useCache && documentThere && cacheInside) DropCache(cachePath);
 
         if (useCache && ReadCache(documents, cachePath, source) == 1) {
             openedFromCache = 1;
@@ -128,8 +130,10 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
                 // Failing to write the cache must not fail the open.
                 try {
                     RunCacheWriteHook();
-                    if (!PathExists(cacheFolder)) CreateFolderTree(cacheFolder);
-                    WriteCache(copy, cachePath, source);
+                    if (PassesNoLinkBelow(cachePath, folder)) {
+                        if (!PathExists(cacheFolder)) CreateFolderTree(cacheFolder);
+                        WriteCache(copy, cachePath, source);
+                    }
                 } catch (...) {
                     // No cache this time: the next opening reads the document again.
                 }

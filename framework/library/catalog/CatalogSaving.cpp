@@ -213,7 +213,9 @@ void ZTCatalogData::DeleteCaches() {
             if (!uuid || IsEmpty(*uuid)) continue;
             try {
                 const ZTString memberFolder = JoinInside(packageFolder, *uuid);
-                if (PathExists(memberFolder)) DeleteIfFile(JoinedPath(memberFolder, {"catalogMaterial.cac"}));
+                const ZTString cache = JoinedPath(memberFolder, {"catalogMaterial.cac"});
+                // The delete follows links: a member folder that is one would lead it outside the package.
+                if (PathExists(memberFolder) && PassesNoLinkBelow(cache, packageFolder)) DeleteIfFile(cache);
             } catch (...) {
             }
         }

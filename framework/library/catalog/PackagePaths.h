@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
 #include "win32compat/Windows.h"
@@ -19,12 +20,13 @@ inline ZTString JoinedPath(const ZTString& folder, std::initializer_list<const c
     return path;
 }
 
-// folder joined with a name that catalog data gave (a uuid); a name that leads out of the folder throws
-// ZTFileException 2.
+// folder joined with a name that catalog data gave (a uuid); a name that leads out of the folder, or names
+// the folder itself (whose own files would be taken for a member's), throws ZTFileException 2.
 inline ZTString JoinInside(const ZTString& folder, const ZTString& name) {
     ZTString relative(".\\"), out;
     relative.Append(name);
     ResolveRelativePathInside(out, relative, folder);
+    if (!IsPathTextInside(out, folder)) throw ZTFileException(2, __FILE__, __LINE__, "names no folder below", name);
     return out;
 }
 

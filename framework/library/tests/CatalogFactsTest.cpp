@@ -271,4 +271,18 @@ TEST_F(CatalogFactsTest, WholeCatalogOfCatalogsAndMemberMode) {
     EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
 }
 
+// A member folder that is a link leads the member's hub data to no folder outside the package.
+TEST_F(CatalogFactsTest, AMemberFolderLinkedOutsideTakesNoHubData) {
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    Named(data.AddGroup(top, U16("M"), U16("character_v4"), false), "model");
+    fs::create_directories(root + "/elsewhere");
+    fs::create_directory_symlink(root + "/elsewhere", package + "/model");
+    SCatalogInfo facts;
+    ASSERT_EQ(InitCatalogInfo(facts), 1);
+    ASSERT_EQ(data.ReadCatalogInfo(facts, U16("model")), 1);
+    EXPECT_EQ(data.WriteCatalogInfo(facts, U16("model")), 0);
+    EXPECT_FALSE(Exists(root + "/elsewhere/zeldata"));
+}
+
 } // namespace

@@ -268,6 +268,25 @@ TEST_F(CatalogOpeningTest, AMemberCacheInTheFolderIsUsedFirst) {
     EXPECT_TRUE(Exists(dir + "/catalogMaterial.cac"));
 }
 
+// A member folder that is a link leads the member's cache to no file outside the package: none is read,
+// dropped or written there.
+TEST_F(CatalogOpeningTest, AMemberFolderLinkedOutsideHoldsNoCacheOfIt) {
+    const std::string dir = root + "/pkg2";
+    MakePackage(dir, 1);
+    fs::create_directories(root + "/elsewhere");
+    Write(root + "/elsewhere/catalogMaterial.cac", "not the package's");
+    fs::create_directory_symlink(root + "/elsewhere", dir + "/mem-2");
+    ZTCatalogData opened;
+    const ZTString folder = Win(dir);
+    ASSERT_EQ(opened.Open(&folder, 1, U16("mem-2")), 1);
+    EXPECT_EQ(U8(opened.GetCatalogElement()->name), "Xml");
+    EXPECT_EQ(Read(root + "/elsewhere/catalogMaterial.cac"), "not the package's");
+    fs::remove(root + "/elsewhere/catalogMaterial.cac");
+    ZTCatalogData again;
+    ASSERT_EQ(again.Open(&folder, 1, U16("mem-2")), 1);
+    EXPECT_FALSE(Exists(root + "/elsewhere/catalogMaterial.cac"));
+}
+
 TEST_F(CatalogOpeningTest, ZippedDocumentsAreExpandedOnlyWhenAsked) {
     for (int32_t expand : {0, 1}) {
         SCOPED_TRACE(expand);

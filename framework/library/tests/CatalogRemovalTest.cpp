@@ -320,6 +320,20 @@ TEST_F(RemoveElementTest, ALinkInThePackageLeadsToNoFileOutside) {
     EXPECT_FALSE(Exists(package + "/thumb.png")) << "a file of the package itself still goes";
 }
 
+// A uuid that names the package folder itself gives no member folder: the package's own catalog stays.
+TEST_F(RemoveElementTest, AnItemWhoseUuidNamesThePackageItselfLeavesThePackagesOwnCatalog) {
+    for (const char* uuid : {".", ".\\", "./", ".\\.", "./."}) {
+        Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("Odd"), U16("material"), false);
+        Named(data.AddItem(group, U16("Odd"), U16("tone"), false), uuid);
+        ASSERT_TRUE(data.RemoveElement(U16(uuid), 0)) << uuid;
+        ASSERT_TRUE(data.Save()) << uuid;
+        EXPECT_TRUE(Exists(package + "/catalog.xml")) << uuid;
+        const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(data.packageFolder, 1, ZTString());
+        ASSERT_TRUE(reopened) << uuid;
+        EXPECT_NE(reopened->FindElement(nullptr, U16("unsent")), nullptr) << uuid;
+    }
+}
+
 // The files go with the save that drops their element: a refused save leaves the catalog on disk naming
 // only files that are there.
 TEST_F(RemoveElementTest, ARefusedSaveAfterARemovalLeavesEveryNamedFileThere) {

@@ -143,6 +143,20 @@ TEST_F(CatalogSavingTest, DeleteCachesOfAPlainPackageAndAFolderInTheWay) {
     data.DeleteCaches();
 }
 
+// A member folder that is a link leads the caches' delete to no file outside the package.
+TEST_F(CatalogSavingTest, AMemberFolderLinkedOutsideKeepsTheCacheItLeadsTo) {
+    MakeCollection();
+    fs::remove_all(package + "/m1");
+    fs::create_directories(root + "/elsewhere");
+    Write(root + "/elsewhere/catalogMaterial.cac", "not the package's");
+    fs::create_directory_symlink(root + "/elsewhere", package + "/m1");
+    data.DeleteCaches();
+    EXPECT_EQ(Read(root + "/elsewhere/catalogMaterial.cac"), "not the package's");
+    EXPECT_FALSE(Exists(package + "/catalog.cac"));
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(Read(root + "/elsewhere/catalogMaterial.cac"), "not the package's");
+}
+
 TEST_F(CatalogSavingTest, ACollectionOpenedFromItsCacheKeepsRegionTagsAndDependents) {
     MakeCollection();
     Q4TCatalog* catalog = data.GetCatalogElement();
