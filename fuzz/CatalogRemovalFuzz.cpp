@@ -16,6 +16,7 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "testkit/PackageCatalogChecker.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -99,8 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto paths = std::make_shared<ZTStringList>();
         for (size_t i = 1; i < lines.size(); ++i) paths->push_back(std::make_shared<ZTString>(lines[i]));
         catalog.AddFileRefs(item, int32_t(flags >> 3) % 5, paths, 0);
-        // The files go with the save.
-        if (catalog.RemoveElement(lines[0], flags & 1)) (void)catalog.Save();
+        // The files go with the save. A removal saved leaves no reference naming nothing, no info entry of
+        // no element and a missing-file check that agrees with the disk (paths out of the package are the
+        // input's own). Known and left to its own mend: a sent item stays with references to the records
+        // its removal took.
+        if (catalog.RemoveElement(lines[0], flags & 1) && catalog.Save())
+            for (const std::string& finding : testkit::CheckPackageCatalog(catalog.packageFolder))
+                for (const char* left : {"names no record", "the missing-file check", "names no element"})
+                    if (finding.find(left) != std::string::npos &&
+                        !((flags & 2) && std::string(left) == "names no record"))
+                        __builtin_trap();
     }
     for (const char* f : kOutside) {
         std::ifstream in(g_root + "/" + f, std::ios::binary);
