@@ -5,6 +5,8 @@
 // or a packed document, never a name the package keeps for its own records and markers. Given the keys the
 // service holds, each is either held so or named in the record without a stamp (passed over), never
 // forgotten. Answers what is not whole, each finding with its key; an empty list is a whole record.
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,10 +14,12 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "testkit/PackageCatalogChecker.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace testkit {
 
@@ -50,12 +54,36 @@ inline std::vector<std::string> CheckCloudRecord(const Zantor::ZTString& package
         catalogcheck::LoadStored(data.documents, Q4TCatalogFile::kArchive, packageFolder, "catalog.xml", "catalog.zip", false);
     if (!archiveRead.empty()) findings.push_back("package: " + archiveRead);
 
+    const std::set<std::string> packed(std::begin(cloudcheck::kPackedDocuments), std::end(cloudcheck::kPackedDocuments));
     std::set<std::string> listed;
-    for (const char* packed : cloudcheck::kPackedDocuments) listed.insert(packed);
     if (const Q4TCatalogArchive* archive = data.documents.GetArchive())
         if (const auto* files = dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))))
             for (const auto& [id, entry] : files->entries)
                 if (!entry.paths.empty()) listed.insert(cloudcheck::KeyOf(entry.paths.front()));
+
+    // A document package keeps its data files in the folder its record names, and its next upload lists
+    // every file but the package's own names.
+    ZTString dataFolder;
+    ZTString folderRecord = packageFolder;
+    AppendPath(folderRecord, ZTString("documentFolder.txt"));
+    const bool document = PathExists(folderRecord) && !IsFolder(folderRecord);
+    if (document) {
+        try {
+            ReadDocumentFolderFile(packageFolder, dataFolder);
+        } catch (const ZTException&) {
+            findings.push_back("record: documentFolder.txt does not read");
+        }
+    }
+    auto fileThere = [](const ZTString& path, const ZTString& folder) {
+        if (IsEmpty(folder)) return false;
+        try {
+            ZTString file;
+            ResolveRelativePathInside(file, path, folder);
+            return PathExists(file) && !IsFolder(file);
+        } catch (const ZTException&) {
+            return false;
+        }
+    };
 
     std::set<std::string> named;
     if (const Q4TCatalogCloudFiles* record = data.documents.GetCloudFiles()) {
@@ -65,23 +93,35 @@ inline std::vector<std::string> CheckCloudRecord(const Zantor::ZTString& package
             named.insert(catalogcheck::Utf8(path));
             if (IsEmpty(entry.localDate)) continue;
             const std::string place = "record \"" + key + "\"";
+            // The packed documents are the package's own names the upload sends all the same.
             const bool control = key.find('/') == std::string::npos && IsPackageControlName(ZTString(key.c_str()));
-            if (control || (key.rfind(cloudcheck::kRenderFolder, 0) != 0 && !listed.count(key)))
+            const bool uploaded = document || key.rfind(cloudcheck::kRenderFolder, 0) == 0 || listed.count(key);
+            if (!packed.count(key) && (control || !uploaded))
                 findings.push_back(place + ": stamped as held, but the next upload lists no file under this key");
-            ZTString file;
-            bool there = false;
-            try {
-                ResolveRelativePathInside(file, path, packageFolder);
-                there = PathExists(file) && !IsFolder(file);
-            } catch (const ZTException&) {
-                there = false;
-            }
-            if (!there) findings.push_back(place + ": stamped as held, but no file is there");
+            if (!fileThere(path, packageFolder) && !(document && fileThere(path, dataFolder)))
+                findings.push_back(place + ": stamped as held, but no file is there");
         }
     }
     if (serviceKeys)
         for (const std::string& key : *serviceKeys)
             if (!named.count(key)) findings.push_back("service key \"" + key + "\": neither held nor named in the record");
+    return findings;
+}
+
+// The cloud record of every package below a folder (a host path) that holds one, each finding after the
+// package's folder.
+inline std::vector<std::string> CheckCloudRecordsBelow(const std::string& hostFolder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> findings;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(hostFolder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (it->path().filename() != "files.xml" || !it->is_regular_file(error)) continue;
+        const std::string folder = it->path().parent_path().string();
+        for (const std::string& f :
+             CheckCloudRecord(Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(folder)))))
+            findings.push_back(folder + ": " + f);
+    }
     return findings;
 }
 

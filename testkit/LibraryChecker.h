@@ -1,7 +1,8 @@
 #pragma once
 // The invariants of the library store, read from the files as they lie on disk (the two catalog databases
 // with SQLite itself, the package folders through the file layer): every material and document row names
-// a package (or, for a material file row, a file) that is there, no package is registered twice under one
+// a package (or, for a material file row, a file) that is there (but the row of an entry removed with its
+// package that stays known by its row alone: a withdrawn install, a document kept as a cloud-only row), no package is registered twice under one
 // identity, every search-text, metadata and tag-map row names a row of its catalog (and one row at most
 // each), and no package folder holds a marker of a program that is not running ("uuid.txt", "runningedit",
 // "runningjob"), which a reader would take for a package being edited or worked on. Answers what is not
@@ -46,16 +47,20 @@ struct CatalogShape {
     std::vector<const char*> identity;
     // A row of this layout names a file, not a package folder (the material file records).
     const char* fileRecordColumn;
+    // The metadata column of an entry's alias code, and the codes of entries removed with their package
+    // (a withdrawn install stays known by its row alone).
+    const char* aliasColumn;
+    std::vector<int> removedCodes;
 };
 
 inline const CatalogShape kMaterialShape{
     "material catalog", "MaterialModifier", "MaterialInterpret",
     {"Path", "PathType", "CatalogUuid", "CatalogContentId", "MaterialUuid", "MaterialContentId"},
-    "MaterialContentType"};
+    "MaterialContentType", "MaterialAlias", {302, 503}};
 inline const CatalogShape kDocumentShape{
     "document catalog", "DocumentModifier", "DocumentInterpret",
     {"Path", "DocumentPath", "PathType", "CatalogUuid", "CatalogContentId", "DocumentUuid", "DocumentContentId"},
-    nullptr};
+    nullptr, "Alias", {201}};
 
 inline const char* const kLiveMarkers[] = {"uuid.txt", "runningedit", "runningjob"};
 inline const char* const kCatalogDocuments[] = {"catalog.xml", "catalog.zip"};
@@ -93,6 +98,7 @@ struct StoredRow {
     Zantor::ZTString path;
     int64_t pathType = 0;
     bool fileRecord = false;
+    bool removed = false;
 };
 
 // The folder a row's path names: the colon form turned back, a relative path joined to its base folder.
@@ -125,6 +131,7 @@ inline void CheckRowPlace(const StoredRow& row, const CatalogShape& shape, const
         findings.push_back(place + ": its path " + Utf8(row.path) + " resolves to no place");
         return;
     }
+    if (row.removed) return;
     if (row.fileRecord) {
         if (!Zantor::PathExists(folder) || Zantor::IsFolder(folder))
             findings.push_back(place + ": names the file " + Utf8(folder) + ", which is not there");
@@ -198,6 +205,14 @@ inline void CheckCatalog(const std::string& file, const CatalogShape& shape, con
     for (const char* c : shape.identity)
         identity += " || '|' || typeof(" + ColumnOrNull(db, shape.modifierTable, c) + ") || ':' || ifnull(" +
                     ColumnOrNull(db, shape.modifierTable, c) + ", '')";
+    std::set<int64_t> removed;
+    if (!shape.removedCodes.empty() && HasTable(db, "CatalogMetaData") &&
+        db.HasColumn("CatalogMetaData", shape.aliasColumn) && db.HasColumn("CatalogMetaData", "ModifierID")) {
+        std::string codes;
+        for (int code : shape.removedCodes) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+        db.Rows(std::string("SELECT ModifierID FROM CatalogMetaData WHERE \"") + shape.aliasColumn + "\" IN (" + codes + ")",
+                [&](sqlite3_stmt* s) { removed.insert(sqlite3_column_int64(s, 0)); });
+    }
     std::set<int64_t> ids;
     std::map<std::string, int64_t> byIdentity;
     db.Rows("SELECT " + columns + ", " + identity + " FROM \"" + shape.modifierTable + "\" ORDER BY _ZT_ID",
@@ -207,6 +222,7 @@ inline void CheckCatalog(const std::string& file, const CatalogShape& shape, con
                 row.path = Text16(s, 1);
                 row.pathType = sqlite3_column_int64(s, 2);
                 row.fileRecord = sqlite3_column_type(s, 3) != SQLITE_NULL;
+                row.removed = removed.count(row.id) != 0;
                 ids.insert(row.id);
                 const std::string place = where + " " + shape.modifierTable + " row " + std::to_string(row.id);
                 const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));

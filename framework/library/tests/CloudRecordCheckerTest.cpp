@@ -89,9 +89,12 @@ TEST_F(CloudRecordCheckerTest, EachDamagedRecordIsReportedWithItsKey) {
         const std::string findings = Findings(&d.service);
         EXPECT_NE(findings.find(d.finding), std::string::npos) << findings;
     }
-    HandRecord({{"data/a.png", "2030"}, {"output/r.png", "2030"}, {"readme.txt", ""}, {"created.dat", ""}});
-    const std::vector<std::string> service{"data/a.png", "output/r.png", "readme.txt", "created.dat"};
+    Write(package + "/catalog.zip", "packed");
+    HandRecord({{"data/a.png", "2030"}, {"output/r.png", "2030"}, {"readme.txt", ""}, {"created.dat", ""},
+                {"catalog.zip", "2030"}});
+    const std::vector<std::string> service{"data/a.png", "output/r.png", "readme.txt", "created.dat", "catalog.zip"};
     EXPECT_EQ(Findings(&service), "") << "a hand-made whole record";
+    LeaveCloudRecordNotWhole("the last row leaves a record that does not read");
     Write(package + "/files.xml", "not xml");
     EXPECT_NE(Findings().find("record: files.xml does not read"), std::string::npos);
 }

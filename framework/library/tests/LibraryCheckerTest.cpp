@@ -138,6 +138,7 @@ const std::vector<Damage>& Damages() {
 }
 
 TEST_F(LibraryDamageTest, EachDamagedStoreIsReportedWithItsPlace) {
+    LeaveLibraryNotWhole("each row leaves its damage for the next set-up to clear");
     for (const Damage& d : Damages()) {
         SCOPED_TRACE(d.name);
         TearDown();
@@ -160,6 +161,19 @@ TEST_F(LibraryCheckerTest, AMarkerIsLiveWhileAProgramOfTheFamilyRuns) {
     fs::remove(material + "/mb/uuid.txt");
     fs::create_directories(documents + "/da/runningedit");
     EXPECT_EQ(Findings(false), "");
+}
+
+// A removed install's row stays with its alias code while its package is recycled.
+TEST_F(LibraryCheckerTest, ARemovedInstallsRowNamesNoPackage) {
+    fs::remove_all(material + "/mb");
+    for (const char* code : {"302", "503"}) {
+        MaterialSql(std::string("UPDATE CatalogMetaData SET MaterialAlias = ") + code + " WHERE ModifierID = 2;");
+        EXPECT_EQ(Findings(), "") << code;
+    }
+    MaterialSql("UPDATE CatalogMetaData SET MaterialAlias = 200 WHERE ModifierID = 2;");
+    EXPECT_NE(Findings().find("MaterialModifier row 2: names the package"), std::string::npos)
+        << "a kept placeholder keeps its folder";
+    MaterialSql("UPDATE CatalogMetaData SET MaterialAlias = 302 WHERE ModifierID = 2;");
 }
 
 TEST_F(LibraryCheckerTest, NoCatalogYetHoldsNoRows) {
