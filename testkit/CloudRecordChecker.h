@@ -37,6 +37,19 @@ inline std::string KeyOf(const Zantor::ZTString& path) {
     return key;
 }
 
+// The key lies below "output/" name by name: a "." or ".." in it names another place than the upload's
+// listing of the renders does.
+inline bool IsRenderKey(const std::string& key) {
+    if (key.rfind(kRenderFolder, 0) != 0) return false;
+    for (size_t at = 0; at != std::string::npos;) {
+        const size_t end = key.find('/', at);
+        const std::string name = key.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (name.empty() || name == "." || name == "..") return false;
+        at = end == std::string::npos ? end : end + 1;
+    }
+    return true;
+}
+
 } // namespace cloudcheck
 
 // What is not whole in the cloud record of the package folder (the stand-in's Windows form); serviceKeys,
@@ -95,7 +108,7 @@ inline std::vector<std::string> CheckCloudRecord(const Zantor::ZTString& package
             const std::string place = "record \"" + key + "\"";
             // The packed documents are the package's own names the upload sends all the same.
             const bool control = key.find('/') == std::string::npos && IsPackageControlName(ZTString(key.c_str()));
-            const bool uploaded = document || key.rfind(cloudcheck::kRenderFolder, 0) == 0 || listed.count(key);
+            const bool uploaded = document || cloudcheck::IsRenderKey(key) || listed.count(key);
             if (!packed.count(key) && (control || !uploaded))
                 findings.push_back(place + ": stamped as held, but the next upload lists no file under this key");
             if (!fileThere(path, packageFolder) && !(document && fileThere(path, dataFolder)))

@@ -99,4 +99,12 @@ TEST_F(CloudRecordCheckerTest, EachDamagedRecordIsReportedWithItsKey) {
     EXPECT_NE(Findings().find("record: files.xml does not read"), std::string::npos);
 }
 
+// A key below "output/" only by its text climbs back out: the next upload lists the renders by their place.
+TEST_F(CloudRecordCheckerTest, AStampedKeyThatClimbsOutOfTheRendersIsReported) {
+    LeaveCloudRecordNotWhole("the record is the damage shown");
+    HandRecord({{"output/../data/a.png", "2030"}});
+    EXPECT_NE(Findings().find("record \"output/../data/a.png\": stamped as held, but the next upload lists"),
+              std::string::npos);
+}
+
 } // namespace
