@@ -71,8 +71,14 @@ inline std::vector<std::string> CheckCloudRecord(const Zantor::ZTString& package
     std::set<std::string> listed;
     if (const Q4TCatalogArchive* archive = data.documents.GetArchive())
         if (const auto* files = dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))))
-            for (const auto& [id, entry] : files->entries)
-                if (!entry.paths.empty()) listed.insert(cloudcheck::KeyOf(entry.paths.front()));
+            for (const auto& [id, entry] : files->entries) {
+                if (entry.paths.empty()) continue;
+                // The upload passes over a table file named "cloud.xml", wherever it lies.
+                ZTString name;
+                GetFileName(name, entry.paths.front());
+                if (!ZTString::IsEqual(name, ZTString("cloud.xml"), kStringFoldCase))
+                    listed.insert(cloudcheck::KeyOf(entry.paths.front()));
+            }
 
     // A document package keeps its data files in the folder its record names, and its next upload lists
     // every file but the package's own names.

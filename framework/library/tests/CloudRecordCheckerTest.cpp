@@ -107,4 +107,15 @@ TEST_F(CloudRecordCheckerTest, AStampedKeyThatClimbsOutOfTheRendersIsReported) {
               std::string::npos);
 }
 
+// The next upload passes over a table file named "cloud.xml".
+TEST_F(CloudRecordCheckerTest, AStampedTableFileTheUploadPassesOverIsReported) {
+    AddFile("c", ".\\data\\cloud.xml");
+    ASSERT_TRUE(data.Save());
+    Write(package + "/data/cloud.xml", "x");
+    LeaveCloudRecordNotWhole("the record is the damage shown");
+    HandRecord({{"data/a.png", "2030"}, {"data/cloud.xml", "2030"}});
+    EXPECT_NE(Findings().find("record \"data/cloud.xml\": stamped as held, but the next upload lists"),
+              std::string::npos);
+}
+
 } // namespace
