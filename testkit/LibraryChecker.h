@@ -205,6 +205,12 @@ inline void CheckCatalog(const std::string& file, const CatalogShape& shape, con
     for (const char* c : shape.identity)
         identity += " || '|' || typeof(" + ColumnOrNull(db, shape.modifierTable, c) + ") || ':' || ifnull(" +
                     ColumnOrNull(db, shape.modifierTable, c) + ", '')";
+    // The rest of the identity, beside the place the path and its type resolve to.
+    std::string rest = "''";
+    for (const char* c : shape.identity)
+        if (std::string(c) != "Path" && std::string(c) != "PathType")
+            rest += " || '|' || typeof(" + ColumnOrNull(db, shape.modifierTable, c) + ") || ':' || ifnull(" +
+                    ColumnOrNull(db, shape.modifierTable, c) + ", '')";
     std::set<int64_t> removed;
     if (!shape.removedCodes.empty() && HasTable(db, "CatalogMetaData") &&
         db.HasColumn("CatalogMetaData", shape.aliasColumn) && db.HasColumn("CatalogMetaData", "ModifierID")) {
@@ -215,7 +221,11 @@ inline void CheckCatalog(const std::string& file, const CatalogShape& shape, con
     }
     std::set<int64_t> ids;
     std::map<std::string, int64_t> byIdentity;
-    db.Rows("SELECT " + columns + ", " + identity + " FROM \"" + shape.modifierTable + "\" ORDER BY _ZT_ID",
+    // Another spelling of one folder (its case, a climb back into it, a link) is the same package to the
+    // disk and to the managers.
+    std::map<std::string, Zantor::ZTSamePathIndex> byPlace;
+    db.Rows("SELECT " + columns + ", " + identity + ", " + rest + " FROM \"" + shape.modifierTable +
+                "\" ORDER BY _ZT_ID",
             [&](sqlite3_stmt* s) {
                 StoredRow row;
                 row.id = sqlite3_column_int64(s, 0);
@@ -227,8 +237,13 @@ inline void CheckCatalog(const std::string& file, const CatalogShape& shape, con
                 const std::string place = where + " " + shape.modifierTable + " row " + std::to_string(row.id);
                 const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
                 const auto [first, isNew] = byIdentity.emplace(key, row.id);
-                if (!isNew)
-                    findings.push_back(place + ": registers the package of row " + std::to_string(first->second) +
+                int64_t twin = isNew ? row.id : first->second;
+                Zantor::ZTString folder;
+                if (isNew && RowFolder(row, shape, places, folder))
+                    twin = int64_t(byPlace[reinterpret_cast<const char*>(sqlite3_column_text(s, 5))].FindOrAdd(
+                        folder, size_t(row.id)));
+                if (twin != row.id)
+                    findings.push_back(place + ": registers the package of row " + std::to_string(twin) +
                                        " a second time");
                 CheckRowPlace(row, shape, places, place, findings);
             });

@@ -176,6 +176,28 @@ TEST_F(LibraryCheckerTest, ARemovedInstallsRowNamesNoPackage) {
     MaterialSql("UPDATE CatalogMetaData SET MaterialAlias = 302 WHERE ModifierID = 2;");
 }
 
+// The same package named by another spelling of its folder (its case, a climb back into it) is the
+// package registered a second time: the disk and the managers take both for one folder.
+TEST_F(LibraryCheckerTest, APackageRegisteredAgainUnderAnotherSpellingIsReported) {
+    LeaveLibraryNotWhole("each spelling leaves its twin row");
+    for (const char* spelling : {"upper(Path)", "Path || ':..:ma'"}) {
+        SCOPED_TRACE(spelling);
+        MaterialSql(CopyRow("MaterialModifier", "_ZT_ID = 1") +
+                    "UPDATE MaterialModifier SET Path = " + spelling + " WHERE _ZT_ID = (SELECT max(_ZT_ID) FROM MaterialModifier);");
+        const std::string findings = Findings();
+        EXPECT_NE(findings.find("registers the package of row 1 a second time"), std::string::npos)
+            << findings << testkit::Sqlite3(catalog, "SELECT _ZT_ID, Path FROM MaterialModifier;\n");
+        MaterialSql("DELETE FROM MaterialModifier WHERE _ZT_ID > 2;");
+    }
+    fs::create_directory_symlink(material + "/ma", material + "/mc");
+    MaterialSql(CopyRow("MaterialModifier", "_ZT_ID = 1") +
+                "UPDATE MaterialModifier SET Path = '.:mc' WHERE _ZT_ID = (SELECT max(_ZT_ID) FROM MaterialModifier);");
+    EXPECT_NE(Findings().find("registers the package of row 1 a second time"), std::string::npos) << "a link";
+    MaterialSql("DELETE FROM MaterialModifier WHERE _ZT_ID > 2;");
+    fs::remove(material + "/mc");
+    EXPECT_EQ(Findings(), "");
+}
+
 TEST_F(LibraryCheckerTest, NoCatalogYetHoldsNoRows) {
     fs::remove(catalog);
     fs::remove(documentCatalog);
