@@ -152,9 +152,14 @@ inline void CheckRowPlace(const StoredRow& row, const CatalogShape& shape, const
     for (const char* marker : kLiveMarkers) {
         Zantor::ZTString file = folder;
         Zantor::AppendPath(file, Zantor::ZTString(marker));
-        if (Zantor::PathExists(file) && !Zantor::IsFolder(file))
-            findings.push_back(place + ": the package " + Utf8(folder) + " holds the marker \"" + marker +
-                               "\" while no program of the family runs");
+        if (!Zantor::PathExists(file) || Zantor::IsFolder(file)) continue;
+        // A "runningjob" that holds bytes, or is a link, is a file of the user's, which no reader takes for
+        // a marker.
+        if (std::string(marker) == "runningjob" &&
+            (Zantor::IsLinkPath(file) || Zantor::GetFileSizeOfPath(file) != 0))
+            continue;
+        findings.push_back(place + ": the package " + Utf8(folder) + " holds the marker \"" + marker +
+                           "\" while no program of the family runs");
     }
 }
 

@@ -163,6 +163,17 @@ TEST_F(LibraryCheckerTest, AMarkerIsLiveWhileAProgramOfTheFamilyRuns) {
     EXPECT_EQ(Findings(false), "");
 }
 
+// A "runningjob" that holds bytes, or is a link, is the user's file: no job's marker, never cleared.
+TEST_F(LibraryCheckerTest, AUsersFileNamedLikeTheJobMarkerIsNoMarker) {
+    Write(material + "/ma/runningjob", "my notes");
+    fs::create_symlink(material + "/ma/catalog.xml", documents + "/da/runningjob");
+    EXPECT_EQ(Findings(), "");
+    fs::remove(documents + "/da/runningjob");
+    Write(documents + "/da/runningjob", "");
+    LeaveLibraryNotWhole("an empty one is the marker shown");
+    EXPECT_NE(Findings().find("holds the marker \"runningjob\""), std::string::npos);
+}
+
 // A removed install's row stays with its alias code while its package is recycled.
 TEST_F(LibraryCheckerTest, ARemovedInstallsRowNamesNoPackage) {
     fs::remove_all(material + "/mb");
