@@ -120,12 +120,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto paths = std::make_shared<ZTStringList>();
         for (size_t i = 1; i < lines.size(); ++i) paths->push_back(std::make_shared<ZTString>(lines[i]));
         catalog.AddFileRefs(item, int32_t(flags >> 3) % 5, paths, 0);
-        // The files go with the save; a refused removal is saved too, and must change nothing.
+        // The files go with the save; a refused removal is saved too, and must change nothing. A removal saved
+        // leaves no reference naming nothing, no info entry of no element and a missing-file check that agrees
+        // with the disk (paths out of the package are the input's own). Known and left to its own mend: a sent
+        // item stays with references to the records its removal took.
         const bool unsent = !(flags & 2);
         const bool removed = catalog.RemoveElement(lines[0], flags & 1);
         if (catalog.Save()) {
             if (removed && unsent && SavedCatalogHolds(lines[0])) __builtin_trap();
             if (!removed && (!SavedCatalogHolds(item->uuid) || !PackageFilesKept())) __builtin_trap();
+            if (removed)
+                for (const std::string& finding : testkit::CheckPackageCatalog(catalog.packageFolder))
+                    for (const char* left : {"names no record", "the missing-file check", "names no element"})
+                        if (finding.find(left) != std::string::npos &&
+                            !(!unsent && std::string(left) == "names no record"))
+                            __builtin_trap();
         }
     }
     for (const char* f : kOutside) {

@@ -230,6 +230,7 @@ TEST_F(DocumentWindowCommands, WithoutTheBridgeLibraryTheOpenButtonStaysOffAndOp
 }
 
 TEST_F(DocumentWindowCommands, TheDeletedPathsLeaveOutCloudPlaceholdersMissingFoldersAndFoldersOutsideTheRoot) {
+    LeaveLibraryNotWhole("a package is deleted by hand behind the catalog");
     Register({{"local", {}}, {"husk", {}}, {"gone", {}}, {"kept", {}}});
     // A document whose folder lies outside the documents root, as a damaged catalog may list one.
     const std::string outside = root + "/Elsewhere/outside";

@@ -45,6 +45,7 @@ protected:
 };
 
 TEST_F(InfoAreaCatalogMaintenance, OnlyAnOlderLayoutIsUpgradedAfterItsNotice) {
+    root_->LeaveLibraryNotWhole("both catalogs are overwritten by hand with bytes of no database");
     auto c = ControllerWithModel();
     const auto materials = c->GetMaterialManageModel()->GetManager();
     const auto documents = c->GetDocumentManageModel()->GetManager();

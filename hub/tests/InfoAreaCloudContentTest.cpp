@@ -253,6 +253,7 @@ TEST_F(InfoAreaCloudContent, AHeldCatalogOfAnotherContentIsNotTheContents) {
 // The markers count while a window of the family lives in another process; without one they are stale
 // and removed, and the job is queued.
 TEST_F(InfoAreaCloudContent, TheMarkersOfAPackageInUseStopIt) {
+    root_->LeaveLibraryNotWhole("the markers of a sibling are left by hand");
     auto c = ControllerWithModel();
     Register("marked", "cat-uuid", 0, "50");
     Register("editing", "cat-edit", 1, "60");

@@ -970,6 +970,7 @@ TEST_F(InfoAreaCloudPackages, TheMaterialWindowsBranches) {
 // with an empty entry 1; with material synchronisation off a material outside the install folders is
 // refused with its alert, one inside is only downloaded; the cloud mark finds its material by list id.
 TEST_F(InfoAreaCloudPackages, SynchronisingOneMaterialFromTheWindow) {
+    root_->LeaveLibraryNotWhole("a package folder is moved by hand behind the catalog");
     Sync(0);
     Account("900");
     auto view = std::make_shared<ZTView>();

@@ -495,6 +495,7 @@ TEST_F(InfoAreaCollections, ABatchStoppedByARefusalIsRecordedForTheCloud) {
 // under every state of the catalog either the member is gone from its rows and the package's catalog and the
 // edit answers 1, or the edit answers 0 and both still hold it; a removal the catalog refuses is no success.
 TEST_F(InfoAreaCollections, AMemberTheArrangementDropsLeavesRowsAndCatalogTogether) {
+    root_->LeaveLibraryNotWhole("a member row is deleted by hand, as another program might");
     for (const char* page : {"material_detail.html", "material_edit.html", "material_index.html"})
         browsertest::WriteText(pages_ + "/" + page, "<html></html>");
     const std::string a = Material("alpha"), b = Material("beta");

@@ -221,6 +221,7 @@ TEST_F(InfoAreaFamilyApps, TheLaunchButtonsStartTheProjectsApplications) {
 // project index page (no entry) the current project is cleared; a document entry of the list whose data
 // file moved asks to relink it, and Cancel opens nothing.
 TEST_F(InfoAreaFamilyApps, TheProjectKindCommandsRefuseAProjectWithoutData) {
+    root_->LeaveLibraryNotWhole("projects without their data are made by hand");
     const std::string dir = Project();
     std::filesystem::remove(dir + "/page.qvd");
     {

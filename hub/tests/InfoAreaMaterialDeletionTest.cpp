@@ -404,6 +404,7 @@ TEST_F(InfoAreaMaterialDeletion, APackageADownloadWorksOnStays) {
 // place, cloud sync on and off: every sound one goes, and the box that ends the deletion says that the
 // broken one stayed.
 TEST_F(InfoAreaMaterialDeletion, APackageThatCannotBeOpenedNeitherStopsTheDeletionNorGoesUntold) {
+    root_->LeaveLibraryNotWhole("packages are broken or taken away by hand");
     for (const bool removeFolder : {true, false})
         for (const uint32_t sync : {1u, 0u})
             for (int place = 0; place < 3; ++place) {

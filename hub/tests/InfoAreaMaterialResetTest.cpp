@@ -223,6 +223,7 @@ TEST_F(InfoAreaMaterialReset, AResetRefusedByAFolderAtItsWorkNameNamesIt) {
 }
 
 TEST_F(InfoAreaMaterialReset, TheFolderRemakeShowsItsOutcomeOnce) {
+    root_->LeaveLibraryNotWhole("the catalog is made unopenable by hand");
     Material("a/one", "one");
     RDInfoAreaController& area = Area();
     Answer({&OkCommand, &OkCommand});
@@ -545,6 +546,7 @@ bool g_thrownOnce = false;
 // The restore command's own restore failing once the archive's store is live (its record cannot take the
 // step that follows): the page's folder tags are read again all the same, the archive's.
 TEST_F(InfoAreaMaterialReset, TheTagsOfARestoreThatFailsOnceItsStoreIsLiveAreShown) {
+    root_->LeaveLibraryNotWhole("the catalog rebuild of the restore is a stand-in");
     const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
     const std::string archiveStore = testkit::CurrentPrefix() + "/drive_c/archive.mfta";
     Area();
@@ -679,6 +681,7 @@ TEST_F(InfoAreaMaterialReset, TheRestoreSweepsACutRestoresUnpackedFolderBehindIt
 // step: nothing is told, the library is whole where it was, and the record stays; the next start finishes
 // it and tells once.
 TEST_F(InfoAreaMaterialReset, ACutRestoresLongStepsRunBehindTheProgressAndAStopLeavesThemToTheNextStart) {
+    root_->LeaveLibraryNotWhole("the catalog rebuild of the restore is a stand-in");
     const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
     const std::string aside = holder + "/Material";
     const std::string record = fs::path(root).parent_path().string() + "/MaterialRestore.record";

@@ -33,6 +33,8 @@
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaTestKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/LibraryChecker.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -82,6 +84,11 @@ public:
     ~ConfiguredDataRoot() {
         RDMaterialManagerModel::Reset();
         RDDocumentManagerModel::Reset();
+        // The library store the test left is whole, unless it says by name why it may not be.
+        if (libraryNotWhole_.empty()) {
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(LibraryStore()), "\n  "), "")
+                << "the library store the test left is not whole";
+        }
         ReleaseProcessLocks();
         DestroyPreferenceManager();
         SetProgramFilePathForTests(ZTString());
@@ -98,8 +105,20 @@ public:
         return w32c::ToUnixPath(folder.GetView(), true);
     }
 
+    // The catalogs and folders the data root's library keeps.
+    static testkit::LibraryPlaces LibraryStore() {
+        ZTString common, material, catalog, folderTags, documents, documentCatalog, documentTags;
+        GetMaterialCatalogPaths(common, material, catalog, folderTags);
+        GetDocumentCatalogPaths(documents, documentCatalog, documentTags);
+        return {w32c::ToUnixPath(catalog.GetView(), false), material, common,
+                w32c::ToUnixPath(documentCatalog.GetView(), false), documents};
+    }
+    // The library store the test leaves is not checked, for the reason given.
+    void LeaveLibraryNotWhole(const char* why) { libraryNotWhole_ = why; }
+
 private:
     std::unique_ptr<settingstest::WithDatabaseSources> sources_;
+    std::string libraryNotWhole_;
 };
 
 // What a package is made of.

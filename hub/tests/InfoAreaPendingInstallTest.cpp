@@ -260,7 +260,9 @@ TEST_F(InfoAreaPendingInstall, AnInstallCutShortIsPutRightAndToldOnceTheNextRunI
         EXPECT_EQ(browsertest::ReadText(group + "/dd01/data.bin"), "payload dd01");
         EXPECT_FALSE(fs::exists(w32c::ToUnixPath(record.GetView(), true)));
         fs::remove_all(group);
-        ASSERT_EQ(testkit::Sqlite3(MaterialCatalog(), "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        ASSERT_EQ(testkit::Sqlite3(MaterialCatalog(), "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                                      "DELETE FROM MaterialModifier;\n"),
+                  "");
     }
 }
 
@@ -349,6 +351,8 @@ TEST_F(InfoAreaPendingInstall, AReinstallCutShortIsToldByTheNextStartOrResetOnce
         fs::remove_all(common_ + "/Fresh");
         ASSERT_EQ(testkit::Sqlite3(MaterialCatalog(), "DELETE FROM CatalogMetaData WHERE ModifierID IN (SELECT _ZT_ID "
                                                       "FROM MaterialModifier WHERE CatalogUuid <> 'ee01'); DELETE FROM "
+                                                      "MaterialInterpret WHERE ModifierID IN (SELECT _ZT_ID FROM "
+                                                      "MaterialModifier WHERE CatalogUuid <> 'ee01'); DELETE FROM "
                                                       "MaterialModifier WHERE CatalogUuid <> 'ee01';\n"), "");
     }
 }

@@ -312,6 +312,7 @@ TEST_F(InfoAreaProjectOutput, ThePrintOrderAsksFirst) {
 // Withdrawing the fanzine: the service is asked under the catalog's uuid when no published uuid is kept; a
 // refusal keeps "uploaded" and shows nothing; an acceptance removes it and confirms.
 TEST_F(InfoAreaProjectOutput, WithdrawingTheFanzineAsksTheServiceFirst) {
+    root_->LeaveLibraryNotWhole("projects without their folders are listed by hand");
     SignedIn();
     Open();
     WriteFanzineUploadedText(c_->workPath, Z("https://web.example/f/1"));

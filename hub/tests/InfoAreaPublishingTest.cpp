@@ -193,6 +193,7 @@ intptr_t Ok() { return intptr_t(OkCommand.Get()); }
 // Every failed upload from the pages is told, naming its step, and leaves the page and its work as they
 // were: no job is queued.
 TEST_F(InfoAreaPublishing, EveryFailedUploadFromThePagesIsTold) {
+    root_->LeaveLibraryNotWhole("packages are taken away by hand behind the catalog");
     const struct {
         const char* name;
         const ZTIdentifier* command;
@@ -463,6 +464,7 @@ TEST_F(InfoAreaPublishing, TheCloudHoldingAnotherRevisionStopsIt) {
 
 // The markers count while a window of the family lives in another process.
 TEST_F(InfoAreaPublishing, AMaterialOpenInASiblingOrBeingEditedThereIsRefused) {
+    root_->LeaveLibraryNotWhole("the markers of a sibling are left by hand");
     SignedIn();
     ForgetInterProcessFolderForTests();
     PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));

@@ -28,6 +28,8 @@
 #include "hub/import/RDMaterialConvert.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/ConversionKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/LibraryChecker.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
@@ -80,6 +82,9 @@ protected:
         DestroyResourceManager();
         SetResourceLanguage(nullptr);
         manager.reset();
+        const testkit::LibraryPlaces store{catalog, Win(material), Win(common), std::string(), ZTString()};
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(store), "\n  "), "")
+            << "the library store the import left is not whole";
         ReleaseProcessLocks();
         DestroyDBSourceRegistry();
         w32c::clock::DisableTestClock();

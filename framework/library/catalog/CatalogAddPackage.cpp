@@ -126,6 +126,9 @@ int32_t ZTCatalogData::AddPackageToCatalog(const ZTString& sourceFolder, const Z
             if (!memberInfo && member == main) memberInfo = sourceInfoList->FindChildByTag(ZTString("info"));
             if (memberInfo) {
                 addedInfo = memberInfo->Clone();
+                // A stand-in describes the copy: it takes the copy's name, or it would name no element.
+                if (auto* info = dynamic_cast<Q4TCatalogInfo*>(addedInfo))
+                    info->uuid = static_cast<Q4TCatalogEntry*>(copy)->uuid;
                 infoList->AddChild(addedInfo);
             }
         }

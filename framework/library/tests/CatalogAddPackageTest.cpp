@@ -124,7 +124,8 @@ TEST_F(AddPackageTest, ASingleModelIsCopiedWholeWithoutServerIdentity) {
     EXPECT_EQ(Paths(part, 0), ".\\model-1\\model-1\\hair.dat");
     EXPECT_EQ(Read(package + "/model-1/model-1/hair.dat"), "hair");
     EXPECT_EQ(U8(data.documents.GetArchive()->version), "2.0.5");
-    LeaveCatalogNotWhole("its source names its group after the group's info was made, and the add carries that info");
+    // The package's first information stands in for its model, under the model's name.
+    EXPECT_NE(data.documents.GetInfoList()->FindInfo(U16("model-1")), nullptr);
 }
 
 // The member named joins with its own files and information; a name of no item of the package, or of a

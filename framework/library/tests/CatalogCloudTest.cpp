@@ -216,6 +216,7 @@ TEST_F(CloudTest, ClearCopyAndStampsKeepWhatTheyMust) {
 // ---- Document access and upkeep ----
 
 TEST_F(CloudTest, TheCloudDocumentIsLoadedOnce) {
+    LeaveCloudRecordNotWhole("a record that does not read is written by hand");
     ASSERT_EQ(data.WriteCloudInfo(FullRecord()), 1);
     ZTCatalogData again;
     again.packageFolder = data.packageFolder;

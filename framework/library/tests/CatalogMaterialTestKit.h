@@ -17,6 +17,8 @@
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/LibraryChecker.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -139,13 +141,28 @@ protected:
         catalog = root + "/mdb/CatalogMaterial.cmdb";
     }
     void TearDown() override {
+        // The library store a test left is whole, unless it says by name why it may not be.
+        if (m_libraryNotWhole.empty()) ExpectLibraryWhole("the test left");
         ReleaseProcessLocks();
         w32c::clock::DisableTestClock();
         DestroyDBSourceRegistry();
         MaterialPackageTest::TearDown();
     }
+    // The catalogs and folders of the store the test writes.
+    virtual testkit::LibraryPlaces LibraryStore() const {
+        return {catalog, Win(material), Win(common), std::string(), ZTString()};
+    }
+    void ExpectLibraryWhole(const std::string& when) const {
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(LibraryStore()), "\n  "), "")
+            << "the library store " << when << " is not whole";
+    }
+    // The library store the test leaves is not checked, for the reason given.
+    void LeaveLibraryNotWhole(const char* why) { m_libraryNotWhole = why; }
 
     std::string catalog;
+
+private:
+    std::string m_libraryNotWhole;
 };
 
 } // namespace materialpackage

@@ -206,6 +206,7 @@ protected:
 };
 
 TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone");
     const int32_t fav = RegisterDocument("fav", true);
     const int32_t placeholder = RegisterDocument("placeholder", false);
     const int32_t gone = RegisterDocument("gone", false);
@@ -249,6 +250,7 @@ TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
 }
 
 TEST_F(CatalogMigrationCellsTest, AnOldMaterialCatalogKeepsEveryStoredCell) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone");
     RegisterMaterial(material + "/mine", "mine");
     RegisterMaterial(common + "/shared", "shared");
     RegisterMaterial(material + "/gone", "gone");
@@ -303,6 +305,7 @@ void WriteFiveThousandDocuments(const std::string& catalogPath) {
 }
 
 TEST_F(CatalogMigrationCellsTest, ADocumentMigrationKilledInTheMiddleLeavesTheOldCatalog) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone");
     ASSERT_EQ(RegisterDocument("base", true), 1);
     WriteFiveThousandDocuments(documentCatalog);
     ASSERT_EQ(Sql(documentCatalog, "SELECT count(*) FROM DocumentModifier;"), "5000\n");
@@ -338,6 +341,7 @@ TEST_F(CatalogMigrationCellsTest, ADocumentMigrationKilledInTheMiddleLeavesTheOl
 }
 
 TEST_F(CatalogMigrationCellsTest, AMaterialUpgradeKilledInTheMiddleLeavesTheOldCatalog) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone");
     RegisterMaterial(material + "/base", "base");
     Sql(catalog, std::string(migrationtest::kOldMaterialLayout) +
                      "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)\n"

@@ -35,6 +35,8 @@
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/CloudRecordChecker.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/CloudFileKeys.h"
 #include "testkit/LoopbackServer.h"
@@ -211,6 +213,10 @@ protected:
     void TearDown() override {
         SetCloudDownloadServices(SCloudDownloadServices{});
         DestroyPreferenceManager();
+        if (cloudNotWhole.empty()) {
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckCloudRecordsBelow(root), "\n  "), "")
+                << "a cloud record the test left is not whole";
+        }
         fs::remove_all(root);
         controller.reset();
         server.reset();
@@ -220,6 +226,10 @@ protected:
         ResetServerConfiguration();
         JobControllerTest::TearDown();
     }
+
+    // The cloud records the test leaves are not checked, for the reason given.
+    void LeaveCloudRecordsNotWhole(const char* why) { cloudNotWhole = why; }
+    std::string cloudNotWhole;
 
     void Register(const char* what, const ZTString& folder, int32_t placeholder) {
         const std::string unixFolder = U(folder);
@@ -867,6 +877,7 @@ TEST_F(CloudDownloadJob, AListingThatRepeatsItsPagesEndsTheJob) {
 }
 
 TEST_F(CloudDownloadJob, ADocumentsDataStaysInsideTheDocumentRoot) {
+    LeaveCloudRecordsNotWhole("the package is made by hand to name a data folder that is not its own");
     SContent d = Material(40);
     d.type = "content";
     d.files.push_back({"doc/main.quil", "the document", ""});

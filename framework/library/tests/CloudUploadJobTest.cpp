@@ -46,6 +46,8 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/CloudRecordChecker.h"
 #include "testkit/CloudFileKeys.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
@@ -161,6 +163,8 @@ protected:
         DestroyDBSourceRegistry();
         server.reset();
         nettest::UninstallFrameworkStrings();
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckCloudRecordsBelow(root), "\n  "), "")
+            << "a cloud record the test left is not whole";
         fs::remove_all(root);
         ReleaseTemporaryRoot();
         ResetSignInState();

@@ -18,6 +18,7 @@ protected:
 };
 
 TEST_F(DocumentCatalogMigrationTest, AnOldCatalogIsRewrittenRowByRowAndReadsCurrentAfterwards) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone or no database");
     Register("kept");
     Register("gone");
     EXPECT_EQ(documentManager->CheckCatalogColumns(), 1) << "a current catalog";
@@ -50,6 +51,7 @@ TEST_F(DocumentCatalogMigrationTest, OnlyTheMissingPassRunsAndNamesInAnyCaseCoun
 }
 
 TEST_F(DocumentCatalogMigrationTest, ACatalogWithoutItsTablesOrWithEveryPackageGoneStaysAsItWas) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone or no database");
     EXPECT_EQ(documentManager->CheckCatalogColumns(), -1) << "a fresh, empty catalog";
     documentManager->MigrateCatalog(nullptr);
     EXPECT_EQ(documentManager->CheckCatalogColumns(), -1);
@@ -84,6 +86,7 @@ TEST_F(DocumentCatalogMigrationTest, AWriterKilledInItsTransactionLeavesTheDocum
 }
 
 TEST_F(DocumentCatalogMigrationTest, ACatalogThatCannotBeReadIsToldFromOneWithoutTables) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone or no database");
     EXPECT_EQ(documentManager->CheckCatalogColumns(), -1) << "no tables";
     documentManager.reset();
     ziptest::WriteFile(documentCatalog, std::string(4096, 'x'));

@@ -95,6 +95,7 @@ protected:
 };
 
 TEST_F(DocumentEnumeratorTest, DefaultConditionsSelectTheInstalledDocuments) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     EXPECT_EQ(Ids(ZTDocumentSetAttribute()), Range(1, 26, {29}));
     ZTDocumentSetAttribute a;
     a.SetDocumentFilter(ZTDocumentSetAttribute::kFilterNotCloudSync);
@@ -108,6 +109,7 @@ TEST_F(DocumentEnumeratorTest, DefaultConditionsSelectTheInstalledDocuments) {
 }
 
 TEST_F(DocumentEnumeratorTest, TheLiteralFormOfTheConditionsReadsAsTheSearch) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ASSERT_EQ(manager->OpenReadOnly(), 1);
     ZTDocumentSetAttribute a;
     a.SetKinds(ZTStringList{std::make_shared<ZTString>(U16("velmora'work"))});
@@ -127,6 +129,7 @@ TEST_F(DocumentEnumeratorTest, TheLiteralFormOfTheConditionsReadsAsTheSearch) {
 }
 
 TEST_F(DocumentEnumeratorTest, InCatalogFollowsTheAlias) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     struct Case {
         int32_t alias;
         std::vector<int32_t> expected;
@@ -142,6 +145,7 @@ TEST_F(DocumentEnumeratorTest, InCatalogFollowsTheAlias) {
 }
 
 TEST_F(DocumentEnumeratorTest, WordsAndTagsAreMatchedLiterally) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTDocumentSetAttribute percent;
     percent.AddFreeWords(U16("50%"), false);
     EXPECT_EQ(Ids(percent), std::vector<int32_t>{3});
@@ -167,6 +171,7 @@ TEST_F(DocumentEnumeratorTest, WordsAndTagsAreMatchedLiterally) {
 }
 
 TEST_F(DocumentEnumeratorTest, PagesOfTenOutOfTwentyFive) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTDocumentSetAttribute a;
     a.SetAlias(1);
     a.SetInCatalog(1);
@@ -199,6 +204,7 @@ TEST_F(DocumentEnumeratorTest, PagesOfTenOutOfTwentyFive) {
 }
 
 TEST_F(DocumentEnumeratorTest, NextSkipsDocumentsDeletedAfterTheQuery) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTDocumentEnumerator e(manager);
     EXPECT_EQ(e.Count(true), 27);
     testkit::Sqlite3(documentCatalog, "DELETE FROM DocumentModifier WHERE _ZT_ID IN (1, 2, 5);\n");
@@ -209,6 +215,7 @@ TEST_F(DocumentEnumeratorTest, NextSkipsDocumentsDeletedAfterTheQuery) {
 }
 
 TEST_F(DocumentEnumeratorTest, KindSortBringsTheListedKindsForward) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTDocumentSetAttribute a;
     a.SetSortKey(5);
     a.SetSortOrder(1);
@@ -225,6 +232,7 @@ TEST_F(DocumentEnumeratorTest, KindSortBringsTheListedKindsForward) {
 }
 
 TEST_F(DocumentEnumeratorTest, CallsInsideTheWritableOpenReadThroughIt) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ASSERT_EQ(manager->OpenWritable(), 1);
     ZTDocumentEnumerator e(manager);
     EXPECT_EQ(e.Count(true), 27);
@@ -244,6 +252,7 @@ std::string Names(const ZTTagItemList& list) {
 }
 
 TEST_F(DocumentEnumeratorTest, NarrowTagsLeaveTheirOwnConditionOut) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTDocumentEnumerator e(manager);
     e.SetAttribute(WithTag("it's"));
     EXPECT_TRUE(e.HasTagOrWordConditions());
@@ -266,6 +275,7 @@ TEST_F(DocumentEnumeratorTest, NarrowTagsLeaveTheirOwnConditionOut) {
 }
 
 TEST_F(DocumentEnumeratorTest, ADocumentIsFoundByItsCatalogUuid) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     // The model needs its package folder; the catalog keeps the folder in its colon form.
     const std::string dir = documents + "/p7";
     MakeDocument(dir, "c'7");

@@ -355,6 +355,7 @@ protected:
 };
 
 TEST_F(DocumentManagerTest, FolderRecordsModifiersAndPathUniqueness) {
+    LeaveLibraryNotWhole("rows of folders that are not made are written by hand");
     auto model = Model(documents + "/A", "a");
     ZTString text;
     model->GetDocumentPath(text);
@@ -927,6 +928,7 @@ TEST_F(DocumentManagerTest, UpdatesRewriteTheRowsAndSendByTheirKind) {
 }
 
 TEST_F(DocumentManagerTest, RemovalStrikesRowsAndRecyclesFilesNoOtherRowNames) {
+    LeaveLibraryNotWhole("a package is deleted by hand behind the catalog");
     auto kept = [&](const std::string& uuid) {
         MakeDocument(documents + "/" + uuid, uuid);
         auto model = manager->FindOrCreateModel(Win(documents + "/" + uuid), ZTString(), true, false);

@@ -224,6 +224,7 @@ protected:
 };
 
 TEST_F(DocumentSearchModelTest, RandomSearchesMatchTheSetModel) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     constexpr int kSearches = 500;
     const auto lines = testkit::RunPython(std::string(searchmodel::kPythonPieces) + kDocumentSearchSide, {"catalog " + documentCatalog + " 21 300",
                                                                   "model " + documentCatalog + " 9 " +
@@ -263,6 +264,7 @@ namespace {
 // Every other document of 4,000 carries the tag "a" and one of 25 others: the search finds all 2,000 and
 // the tag list holds every tag of them, no id range or term count cutting it short.
 TEST_F(DocumentSearchModelTest, HalfOfFourThousandDocumentsComeWholeWithTheirTags) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     testkit::Sqlite3(documentCatalog,
                      "CREATE TABLE DocumentModifier(_ZT_ID INTEGER PRIMARY KEY, DocumentName TEXT, CatalogUuid TEXT, "
                      "DocumentUuid TEXT, CatalogContentId INTEGER, DocumentContentId INTEGER, PathType INTEGER, "

@@ -297,6 +297,7 @@ TEST_F(DocumentSetControllerTest, QuotesAndLikeWildcardsInSearchWordsMatchOnlyTh
 }
 
 TEST_F(DocumentSetControllerTest, TagAndFolderTagConditionsFindWhatTheCatalogHoldsInBothModesButUnreadableEntries) {
+    LeaveLibraryNotWhole("an entry is made unreadable by hand");
     AddDocument("a", {"blue", "red"}, {"Favorite"}, {"Comics:A"});
     AddDocument("b", {"blue"}, {"Work"}, {"Comics"});
     AddDocument("c", {"red"}, {"Favorite", "Work"}, {"Other"});

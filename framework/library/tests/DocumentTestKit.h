@@ -40,6 +40,13 @@ protected:
         ASSERT_TRUE(d.Save());
     }
 
+    testkit::LibraryPlaces LibraryStore() const override {
+        testkit::LibraryPlaces places = MaterialCatalogTest::LibraryStore();
+        places.documentCatalog = documentCatalog;
+        places.documentFolder = Win(documents);
+        return places;
+    }
+
     std::string documents, documentCatalog;
 };
 

@@ -16,6 +16,7 @@ protected:
 };
 
 TEST_F(MaterialCatalogMigrationTest, AnOldCatalogIsUpgradedFromThePackagesOfBothFolders) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone or no database");
     Register(material + "/mine", "mine");
     Register(common + "/shared", "shared");
     Register(material + "/gone", "gone");
@@ -71,6 +72,7 @@ TEST_F(MaterialCatalogMigrationTest, AWriterKilledInItsTransactionLeavesTheUpgra
 }
 
 TEST_F(MaterialCatalogMigrationTest, ACatalogThatCannotBeReadIsNeitherCurrentNorWithoutTables) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone or no database");
     materialManager.reset();
     ziptest::WriteFile(catalog, std::string(4096, 'x'));
     materialManager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
@@ -80,6 +82,7 @@ TEST_F(MaterialCatalogMigrationTest, ACatalogThatCannotBeReadIsNeitherCurrentNor
 }
 
 TEST_F(MaterialCatalogMigrationTest, ARowWhoseIdDoesNotFit32BitsIsLeftAsItWas) {
+    LeaveLibraryNotWhole("an old catalog is made by hand, with rows of packages that are gone or no database");
     Register(material + "/one", "one");
     Register(material + "/two", "two");
     Sql(migrationtest::kOldMaterialLayout);

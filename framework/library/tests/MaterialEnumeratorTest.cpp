@@ -251,6 +251,7 @@ std::string Join(const std::vector<int32_t>& ids) {
 }
 
 TEST_F(MaterialEnumeratorTest, RandomSearchesMatchTheSetModel) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(11, 300);
     const auto lines = testkit::RunPython(kMaterialSearchScript, {"model " + catalog + " 5 500"});
     ASSERT_EQ(lines.size(), 500u);
@@ -269,6 +270,7 @@ TEST_F(MaterialEnumeratorTest, RandomSearchesMatchTheSetModel) {
 }
 
 TEST_F(MaterialEnumeratorTest, ATagWrittenLikeSqlMatchesOnlyItself) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(3, 60);
     ZTMaterialSetAttribute a;
     ZTTagCloudItem item;
@@ -282,6 +284,7 @@ TEST_F(MaterialEnumeratorTest, ATagWrittenLikeSqlMatchesOnlyItself) {
 }
 
 TEST_F(MaterialEnumeratorTest, TheLiteralFormOfTheConditionsReadsAsTheSearch) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(3, 5);
     ASSERT_EQ(manager->OpenReadOnly(), 1);
     ZTMaterialSetAttribute a;
@@ -317,6 +320,7 @@ TEST_F(MaterialEnumeratorTest, TheLiteralFormOfTheConditionsReadsAsTheSearch) {
 }
 
 TEST_F(MaterialEnumeratorTest, NextSkipsRowsDeletedAfterTheQueryAndEndsOnlyAtTheEnd) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(4, 6);
     ZTMaterialEnumerator e(manager);
     ZTMaterialSetAttribute a;
@@ -334,6 +338,7 @@ TEST_F(MaterialEnumeratorTest, NextSkipsRowsDeletedAfterTheQueryAndEndsOnlyAtThe
 }
 
 TEST_F(MaterialEnumeratorTest, CallsInsideTheWritableOpenReadThroughItAtOnce) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(4, 6);
     ASSERT_EQ(manager->OpenWritable(), 1);
     ZTMaterialEnumerator e(manager);
@@ -356,6 +361,7 @@ TEST_F(MaterialEnumeratorTest, CallsInsideTheWritableOpenReadThroughItAtOnce) {
 }
 
 TEST_F(MaterialEnumeratorTest, AWalkReadInOneQueryStillSkipsRowsItsOwnUnitDeleted) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(4, 6);
     ASSERT_EQ(manager->OpenWritable(), 1);
     ZTMaterialEnumerator e(manager);
@@ -393,6 +399,7 @@ TEST_F(MaterialEnumeratorTest, AWalkReadInOneQueryStillSkipsRowsItsOwnUnitDelete
 }
 
 TEST_F(MaterialEnumeratorTest, FreeWordsFollowTheInterpretRowsLinkNotTheirKeys) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(4, 40);
     ZTMaterialSetAttribute a;
     a.AddFreeWord(U16("o'k"), false);
@@ -410,6 +417,7 @@ TEST_F(MaterialEnumeratorTest, FreeWordsFollowTheInterpretRowsLinkNotTheirKeys) 
 }
 
 TEST_F(MaterialEnumeratorTest, SortingByNameFollowsTheNaturalColumnThenTheName) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(4, 5);
     Sql("UPDATE MaterialModifier SET NatMaterialName = CASE _ZT_ID WHEN 1 THEN 'b' WHEN 2 THEN 'a' WHEN 3 THEN 'c' "
         "WHEN 4 THEN 'a' ELSE 'b' END, MaterialName = CASE _ZT_ID WHEN 2 THEN 'z' WHEN 5 THEN 'x' ELSE 'y' END;");
@@ -467,6 +475,7 @@ protected:
 };
 
 TEST_F(MaterialTagCollectionTest, TheFirstPassLeavesTheTagsOutTheSecondKeepsThem) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTMaterialEnumerator e(manager);
     e.SetAttribute(WithTag("a"));
     EXPECT_TRUE(e.HasTagConditions());
@@ -478,6 +487,7 @@ TEST_F(MaterialTagCollectionTest, TheFirstPassLeavesTheTagsOutTheSecondKeepsThem
 }
 
 TEST_F(MaterialTagCollectionTest, SystemTagsTheSearchRequiresAreNotOfferedAgain) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTMaterialSetAttribute a;
     a.SetSystemTagsAll(SystemTags({"X"}));
     a.SetSystemTagsAny(SystemTags({"y", "z"}));
@@ -502,6 +512,7 @@ TEST_F(MaterialTagCollectionTest, SystemTagsTheSearchRequiresAreNotOfferedAgain)
 }
 
 TEST_F(MaterialTagCollectionTest, CodesForNoListNoMatchCancelAndAClosedCatalog) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     ZTMaterialEnumerator e(manager);
     EXPECT_FALSE(e.HasTagConditions());
     EXPECT_EQ(e.CollectTags(nullptr, nullptr, nullptr, nullptr, true, {}, false, false), -1);
@@ -530,6 +541,7 @@ TEST_F(MaterialTagCollectionTest, CodesForNoListNoMatchCancelAndAClosedCatalog) 
 }
 
 TEST_F(MaterialEnumeratorTest, AHalfOfFourThousandMaterialsComesWholeWithItsTags) {
+    LeaveLibraryNotWhole("the search rows are written by hand and name no package");
     WriteCatalog(1, 0);
     Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
         "INSERT INTO MaterialModifier(_ZT_ID, MaterialName, MaterialUuid, Path, PathType) "

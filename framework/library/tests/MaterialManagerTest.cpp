@@ -200,6 +200,7 @@ TEST_F(MaterialManagerTest, AConstructorRefusesARootCatalogPath) {
 }
 
 TEST_F(MaterialManagerTest, InitializeCreatesACatalogTheSqliteToolOpens) {
+    LeaveLibraryNotWhole("a file that is no database stands at the name of the catalog");
     auto model = ZTMaterialManageModel::Create(Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"), Win(common),
                                                Win(material));
     ASSERT_TRUE(model && model->GetManager());
@@ -231,6 +232,7 @@ std::string TagIndexes(const char* between = "") {
 // making the tag tables it lacks, and changes no row; a read-only open adds nothing, and a table of rows
 // made later is indexed by path at a later open.
 TEST_F(MaterialManagerTest, AWritableOpenIndexesTheTagTables) {
+    LeaveLibraryNotWhole("the tag rows are written by hand");
     testkit::Sqlite3(catalog, "CREATE TABLE Tag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);"
                               "CREATE TABLE TableTagElementMap(_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER);"
                               "INSERT INTO Tag VALUES(1, 'red'); INSERT INTO TableTagElementMap VALUES(1, 1, 7);\n");
@@ -287,6 +289,7 @@ TEST_F(MaterialManagerTest, NestedOpensCountAndOnlyTheLastCloseUnlocks) {
 }
 
 TEST_F(MaterialManagerTest, ACatalogThatCannotBeOpenedLeavesNoSideHeld) {
+    LeaveLibraryNotWhole("the catalog is made unopenable by hand");
     Make();
     fs::remove(catalog);
     fs::create_directories(catalog);  // a folder in the catalog's place
@@ -538,6 +541,7 @@ std::string CatalogRows(const std::string& file) {
 // A rebuild finds the rows it wrote through an index of its own: the file holds exactly the rows and the
 // schema the same writes leave in a catalog written without one.
 TEST_F(MaterialManagerTest, ARebuildWritesTheRowsAPlainOpenWrites) {
+    LeaveLibraryNotWhole("the rows are written by hand and name no package");
     Make();
     ZTCatalogConnections& c = manager->GetConnections();
     ASSERT_EQ(c.RebuildBeside([&] {
@@ -576,6 +580,7 @@ TEST_F(MaterialManagerTest, ARebuildWritesTheRowsAPlainOpenWrites) {
 // the tag writes of that open find their rows by index; the rebuilt one also holds the path index by which
 // the next registrations find their rows.
 TEST_F(MaterialManagerTest, ANewAndARebuiltCatalogHoldTheIndexesOfAnOldOne) {
+    LeaveLibraryNotWhole("the rows are written by hand and name no package");
     Make();
     EXPECT_EQ(testkit::Sqlite3(catalog, kIndexList), TagIndexes()) << "a new catalog";
     ZTCatalogConnections& c = manager->GetConnections();

@@ -780,6 +780,7 @@ TEST_F(MaterialKindsTest, KindNamesAndLabelsOfTagLists) {
 }
 
 TEST_F(MaterialKindsTest, ApplyMaterialKindRewritesThePackageAndTheRows) {
+    LeaveLibraryNotWhole("a package is deleted by hand behind the catalog");
     const std::string dir = material + "/Plain/kind";
     MakePackage(dir, "kind");
     EditFacts(dir, [](SCatalogInfo& info) { info.systemTags->push_back(std::make_shared<ZTString>(U16("PageTemplate"))); });

@@ -113,6 +113,7 @@ TEST_F(MaterialSetDeletionTest, ElevenMaterialsAreCountedAndAStopToTheQuestionsD
 }
 
 TEST_F(MaterialSetDeletionTest, TheNameListQuotesEachMaterialOnItsOwnLine) {
+    LeaveLibraryNotWhole("an editing marker of a sibling is left by hand");
     ZTString text;
     asking->GetMaterialListText(text, {ids[1], -3, ids[0]});
     EXPECT_EQ(U8(text), "'Item m1'\r\n'Item m0'");
@@ -212,6 +213,7 @@ TEST_P(MaterialSetBrokenDeletionTest, EverySoundMaterialGoesAndTheBrokenOneGoesO
     UsePreferencesAgain(c.syncMaterial, c.syncBackup);
     const std::string broken = "m" + std::to_string(c.place);
     Break(broken, c.breakage);
+    if (brokenKept) LeaveLibraryNotWhole("the broken package's folder is taken away by hand");
     Answer(YesCommand.Get());
     if (brokenKept) Answer(OkCommand.Get());
     asking->DeleteMaterials(First(4));

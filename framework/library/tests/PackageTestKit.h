@@ -22,6 +22,7 @@
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/CatalogReferenceShapes.h"
 #include "testkit/CheckerFindings.h"
+#include "testkit/CloudRecordChecker.h"
 #include "testkit/PackageCatalogChecker.h"
 
 namespace packagetest {
@@ -71,6 +72,10 @@ protected:
         if (m_notWhole.empty() && (Exists(package + "/catalog.xml") || Exists(package + "/catalog.zip"))) {
             EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(package)), "\n  "), "")
                 << "the package catalog the test left is not whole";
+        }
+        if (m_cloudNotWhole.empty() && Exists(package + "/files.xml")) {
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckCloudRecord(Win(package)), "\n  "), "")
+                << "the package's cloud record the test left is not whole";
         }
         // Process-wide settings back to those of a program that never started the library.
         InitializeCatalogLibrary(ZTString(), ZTString());
@@ -190,12 +195,13 @@ protected:
 
     // The catalog a test leaves is not checked, for the reason given.
     void LeaveCatalogNotWhole(const char* why) { m_notWhole = why; }
+    void LeaveCloudRecordNotWhole(const char* why) { m_cloudNotWhole = why; }
 
     std::string root, package;
     ZTCatalogData data;
 
 private:
-    std::string m_notWhole;
+    std::string m_notWhole, m_cloudNotWhole;
 };
 
 } // namespace packagetest

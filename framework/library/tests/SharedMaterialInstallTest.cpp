@@ -503,6 +503,7 @@ TEST_F(SharedInstallTest, WithAProgressTheNoticeIsShownOnlyWhenThereIsWork) {
 // no new copy goes anywhere while the catalog cannot be read or written; the rows stay, and the group is
 // finished once the catalog is free.
 TEST_F(SharedInstallTest, ASiblingOnTheCatalogAtAStartRecyclesNoCopy) {
+    LeaveLibraryNotWhole("the groups are taken away by hand between its rows");
     for (const char* side : kCatalogLockSides) {
         SCOPED_TRACE(side);
         fs::remove_all(commonInstall + "/Tones");
@@ -602,6 +603,7 @@ TEST_F(SharedInstallTest, ADeleteListIsDoneOnlyOnceItsPackagesAreWithdrawn) {
 // A group folder stands only with its pending marker: when the disk has no inode left for the marker, the
 // group is not taken for installed, and a later start brings its packages in.
 TEST_F(SharedInstallTest, AGroupWhoseMarkerCannotBeMadeIsInstalledLater) {
+    LeaveLibraryNotWhole("the install folder is a volume taken away at the end of the test");
     Shared("Tones", "nm01");
     fs::remove_all(userInstall);
     fs::create_directories(userInstall);
@@ -652,7 +654,9 @@ TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
         2, int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
     fs::remove_all(userInstall);
     fs::create_directories(userDelete);
-    ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                        "DELETE FROM MaterialModifier;\n"),
+              "");
     // Sixteen starts killed: a start that ended before its moment halves the window the next moments are
     // drawn from, so that a loaded machine, whose starts differ from the one measured, still kills as many.
     constexpr int kKills = 16, kMostRounds = 64;
@@ -713,9 +717,12 @@ TEST_F(SharedInstallTest, AStartKilledAtEveryRowOfTheTableIsPutRightByTheNextSta
         }
         EXPECT_EQ(Read(userInstall + "/Notes/mine.txt"), "the user's own");
         EXPECT_FALSE(fs::exists(InstallRecord()));
+        ExpectLibraryWhole("after the next start's recovery");
         EXPECT_EQ(Install(), kSharedInstallLeftNothing);
         for (int g = 0; g < kGroups; ++g) fs::remove_all(userInstall + "/G" + std::to_string(g));
-        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
     }
 }
 
@@ -804,7 +811,9 @@ TEST_F(SharedInstallTest, AGroupFolderLeftWithoutItsMarkerIsInstalledWholeByTheN
         fs::remove_all(userInstall + "/GroupInstall.new");
         fs::remove_all(userInstall + "/G0");
         fs::remove_all(userInstall + "/G1");
-        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
     }
 }
 
@@ -838,7 +847,9 @@ TEST_F(SharedInstallTest, AUsersFolderAtAGroupsNameBeforeTheRunMadeItIsNeverTake
         EXPECT_FALSE(fs::exists(InstallRecord()));
         EXPECT_EQ(Install(), kSharedInstallLeftNothing);
         fs::remove_all(group);
-        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
     }
 }
 
@@ -863,8 +874,9 @@ TEST_F(SharedInstallTest, ACopyLeftWithoutARowIsRegisteredOrMadeAgainByTheRecord
     EXPECT_EQ(Names(group), (std::vector<std::string>{"cr01", "cr02"}));
 
     ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData WHERE ModifierID IN (SELECT _ZT_ID FROM "
-                                        "MaterialModifier WHERE CatalogUuid = 'cr02'); DELETE FROM MaterialModifier "
-                                        "WHERE CatalogUuid = 'cr02';\n"), "");
+                                        "MaterialModifier WHERE CatalogUuid = 'cr02'); DELETE FROM MaterialInterpret "
+                                        "WHERE ModifierID IN (SELECT _ZT_ID FROM MaterialModifier WHERE CatalogUuid = "
+                                        "'cr02'); DELETE FROM MaterialModifier WHERE CatalogUuid = 'cr02';\n"), "");
     Write(group + "/GroupInstall.pending", "");
     fs::remove(group + "/cr02/catalog.xml");
     LeaveInstallRecord("copying", group, group + "/cr02");
@@ -1000,7 +1012,9 @@ TEST_F(SharedInstallTest, AUsersEntryAtANameTheRecordNamesIsLeftAlone) {
             fs::remove_all(userInstall + "/G1");
             fs::remove_all(userInstall + "/g1");
             fs::remove_all(w32c::DataRoot() + "/recycle");
-            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
         }
 }
 
@@ -1037,7 +1051,9 @@ TEST_F(SharedInstallTest, AUsersEntryAtAPackagesNameIsLeftAndThePackageInstalled
             EXPECT_EQ(Rows(), "sn01|2\nsn02|2\n");
             EXPECT_EQ(Names(group).size(), 4u);
             fs::remove_all(group);
-            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
         }
 }
 
@@ -1112,7 +1128,9 @@ TEST_F(SharedInstallTest, AUsersEntryComingToACopysPlaceBeforeItsFolderIsLeftAlo
                 EXPECT_FALSE(fs::exists(InstallRecord()));
                 EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
                 fs::remove_all(group);
-                ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+                ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
             }
 }
 
@@ -1146,7 +1164,9 @@ TEST_F(SharedInstallTest, ARecordedWholeCopyIsKeptWhileTheCatalogCannotBeWritten
         EXPECT_FALSE(fs::exists(InstallRecord()));
         fs::remove_all(group);
         fs::remove_all(w32c::DataRoot() + "/recycle");
-        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
     }
 }
 
@@ -1183,7 +1203,9 @@ TEST_F(SharedInstallTest, AUsersEntryAtTheRecordsNameIsLeftAsTheUsers) {
         EXPECT_EQ(Install(), kSharedInstallLeftNothing);
         EXPECT_EQ(Rows(), "ur01|2\n");
         fs::remove_all(userInstall + "/G0");
-        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+        ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
     }
 }
 
@@ -1239,6 +1261,7 @@ TEST_F(SharedInstallTest, NamesOfTheLongestLengthInstallAndReinstall) {
 // A killed reinstallation's parked copy that cannot be moved back (here it lies on a volume of its own)
 // stays where it is, named by the run's record, and the start still installs the new groups.
 TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
+    LeaveLibraryNotWhole("a copy is taken away by hand behind the catalog");
     Installed("Tones", "pk01");
     const std::string holder = Work() + "/old0";
     fs::create_directories(holder);
@@ -1289,7 +1312,9 @@ TEST_F(SharedReinstallTest, AUsersEntryAtANewPackagesNameIsLeftAndThePackageCopi
             ExpectUsersEntry(way.way, at, outside);
             fs::remove_all(group);
             fs::remove_all(w32c::DataRoot() + "/recycle");
-            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
         }
 }
 
@@ -1325,7 +1350,9 @@ TEST_F(SharedReinstallTest, AUsersEntryComingToTheCopysPlaceWhileItIsCopiedIsLef
             EXPECT_EQ(Recycled(), "");
             fs::remove_all(group);
             fs::remove_all(w32c::DataRoot() + "/recycle");
-            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
         }
 }
 
@@ -1957,6 +1984,7 @@ TEST_F(SharedReinstallTest, ARecoveryKilledAtEveryPointIsPutRightByTheNextStart)
 // name for the package the record last named (its own copy removed), is never moved to the package's place,
 // and the start says nothing of it.
 TEST_F(SharedReinstallTest, AnIdleRecordPutsNothingFromTheWorkFolderInPlace) {
+    LeaveLibraryNotWhole("the copy is taken away by hand behind the catalog");
     Installed("Tones", "id01");
     const std::string target = userInstall + "/Tones/id01";
     fs::remove_all(target);
@@ -2023,7 +2051,9 @@ TEST_F(SharedReinstallTest, AUsersEntryAtARowsPlaceIsLeftAndTheRowMovedToACopyBe
         fs::remove_all(outside);
         fs::remove_all(w32c::DataRoot() + "/recycle");
         if (!Rows().empty()) {
-            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+            ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialInterpret; "
+                                            "DELETE FROM MaterialModifier;\n"),
+                  "");
         }
         Installed("Tones", "mu01");
         fs::remove_all(at);
