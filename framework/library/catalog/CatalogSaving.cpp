@@ -42,30 +42,35 @@ void WalkEntries(Q4TCatalogElement* e, Visit&& visit) {
 
 } // namespace
 
-void ZTCatalogData::RestoreUncachedParts() {
-    if (!openedFromCache || memberMode) return;
-    Q4TCatalogFile stored;
+// A document that is there but cannot be read leaves the archive as the cache gave it and answers false:
+// what the cache left out is not given up. Without any document the cache is all that is stored.
+bool ZTCatalogData::RestoreUncachedParts() {
+    if (!openedFromCache) return true;
     const ZTString plain = JoinedPath(packageFolder, {"catalog.xml"});
     const ZTString zipped = JoinedPath(packageFolder, {"catalog.zip"});
-    const bool loaded = IsExistingFile(plain) ? stored.Load(Q4TCatalogFile::kArchive, plain, ZTString(), false)
-                                              : IsExistingFile(zipped) &&
-                                                    stored.Load(Q4TCatalogFile::kArchive, zipped, ZTString(), true);
+    const bool plainThere = IsExistingFile(plain);
+    if (!plainThere && !IsExistingFile(zipped)) {
+        openedFromCache = 0;
+        return true;
+    }
+    Q4TCatalogFile stored;
+    if (!stored.Load(Q4TCatalogFile::kArchive, plainThere ? plain : zipped, ZTString(), !plainThere)) return false;
     Q4TCatalog* own = GetCatalogElement();
     const Q4TCatalogArchive* archive = stored.GetArchive();
     const Q4TCatalogElement* storedCatalog = archive ? archive->FindChildByTag(ZTString("catalog")) : nullptr;
-    if (loaded && own && storedCatalog) {
-        CopyUncachedParts(*own, *storedCatalog);
-        std::map<ZTString, const Q4TCatalogElement*, Q4TStringLess> byUuid;
-        WalkEntries(const_cast<Q4TCatalogElement*>(storedCatalog), [&](Q4TCatalogElement* e) {
-            byUuid.emplace(*e->OwnUuid(), e);
-        });
-        WalkEntries(own, [&](Q4TCatalogElement* e) {
-            const auto found = byUuid.find(*e->OwnUuid());
-            if (found != byUuid.end() && found->second->tag.GetView() == e->tag.GetView())
-                CopyUncachedParts(*e, *found->second);
-        });
-    }
+    if (!own || !storedCatalog) return false;
+    CopyUncachedParts(*own, *storedCatalog);
+    std::map<ZTString, const Q4TCatalogElement*, Q4TStringLess> byUuid;
+    WalkEntries(const_cast<Q4TCatalogElement*>(storedCatalog), [&](Q4TCatalogElement* e) {
+        byUuid.emplace(*e->OwnUuid(), e);
+    });
+    WalkEntries(own, [&](Q4TCatalogElement* e) {
+        const auto found = byUuid.find(*e->OwnUuid());
+        if (found != byUuid.end() && found->second->tag.GetView() == e->tag.GetView())
+            CopyUncachedParts(*e, *found->second);
+    });
     openedFromCache = 0;
+    return true;
 }
 
 // The archive root when the whole catalog may be saved; a member opening holds a part of the tree only,
@@ -74,8 +79,7 @@ Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
     if (memberMode) return nullptr;
     Q4TCatalogArchive* archive = documents.GetArchive();
     if (!archive || !archive->FindChildByTag(ZTString("catalog"))) return nullptr;
-    RestoreUncachedParts();
-    return archive;
+    return RestoreUncachedParts() ? archive : nullptr;
 }
 
 bool ZTCatalogData::Save() {

@@ -324,9 +324,10 @@ public:
                            std::shared_ptr<ZTProgress> progress);
     bool Save();
     bool SavePacked();
-    // Gives back the regions, tags and dependents a cache left out, from the folder's archive document;
-    // whatever writes the whole catalog elsewhere calls it first (the saves do).
-    void RestoreUncachedParts();
+    // Gives back the regions, tags and dependents a cache left out, from the folder's archive document,
+    // and answers whether the archive is whole; whatever writes or hands on the whole catalog calls it
+    // first (the saves do), while the folder still holds the document the cache stood for.
+    bool RestoreUncachedParts();
     void DeleteCaches();
 
     // ---- Catalog facts: 1 or 0 ----
@@ -384,7 +385,8 @@ public:
     bool ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringList& newFolders, ZTString& modelUuid,
                             const ZTString& updateFolder, int32_t reservation,
                             const ZTSharedStringList& leftOut = nullptr);
-    // Groups and items not sent yet, with the file and info entries this copy lacks; other is only read.
+    // Groups and items not sent yet, with the file and info entries this copy lacks; other is only read,
+    // and is refused while it is the one a cache gave (see RestoreUncachedParts).
     bool MergeUnsentEntries(const ZTCatalogData& other);
 
     // ---- Removal; none of them saves ----
