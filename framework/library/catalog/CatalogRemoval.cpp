@@ -217,15 +217,7 @@ bool ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
         for (const char* own : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"})
             m_filesAfterSave.push_back(JoinedPath(member, {own}));
     }
-    for (const auto& path : plan.files) {
-        ZTString file;
-        try {
-            ResolveRelativePathInside(file, *path, packageFolder);
-        } catch (const ZTFileException&) {
-            continue;  // a path leading out of the package names no file of it
-        }
-        m_filesAfterSave.push_back(file);
-    }
+    for (const auto& path : plan.files) DeleteWithSave(*path);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Saving a catalog's documents into its package folder, and deleting the caches that openings keep.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
@@ -92,6 +93,31 @@ bool ZTCatalogData::SavePacked() {
     const bool saved = SaveBothForms();
     SettleRemovedFiles(saved);
     return SettleHubFiles(saved);
+}
+
+namespace {
+
+// The package file a record's path names; false for a path leading out of the package.
+bool FileOfRecord(ZTString& file, const ZTString& recordPath, const ZTString& packageFolder) {
+    try {
+        ResolveRelativePathInside(file, recordPath, packageFolder);
+        return true;
+    } catch (const ZTFileException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void ZTCatalogData::DeleteWithSave(const ZTString& recordPath) {
+    ZTString file;
+    if (FileOfRecord(file, recordPath, packageFolder)) m_filesAfterSave.push_back(file);
+}
+
+void ZTCatalogData::KeepWithSave(const ZTString& recordPath) {
+    ZTString file;
+    if (m_filesAfterSave.empty() || !FileOfRecord(file, recordPath, packageFolder)) return;
+    std::erase_if(m_filesAfterSave, [&](const ZTString& queued) { return IsSamePathText(queued, file); });
 }
 
 void ZTCatalogData::SettleRemovedFiles(bool saved) {

@@ -442,6 +442,10 @@ private:
     std::vector<SHubFileBefore> m_hubFilesBefore;
     // The files a removal takes, deleted by the save that lands it and forgotten by one refused.
     std::vector<ZTString> m_filesAfterSave;
+    // Queues the file a record's path names (a path leading out of the package names no file of it), and
+    // takes it off again when a reference to it is made before the save.
+    void DeleteWithSave(const ZTString& recordPath);
+    void KeepWithSave(const ZTString& recordPath);
     void SettleRemovedFiles(bool saved);
     void NoteHubFileBefore(const ZTString& path);
     // Forgets the files noted once saved; else puts each back. Answers saved.
