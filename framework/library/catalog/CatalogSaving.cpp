@@ -1,4 +1,5 @@
 // Saving a catalog's documents into its package folder, and deleting the caches that openings keep.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -123,8 +124,21 @@ void ZTCatalogData::KeepWithSave(const ZTString& recordPath) {
 void ZTCatalogData::SettleRemovedFiles(bool saved) {
     std::vector<ZTString> removed;
     removed.swap(m_filesAfterSave);
-    if (!saved) return;
+    if (!saved || removed.empty()) return;
+    // A file some record of the saved catalog still names, under any spelling, stays with it.
+    std::vector<ZTString> named;
+    const Q4TCatalogArchive* archive = documents.GetArchive();
+    const auto* files = archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")))
+                                : nullptr;
+    if (files)
+        for (const auto& [id, entry] : files->entries)
+            for (const ZTString& path : entry.paths) {
+                ZTString file;
+                if (FileOfRecord(file, path, packageFolder)) named.push_back(file);
+            }
     for (const ZTString& file : removed) {
+        if (std::any_of(named.begin(), named.end(), [&](const ZTString& n) { return IsSamePathText(n, file); }))
+            continue;
         // The delete follows links: one inside the package would lead it to a file outside.
         try {
             if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);

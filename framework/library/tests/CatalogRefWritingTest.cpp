@@ -149,6 +149,23 @@ TEST_F(RefWritingTest, TheFilesOfDroppedRecordsGoOnlyWithTheSave) {
     EXPECT_TRUE(Exists(package + "/it/kept.dat"));
 }
 
+// A dropped record's file that another record still names when the save lands, under any spelling of
+// its place, stays.
+TEST_F(RefWritingTest, ADroppedRecordsFileAnotherRecordStillNamesStays) {
+    AddFile("mine", ".\\it\\shared.dat");
+    AddRefs(item, 0, {"mine"});
+    AddFile("theirs", ".\\IT\\.\\Shared.DAT");
+    AddRefs(other, 0, {"theirs"});
+    Write(package + "/it/shared.dat", "s");
+    Write(package + "/it/new.dat", "n");
+    ASSERT_TRUE(data.Save());
+    ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\new.dat"}), 1, 0), 1);
+    EXPECT_EQ(Files()->entries.count(U16("mine")), 0u);
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(Paths(other, 0), ".\\IT\\.\\Shared.DAT");
+    EXPECT_EQ(Read(package + "/it/shared.dat"), "s") << "deleted while a record names it";
+}
+
 TEST_F(RefWritingTest, RemovedEntriesDeleteNoFileBehindALink) {
     fs::create_directories(root + "/elsewhere");
     Write(root + "/elsewhere/victim.dat", "keep");
