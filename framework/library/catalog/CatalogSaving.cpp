@@ -44,17 +44,19 @@ void WalkEntries(Q4TCatalogElement* e, Visit&& visit) {
 
 } // namespace
 
-// A document that is there but cannot be read leaves the archive as the cache gave it and answers false:
-// what the cache left out is not given up. Without any document the cache is all that is stored.
+// A document that is there but cannot be read, or is another than the cache stood for, leaves the archive
+// as the cache gave it and answers false: what the cache left out is not given up. Without any document
+// the cache is all that is stored.
 bool ZTCatalogData::RestoreUncachedParts() {
     if (!openedFromCache) return true;
     const ZTString plain = JoinedPath(packageFolder, {"catalog.xml"});
     const ZTString zipped = JoinedPath(packageFolder, {"catalog.zip"});
-    const bool plainThere = IsExistingFile(plain);
-    if (!plainThere && !IsExistingFile(zipped)) {
+    const bool plainThere = PathExists(plain);
+    if (!plainThere && !PathExists(zipped)) {
         openedFromCache = 0;
         return true;
     }
+    if (CacheSourceStamp(plainThere ? plain : zipped) != m_cacheSource) return false;
     Q4TCatalogFile stored;
     if (!stored.Load(Q4TCatalogFile::kArchive, plainThere ? plain : zipped, ZTString(), !plainThere)) return false;
     Q4TCatalog* own = GetCatalogElement();

@@ -432,6 +432,9 @@ public:
     int32_t openedFromCache = 0;
 
 private:
+    // The stamp of the document the cache stood for (0: none stood there); another one in its place since
+    // holds nothing the cache left out of this archive.
+    uint64_t m_cacheSource = 0;
     // A hub-data file WriteCatalogInfo wrote ahead of the save, as it was before: the save that fails
     // puts it back, so that the edit lands whole or not at all.
     struct SHubFileBefore {
