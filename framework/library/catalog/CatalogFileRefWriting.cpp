@@ -174,7 +174,8 @@ bool ZTCatalogData::RemoveFileEntries(const ZTSharedStringList& ids, int32_t del
         for (const auto& id : *ids)
             if (id) files->RemoveFile(*id);
         // The files go with the save: a refused one leaves every file its catalog names.
-        for (const ZTString& path : paths) DeleteWithSave(path);
+        // Records are shared by place: a file another record names when the save lands stays.
+        for (const ZTString& path : paths) DeleteWithSave(path, true);
         return true;
     } catch (...) {
         return false;

@@ -112,35 +112,43 @@ bool FileOfRecord(ZTString& file, const ZTString& recordPath, const ZTString& pa
 
 } // namespace
 
-void ZTCatalogData::DeleteWithSave(const ZTString& recordPath) {
+void ZTCatalogData::DeleteWithSave(const ZTString& recordPath, bool unlessNamed) {
     ZTString file;
-    if (FileOfRecord(file, recordPath, packageFolder)) m_filesAfterSave.push_back(file);
+    if (FileOfRecord(file, recordPath, packageFolder))
+        (unlessNamed ? m_filesAfterSaveUnlessNamed : m_filesAfterSave).push_back(file);
 }
 
 void ZTCatalogData::KeepWithSave(const ZTString& recordPath) {
     ZTString file;
-    if (m_filesAfterSave.empty() || !FileOfRecord(file, recordPath, packageFolder)) return;
-    std::erase_if(m_filesAfterSave, [&](const ZTString& queued) { return IsSamePathText(queued, file); });
+    if ((m_filesAfterSave.empty() && m_filesAfterSaveUnlessNamed.empty()) ||
+        !FileOfRecord(file, recordPath, packageFolder))
+        return;
+    const auto same = [&](const ZTString& queued) { return IsSamePathText(queued, file); };
+    std::erase_if(m_filesAfterSave, same);
+    std::erase_if(m_filesAfterSaveUnlessNamed, same);
 }
 
 void ZTCatalogData::SettleRemovedFiles(bool saved) {
-    std::vector<ZTString> removed;
+    std::vector<ZTString> removed, unlessNamed;
     removed.swap(m_filesAfterSave);
-    if (!saved || removed.empty()) return;
+    unlessNamed.swap(m_filesAfterSaveUnlessNamed);
+    if (!saved) return;
     // A file some record of the saved catalog still names, under any spelling, stays with it.
     std::vector<ZTString> named;
     const Q4TCatalogArchive* archive = documents.GetArchive();
-    const auto* files = archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")))
-                                : nullptr;
+    const auto* files = archive && !unlessNamed.empty()
+                            ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")))
+                            : nullptr;
     if (files)
         for (const auto& [id, entry] : files->entries)
             for (const ZTString& path : entry.paths) {
                 ZTString file;
                 if (FileOfRecord(file, path, packageFolder)) named.push_back(file);
             }
+    for (const ZTString& file : unlessNamed)
+        if (std::none_of(named.begin(), named.end(), [&](const ZTString& n) { return IsSamePathText(n, file); }))
+            removed.push_back(file);
     for (const ZTString& file : removed) {
-        if (std::any_of(named.begin(), named.end(), [&](const ZTString& n) { return IsSamePathText(n, file); }))
-            continue;
         // The delete follows links: one inside the package would lead it to a file outside.
         try {
             if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);

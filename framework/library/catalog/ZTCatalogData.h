@@ -443,11 +443,13 @@ private:
         ZTData bytes;
     };
     std::vector<SHubFileBefore> m_hubFilesBefore;
-    // The files a removal takes, deleted by the save that lands it and forgotten by one refused.
+    // The files a removal takes, deleted by the save that lands it and forgotten by one refused; those
+    // unless named stay while a record of the saved catalog names their place.
     std::vector<ZTString> m_filesAfterSave;
+    std::vector<ZTString> m_filesAfterSaveUnlessNamed;
     // Queues the file a record's path names (a path leading out of the package names no file of it), and
     // takes it off again when a reference to it is made before the save.
-    void DeleteWithSave(const ZTString& recordPath);
+    void DeleteWithSave(const ZTString& recordPath, bool unlessNamed = false);
     void KeepWithSave(const ZTString& recordPath);
     void SettleRemovedFiles(bool saved);
     void NoteHubFileBefore(const ZTString& path);
