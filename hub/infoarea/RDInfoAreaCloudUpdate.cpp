@@ -87,8 +87,9 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
         }();
         ZTFolderTagsByItem tags;
         if (!CollectFolderTags(tags, *workCatalog)) return 0;
+        // Read whole now: the service's documents take the folder's place before the merge reads it.
         const auto old = OpenCatalogData(workPath, 0, ZTString());
-        if (!old) return 0;
+        if (!old || !old->RestoreUncachedParts()) return 0;
         const bool collection = workCatalog->IsTypeCatalog();
 
         std::shared_ptr<ZTProgress> progress;

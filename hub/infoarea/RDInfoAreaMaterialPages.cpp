@@ -144,7 +144,7 @@ std::shared_ptr<ZTCatalogData> LoadNewestCatalog(RDInfoAreaController& controlle
     newest->packageFolder = scratch;
     bool merged = false;
     try {
-        merged = newest->MergeUnsentEntries(*controller.workCatalog);
+        merged = controller.workCatalog->RestoreUncachedParts() && newest->MergeUnsentEntries(*controller.workCatalog);
     } catch (...) {
     }
     newest->packageFolder = controller.workPath;

@@ -737,6 +737,47 @@ TEST_F(InfoAreaCloudPackages, AnUpdateThatFailsLaterKeepsTheUnsentEntries) {
     EXPECT_NE(after.FindElement(nullptr, Z("kept-a")), nullptr);
 }
 
+// The user's copy is read through its cache, which holds no dependents: the unsent entry merged back into
+// the service's catalog keeps them.
+TEST_F(InfoAreaCloudPackages, AnUnsentEntryOfACopyReadThroughItsCacheKeepsItsDependents) {
+    const std::string dir = Materials() + "/k/deps";
+    const auto make = [&](const std::string& folder, bool withUnsent) {
+        ZTCatalogData d;
+        EXPECT_TRUE(d.CreateCatalog(Win(folder), Z("cat-deps"), 1, Z("Deps"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        top->uuid = Z("top-deps");
+        auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+        holder->uuid = Z("holder-deps");
+        AddCollectionItem(d, holder, folder, "deps-a");
+        if (withUnsent) {
+            AddCollectionItem(d, holder, folder, "deps-b");
+            auto* dependents = new Q4TCatalogDependents;
+            dependents->firstDependents = {Z("deps-a")};
+            d.FindElement(nullptr, Z("deps-b"))->AddChild(dependents);
+        }
+        SaveOwnedCollection(d, "82");
+    };
+    const std::string service = Materials() + "/scratch/deps";
+    make(service, false);
+    const std::string catalog = testkit::ReadBytes(service + "/catalog.xml"), info = testkit::ReadBytes(service + "/info.xml");
+    std::filesystem::remove_all(Materials() + "/scratch");
+    make(dir, true);
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    for (const char* item : {"deps-a", "deps-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+    ServeDocuments(catalog, info);
+    WorkOn(*c_, dir, "");
+    ASSERT_TRUE(OpenCatalogData(Win(dir), 1, ZTString()));
+    ASSERT_TRUE(std::filesystem::exists(dir + "/catalog.cac"));
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+    ZTCatalogData after;
+    ZTString folder = Win(dir);
+    ASSERT_EQ(after.Open(&folder, 0, ZTString()), 1);
+    ASSERT_EQ(after.openedFromCache, 0);
+    const Q4TCatalogElement* kept = after.FindElement(nullptr, Z("deps-b"));
+    ASSERT_NE(kept, nullptr) << "the unsent entry is kept";
+    EXPECT_NE(kept->FindChildByTag(Z("dependents")), nullptr) << "the unsent entry lost its dependents";
+}
+
 // The service's catalog that cannot be saved with the user's unsent entry merged in (a full disk at the
 // merge's first write) does not stay: the user's documents are put back, entry and all.
 TEST_F(InfoAreaCloudPackages, AMergeThatCannotBeSavedPutsTheUsersDocumentsBack) {

@@ -84,6 +84,7 @@ int32_t ZTCatalogData::AddFileEntries(const ZTSharedStringList& paths, const std
         }
         for (size_t i = 0; i < paths->size(); ++i) {
             const ZTString path = (*paths)[i] ? *(*paths)[i] : ZTString();
+            KeepWithSave(path);
             if (FindRecordByPath(files, path)) continue;
             if (i >= ids.size()) return 0;
             ZTString id;
@@ -162,24 +163,19 @@ bool ZTCatalogData::RemoveFileEntries(const ZTSharedStringList& ids, int32_t del
         Q4TCatalogFiles* files = FilesTableOf(documents.GetArchive());
         if (!files) return false;
         if (!ids) return true;
+        // Judged whole before the first record goes.
+        std::vector<ZTString> paths;
         for (const auto& id : *ids) {
-            if (!id) continue;
-            const auto found = files->entries.find(*id);
-            if (deleteFiles && found != files->entries.end()) {
-                if (found->second.paths.empty()) return false;
-                // A path leading out of the package folder names no file of the package.
-                ZTString file;
-                bool inside = true;
-                try {
-                    ResolveRelativePathInside(file, found->second.paths.front(), packageFolder);
-                } catch (...) {
-                    inside = false;
-                }
-                // The delete follows links: one inside the package would lead it to a file outside.
-                if (inside && PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
-            }
-            files->RemoveFile(*id);
+            const auto found = id ? files->entries.find(*id) : files->entries.end();
+            if (!deleteFiles || found == files->entries.end()) continue;
+            if (found->second.paths.empty()) return false;
+            paths.push_back(found->second.paths.front());
         }
+        for (const auto& id : *ids)
+            if (id) files->RemoveFile(*id);
+        // The files go with the save: a refused one leaves every file its catalog names.
+        // Records are shared by place: a file another record names when the save lands stays.
+        for (const ZTString& path : paths) DeleteWithSave(path, true);
         return true;
     } catch (...) {
         return false;

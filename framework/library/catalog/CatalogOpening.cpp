@@ -109,6 +109,7 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
 
         if (useCache && ReadCache(documents, cachePath, source) == 1) {
             openedFromCache = 1;
+            m_cacheSource = source;
         } else {
             if (LoadDocument(*this, Q4TCatalogFile::kArchive, "catalog.xml", "catalog.zip", member, expand != 0,
                              true) != 1)

@@ -140,7 +140,8 @@ struct SElementRemoval {
 
 // A record without a path names no file: it goes with its element, and keeps no file of another.
 SElementRemoval PlanElementRemoval(const Q4TCatalogFiles& files, const Q4TCatalogElement* top,
-                                   const Q4TCatalogElement* element, bool unsent, bool keepSharedFiles) {
+                                   const Q4TCatalogElement* element, bool unsent, bool keepSharedFiles,
+                                   const ZTString& packageFolder) {
     std::vector<ZTString> named;
     CollectNamedIds(named, element, nullptr);
     std::vector<ZTString> others;
@@ -157,12 +158,24 @@ SElementRemoval PlanElementRemoval(const Q4TCatalogFiles& files, const Q4TCatalo
         return plan;
     }
     // A place another record still names keeps its file; a sent element's records stay, but name its own.
+    // A place is the same under any spelling of it.
+    const auto placeOf = [&](const ZTString& path) {
+        ZTString file;
+        try {
+            ResolveRelativePathInside(file, path, packageFolder);
+        } catch (const ZTFileException&) {
+            file = path;
+        }
+        return file;
+    };
+    std::vector<ZTString> listed;
+    for (const auto& [id, record] : files.entries)
+        if (!Contains(plan.records, id) && !record.paths.empty()) listed.push_back(placeOf(record.paths.front()));
     ZTStringList kept;
     for (const auto& path : plan.files) {
+        const ZTString place = placeOf(*path);
         bool stillListed = false;
-        for (const auto& [id, record] : files.entries)
-            stillListed = stillListed || (!Contains(plan.records, id) && !record.paths.empty() &&
-                                          record.paths.front().GetView() == path->GetView());
+        for (const ZTString& other : listed) stillListed = stillListed || IsSamePathText(other, place);
         if (!stillListed) kept.push_back(path);
     }
     plan.files = kept;
@@ -187,7 +200,7 @@ bool ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
     const bool takeInfo = isItem ? !partItem : unsent;
     const bool takeParent = isItem && !partItem;
     const SElementRemoval plan =
-        PlanElementRemoval(*files, GetCatalogElement(), element, unsent, keepSharedFiles != 0);
+        PlanElementRemoval(*files, GetCatalogElement(), element, unsent, keepSharedFiles != 0, packageFolder);
     ZTString member;
     if (IsTypeCatalog() && !IsEmpty(uuid)) {
         try {
@@ -217,15 +230,7 @@ bool ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
         for (const char* own : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"})
             m_filesAfterSave.push_back(JoinedPath(member, {own}));
     }
-    for (const auto& path : plan.files) {
-        ZTString file;
-        try {
-            ResolveRelativePathInside(file, *path, packageFolder);
-        } catch (const ZTFileException&) {
-            continue;  // a path leading out of the package names no file of it
-        }
-        m_filesAfterSave.push_back(file);
-    }
+    for (const auto& path : plan.files) DeleteWithSave(*path);
     return true;
 }
 

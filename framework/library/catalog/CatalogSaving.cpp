@@ -1,6 +1,8 @@
 // Saving a catalog's documents into its package folder, and deleting the caches that openings keep.
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
@@ -42,30 +44,37 @@ void WalkEntries(Q4TCatalogElement* e, Visit&& visit) {
 
 } // namespace
 
-void ZTCatalogData::RestoreUncachedParts() {
-    if (!openedFromCache || memberMode) return;
-    Q4TCatalogFile stored;
+// A document that is there but cannot be read, or is another than the cache stood for, leaves the archive
+// as the cache gave it and answers false: what the cache left out is not given up. Without any document
+// the cache is all that is stored.
+bool ZTCatalogData::RestoreUncachedParts() {
+    if (!openedFromCache) return true;
     const ZTString plain = JoinedPath(packageFolder, {"catalog.xml"});
     const ZTString zipped = JoinedPath(packageFolder, {"catalog.zip"});
-    const bool loaded = IsExistingFile(plain) ? stored.Load(Q4TCatalogFile::kArchive, plain, ZTString(), false)
-                                              : IsExistingFile(zipped) &&
-                                                    stored.Load(Q4TCatalogFile::kArchive, zipped, ZTString(), true);
+    const bool plainThere = PathExists(plain);
+    if (!plainThere && !PathExists(zipped)) {
+        openedFromCache = 0;
+        return true;
+    }
+    if (CacheSourceStamp(plainThere ? plain : zipped) != m_cacheSource) return false;
+    Q4TCatalogFile stored;
+    if (!stored.Load(Q4TCatalogFile::kArchive, plainThere ? plain : zipped, ZTString(), !plainThere)) return false;
     Q4TCatalog* own = GetCatalogElement();
     const Q4TCatalogArchive* archive = stored.GetArchive();
     const Q4TCatalogElement* storedCatalog = archive ? archive->FindChildByTag(ZTString("catalog")) : nullptr;
-    if (loaded && own && storedCatalog) {
-        CopyUncachedParts(*own, *storedCatalog);
-        std::map<ZTString, const Q4TCatalogElement*, Q4TStringLess> byUuid;
-        WalkEntries(const_cast<Q4TCatalogElement*>(storedCatalog), [&](Q4TCatalogElement* e) {
-            byUuid.emplace(*e->OwnUuid(), e);
-        });
-        WalkEntries(own, [&](Q4TCatalogElement* e) {
-            const auto found = byUuid.find(*e->OwnUuid());
-            if (found != byUuid.end() && found->second->tag.GetView() == e->tag.GetView())
-                CopyUncachedParts(*e, *found->second);
-        });
-    }
+    if (!own || !storedCatalog) return false;
+    CopyUncachedParts(*own, *storedCatalog);
+    std::map<ZTString, const Q4TCatalogElement*, Q4TStringLess> byUuid;
+    WalkEntries(const_cast<Q4TCatalogElement*>(storedCatalog), [&](Q4TCatalogElement* e) {
+        byUuid.emplace(*e->OwnUuid(), e);
+    });
+    WalkEntries(own, [&](Q4TCatalogElement* e) {
+        const auto found = byUuid.find(*e->OwnUuid());
+        if (found != byUuid.end() && found->second->tag.GetView() == e->tag.GetView())
+            CopyUncachedParts(*e, *found->second);
+    });
     openedFromCache = 0;
+    return true;
 }
 
 // The archive root when the whole catalog may be saved; a member opening holds a part of the tree only,
@@ -74,8 +83,7 @@ Q4TCatalogArchive* ZTCatalogData::WholeArchiveToSave() {
     if (memberMode) return nullptr;
     Q4TCatalogArchive* archive = documents.GetArchive();
     if (!archive || !archive->FindChildByTag(ZTString("catalog"))) return nullptr;
-    RestoreUncachedParts();
-    return archive;
+    return RestoreUncachedParts() ? archive : nullptr;
 }
 
 bool ZTCatalogData::Save() {
@@ -90,10 +98,56 @@ bool ZTCatalogData::SavePacked() {
     return SettleHubFiles(saved);
 }
 
+namespace {
+
+// The package file a record's path names; false for a path leading out of the package.
+bool FileOfRecord(ZTString& file, const ZTString& recordPath, const ZTString& packageFolder) {
+    try {
+        ResolveRelativePathInside(file, recordPath, packageFolder);
+        return true;
+    } catch (const ZTFileException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void ZTCatalogData::DeleteWithSave(const ZTString& recordPath, bool unlessNamed) {
+    ZTString file;
+    if (FileOfRecord(file, recordPath, packageFolder))
+        (unlessNamed ? m_filesAfterSaveUnlessNamed : m_filesAfterSave).push_back(file);
+}
+
+void ZTCatalogData::KeepWithSave(const ZTString& recordPath) {
+    ZTString file;
+    if ((m_filesAfterSave.empty() && m_filesAfterSaveUnlessNamed.empty()) ||
+        !FileOfRecord(file, recordPath, packageFolder))
+        return;
+    const auto same = [&](const ZTString& queued) { return IsSamePathText(queued, file); };
+    std::erase_if(m_filesAfterSave, same);
+    std::erase_if(m_filesAfterSaveUnlessNamed, same);
+}
+
 void ZTCatalogData::SettleRemovedFiles(bool saved) {
-    std::vector<ZTString> removed;
+    std::vector<ZTString> removed, unlessNamed;
     removed.swap(m_filesAfterSave);
+    unlessNamed.swap(m_filesAfterSaveUnlessNamed);
     if (!saved) return;
+    // A file some record of the saved catalog still names, under any spelling, stays with it.
+    std::vector<ZTString> named;
+    const Q4TCatalogArchive* archive = documents.GetArchive();
+    const auto* files = archive && !unlessNamed.empty()
+                            ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")))
+                            : nullptr;
+    if (files)
+        for (const auto& [id, entry] : files->entries)
+            for (const ZTString& path : entry.paths) {
+                ZTString file;
+                if (FileOfRecord(file, path, packageFolder)) named.push_back(file);
+            }
+    for (const ZTString& file : unlessNamed)
+        if (std::none_of(named.begin(), named.end(), [&](const ZTString& n) { return IsSamePathText(n, file); }))
+            removed.push_back(file);
     for (const ZTString& file : removed) {
         // The delete follows links: one inside the package would lead it to a file outside.
         try {

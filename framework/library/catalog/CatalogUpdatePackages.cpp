@@ -562,6 +562,8 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
 bool ZTCatalogData::MergeUnsentEntries(const ZTCatalogData& other) {
     try {
         if (!IsTypeCatalog() && !IsSingleModelCatalog()) return true;
+        // Entries copied from a cache's archive would come without their dependents, tags and regions.
+        if (other.openedFromCache) return false;
         Q4TCatalogFiles* files = FilesOf(documents.GetArchive());
         const Q4TCatalog* otherCatalog = other.GetCatalogElement();
         const Q4TCatalogFiles* otherFiles = FilesOf(other.documents.GetArchive());

@@ -324,9 +324,10 @@ public:
                            std::shared_ptr<ZTProgress> progress);
     bool Save();
     bool SavePacked();
-    // Gives back the regions, tags and dependents a cache left out, from the folder's archive document;
-    // whatever writes the whole catalog elsewhere calls it first (the saves do).
-    void RestoreUncachedParts();
+    // Gives back the regions, tags and dependents a cache left out, from the folder's archive document,
+    // and answers whether the archive is whole; whatever writes or hands on the whole catalog calls it
+    // first (the saves do), while the folder still holds the document the cache stood for.
+    bool RestoreUncachedParts();
     void DeleteCaches();
 
     // ---- Catalog facts: 1 or 0 ----
@@ -384,7 +385,8 @@ public:
     bool ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringList& newFolders, ZTString& modelUuid,
                             const ZTString& updateFolder, int32_t reservation,
                             const ZTSharedStringList& leftOut = nullptr);
-    // Groups and items not sent yet, with the file and info entries this copy lacks; other is only read.
+    // Groups and items not sent yet, with the file and info entries this copy lacks; other is only read,
+    // and is refused while it is the one a cache gave (see RestoreUncachedParts).
     bool MergeUnsentEntries(const ZTCatalogData& other);
 
     // ---- Removal; none of them saves ----
@@ -430,6 +432,9 @@ public:
     int32_t openedFromCache = 0;
 
 private:
+    // The stamp of the document the cache stood for (0: none stood there); another one in its place since
+    // holds nothing the cache left out of this archive.
+    uint64_t m_cacheSource = 0;
     // A hub-data file WriteCatalogInfo wrote ahead of the save, as it was before: the save that fails
     // puts it back, so that the edit lands whole or not at all.
     struct SHubFileBefore {
@@ -438,8 +443,14 @@ private:
         ZTData bytes;
     };
     std::vector<SHubFileBefore> m_hubFilesBefore;
-    // The files a removal takes, deleted by the save that lands it and forgotten by one refused.
+    // The files a removal takes, deleted by the save that lands it and forgotten by one refused; those
+    // unless named stay while a record of the saved catalog names their place.
     std::vector<ZTString> m_filesAfterSave;
+    std::vector<ZTString> m_filesAfterSaveUnlessNamed;
+    // Queues the file a record's path names (a path leading out of the package names no file of it), and
+    // takes it off again when a reference to it is made before the save.
+    void DeleteWithSave(const ZTString& recordPath, bool unlessNamed = false);
+    void KeepWithSave(const ZTString& recordPath);
     void SettleRemovedFiles(bool saved);
     void NoteHubFileBefore(const ZTString& path);
     // Forgets the files noted once saved; else puts each back. Answers saved.

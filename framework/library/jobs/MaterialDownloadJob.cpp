@@ -145,8 +145,9 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     }
     ZTString catalogFolder;
     if (m.updateFlag) {
+        // Read whole while the folder still holds the documents its cache stood for.
         m.previousCatalog = OpenCatalogData(m.packageFolder, 1, ZTString());
-        if (!m.previousCatalog) return false;
+        if (!m.previousCatalog || !m.previousCatalog->RestoreUncachedParts()) return false;
         m.savedFolderTags.clear();
         if (!SaveFolderTagsByItem(m.savedFolderTags, *m.previousCatalog)) return false;
         SCatalogInfo installed;

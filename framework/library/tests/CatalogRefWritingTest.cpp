@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/tests/PackageTestKit.h"
@@ -96,8 +97,11 @@ TEST_F(RefWritingTest, ReplaceDropsOldRecordsAndFilesButKeepsShared) {
     EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
     EXPECT_EQ(data.ReplaceFileRefs(item, 3, List({"x"}), 1, 0), 0);  // no metadata list to replace
 
+    Write(package + "/it/new.dat", "n");
     ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\new.dat"}), 1, 0), 1);
     EXPECT_EQ(Paths(item, 0), ".\\it\\new.dat");
+    // The files go with the save that drops their records.
+    ASSERT_TRUE(data.Save());
     EXPECT_FALSE(Exists(package + "/it/old.dat"));
     EXPECT_EQ(Files()->entries.count(U16("old")), 0u);
     // Still named by the other item: record and file stay.
@@ -108,6 +112,60 @@ TEST_F(RefWritingTest, ReplaceDropsOldRecordsAndFilesButKeepsShared) {
     EXPECT_EQ(Read(root + "/outside.dat"), "keep");
 }
 
+// The files of dropped records go with the save that lands the drop: a refused save leaves every file the
+// catalog on disk names, a record made again at the same path keeps its file, and a record without a path
+// among the ids changes nothing.
+TEST_F(RefWritingTest, TheFilesOfDroppedRecordsGoOnlyWithTheSave) {
+    AddFile("old", ".\\it\\old.dat");
+    AddRefs(item, 0, {"old"});
+    AddFile("kept", ".\\it\\kept.dat");
+    AddRefs(other, 0, {"kept"});
+    Write(package + "/it/old.dat", "o");
+    Write(package + "/it/new.dat", "n");
+    Write(package + "/it/kept.dat", "k");
+    ASSERT_TRUE(data.Save());
+
+    ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\new.dat"}), 1, 0), 1);
+    EXPECT_TRUE(Exists(package + "/it/old.dat")) << "deleted before any save";
+    {
+        // Another program holds the catalog, shared with nobody: the save is refused.
+        ZTFileHandle held(Win(package + "/catalog.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        ASSERT_FALSE(data.Save());
+    }
+    EXPECT_TRUE(Exists(package + "/it/old.dat")) << "the catalog on disk still names it";
+
+    ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\old.dat"}), 1, 0), 1);
+    ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\new.dat"}), 1, 0), 1);
+    ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\old.dat"}), 1, 0), 1);
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(Read(package + "/it/old.dat"), "o") << "named again before the save";
+    EXPECT_FALSE(Exists(package + "/it/new.dat"));
+
+    AddFile("nopath", nullptr);
+    EXPECT_FALSE(data.RemoveFileEntries(List({"kept", "nopath"}), 1));
+    EXPECT_EQ(Files()->entries.count(U16("kept")), 1u) << "a refused removal took a record";
+    ASSERT_TRUE(data.RemoveFileEntries(List({"nopath"}), 0));
+    ASSERT_TRUE(data.Save());
+    EXPECT_TRUE(Exists(package + "/it/kept.dat"));
+}
+
+// A dropped record's file that another record still names when the save lands, under any spelling of
+// its place, stays.
+TEST_F(RefWritingTest, ADroppedRecordsFileAnotherRecordStillNamesStays) {
+    AddFile("mine", ".\\it\\shared.dat");
+    AddRefs(item, 0, {"mine"});
+    AddFile("theirs", ".\\IT\\.\\Shared.DAT");
+    AddRefs(other, 0, {"theirs"});
+    Write(package + "/it/shared.dat", "s");
+    Write(package + "/it/new.dat", "n");
+    ASSERT_TRUE(data.Save());
+    ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\new.dat"}), 1, 0), 1);
+    EXPECT_EQ(Files()->entries.count(U16("mine")), 0u);
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(Paths(other, 0), ".\\IT\\.\\Shared.DAT");
+    EXPECT_EQ(Read(package + "/it/shared.dat"), "s") << "deleted while a record names it";
+}
+
 TEST_F(RefWritingTest, RemovedEntriesDeleteNoFileBehindALink) {
     fs::create_directories(root + "/elsewhere");
     Write(root + "/elsewhere/victim.dat", "keep");
@@ -116,6 +174,7 @@ TEST_F(RefWritingTest, RemovedEntriesDeleteNoFileBehindALink) {
     AddFile("linked", ".\\link\\victim.dat");
     AddFile("own", ".\\own.dat");
     EXPECT_TRUE(data.RemoveFileEntries(List({"linked", "own"}), 1));
+    ASSERT_TRUE(data.Save());
     EXPECT_EQ(Read(root + "/elsewhere/victim.dat"), "keep");
     EXPECT_FALSE(Exists(package + "/own.dat"));
     EXPECT_EQ(Files()->entries.size(), 0u);

@@ -289,6 +289,17 @@ TEST_F(RemoveElementTest, WithoutKeepingSharedFilesTheSharedThumbnailGoesToo) {
     EXPECT_FALSE(Exists(package + "/thumb.png"));
 }
 
+// Keeping shared files, a place another record names under another spelling keeps its file.
+TEST_F(RemoveElementTest, KeepingSharedFilesAPlaceNamedUnderAnotherSpellingKeepsItsFile) {
+    LeaveTheSentItemsInfo();
+    AddFile("twin", ".\\UNSENT\\.\\B.dat");
+    AddRefs(sent, 0, {"twin"});
+    EXPECT_TRUE(data.RemoveElement(U16("unsent"), 1));
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(Records(), "sd th twin");
+    EXPECT_TRUE(Exists(package + "/unsent/b.dat")) << "the twin record names it";
+}
+
 TEST_F(RemoveElementTest, OtherElementsAndHostilePathsChangeNothingOutside) {
     LeaveTheSentItemsInfo();
     EXPECT_FALSE(data.RemoveElement(U16(""), 0)) << "the catalog itself is no element to take";

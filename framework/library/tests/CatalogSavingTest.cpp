@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <string>
@@ -307,3 +308,42 @@ TEST_F(CatalogSavingTest, SideFilesOfKilledSavesAreSweptAndLivingOnesKept) {
     Write(package + "/stray", "x");
     EXPECT_TRUE(opened.HasUnlistedFile(Win(package), listed));
 }
+
+namespace {
+
+// The document a cache stood for is replaced by another program after the opening read the cache:
+// reading the catalog whole then takes nothing from the other document, and answers that it could not.
+TEST_F(CatalogSavingTest, ACacheReadCatalogIsNotMadeWholeFromAnotherDocument) {
+    MakeCollection();
+    auto* dependents = new Q4TCatalogDependents;
+    dependents->firstDependents = {U16("dep-one")};
+    data.FindElement(nullptr, U16("m1"))->AddChild(dependents);
+    for (const char* cache : {"catalog.cac", "catalogMaterial.cac", "m1/catalogMaterial.cac"})
+        fs::remove(package + "/" + cache);
+    ASSERT_TRUE(data.Save());
+    const ZTString folder = Win(package);
+    ASSERT_TRUE(OpenCatalogData(folder, 1, ZTString()));
+    ZTCatalogData cached, member;
+    ASSERT_EQ(cached.Open(&folder, 1, ZTString()), 1);
+    ASSERT_EQ(cached.openedFromCache, 1);
+    ASSERT_TRUE(OpenCatalogData(folder, 1, U16("m1")));
+    ASSERT_EQ(member.Open(&folder, 1, U16("m1")), 1);
+    ASSERT_EQ(member.openedFromCache, 1);
+
+    const std::string xml = Read(package + "/catalog.xml");
+    const size_t at = xml.find("dep-one");
+    ASSERT_NE(at, std::string::npos);
+    std::string replaced = xml;
+    replaced.replace(at, 7, "dep-two");
+    const auto later = fs::last_write_time(package + "/catalog.xml") + std::chrono::seconds(5);
+    Write(package + "/catalog.xml", replaced);
+    fs::last_write_time(package + "/catalog.xml", later);
+
+    EXPECT_FALSE(member.RestoreUncachedParts()) << "a member made whole from another document";
+    EXPECT_FALSE(cached.RestoreUncachedParts()) << "made whole from a document it was not read from";
+    EXPECT_EQ(cached.openedFromCache, 1);
+    EXPECT_FALSE(cached.Save());
+    EXPECT_EQ(Read(package + "/catalog.xml"), replaced);
+}
+
+} // namespace

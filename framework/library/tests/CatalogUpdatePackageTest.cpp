@@ -470,6 +470,41 @@ TEST_P(ApplyLeftOutTest, AnElementWhoseFileCannotBeTakenIsLeftOutAndTold) {
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyLeftOutTest, ::testing::ValuesIn(kLeftOutCases),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// Under each reference shape in the update's source, on the new item's data: the update is refused whole,
+// or the applied copy holds the item only with every file it names there, and otherwise names it left out.
+class ApplyShapeTest : public ApplyUpdateTest, public ::testing::WithParamInterface<testkit::SReferenceShape> {};
+
+TEST_P(ApplyShapeTest, NoElementIsPlacedNamingNothing) {
+    MakeCollection();
+    MakeCopy();
+    AddNewModel();
+    AddShapedRef(freshItem, GetParam().shape, oldItem, "f-old");
+    LeaveCatalogNotWhole("the update's source holds the shape the test checks");
+    const std::string before = Read(copy + "/catalog.xml");
+    if (WriteUpdate("", 0) != 1) {
+        EXPECT_EQ(Read(copy + "/catalog.xml"), before);
+        return;
+    }
+    fs::create_directories(root + "/upd");
+    ASSERT_EQ(ExtractFilesArchive(nullptr, Win(root + "/upd"), Win(root + "/update.tar"), nullptr), 1);
+    auto leftOut = List();
+    newFolders = List();
+    const bool applied = other->ApplyUpdatePackage(stopped, newFolders, model, Win(root + "/upd"), 7, leftOut);
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(Win(copy), 0, ZTString());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(NamedFilesAbsent(*reopened), "");
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(copy)), "\n  "), "") << "the updated copy";
+    if (!applied) return;
+    const bool placed = reopened->FindElement(nullptr, U16("new-item")) != nullptr;
+    EXPECT_NE(placed, Joined(leftOut) == "new-item") << "placed " << placed << ", left out: " << Joined(leftOut);
+    if (placed) {
+        EXPECT_TRUE(GetParam().namesFileThere) << "placed naming nothing";
+        EXPECT_EQ(reopened->FilePresence(nullptr), EFilePresence::AllPresent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ApplyShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
+
 TEST_F(ApplyUpdateTest, BrokenPackagesChangeNothing) {
     MakeCollection();
     MakeCopy();
@@ -556,6 +591,91 @@ TEST_F(ApplyUpdateTest, MergingUnsentEntriesOfAnotherCopy) {
     ASSERT_TRUE(data.MergeUnsentEntries(data));
     EXPECT_EQ(ElementRows(package + "/catalog.xml"), before);
 }
+
+// The copy whose unsent entries are merged was read through its cache, which holds no dependents: the
+// merge reads that copy whole, or refuses and changes nothing.
+TEST_F(ApplyUpdateTest, MergedEntriesOfACopyReadThroughItsCacheKeepTheirDependents) {
+    MakeCollection();
+    MakeCopy();
+    Q4TCatalogEntry* added = Named(data.AddGroup(top, U16("Added"), U16("character_v4"), false), "added");
+    auto* dependents = new Q4TCatalogDependents;
+    dependents->firstDependents = {U16("d1")};
+    added->AddChild(dependents);
+    auto* itemDependents = new Q4TCatalogDependents;
+    itemDependents->secondDependents = {U16("d2")};
+    Named(data.AddItem(added, U16("Arm"), U16("character_v4"), false), "added-item")->AddChild(itemDependents);
+    ASSERT_TRUE(data.SavePacked());
+    const ZTString folder = Win(package);
+    ASSERT_TRUE(OpenCatalogData(folder, 1, ZTString()));
+    ASSERT_TRUE(Exists(package + "/catalog.cac"));
+    const auto cached = OpenCatalogData(folder, 1, ZTString());
+    ASSERT_TRUE(cached && cached->openedFromCache == 1);
+
+    const std::string before = Read(copy + "/catalog.xml");
+    EXPECT_FALSE(other->MergeUnsentEntries(*cached)) << "the cache's archive is not the whole copy";
+    EXPECT_EQ(Read(copy + "/catalog.xml"), before);
+
+    ASSERT_TRUE(cached->RestoreUncachedParts());
+    ASSERT_TRUE(other->MergeUnsentEntries(*cached));
+    ZTCatalogData reread;
+    const ZTString copyFolder = Win(copy);
+    ASSERT_EQ(reread.Open(&copyFolder, 1, ZTString()), 1);
+    EXPECT_EQ(reread.openedFromCache, 0);
+    const Q4TCatalogElement* group = reread.FindElement(nullptr, U16("added"));
+    const Q4TCatalogElement* item = reread.FindElement(nullptr, U16("added-item"));
+    ASSERT_TRUE(group && item);
+    EXPECT_NE(group->FindChildByTag(U16("dependents")), nullptr) << "the merged group lost its dependents";
+    EXPECT_NE(item->FindChildByTag(U16("dependents")), nullptr) << "the merged item lost its dependents";
+}
+
+// A cache whose document is there but cannot be read: the archive stays the cache's, and neither a save
+// nor a merge takes it for the whole catalog.
+TEST_F(ApplyUpdateTest, ACacheWhoseDocumentCannotBeReadIsNeverTakenForTheWhole) {
+    MakeCollection();
+    MakeCopy();
+    const ZTString folder = Win(package);
+    ASSERT_TRUE(OpenCatalogData(folder, 1, ZTString()));
+    const auto cached = OpenCatalogData(folder, 1, ZTString());
+    ASSERT_TRUE(cached && cached->openedFromCache == 1);
+    Write(package + "/catalog.xml", "<archive");
+    Write(package + "/catalog.zip", "not a zip");
+    EXPECT_FALSE(cached->RestoreUncachedParts());
+    EXPECT_EQ(cached->openedFromCache, 1);
+    EXPECT_FALSE(cached->Save());
+    EXPECT_EQ(Read(package + "/catalog.xml"), "<archive");
+    EXPECT_FALSE(other->MergeUnsentEntries(*cached));
+
+    // Without any document the cache is all that is stored.
+    fs::remove(package + "/catalog.xml");
+    fs::remove(package + "/catalog.zip");
+    EXPECT_TRUE(cached->RestoreUncachedParts());
+    EXPECT_TRUE(other->MergeUnsentEntries(*cached));
+}
+
+// Under each reference shape on the user's unsent item in the other copy (both copies beside the same
+// files, as after a fetch of the service's catalog): the merge keeps the user's item as it stands, and the
+// missing-file check of the merged copy never calls what it names present when it names nothing.
+class MergeShapeTest : public ApplyUpdateTest, public ::testing::WithParamInterface<testkit::SReferenceShape> {};
+
+TEST_P(MergeShapeTest, TheUsersItemStaysAndWhatItNamesIsJudgedAsItStands) {
+    MakeCollection();
+    MakeCopy();
+    Q4TCatalogEntry* mine = Named(data.AddItem(old, U16("Mine"), U16("character_v4"), false), "mine");
+    AddShapedRef(mine, GetParam().shape, oldItem, "f-old");
+    LeaveCatalogNotWhole("the user's copy holds the shape the test checks");
+    ASSERT_TRUE(data.Save());
+    if (Exists(package + "/shared.dat")) fs::copy_file(package + "/shared.dat", copy + "/shared.dat");
+
+    ASSERT_TRUE(other->MergeUnsentEntries(data));
+    const std::shared_ptr<ZTCatalogData> reopened = OpenCatalogData(Win(copy), 0, ZTString());
+    ASSERT_TRUE(reopened);
+    const Q4TCatalogElement* merged = reopened->FindElement(nullptr, U16("mine"));
+    ASSERT_NE(merged, nullptr) << "the user's unsent item is lost";
+    EXPECT_EQ(reopened->FilePresence(merged),
+              GetParam().namesFileThere ? EFilePresence::AllPresent : EFilePresence::SomeMissing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MergeShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 TEST_F(ApplyUpdateTest, OnlyCollectionsAndSingleModelsTakeUpdatesOrMerges) {
     NewCatalog(0);
