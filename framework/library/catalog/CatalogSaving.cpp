@@ -64,6 +64,11 @@ bool ZTCatalogData::RestoreUncachedParts() {
     const Q4TCatalogElement* storedCatalog = archive ? archive->FindChildByTag(ZTString("catalog")) : nullptr;
     if (!own || !storedCatalog) return false;
     CopyUncachedParts(*own, *storedCatalog);
+    // A cache may hold no files table: the stored one stands for the records its entries name.
+    Q4TCatalogElement* ownArchive = documents.GetArchive();
+    const Q4TCatalogElement* storedFiles = archive->FindChildByTag(ZTString("files"));
+    if (ownArchive && storedFiles && !ownArchive->FindChildByTag(ZTString("files")))
+        ownArchive->AddChild(storedFiles->Clone());
     std::map<ZTString, const Q4TCatalogElement*, Q4TStringLess> byUuid;
     WalkEntries(const_cast<Q4TCatalogElement*>(storedCatalog), [&](Q4TCatalogElement* e) {
         byUuid.emplace(*e->OwnUuid(), e);

@@ -398,7 +398,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     const bool whole = rec.force || recovered == kStageRolledForward;
     ZTCatalogData catalog;
     ZTString folderCopy(folder);
-    if (catalog.Open(&folderCopy, 1, ZTString()) != 1) {
+    if (!OpenInstalledCatalog(catalog, folder, 1)) {
         ContentFailed();
         return;
     }

@@ -325,6 +325,11 @@ bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& fold
     return true;
 }
 
+bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable) {
+    ZTString path(folder);
+    return catalog.Open(&path, writable, ZTString()) == 1 && catalog.RestoreUncachedParts();
+}
+
 bool StageUserEntries(ZTPackageUpdateStage& stage, const ZTString& folder, const std::vector<SStagedFile>& documents,
                       const ZTCatalogData& installed, const std::map<ZTString, ZTString, ZTStringOrder>& saved) {
     try {

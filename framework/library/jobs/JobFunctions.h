@@ -49,6 +49,10 @@ bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::ma
 // Done before the update is moved in, so that an update cut after the move leaves them in the package.
 bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
                       const std::map<ZTString, ZTString, ZTStringOrder>& saved);
+// Opens the package's catalog an update carries the user's entries from, read whole: a cache stands for its
+// documents without the dependents, tags and regions the carry takes, and the update's documents take the
+// folder's place before the carry reads it. False when it cannot be opened or read whole.
+bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable);
 // A file of an update fetched into its stage: where it goes, and where it waits.
 struct SStagedFile {
     ZTString final, staged;

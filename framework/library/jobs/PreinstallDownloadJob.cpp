@@ -292,7 +292,7 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
     }
     ZTCatalogData catalog;
     ZTString folderCopy(folder);
-    if (catalog.Open(&folderCopy, 0, ZTString()) != 1 || InitCatalogInfo(rec.catalogInfo) != 1 ||
+    if (!OpenInstalledCatalog(catalog, folder, 0) || InitCatalogInfo(rec.catalogInfo) != 1 ||
         catalog.ReadCatalogInfo(rec.catalogInfo, ZTString()) != 1) {
         ItemError();
         return;

@@ -297,6 +297,42 @@ TEST_F(JobFolderTest, TheUsersEntriesOfManyMembersAreSavedOnce) {
     }
 }
 
+// The installed copy an update carries the user's entries from is opened as any catalog is, through the cache
+// its last opening left: the update still goes through, with the user's unsent entries whole.
+TEST_F(JobFolderTest, TheUsersEntriesAreCarriedFromACopyOpenedThroughItsCache) {
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    data.AddGroup(top, U16("member0"), U16("character_v4"), false)->uuid = U16("member0");
+    ASSERT_TRUE(Files());
+    ASSERT_TRUE(data.Save());
+    // The update's catalog, in a folder of its own as a stage holds it.
+    const std::string staged = package + "-staged";
+    fs::copy(package, staged, fs::copy_options::recursive);
+    ZTCatalogData incoming;
+    ZTString stagedAt = Win(staged);
+    ASSERT_EQ(incoming.Open(&stagedAt, 1, ZTString()), 1);
+    // The user's own copy gains an unsent item.
+    auto* member = dynamic_cast<Q4TCatalogGroup*>(data.FindElement(nullptr, U16("member0")));
+    ASSERT_TRUE(member);
+    data.AddItem(member, U16("Mine"), U16("tone"), false)->uuid = U16("users-item");
+    ASSERT_TRUE(data.Save());
+    ZTString at = Win(package);
+    {
+        ZTCatalogData plain;
+        ASSERT_EQ(plain.Open(&at, 0, ZTString()), 1);
+        ZTCatalogData again;
+        ASSERT_EQ(again.Open(&at, 0, ZTString()), 1);
+        ASSERT_EQ(again.openedFromCache, 1) << "an opening after the first reads the cache the first left";
+    }
+    ZTCatalogData installed;
+    ASSERT_TRUE(OpenInstalledCatalog(installed, at, 0));
+    std::map<ZTString, ZTString, ZTStringOrder> saved;
+    saved[U16("member0")] = U16("tag");
+    ASSERT_TRUE(CarryUserEntries(incoming, installed, saved)) << "an update over a cached copy fails";
+    EXPECT_TRUE(incoming.FindElement(nullptr, U16("users-item"))) << "the user's unsent item";
+    fs::remove_all(staged);
+}
+
 // Units no UTF-8 text holds: surrogates alone or swapped, beside the escape and the separator.
 TEST(FolderTagJoin, TagsOfAnyUnitsComeBackWhole) {
     const std::vector<std::vector<std::u16string>> cases = {
