@@ -117,6 +117,7 @@ TEST_F(DocumentCatalogMigrationTest, AMetaDataLinkTakesOnlyTheDocumentItNamesFor
     RegisterDocument("b", true);
     Register("c");
     Sql(migrationtest::kOldDocumentLayout);
+    LeaveLibraryNotWhole("the third metadata row is given every stored value as its link, most of which name no row");
     ForEachThirdMetaDataLink(documentCatalog, "Favorite", [&] {
         ASSERT_EQ(documentManager->CheckCatalogColumns(), 0);
         documentManager->MigrateCatalog(nullptr);

@@ -107,6 +107,7 @@ TEST_F(MaterialCatalogMigrationTest, AMetaDataLinkTakesOnlyTheMaterialItNamesFor
     Sql(migrationtest::kOldMaterialLayout);
     // The second material's package tells of a sync collision.
     ziptest::WriteFile(material + "/two/cloud_collision.dat", "");
+    LeaveLibraryNotWhole("the third metadata row is given every stored value as its link, most of which name no row");
     ForEachThirdMetaDataLink(catalog, "CloudSyncError", [&] {
         ASSERT_EQ(materialManager->IsCatalogCurrent(), 0);
         materialManager->UpgradeCatalog(nullptr);
