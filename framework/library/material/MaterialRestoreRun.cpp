@@ -62,7 +62,7 @@ void MoveEntry(const ZTString& from, const ZTString& to) {
 void CopyInto(const ZTString& to, const ZTString& from) {
     ZTFileStream reader(from, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
     ZTFileStream writer(to, ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
-    std::vector<uint8_t> buffer(size_t(ZTFileStream::kPreferredBufferSize));
+    std::vector<uint8_t> buffer(static_cast<size_t>(ZTFileStream::kPreferredBufferSize));
     for (int64_t left = reader.GetSize(); left > 0;) {
         const int32_t count = int32_t(std::min<int64_t>(left, ZTFileStream::kPreferredBufferSize));
         reader.Read(buffer.data(), count);
