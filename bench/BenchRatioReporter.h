@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -35,6 +36,21 @@ private:
     BenchRatioPairs m_pairs;
     std::map<std::string, double> m_seconds;
 };
+
+// A subject at n, 4n and 16n: each size registered under name(count) and paired with the size before, so that
+// a linear cost prints about 4x per step.
+inline void RegisterGrowthSteps(BenchRatioPairs& pairs, int n, const std::function<std::string(int)>& name,
+                                const std::function<void(benchmark::State&, int)>& run) {
+    std::string previous;
+    for (int step : {1, 4, 16}) {
+        const int count = n * step;
+        const std::string named = name(count);
+        benchmark::RegisterBenchmark(named.c_str(), [run, count](benchmark::State& state) { run(state, count); })
+            ->Unit(benchmark::kMillisecond);
+        if (!previous.empty()) pairs.emplace_back(named, previous);
+        previous = named;
+    }
+}
 
 inline int RunBenchmarksWithRatios(int argc, char** argv, BenchRatioPairs pairs) {
     benchmark::Initialize(&argc, argv);

@@ -65,7 +65,6 @@ constexpr Row kRows[] = {
     {"reversed_quat_keys", Part::kReversedQuatKeys, 4000, true},
     {"refused_clips", Part::kRefusedClips, 250, true},
 };
-constexpr int kSteps[] = {1, 4, 16};
 
 std::shared_ptr<Zantor::ZTMotionClip> CharacterClip(int index, VKCCharacterMotion::Transforms records) {
     auto clip = std::make_shared<Zantor::ZTMotionClip>(ZTString("action"));
@@ -222,17 +221,9 @@ void ReadDocument(benchmark::State& state, const Row& row, int count) {
 
 int main(int argc, char** argv) {
     BenchRatioPairs pairs;
-    for (const Row& row : kRows) {
-        std::string previous;
-        for (int step : kSteps) {
-            const int count = row.n * step;
-            const std::string name = Name(row, count);
-            benchmark::RegisterBenchmark(name.c_str(), [&row, count](benchmark::State& state) {
-                ReadDocument(state, row, count);
-            })->Unit(benchmark::kMillisecond);
-            if (!previous.empty()) pairs.emplace_back(name, previous);
-            previous = name;
-        }
-    }
+    for (const Row& row : kRows)
+        RegisterGrowthSteps(
+            pairs, row.n, [&row](int count) { return Name(row, count); },
+            [&row](benchmark::State& state, int count) { ReadDocument(state, row, count); });
     return RunBenchmarksWithRatios(argc, argv, std::move(pairs));
 }

@@ -35,7 +35,6 @@ constexpr Row kRows[] = {
     {"text_values", Kind::kTextValues, 50000},
     {"key_arrays", Kind::kKeyArrays, 5000},
 };
-constexpr int kSteps[] = {1, 4, 16};
 // Each curve-key array holds this many keys.
 constexpr int kKeysPerArray = 16;
 
@@ -83,17 +82,9 @@ void ReadTree(benchmark::State& state, const Row& row, int count) {
 
 int main(int argc, char** argv) {
     BenchRatioPairs pairs;
-    for (const Row& row : kRows) {
-        std::string previous;
-        for (int step : kSteps) {
-            const int count = row.n * step;
-            const std::string name = std::string(row.name) + "/" + std::to_string(count);
-            benchmark::RegisterBenchmark(name.c_str(), [&row, count](benchmark::State& state) {
-                ReadTree(state, row, count);
-            })->Unit(benchmark::kMillisecond);
-            if (!previous.empty()) pairs.emplace_back(name, previous);
-            previous = name;
-        }
-    }
+    for (const Row& row : kRows)
+        RegisterGrowthSteps(
+            pairs, row.n, [&row](int count) { return std::string(row.name) + "/" + std::to_string(count); },
+            [&row](benchmark::State& state, int count) { ReadTree(state, row, count); });
     return RunBenchmarksWithRatios(argc, argv, std::move(pairs));
 }
