@@ -4,6 +4,9 @@
 // of the two, and nothing else: a file of neither version is a side file or record left behind. Links are
 // listed as such and never followed. Answers what is not whole, each finding with its path; an empty list
 // is a folder of one version.
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,8 +18,26 @@ namespace testkit {
 
 using FolderVersion = std::map<std::string, std::string>;
 
-// Every file below folder (relative, "/" between components) with its content; a link or another kind of
-// entry that is no folder is listed with a content no file has.
+// A file past this size (a user's video beside the versions) is known by its mark, not read whole: its size,
+// its place on disk, its last change and its first and last bytes.
+constexpr uintmax_t kWholeReadBytes = uintmax_t(16) << 20;
+constexpr size_t kMarkEndBytes = 4096;
+
+inline std::string LargeFileMark(const std::string& path) {
+    struct stat st {};
+    std::ifstream in(path, std::ios::binary);
+    if (stat(path.c_str(), &st) != 0 || !in) return std::string("\0(large file unread)", 20);
+    std::string head(kMarkEndBytes, '\0'), tail(kMarkEndBytes, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    in.seekg(std::streamoff(st.st_size) - std::streamoff(tail.size()));
+    in.read(tail.data(), std::streamsize(tail.size()));
+    return std::string("\0(large file) ", 15) + std::to_string(st.st_size) + " " + std::to_string(st.st_dev) + ":" +
+           std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + " " + head + tail;
+}
+
+// Every file below folder (relative, "/" between components) with its content (a large one with its mark); a
+// link or another kind of entry that is no folder is listed with a content no file has.
 inline FolderVersion ReadFolderVersion(const std::string& folder) {
     namespace fs = std::filesystem;
     FolderVersion files;
@@ -29,6 +50,11 @@ inline FolderVersion ReadFolderVersion(const std::string& folder) {
         if (fs::is_directory(status)) continue;
         if (!fs::is_regular_file(status)) {
             files[name] = std::string("\0(no regular file)", 18);
+            continue;
+        }
+        std::error_code sizeError;
+        if (it->file_size(sizeError) > kWholeReadBytes) {
+            files[name] = LargeFileMark(it->path().string());
             continue;
         }
         std::ifstream in(it->path(), std::ios::binary);

@@ -5,6 +5,10 @@
 // bear, which a user's own file, folder or link, or an archive's entry, may bear as well. Every writer that
 // puts side files beside a user's files runs both tables whole: no user's file is deleted, renamed or given
 // other content, and a name that can be held is written whole.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,51 @@ inline const std::vector<SSideNameWay>& SideNameWays() {
         {"a user's link", ESideNameWay::Link},
     };
     return ways;
+}
+
+// Beside the forms: a user's file of a record's name as large as a heavy user's video, made sparse so that it
+// takes no room on the disk. A reader tells it is no record of its own by its first line, never by reading it
+// whole; a checker knows it by its size and its ends (ReadFolderVersion).
+constexpr uint64_t kLargeSideNamedBytes = uint64_t(1) << 30;
+
+struct SLargeSideNamedFile {
+    const char* what;
+    std::string (*form)(const std::string& name);
+};
+
+inline const std::vector<SLargeSideNamedFile>& LargeSideNamedFiles() {
+    static const std::vector<SLargeSideNamedFile> files = {
+        {"a record's name, 1 GiB sparse", [](const std::string& n) { return n + ".r1.saving"; }},
+        {"a short record name, 1 GiB sparse", [](const std::string&) { return std::string("~fedcba9876543210.r0.saving"); }},
+    };
+    return files;
+}
+
+// A file of the given size whose bytes are a hole, a line of text at its start; false when it cannot be made.
+inline bool MakeSparseFile(const std::string& path, uint64_t bytes, const std::string& start = "a user's video\n") {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool made = write(fd, start.data(), start.size()) == ssize_t(start.size()) && ftruncate(fd, off_t(bytes)) == 0;
+    return close(fd) == 0 && made;
+}
+
+// How a writer's run beside both tables ends: each writer runs every end its operation can meet, and after
+// each the folder holds the user's files as they were and the old version or the new one whole.
+enum class ESideNameEnd { Stands, FailsAtABadInput, KilledAtEachDiskStep, FullDisk };
+
+struct SSideNameEnd {
+    const char* what;
+    ESideNameEnd end;
+};
+
+inline const std::vector<SSideNameEnd>& SideNameEnds() {
+    static const std::vector<SSideNameEnd> ends = {
+        {"stands", ESideNameEnd::Stands},
+        {"fails at a bad input", ESideNameEnd::FailsAtABadInput},
+        {"killed before each disk step", ESideNameEnd::KilledAtEachDiskStep},
+        {"on a disk that fills at each size", ESideNameEnd::FullDisk},
+    };
+    return ends;
 }
 
 } // namespace testkit

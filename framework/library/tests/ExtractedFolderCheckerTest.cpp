@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/CheckerFindings.h"
 #include "testkit/ExtractedFolderChecker.h"
+#include "testkit/ResidentMemory.h"
+#include "testkit/SideNames.h"
 
 namespace {
 
@@ -40,6 +43,27 @@ TEST_F(ExtractedFolderCheckerTest, EitherVersionWholePasses) {
         Make(folder, *version);
         EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, kOld, kNew)), "");
     }
+}
+
+// A user's file as large as a video beside the versions is known by its size and ends, not read whole: the
+// check costs little memory, and a byte changed at either end is still found.
+TEST_F(ExtractedFolderCheckerTest, ALargeFileIsCheckedWithoutBeingReadWhole) {
+    constexpr long kBoundKiB = 64 * 1024;
+    Make(folder, kOld);
+    const std::string large = folder + "/" + testkit::LargeSideNamedFiles().front().form("a.txt");
+    ASSERT_TRUE(testkit::MakeSparseFile(large, testkit::kLargeSideNamedBytes));
+    testkit::ResetPeak();
+    const long start = testkit::PeakKiB();
+    const testkit::FolderVersion old = testkit::ReadFolderVersion(folder);
+    EXPECT_LT(testkit::PeakKiB() - start, kBoundKiB) << "the large file was read whole";
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)), "");
+    {
+        std::fstream end(large, std::ios::in | std::ios::out | std::ios::binary);
+        end.seekp(std::streamoff(testkit::kLargeSideNamedBytes - 1));
+        end.put('x');
+    }
+    EXPECT_NE(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)), "") << "a changed last byte";
+    fs::remove_all(folder);
 }
 
 TEST_P(ExtractedFolderCheckerTest, IsReportedWithItsPath) {
