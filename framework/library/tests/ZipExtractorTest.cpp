@@ -23,7 +23,9 @@
 #include "testkit/CheckerFindings.h"
 #include "testkit/ExtractedFolderChecker.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/FileSizeLimit.h"
 #include "testkit/KillPoints.h"
+#include "testkit/ResidentMemory.h"
 #include "testkit/SideNames.h"
 
 using namespace Zantor;
@@ -119,6 +121,50 @@ int ErrorCode(const std::function<void()>& f) {
         return e.GetCode();
     }
     return -1;
+}
+
+// A user's sparse 1 GiB file as MakeContents makes it and Contents reads it back.
+const std::string kSparse("\0(a sparse 1 GiB file)", 23);
+
+// What stands in a folder: each file with its bytes (a large one by its mark, never read whole), each folder
+// ("/" after its name) and link ("@" after its name) by name, every depth.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> all;
+    if (!fs::exists(folder)) return all;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string rel = fs::relative(e.path(), folder).string();
+        if (e.is_symlink()) all[rel + "@"] = "";
+        else if (e.is_directory()) all[rel + "/"] = "";
+        else if (e.file_size() > testkit::kWholeReadBytes) all[rel] = testkit::LargeFileMark(e.path().string());
+        else all[rel] = ReadFile(e.path().string());
+    }
+    return all;
+}
+
+void MakeContents(const std::string& folder, const std::map<std::string, std::string>& contents) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : contents) {
+        if (name.back() == '/') fs::create_directories(folder + "/" + name);
+        else if (name.back() == '@') fs::create_symlink("elsewhere", folder + "/" + name.substr(0, name.size() - 1));
+        else if (bytes == kSparse) ASSERT_TRUE(testkit::MakeSparseFile(folder + "/" + name, testkit::kLargeSideNamedBytes));
+        else WriteFile(folder + "/" + name, bytes);
+    }
+}
+
+// The contents as MakeContents made them, each sparse file by the mark Contents reads.
+std::map<std::string, std::string> AsMade(const std::string& folder, std::map<std::string, std::string> contents) {
+    for (auto& [name, bytes] : contents)
+        if (bytes == kSparse) bytes = testkit::LargeFileMark(folder + "/" + name);
+    return contents;
+}
+
+// The whole side-name table beside each of the names: every form a user's file, every large form a user's
+// sparse 1 GiB file.
+void AddSideNameTable(std::map<std::string, std::string>& contents, const std::vector<std::string>& besides) {
+    for (const std::string& beside : besides) {
+        for (const auto& form : testkit::SideNameForms()) contents[form.form(beside)] = std::string("mine ") + form.what;
+        for (const auto& large : testkit::LargeSideNamedFiles()) contents[large.form(beside)] = kSparse;
+    }
 }
 
 class ZipExtractor : public ::testing::Test {
@@ -300,11 +346,10 @@ TEST_F(ZipExtractor, ADamagedArchiveLeavesNothingItMade) {
         for (bool existed : {false, true}) {
             SCOPED_TRACE(testing::Message() << "method " << method << (existed ? ", folder existed" : ""));
             if (existed) {
-                WriteFile(dest + "/keep/old.txt", "old");
-                // The user's files of every side name form, beside a file kept and one the archive adds.
-                for (const auto& form : testkit::SideNameForms())
-                    for (const char* beside : {"keep/old.txt", "keep/new.txt"})
-                        WriteFile(dest + "/" + form.form(beside), std::string("mine ") + form.what);
+                // The user's files of the side-name table, beside a file kept and one the archive adds.
+                std::map<std::string, std::string> mine = {{"keep/old.txt", "old"}};
+                AddSideNameTable(mine, {"keep/old.txt", "keep/new.txt"});
+                MakeContents(dest, mine);
             }
             const auto before = Tree(dest);
             const testkit::FolderVersion old = testkit::ReadFolderVersion(dest);
@@ -329,9 +374,10 @@ TEST_F(ZipExtractor, ADamagedArchiveLeavesNothingItMade) {
 TEST_F(ZipExtractor, AFileADamagedEntryWouldOverwriteKeepsItsContent) {
     for (int method : {0, 8}) {
         SCOPED_TRACE(method);
-        testkit::FolderVersion before = {{"doc.txt", "the user's own text"}};
-        for (const auto& form : testkit::SideNameForms()) before[form.form("doc.txt")] = std::string("mine ") + form.what;
-        for (const auto& [name, bytes] : before) WriteFile(dest + "/" + name, bytes);
+        std::map<std::string, std::string> made = {{"doc.txt", "the user's own text"}};
+        AddSideNameTable(made, {"doc.txt"});
+        MakeContents(dest, made);
+        const testkit::FolderVersion before = AsMade(dest, made);
         const std::string archive =
             MakeRawZip({{"doc.txt", "payload that is not whole", method, "\"crc\": 12345"}});
         EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
@@ -632,19 +678,6 @@ TEST_F(ZipExtractor, ATreeDeleteThatLeavesEntriesFails) {
     EXPECT_TRUE(fs::exists(dest + "/tree/con.txt"));
 }
 
-// What stands in a folder: each file with its bytes, each folder ("/" after its name) and link ("@" after
-// its name) by name, every depth.
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> all;
-    if (!fs::exists(folder)) return all;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        const std::string rel = fs::relative(e.path(), folder).string();
-        if (e.is_symlink()) all[rel + "@"] = "";
-        else if (e.is_directory()) all[rel + "/"] = "";
-        else all[rel] = ReadFile(e.path().string());
-    }
-    return all;
-}
 
 // One extraction of the table: what stands before it, its archive's entries, and what stands once it stood.
 struct SSideNameCase {
@@ -688,14 +721,6 @@ std::vector<SSideNameCase> SideNameCases() {
     return cases;
 }
 
-void MakeContents(const std::string& folder, const std::map<std::string, std::string>& contents) {
-    fs::create_directories(folder);
-    for (const auto& [name, bytes] : contents) {
-        if (name.back() == '/') fs::create_directories(folder + "/" + name);
-        else if (name.back() == '@') fs::create_symlink("elsewhere", folder + "/" + name.substr(0, name.size() - 1));
-        else WriteFile(folder + "/" + name, bytes);
-    }
-}
 
 // count files "f<n><extension>" (n from first on) with old contents, and the entries that replace them.
 void MakeReplacements(int count, int first, const std::string& extension, std::map<std::string, std::string>& before,
@@ -769,7 +794,7 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
         entries.emplace_back(row.name, "new " + row.onDisk);
     }
     MakeReplacements(40, 100, ".txt", before, entries);
-    for (const auto& form : testkit::SideNameForms()) before[form.form("f100.txt")] = "mine";
+    AddSideNameTable(before, {"f100.txt"});
     std::vector<RawEntry> failing = entries;
     failing.push_back(kBadEntry);
     const std::vector<std::string> archives = MakeRawZips({{entries, "replace.zip"}, {failing, "failing.zip"}});
@@ -782,6 +807,7 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
     for (bool nextFails : {false, true}) {
         SCOPED_TRACE(nextFails ? "the next extraction fails" : "the next extraction stands");
         MakeContents(dest, before);
+        const std::map<std::string, std::string> made = AsMade(dest, before);
         {
             testkit::ChildProcess child("PausedExtraction", {dest, archives[0], "20"});
             ASSERT_EQ(child.Expect(), "paused");
@@ -797,16 +823,16 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
         }
         if (nextFails) {
             EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
-            EXPECT_EQ(Contents(dest), before) << "as before the killed extraction";
+            EXPECT_EQ(Contents(dest), made) << "as before the killed extraction";
         }
         ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
-        std::map<std::string, std::string> whole = before;
+        std::map<std::string, std::string> whole = made;
         for (const auto& row : testkit::TargetNames())
             if (row.holdable) whole[row.onDisk] = "new " + row.onDisk;
         for (const auto& e : entries)
             if (before.count(e.name)) whole[e.name] = e.data;
         EXPECT_EQ(Contents(dest), whole) << "nothing of the killed extraction stays";
-        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "");
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, made, whole)), "");
         fs::remove_all(dest);
     }
 }
@@ -856,14 +882,28 @@ struct StepKills {
     ~StepKills() { SetZipExtractStepHookForTests(nullptr); }
 };
 
-// An extraction that replaces four files and adds three, two of them in folders it makes, killed before
-// each of its disk steps and each entry: the next extraction into the folder, which fails, leaves the old
-// version exactly (no added file, no folder made); the one after it that stands leaves the new version. The
-// user's files of every side name form beside a replaced and an added file stay theirs throughout.
+// The extraction in a forked child whose files cannot grow past limit bytes, as on a disk that fills: 1 when
+// it answered done, 2 when it failed with its own error, else what the child's run gave.
+int ExtractOnAFullDisk(const std::string& folder, const std::string& archive, uint64_t limit) {
+    return testkit::RunWithFileSizeLimit(limit, [&] {
+        try {
+            return ExtractZip(Win(folder), Win(archive)) == 1 ? 1 : 3;
+        } catch (const ZTException&) {
+            return 2;
+        }
+    });
+}
+
+// An extraction that replaces four files and adds three, two of them in folders it makes, beside the whole
+// side-name table, at every end of the table. One that stands leaves the new version, without reading the
+// user's large file of a record's name. One that fails at a bad entry or on a disk that fills at any size
+// leaves the old version exactly (no added file, no folder made), and never answers done when it is not.
+// One killed before each of its disk steps and each entry: the next extraction into the folder, which fails,
+// leaves the old version exactly; the one after it that stands leaves the new version. The user's files of
+// the table stay theirs throughout.
 TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNext) {
-    testkit::FolderVersion before = {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, {"d.txt", "old d"}};
-    for (const auto& form : testkit::SideNameForms())
-        for (const char* beside : {"a.txt", "x3.txt"}) before[form.form(beside)] = std::string("mine ") + form.what;
+    std::map<std::string, std::string> before = {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, {"d.txt", "old d"}};
+    AddSideNameTable(before, {"a.txt", "x3.txt"});
     const std::vector<RawEntry> entries = {{"a.txt", "new a"},         {"new/x1.txt", "added 1"},
                                            {"b.txt", "new b"},         {"new/deep/x2.txt", "added 2"},
                                            {"c.txt", "new c"},         {"x3.txt", "added 3"},
@@ -871,41 +911,92 @@ TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNex
     std::vector<RawEntry> failing = entries;
     failing.push_back(kBadEntry);
     const std::vector<std::string> archives = MakeRawZips({{entries, "seven.zip"}, {failing, "failing.zip"}});
-    testkit::FolderVersion whole = before;
-    for (const auto& e : entries) whole[e.name] = e.data;
-    const auto killable = [&] {
-        ExtractZipStepwise(Win(dest), Win(archives[0]), [](uint64_t, uint64_t) {
-            StepsPassed().push_back("entry");
-            testkit::KillPoint();
-            return true;
-        });
-    };
-    const StepKills stepKills;
-    // Counted in this process, where no point is armed.
-    MakeContents(dest, before);
-    const std::vector<std::string> oldTree = Tree(dest);
-    StepsPassed().clear();
-    testkit::KillPointsLeft() = 0;
-    killable();
-    const std::vector<std::string> steps = StepsPassed();
-    ASSERT_EQ(testkit::ReadFolderVersion(dest), whole);
-    const std::vector<std::string> newTree = Tree(dest);
-    ASSERT_GE(steps.size(), entries.size());
-    RecordProperty("points", int(steps.size()));
-    for (size_t point = 1; point <= steps.size(); ++point) {
-        SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
+    // The old version as made in the folder now, and the new one.
+    const auto remade = [&] {
         fs::remove_all(dest);
         MakeContents(dest, before);
-        ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
-        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
-        EXPECT_EQ(Tree(dest), oldTree) << "no file or folder of the killed extraction stays";
-        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, before)), "");
-        ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
-        EXPECT_EQ(Tree(dest), newTree);
-        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "");
+        std::pair<testkit::FolderVersion, testkit::FolderVersion> versions{AsMade(dest, before), {}};
+        versions.second = versions.first;
+        for (const auto& e : entries) versions.second[e.name] = e.data;
+        return versions;
+    };
+    for (const auto& end : testkit::SideNameEnds()) {
+        SCOPED_TRACE(end.what);
+        switch (end.end) {
+        case testkit::ESideNameEnd::Stands: {
+            const auto [old, whole] = remade();
+            testkit::ResetPeak();
+            const long start = testkit::PeakKiB();
+            ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            constexpr long kBoundKiB = 64 * 1024;
+            EXPECT_LT(testkit::PeakKiB() - start, kBoundKiB) << "a user's large file was read whole";
+#endif
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, whole)), "");
+            break;
+        }
+        case testkit::ESideNameEnd::FailsAtABadInput: {
+            const auto [old, whole] = remade();
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
+            break;
+        }
+        case testkit::ESideNameEnd::FullDisk: {
+            // Every size up to past the largest file the extraction writes (its record).
+            constexpr uint64_t kPastTheLargestWrite = 4096, kSizeStep = 16;
+            int failures = 0;
+            for (uint64_t limit = 0; limit <= kPastTheLargestWrite; limit += kSizeStep) {
+                SCOPED_TRACE("files held to " + std::to_string(limit) + " bytes");
+                const auto [old, whole] = remade();
+                const int answer = ExtractOnAFullDisk(dest, archives[0], limit);
+                ASSERT_TRUE(answer == 1 || answer == 2) << "the child answered " << answer;
+                failures += answer == 2;
+                EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, answer == 1 ? whole : old)),
+                          "");
+                if (limit == kPastTheLargestWrite) {
+                    EXPECT_EQ(answer, 1) << "room for every write";
+                }
+            }
+            EXPECT_GT(failures, 0) << "no size was too small";
+            break;
+        }
+        case testkit::ESideNameEnd::KilledAtEachDiskStep: {
+            const auto killable = [&] {
+                ExtractZipStepwise(Win(dest), Win(archives[0]), [](uint64_t, uint64_t) {
+                    StepsPassed().push_back("entry");
+                    testkit::KillPoint();
+                    return true;
+                });
+            };
+            const StepKills stepKills;
+            // Counted in this process, where no point is armed.
+            const auto [old, whole] = remade();
+            const std::vector<std::string> oldTree = Tree(dest);
+            StepsPassed().clear();
+            testkit::KillPointsLeft() = 0;
+            killable();
+            const std::vector<std::string> steps = StepsPassed();
+            ASSERT_EQ(testkit::ReadFolderVersion(dest), whole);
+            const std::vector<std::string> newTree = Tree(dest);
+            ASSERT_GE(steps.size(), entries.size());
+            RecordProperty("points", int(steps.size()));
+            for (size_t point = 1; point <= steps.size(); ++point) {
+                SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
+                const auto [oldHere, wholeHere] = remade();
+                ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+                EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
+                EXPECT_EQ(Tree(dest), oldTree) << "no file or folder of the killed extraction stays";
+                EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, oldHere, oldHere)), "");
+                ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
+                EXPECT_EQ(Tree(dest), newTree);
+                EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, oldHere, wholeHere)), "");
+            }
+            break;
+        }
+        }
     }
+    fs::remove_all(dest);
 }
-
 
 // An extraction into a destination it makes, parents and all, killed at each step once it has noted them:
 // the next extraction there, which fails, leaves no folder of the killed one; a user's file put in the
@@ -975,16 +1066,16 @@ TEST_F(ZipExtractor, AFailedExtractionOfFourHundredReplacementsPutsEveryOneBack)
     std::map<std::string, std::string> before;
     std::vector<RawEntry> entries;
     MakeReplacements(400, 0, ".png", before, entries);
-    for (const auto& form : testkit::SideNameForms())
-        for (const char* beside : {"f0.png", "f399.png"}) before[form.form(beside)] = std::string("mine ") + form.what;
+    AddSideNameTable(before, {"f0.png", "f399.png"});
     entries.push_back(kBadEntry);
     const std::string archive = MakeRawZip(entries, "four-hundred.zip");
     MakeContents(dest, before);
+    const std::map<std::string, std::string> made = AsMade(dest, before);
     testkit::ChildProcess child("ExtractionAtTheUsualDescriptorLimit", {dest, archive});
     EXPECT_EQ(child.Expect(), "code 1");
     EXPECT_EQ(child.Wait(), 0);
-    EXPECT_EQ(Contents(dest), before);
-    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, before)), "");
+    EXPECT_EQ(Contents(dest), made);
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, made, made)), "");
 }
 
 // The carried trees as archives: each is extracted byte for byte into a fresh folder and over itself, or
