@@ -167,6 +167,30 @@ void AddSideNameTable(std::map<std::string, std::string>& contents, const std::v
     }
 }
 
+// The folder made anew of contents and the side-name table beside the names; the old version as made.
+testkit::FolderVersion MakeBesideTheTable(const std::string& folder, std::map<std::string, std::string> contents,
+                                          const std::vector<std::string>& besides) {
+    fs::remove_all(folder);
+    AddSideNameTable(contents, besides);
+    MakeContents(folder, contents);
+    return AsMade(folder, contents);
+}
+
+// The version an extraction of the files (relative path to content, below prefix) that stands makes of old.
+testkit::FolderVersion WithFiles(testkit::FolderVersion version, const std::vector<std::pair<std::string, std::string>>& files,
+                                 const std::string& prefix = "") {
+    for (const auto& [name, bytes] : files) version[prefix + name] = bytes;
+    return version;
+}
+
+// The folders below folder, "/" after each.
+std::vector<std::string> FoldersOf(const std::vector<std::string>& tree) {
+    std::vector<std::string> folders;
+    for (const std::string& path : tree)
+        if (path.back() == '/') folders.push_back(path);
+    return folders;
+}
+
 class ZipExtractor : public ::testing::Test {
 protected:
     void SetUp() override { saved = GetZipExtractLimits(); }
@@ -304,23 +328,25 @@ TEST_F(ZipExtractor, LinksAreNeitherCreatedNorFollowed) {
 }
 
 TEST_F(ZipExtractor, OverwritesALongerFileWithExactlyTheEntry) {
-    WriteFile(dest + "/a.txt", std::string(5000, 'z'));
+    const testkit::FolderVersion old = MakeBesideTheTable(dest, {{"a.txt", std::string(5000, 'z')}}, {"a.txt"});
     const std::string archive = MakeRawZip({{"a.txt", "short"}});
     EXPECT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
     EXPECT_EQ(ReadFile(dest + "/a.txt"), "short");
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, WithFiles(old, {{"a.txt", "short"}}))), "");
 }
 
 // Names are matched to what the folder holds as Windows folds case: a folder or file spelled otherwise is
 // the one extracted into or replaced, and nothing of the writing is left beside the files.
 TEST_F(ZipExtractor, NamesSpelledInAnotherCaseReachWhatStandsThere) {
-    fs::create_directories(dest + "/Pkg/Sub");
-    WriteFile(dest + "/Pkg/Sub/Item.txt", "old content that is longer");
+    const testkit::FolderVersion old =
+        MakeBesideTheTable(dest, {{"Pkg/Sub/Item.txt", "old content that is longer"}}, {"Pkg/Sub/Item.txt", "Pkg/Sub/more.txt"});
     const std::string archive = MakeRawZip({{"pkg/SUB/item.TXT", "new"}, {"PKG/sub/more.txt", "more"}, {"pkg/", ""}});
     ZTStringList paths;
     EXPECT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
-    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"Pkg/", "Pkg/Sub/", "Pkg/Sub/Item.txt", "Pkg/Sub/more.txt"}));
-    EXPECT_EQ(ReadFile(dest + "/Pkg/Sub/Item.txt"), "new");
-    EXPECT_EQ(ReadFile(dest + "/Pkg/Sub/more.txt"), "more");
+    EXPECT_EQ(FoldersOf(Tree(dest)), (std::vector<std::string>{"Pkg/", "Pkg/Sub/"}));
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(
+                  dest, old, WithFiles(old, {{"Pkg/Sub/Item.txt", "new"}, {"Pkg/Sub/more.txt", "more"}}))),
+              "");
     const std::string d = "C:\\ziptest\\dest";
     EXPECT_EQ(Names(paths), (std::vector<std::string>{d + "\\pkg\\SUB\\item.TXT", d + "\\PKG\\sub\\more.txt", d + "\\pkg"}));
 }
@@ -408,34 +434,41 @@ TEST_F(ZipExtractor, AnUndoneExtractionPutsBackWhatItReplaced) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        WriteFile(dest + "/catalog.xml", "the package's catalog");
-        WriteFile(dest + "/data/x.dat", "old data");
+        const testkit::FolderVersion old = MakeBesideTheTable(
+            dest, {{"catalog.xml", "the package's catalog"}, {"data/x.dat", "old data"}}, {"catalog.xml", "data/x.dat"});
         const auto before = Tree(dest);
         EXPECT_EQ(k.run(), k.answer);
         EXPECT_EQ(ReadFile(dest + "/catalog.xml"), "the package's catalog");
         EXPECT_EQ(ReadFile(dest + "/data/x.dat"), "old data");
         EXPECT_EQ(Tree(dest), before);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
         EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(whole), nullptr), 1);
         EXPECT_EQ(ReadFile(dest + "/catalog.xml"), "the archive's catalog");
         EXPECT_EQ(Tree(dest), before) << "nothing kept once the extraction stands";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(
+                      dest, old, WithFiles(old, {{"catalog.xml", "the archive's catalog"}}))),
+                  "");
         fs::remove_all(dest);
     }
 }
 
 TEST_F(ZipExtractor, DeclaredSizesThatLieFail) {
     const std::string data = RandomBytes(5000, 9);
-    // Smaller than the data: the copy is cut at the declared size and the CRC no longer matches.
-    const std::string small = MakeRawZip({{"a.bin", data, 8, "\"size\": 100"}}, "small.zip");
-    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(small)); }), 1);
-    EXPECT_FALSE(fs::exists(dest + "/a.bin"));
-    // Larger: the data ends before the declared size, and the library then checks no CRC.
-    const std::string large = MakeRawZip({{"a.bin", data, 8, "\"size\": 6000"}}, "large.zip");
-    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(large)); }), 1);
-    EXPECT_FALSE(fs::exists(dest + "/a.bin"));
-    // Huge: refused before anything is written.
-    const std::string huge = MakeRawZip({{"a.bin", data, 8, "\"size\": 4294967280"}}, "huge.zip");
-    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(huge)); }), 1);
-    EXPECT_FALSE(fs::exists(dest + "/a.bin"));
+    const std::vector<std::string> archives = MakeRawZips({
+        // Smaller than the data: the copy is cut at the declared size and the CRC no longer matches.
+        {{{"a.bin", data, 8, "\"size\": 100"}}, "small.zip"},
+        // Larger: the data ends before the declared size, and the library then checks no CRC.
+        {{{"a.bin", data, 8, "\"size\": 6000"}}, "large.zip"},
+        // Huge: refused before anything is written.
+        {{{"a.bin", data, 8, "\"size\": 4294967280"}}, "huge.zip"},
+    });
+    for (const std::string& archive : archives) {
+        SCOPED_TRACE(archive);
+        const testkit::FolderVersion old = MakeBesideTheTable(dest, {}, {"a.bin"});
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
+        EXPECT_FALSE(fs::exists(dest + "/a.bin"));
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
+    }
 }
 
 TEST_F(ZipExtractor, CapsOnEntriesSizesAndRatio) {
@@ -844,7 +877,7 @@ TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext)
     std::vector<RawEntry> entries;
     MakeReplacements(100, 0, ".png", before, entries);
     const std::string archive = MakeRawZip(entries, "hundred.zip");
-    MakeContents(dest, before);
+    const testkit::FolderVersion old = MakeBesideTheTable(dest, before, {"f0.png", "f99.png"});
     testkit::ChildProcess first("PausedExtraction", {dest, archive, "99"});
     ASSERT_EQ(first.Expect(), "paused");
     {
@@ -856,12 +889,12 @@ TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext)
     first.Send("go");
     EXPECT_EQ(first.Expect(), "ended");
     EXPECT_EQ(first.Wait(), 0);
-    std::map<std::string, std::string> whole = before;
+    std::map<std::string, std::string> whole = old;
     for (const auto& e : entries) whole[e.name] = e.data;
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
         EXPECT_EQ(Contents(dest), whole) << "run " << run;
-        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, before, whole)), "") << "run " << run;
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, whole)), "") << "run " << run;
     }
 }
 
@@ -902,8 +935,7 @@ int ExtractOnAFullDisk(const std::string& folder, const std::string& archive, ui
 // leaves the old version exactly; the one after it that stands leaves the new version. The user's files of
 // the table stay theirs throughout.
 TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNext) {
-    std::map<std::string, std::string> before = {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, {"d.txt", "old d"}};
-    AddSideNameTable(before, {"a.txt", "x3.txt"});
+    const std::map<std::string, std::string> before = {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, {"d.txt", "old d"}};
     const std::vector<RawEntry> entries = {{"a.txt", "new a"},         {"new/x1.txt", "added 1"},
                                            {"b.txt", "new b"},         {"new/deep/x2.txt", "added 2"},
                                            {"c.txt", "new c"},         {"x3.txt", "added 3"},
@@ -912,13 +944,11 @@ TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNex
     failing.push_back(kBadEntry);
     const std::vector<std::string> archives = MakeRawZips({{entries, "seven.zip"}, {failing, "failing.zip"}});
     // The old version as made in the folder now, and the new one.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : entries) files.emplace_back(e.name, e.data);
     const auto remade = [&] {
-        fs::remove_all(dest);
-        MakeContents(dest, before);
-        std::pair<testkit::FolderVersion, testkit::FolderVersion> versions{AsMade(dest, before), {}};
-        versions.second = versions.first;
-        for (const auto& e : entries) versions.second[e.name] = e.data;
-        return versions;
+        const testkit::FolderVersion old = MakeBesideTheTable(dest, before, {"a.txt", "x3.txt"});
+        return std::make_pair(old, WithFiles(old, files));
     };
     for (const auto& end : testkit::SideNameEnds()) {
         SCOPED_TRACE(end.what);
@@ -1009,7 +1039,7 @@ TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) 
     const std::string target = dest + "/made/here";
     const auto killable = [&] { ExtractZip(Win(target), Win(archives[0])); };
     const StepKills stepKills;
-    fs::create_directories(dest);
+    MakeBesideTheTable(dest, {}, {"made"});
     StepsPassed().clear();
     testkit::KillPointsLeft() = 0;
     killable();
@@ -1022,16 +1052,22 @@ TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) 
         for (size_t point = kNoted + 1; point <= steps.size(); ++point) {
             SCOPED_TRACE(std::string(mine ? "a user's file put in, " : "") + "killed before step " +
                          std::to_string(point) + " (" + steps[point - 1] + ")");
-            fs::remove_all(dest);
-            fs::create_directories(dest);
+            const testkit::FolderVersion old = MakeBesideTheTable(dest, {}, {"made"});
+            std::vector<std::string> left = Tree(dest);
             ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
             if (mine) WriteFile(target + "/mine.txt", "mine");
             EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(target), Win(archives[1])); }), 1);
-            const std::vector<std::string> left = {"made/", "made/here/", "made/here/mine.txt"};
-            EXPECT_EQ(Tree(dest), mine ? left : std::vector<std::string>());
+            if (mine) left.insert(left.end(), {"made/", "made/here/", "made/here/mine.txt"});
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(Tree(dest), left);
+            const testkit::FolderVersion kept = mine ? WithFiles(old, {{"made/here/mine.txt", "mine"}}) : old;
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, kept, kept)), "");
             if (mine) continue;
             ASSERT_EQ(ExtractZip(Win(target), Win(archives[0])), 1);
             EXPECT_EQ(Tree(dest), newTree);
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(
+                          dest, old, WithFiles(old, {{"a.txt", "new a"}, {"new/x1.txt", "added 1"}}, "made/here/"))),
+                      "");
         }
     }
 }
@@ -1366,6 +1402,7 @@ TEST(ZipFileFunctions, TableBehaviour) {
 // The step is asked before each entry with the count so far; a stop leaves nothing of the extraction.
 TEST_F(ZipExtractor, AStepThatStopsLeavesNothingAndOneThatGoesOnSeesEveryEntry) {
     const std::string archive = MakeRawZip({{"a.txt", "a"}, {"b/c.txt", "c"}, {"d.txt", "d"}});
+    const testkit::FolderVersion old = MakeBesideTheTable(dest, {}, {"a.txt", "d.txt"});
     std::vector<std::pair<uint64_t, uint64_t>> asked;
     EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(archive),
                                  [&asked](uint64_t done, uint64_t count) {
@@ -1376,6 +1413,7 @@ TEST_F(ZipExtractor, AStepThatStopsLeavesNothingAndOneThatGoesOnSeesEveryEntry) 
     EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 3}, {1, 3}, {2, 3}}));
     EXPECT_FALSE(fs::exists(dest + "/a.txt"));
     EXPECT_FALSE(fs::exists(dest + "/b"));
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
     asked.clear();
     EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(archive),
                                  [&asked](uint64_t done, uint64_t count) {
@@ -1384,7 +1422,10 @@ TEST_F(ZipExtractor, AStepThatStopsLeavesNothingAndOneThatGoesOnSeesEveryEntry) 
                                  }),
               1);
     EXPECT_EQ(asked.size(), 3u);
-    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "b/", "b/c.txt", "d.txt"}));
+    EXPECT_EQ(FoldersOf(Tree(dest)), std::vector<std::string>{"b/"});
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(
+                  dest, old, WithFiles(old, {{"a.txt", "a"}, {"b/c.txt", "c"}, {"d.txt", "d"}}))),
+              "");
 }
 
 // An archive's entries that bear a side record's name and its first line are the user's files once
@@ -1430,7 +1471,7 @@ TEST_F(ZipExtractor, AReplacedFileWrittenToMeanwhileIsPutBackWhole) {
     const std::string standing = MakeRawZip({{"a.txt", "new"}, {"b.txt", "bee"}}, "stands.zip");
     for (const bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "failed" : "stands");
-        WriteFile(dest + "/a.txt", "old");
+        const testkit::FolderVersion old = MakeBesideTheTable(dest, {{"a.txt", "old"}}, {"a.txt", "b.txt"});
         const int held = open((dest + "/a.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ASSERT_GE(held, 0);
         struct timespec earlier[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
@@ -1444,11 +1485,14 @@ TEST_F(ZipExtractor, AReplacedFileWrittenToMeanwhileIsPutBackWhole) {
         if (fails) {
             EXPECT_EQ(ErrorCode([&] { ExtractZipStepwise(Win(dest), Win(failing), step); }), 1);
             EXPECT_EQ(ReadFile(dest + "/a.txt"), "old and more");
-            EXPECT_EQ(Tree(dest), std::vector<std::string>{"a.txt"});
+            const testkit::FolderVersion written = WithFiles(old, {{"a.txt", "old and more"}});
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, written, written)), "");
         } else {
             EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(standing), step), 1);
             EXPECT_EQ(ReadFile(dest + "/a.txt"), "new");
-            EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "b.txt"}));
+            EXPECT_EQ(testkit::JoinedFindings(
+                          testkit::CheckExtractedFolder(dest, old, WithFiles(old, {{"a.txt", "new"}, {"b.txt", "bee"}}))),
+                      "");
         }
         close(held);
         fs::remove_all(dest);
