@@ -48,14 +48,16 @@ TEST_F(ExtractedFolderCheckerTest, EitherVersionWholePasses) {
 // A user's file as large as a video beside the versions is known by its size and ends, not read whole: the
 // check costs little memory, and a byte changed at either end is still found.
 TEST_F(ExtractedFolderCheckerTest, ALargeFileIsCheckedWithoutBeingReadWhole) {
-    constexpr long kBoundKiB = 64 * 1024;
     Make(folder, kOld);
     const std::string large = folder + "/" + testkit::LargeSideNamedFiles().front().form("a.txt");
     ASSERT_TRUE(testkit::MakeSparseFile(large, testkit::kLargeSideNamedBytes));
     testkit::ResetPeak();
-    const long start = testkit::PeakKiB();
+    [[maybe_unused]] const long start = testkit::PeakKiB();
     const testkit::FolderVersion old = testkit::ReadFolderVersion(folder);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr long kBoundKiB = 64 * 1024;
     EXPECT_LT(testkit::PeakKiB() - start, kBoundKiB) << "the large file was read whole";
+#endif
     EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)), "");
     {
         std::fstream end(large, std::ios::in | std::ios::out | std::ios::binary);

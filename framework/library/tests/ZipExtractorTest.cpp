@@ -720,8 +720,8 @@ struct SSideNameCase {
 };
 
 // Every target name of the table holdable beside every side-name form in every way: the targets replaced
-// by the archive, the form a user's file, folder or link beside each, or an entry of the archive before or
-// after its real one.
+// by the archive, the form a user's file (beside the user's sparse 1 GiB files of record names), folder or
+// link beside each, or an entry of the archive before or after its real one.
 std::vector<SSideNameCase> SideNameCases() {
     std::vector<SSideNameCase> cases;
     for (const auto& form : testkit::SideNameForms()) {
@@ -743,6 +743,9 @@ std::vector<SSideNameCase> SideNameCases() {
                 if (way.way != testkit::ESideNameWay::EntryAfter) c.entries.emplace_back(row.name, "new " + tag);
                 if (!fits) continue;
                 if (way.way == testkit::ESideNameWay::UserFile) c.before[side] = "mine";
+                if (way.way == testkit::ESideNameWay::UserFile)
+                    for (const auto& large : testkit::LargeSideNamedFiles())
+                        if (large.form(row.onDisk).size() <= 255) c.before[large.form(row.onDisk)] = kSparse;
                 if (way.way == testkit::ESideNameWay::Folder) c.before[side + "/"] = "";
                 if (way.way == testkit::ESideNameWay::Link) c.before[side + "@"] = "";
             }
@@ -784,9 +787,10 @@ TEST_F(ZipExtractor, SideNameFormsBesideTheLongestNamesStayTheUsersWholeOrFailed
         SCOPED_TRACE(cases[i].what);
         MakeContents(dest, cases[i].before);
         EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(made[2 * i + 1])); }), 1);
-        EXPECT_EQ(Contents(dest), cases[i].before) << "a failed extraction leaves every file as it was";
+        EXPECT_EQ(Contents(dest), AsMade(dest, cases[i].before)) << "a failed extraction leaves every file as it was";
+        const std::map<std::string, std::string> whole = AsMade(dest, cases[i].whole);
         ASSERT_EQ(ExtractZip(Win(dest), Win(made[2 * i])), 1);
-        EXPECT_EQ(Contents(dest), cases[i].whole) << "every entry written, the user's own as they were";
+        EXPECT_EQ(Contents(dest), whole) << "every entry written, the user's own as they were";
         fs::remove_all(dest);
         // Into an empty folder, every entry of the archive is written too.
         std::map<std::string, std::string> fresh;
@@ -956,7 +960,7 @@ TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNex
         case testkit::ESideNameEnd::Stands: {
             const auto [old, whole] = remade();
             testkit::ResetPeak();
-            const long start = testkit::PeakKiB();
+            [[maybe_unused]] const long start = testkit::PeakKiB();
             ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
             constexpr long kBoundKiB = 64 * 1024;
