@@ -940,10 +940,12 @@ int ExtractOnAFullDisk(const std::string& folder, const std::string& archive, ui
 // the table stay theirs throughout.
 TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNext) {
     const std::map<std::string, std::string> before = {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}, {"d.txt", "old d"}};
-    const std::vector<RawEntry> entries = {{"a.txt", "new a"},         {"new/x1.txt", "added 1"},
+    // Longer than the record, so that a disk filling at some sizes fails an entry's write, not the record's.
+    const std::string bulk(3000, '.');
+    const std::vector<RawEntry> entries = {{"a.txt", "new a" + bulk},  {"new/x1.txt", "added 1" + bulk},
                                            {"b.txt", "new b"},         {"new/deep/x2.txt", "added 2"},
                                            {"c.txt", "new c"},         {"x3.txt", "added 3"},
-                                           {"d.txt", "new d"}};
+                                           {"d.txt", "new d" + bulk}};
     std::vector<RawEntry> failing = entries;
     failing.push_back(kBadEntry);
     const std::vector<std::string> archives = MakeRawZips({{entries, "seven.zip"}, {failing, "failing.zip"}});
