@@ -19,7 +19,8 @@ namespace testkit {
 using FolderVersion = std::map<std::string, std::string>;
 
 // A file past this size (a user's video beside the versions) is known by its mark, not read whole: its size,
-// its place on disk, its last change and its first and last bytes.
+// its place on disk, its last change (of its status too, which no program sets back) and its first and last
+// bytes.
 constexpr uintmax_t kWholeReadBytes = uintmax_t(16) << 20;
 constexpr size_t kMarkEndBytes = 4096;
 
@@ -32,8 +33,8 @@ inline std::string LargeFileMark(const std::string& path) {
     in.seekg(std::streamoff(st.st_size) - std::streamoff(tail.size()));
     in.read(tail.data(), std::streamsize(tail.size()));
     return std::string("\0(large file) ", 15) + std::to_string(st.st_size) + " " + std::to_string(st.st_dev) + ":" +
-           std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec) + " " + head + tail;
+           std::to_string(st.st_ino) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec) + " " + head + tail;
 }
 
 // Every file below folder (relative, "/" between components) with its content (a large one with its mark); a

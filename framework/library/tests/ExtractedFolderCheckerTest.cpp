@@ -1,6 +1,9 @@
 // The extracted-folder checker against folders made by hand, one row per way a folder is not one version.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,6 +68,26 @@ TEST_F(ExtractedFolderCheckerTest, ALargeFileIsCheckedWithoutBeingReadWhole) {
         end.put('x');
     }
     EXPECT_NE(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)), "") << "a changed last byte";
+    fs::remove_all(folder);
+}
+
+// A program that writes into the middle of a large file and sets its times back leaves its size, ends and last
+// write time as they were: the change is still found.
+TEST_F(ExtractedFolderCheckerTest, ALargeFileWrittenInTheMiddleWithItsTimesSetBackIsReported) {
+    Make(folder, kOld);
+    const std::string large = folder + "/big.bin";
+    ASSERT_TRUE(testkit::MakeSparseFile(large, testkit::kLargeSideNamedBytes));
+    const testkit::FolderVersion old = testkit::ReadFolderVersion(folder);
+    struct stat st {};
+    ASSERT_EQ(stat(large.c_str(), &st), 0);
+    {
+        std::fstream mid(large, std::ios::in | std::ios::out | std::ios::binary);
+        mid.seekp(std::streamoff(testkit::kLargeSideNamedBytes / 2));
+        mid.put('x');
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, large.c_str(), times, 0), 0);
+    EXPECT_NE(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)), "") << "a changed middle byte";
     fs::remove_all(folder);
 }
 
