@@ -1121,7 +1121,8 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             }
         };
 
-        if (stands && S_ISDIR(standing.st_mode)) Fail();
+        // Only a regular file in the way is kept aside and put back; a folder, a pipe or a socket there fails.
+        if (stands && !S_ISREG(standing.st_mode)) Fail();
         // Side files are named in the extraction's record before they are written, so that a kill leaves
         // nothing a later extraction cannot tell for its own.
         const auto nextSide = [&] {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -1503,4 +1504,26 @@ TEST_F(ZipExtractor, AReplacedFileWrittenToMeanwhileIsPutBackWhole) {
         close(held);
         fs::remove_all(dest);
     }
+}
+
+// A pipe where an entry's file goes is no file the extraction can keep and put back: the extraction fails,
+// whether its archive is sound or not, and leaves the pipe, the file it replaced before and the user's files
+// of the side-name table as they were, nothing beside them.
+TEST_F(ZipExtractor, APipeInAnEntrysPlaceFailsTheExtractionAndStaysAsItWas) {
+    const std::vector<RawEntry> entries = {{"b.txt", "new b"}, {"a.txt", "new a"}};
+    std::vector<RawEntry> failing = entries;
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{entries, "pipe-sound.zip"}, {failing, "pipe-failing.zip"}});
+    for (const std::string& archive : archives) {
+        SCOPED_TRACE(archive);
+        MakeBesideTheTable(dest, {{"b.txt", "old b"}}, {"a.txt", "b.txt"});
+        ASSERT_EQ(mkfifo((dest + "/a.txt").c_str(), 0644), 0);
+        const testkit::FolderVersion old = testkit::ReadFolderVersion(dest);
+        const std::vector<std::string> oldTree = Tree(dest);
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
+        EXPECT_TRUE(fs::is_fifo(dest + "/a.txt"));
+        EXPECT_EQ(Tree(dest), oldTree);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
+    }
+    fs::remove_all(dest);
 }
