@@ -2,8 +2,8 @@
 // The invariant of a folder after an extraction or a restore, read from the folder as it lies on disk: it
 // holds the old version or the new one, each given whole (relative path with "/" to content), never a mix
 // of the two, and nothing else: a file of neither version is a side file or record left behind. Links are
-// listed as such and never followed. Answers what is not whole, each finding with its path; an empty list
-// is a folder of one version.
+// listed as such, with their targets, and never followed. Answers what is not whole, each finding with its
+// path; an empty list is a folder of one version.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -38,7 +38,7 @@ inline std::string LargeFileMark(const std::string& path) {
 }
 
 // Every file below folder (relative, "/" between components) with its content (a large one with its mark); a
-// link or another kind of entry that is no folder is listed with a content no file has.
+// link (with its target) or another kind of entry that is no folder is listed with a content no file has.
 inline FolderVersion ReadFolderVersion(const std::string& folder) {
     namespace fs = std::filesystem;
     FolderVersion files;
@@ -49,8 +49,14 @@ inline FolderVersion ReadFolderVersion(const std::string& folder) {
         const fs::file_status status = it->symlink_status(error);
         const std::string name = it->path().lexically_relative(folder).generic_string();
         if (fs::is_directory(status)) continue;
+        if (fs::is_symlink(status)) {
+            std::error_code linkError;
+            files[name] = std::string("\0(link) ", 8) + fs::read_symlink(it->path(), linkError).string();
+            continue;
+        }
         if (!fs::is_regular_file(status)) {
-            files[name] = std::string("\0(no regular file)", 18);
+            // Its kind too: a pipe put where a socket was is another entry.
+            files[name] = std::string("\0(no regular file) ", 19) + std::to_string(int(status.type()));
             continue;
         }
         std::error_code sizeError;

@@ -91,6 +91,23 @@ TEST_F(ExtractedFolderCheckerTest, ALargeFileWrittenInTheMiddleWithItsTimesSetBa
     fs::remove_all(folder);
 }
 
+// A user's link beside the versions given another target, or replaced by a pipe, is a changed entry.
+TEST_F(ExtractedFolderCheckerTest, ALinkRetargetedOrReplacedByAPipeIsReported) {
+    Make(folder, kOld);
+    const std::string link = folder + "/a.txt.0.kept";
+    fs::create_symlink("elsewhere", link);
+    const testkit::FolderVersion old = testkit::ReadFolderVersion(folder);
+    fs::remove(link);
+    fs::create_symlink("somewhere else", link);
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)),
+              "a.txt.0.kept: of neither version (a side file or record left?)");
+    fs::remove(link);
+    ASSERT_EQ(mkfifo(link.c_str(), 0644), 0);
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)),
+              "a.txt.0.kept: of neither version (a side file or record left?)");
+    fs::remove_all(folder);
+}
+
 TEST_P(ExtractedFolderCheckerTest, IsReportedWithItsPath) {
     Make(folder, GetParam().files());
     if (GetParam().extra) GetParam().extra(folder);
