@@ -1045,13 +1045,14 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             }
             if (stands && S_ISLNK(standing.st_mode)) continue;
         }
+        // A folder entry blocked by a user's file fails as a file entry does: the archive would not stand whole.
+        if (reached == EntryFolders::Step::Blocked) throw ZTFileException(103, "", 0, "", path);
         if (paths) paths->push_back(std::make_shared<ZTString>(path));
         if (endsAsFolder) continue;
         // Two different names that land on one file (case, trimmed dots, a code page's reading) would
         // have the later one replace the earlier unseen; the very same name twice keeps that rule.
         const auto [landed, fresh] = landings.emplace(folders->Unix() + "/" + onDisk, name);
         if (!fresh && landed->second != name) Fail();
-        if (reached == EntryFolders::Step::Blocked) throw ZTFileException(103, "", 0, "", path);
 
         uint64_t uncompressed = info.uncompressed_size, compressed = info.compressed_size;
         // A record with a 64-bit field may mark what the library then misreads: such an entry is read here,

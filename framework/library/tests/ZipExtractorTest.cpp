@@ -1527,3 +1527,17 @@ TEST_F(ZipExtractor, APipeInAnEntrysPlaceFailsTheExtractionAndStaysAsItWas) {
     }
     fs::remove_all(dest);
 }
+
+TEST_F(ZipExtractor, AFolderEntryWhosePlaceHoldsAUsersFileFailsTheExtractionAsAFileEntryDoes) {
+    for (const std::string& folderEntry : {std::string("blk/"), std::string("blk/inner/")}) {
+        SCOPED_TRACE(folderEntry);
+        const std::string archive = MakeRawZip({{"b.txt", "new b"}, {folderEntry, ""}}, "blocked-folder.zip");
+        MakeBesideTheTable(dest, {{"b.txt", "old b"}, {"blk", "the user's file"}}, {"b.txt", "blk"});
+        const testkit::FolderVersion old = testkit::ReadFolderVersion(dest);
+        const std::vector<std::string> oldTree = Tree(dest);
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 103);
+        EXPECT_EQ(Tree(dest), oldTree);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
+        fs::remove_all(dest);
+    }
+}
