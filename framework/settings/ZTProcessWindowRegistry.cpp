@@ -176,7 +176,7 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     {
         // Texts the list could not be read for yet: one more try names their members, for their markers.
         std::unique_lock<std::mutex> hold(m_keptLock);
-        HandOutUnsent(hold);
+        HandOutUnsent(hold, true);
     }
     LeaveKeptAsMarkers();
     try {
@@ -294,21 +294,24 @@ bool ZTProcessWindowRegistry::KeepUnsent(const ZTString& text, bool always) {
     return true;
 }
 
-void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold) {
+void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold, bool lastChance) {
     if (m_unsent.empty()) return;
     hold.unlock();
     std::string bytes;
-    bool taken = false;
+    bool taken = false, read = false;
     try {
         const std::shared_ptr<ZTInterProcessLock> lock = Lock();
         taken = lock && lock->TimedLock(false, kRegisterRetryLimit);
-        if (taken) {
+        // Each writer replaces the list whole, so that it reads whole without the lock too: at the end, a list
+        // a halted writer holds still names everyone listed before that write, for their markers.
+        if (taken || lastChance) {
             try {
-                if (!ReadFile(bytes)) bytes.clear();
+                read = ReadFile(bytes);
+                if (!read) bytes.clear();
             } catch (const std::exception&) {
                 bytes.clear();  // no shared folder: nobody listed
             }
-            lock->Unlock(false);
+            if (taken) lock->Unlock(false);
         }
     } catch (const std::exception&) {
         // The lock could not be asked: the next round tries again.
@@ -322,7 +325,7 @@ void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold) 
         }
     }
     hold.lock();
-    if (!taken) return;
+    if (!taken && !read) return;
     for (const ZTString& text : m_unsent)
         for (const ZTString& name : names) {
             auto& texts = m_kept[name];

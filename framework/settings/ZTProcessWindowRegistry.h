@@ -73,8 +73,9 @@ private:
     // Keeps text for the retry thread to send to everyone listed once the list can be read; when `always`
     // is false, only behind texts already waiting so (false when none wait).
     bool KeepUnsent(const ZTString& text, bool always);
-    // On the retry thread, under m_keptLock held by `hold`: hands the unsent texts to every listed member.
-    void HandOutUnsent(std::unique_lock<std::mutex>& hold);
+    // Under m_keptLock held by `hold`: hands the unsent texts to every listed member. The last chance, at the
+    // end, reads a list it cannot lock as well.
+    void HandOutUnsent(std::unique_lock<std::mutex>& hold, bool lastChance = false);
     // At the end, what members have not taken yet is left as their markers, which their replay reads; a
     // text without a marker cannot outlive this program.
     void LeaveKeptAsMarkers() noexcept;
