@@ -88,12 +88,18 @@ SPlatformApplicationCallbacks Callbacks() {
     return c;
 }
 
-// "block" holds a child's UI thread until "unblock" comes.
+// "block" holds a child's UI thread until "unblock" comes; "fill queue" fills its queue until "drain queue".
 testkit::MemberBusySwitch g_busy;
+// No registry at this level: a state that holds it is not asked for here.
+testkit::MemberFamilySwitch g_familyStates([] { return false; }, [] {});
 
 LRESULT CALLBACK RemoteReceiverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == testkit::MemberBusySwitch::kBlockMessage) {
         g_busy.Hold();
+        return 0;
+    }
+    if (msg == testkit::MemberFamilySwitch::kFillMessage) {
+        g_familyStates.Fill(hwnd);
         return 0;
     }
     if (msg != WM_ZTHANDOVERFILE) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -109,7 +115,8 @@ LRESULT CALLBACK RemoteReceiverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 void ServeUntilInputEnds(HWND main) {
     testkit::ChildSend("ready");
     std::thread reader([main] {
-        while (g_busy.Take(main, testkit::ChildReceive())) {
+        for (std::string line = testkit::ChildReceive(); g_busy.Take(main, line) || g_familyStates.Take(main, line);
+             line = testkit::ChildReceive()) {
         }
         PostMessageW(main, WM_QUIT, 0, 0);
     });
@@ -422,7 +429,7 @@ TEST_F(PlatformApplicationTest, ArgumentsReachTheInstanceWhateverAnotherProgramD
     Arguments({ZTString("word"), ZTString("other")});
     for (const auto& row : testkit::kMemberStates)
         for (const bool bystanderLower : {true, false}) {
-            if (row.familyOnly) continue;  // no registry nor event queue at this level
+            if (row.holdsRegistry) continue;  // no registry at this level
             const std::string where = std::string(row.name) + (bystanderLower ? ", id lower" : ", id higher");
             std::unique_ptr<testkit::ChildProcess> bystander, instance;
             if (bystanderLower) bystander = std::make_unique<testkit::ChildProcess>("HandOverBystander");
@@ -452,7 +459,7 @@ TEST_F(PlatformApplicationTest, ArgumentsReachAnInstanceInEveryStateOnceItRuns) 
     w32c::clock::DisableTestClock();
     Arguments({ZTString("word"), ZTString("other")});
     for (const auto& row : testkit::kMemberStates) {
-        if (row.familyOnly) continue;  // no registry nor event queue at this level
+        if (row.holdsRegistry) continue;  // no registry at this level
         testkit::ChildProcess instance("InstanceHoldingItsName");
         ASSERT_EQ(instance.Expect(), "ready") << row.name;
         {
