@@ -115,9 +115,12 @@ public:
             ResetEvent(emptied_);
             PostMessageW(window, kFillMessage, 0, 0);
         } else if (line == "drain queue") {
-            SetEvent(drained_);
-            if (WaitForSingleObject(emptied_, kDrainLimitMs) != WAIT_OBJECT_0) ChildSend("queue not drained");
-        } else return false;
+            if (!Drain()) ChildSend("queue not drained");
+        } else {
+            // The end of the input drains the queue too, so that the program's own quit finds room.
+            if (line.empty()) Drain();
+            return false;
+        }
         return true;
     }
     void Fill(HWND window) {
@@ -142,6 +145,12 @@ public:
     }
 
 private:
+    bool Drain() {
+        if (!drained_) return true;
+        SetEvent(drained_);
+        return WaitForSingleObject(emptied_, kDrainLimitMs) == WAIT_OBJECT_0;
+    }
+
     std::function<bool()> holdRegistry_;
     std::function<void()> releaseRegistry_;
     HANDLE drained_ = nullptr, emptied_ = nullptr;
