@@ -1,6 +1,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -37,7 +38,9 @@ constexpr std::chrono::seconds kRegisterLimit(60);
 // How long a check of who is alive waits for the list: a list it cannot lock answers "anyone", which keeps
 // everything, so the caller's thread need not wait out a stalled writer.
 const ZTTimeSecond kAliveLimit(2.0);
-const ZTTimeSecond kSendLimit(10.0);
+// How long a send waits for the list and for each member; tests of members that do not answer give less.
+std::atomic<int64_t> g_sendLimitMs{10000};
+ZTTimeSecond SendLimit() { return ZTTimeSecond(double(g_sendLimitMs.load()) / 1000.0); }
 // How long a start looks for one listed member's window while it holds the registry.
 constexpr uint32_t kRegisterLookLimitMs = 1000;
 // How long after its start a program that has connected no handler yet is waited for: one that never
@@ -188,7 +191,7 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
     if (!lock || !m_registered) return;
     try {
-        if (!lock->TimedLock(false, kSendLimit)) return;
+        if (!lock->TimedLock(false, SendLimit())) return;
         std::string bytes;
         if (ReadFile(bytes)) {
             std::vector<SRegistryEntry> list;
@@ -247,7 +250,7 @@ void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
     try {
         std::string bytes;
         // A writer halted inside its write holds the list: the retry thread sends the text once it can.
-        if (!lock->TimedLock(false, kSendLimit)) {
+        if (!lock->TimedLock(false, SendLimit())) {
             KeepUnsent(text, true);
             return;
         }
@@ -257,7 +260,7 @@ void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
         for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
             try {
                 const ZTString name = EntryName(bytes, entry);
-                if (KeepsFor(name) || DeliverCopyData(name, text, kSendLimit) == Legacy::CopyDataDelivery::kUnanswered)
+                if (KeepsFor(name) || DeliverCopyData(name, text, SendLimit()) == Legacy::CopyDataDelivery::kUnanswered)
                     Keep(name, text);
             } catch (const std::exception&) {
                 // A name that cannot be decoded names no member; without an endpoint nothing is sent.
@@ -383,7 +386,7 @@ void ZTProcessWindowRegistry::RetryKept() {
                 hold.unlock();
                 Legacy::CopyDataDelivery delivery = Legacy::CopyDataDelivery::kUnanswered;
                 try {
-                    delivery = DeliverCopyData(member, text, kSendLimit);
+                    delivery = DeliverCopyData(member, text, SendLimit());
                 } catch (const ZTException&) {
                     // The endpoint went: the registry is ending.
                 }
@@ -427,7 +430,7 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
             continue;  // a name that cannot be decoded names no member
         }
         try {
-            if (DeliverCopyData(name, ZTString(), kSendLimit) != Legacy::CopyDataDelivery::kNoWindow) return true;
+            if (DeliverCopyData(name, ZTString(), SendLimit()) != Legacy::CopyDataDelivery::kNoWindow) return true;
         } catch (const ZTException&) {
             return true;  // not asked: not known gone
         }
@@ -518,6 +521,8 @@ void DestroyProcessWindowRegistry() noexcept {
 void SendToFamilyWindows(const ZTString& text) { Registry().SendToAll(text); }
 
 bool IsAnyFamilyWindowAlive() { return Registry().IsAnyAlive(); }
+
+void SetFamilySendLimitForTesting(const ZTTimeSecond& limit) { g_sendLimitMs.store(limit.GetMilliseconds()); }
 
 bool IsApplicationRunning(const ZTString& productGuid, const ZTString& /*bundleIdentifier*/) {
     return productGuid.GetLength() != 0 && IsMutexPresent(productGuid);

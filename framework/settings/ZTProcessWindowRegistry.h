@@ -120,6 +120,8 @@ void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept;
 void DestroyProcessWindowRegistry() noexcept;
 void SendToFamilyWindows(const ZTString& text);
 bool IsAnyFamilyWindowAlive();
+// Tests: how long a send waits for the list and for each member (10 s unless set).
+void SetFamilySendLimitForTesting(const ZTTimeSecond& limit);
 // True while an application holds its single-instance mutex, named by its product GUID text exactly as
 // written (letter case included). The bundle identifier names it on the other desktop platform only.
 bool IsApplicationRunning(const ZTString& productGuid, const ZTString& bundleIdentifier);

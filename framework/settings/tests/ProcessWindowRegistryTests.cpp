@@ -189,6 +189,9 @@ QV_CHILD_MAIN(RegistryMember) {
         struct rlimit limit = oldLimit;
         limit.rlim_cur = rlim_t(std::stoul(args[2]));
         setrlimit(RLIMIT_FSIZE, &limit);
+    } else if (mode == "send limit") {
+        // "send limit MS": each send waits so long for the list and for each member.
+        SetFamilySendLimitForTesting(ZTTimeSecond(std::stod(args[2]) / 1000.0));
     } else if (mode == "stop") {
         static std::string stopAt;
         stopAt = args[2];
@@ -591,21 +594,23 @@ TEST_F(ProcessWindowRegistryTest, ANotificationKeptWhenItsSenderEndsIsHeardByThe
 // is left for everyone as a marker.
 TEST_F(ProcessWindowRegistryTest, UnderEveryRowOnABystanderEveryMemberThatRunsHearsEachTextOnce) {
     const std::string marked = "markers " + std::to_string(kRefreshBit);
+    // A send's wait on the bystander that does not answer, shorter than a program's: the same paths, sooner.
+    const std::vector<std::string> limit{"send limit", "3000"};
     for (const auto& row : testkit::kMemberStates)
         for (const bool bystanderLower : {true, false}) {
             const std::string where = std::string(row.name) + (bystanderLower ? ", id lower" : ", id higher");
             std::unique_ptr<testkit::ChildProcess> x, b;
-            if (bystanderLower) x = Member("QvMemberX");
-            b = Member("QvMemberB");
-            if (!bystanderLower) x = Member("QvMemberX");
+            if (bystanderLower) x = Member("QvMemberX", limit);
+            b = Member("QvMemberB", limit);
+            if (!bystanderLower) x = Member("QvMemberX", limit);
             // Ids are handed out rising; one that wrapped round leaves this row to the next run.
             if ((x->Pid() < b->Pid()) != bystanderLower) continue;
-            auto a = Member("QvMemberA");
-            auto e = Member("QvMemberE");
+            auto a = Member("QvMemberA", limit);
+            auto e = Member("QvMemberE", limit);
             std::unique_ptr<testkit::ChildProcess> c;
             {
                 testkit::MemberStateHold state(row, *x);
-                c = Member("QvMemberC");
+                c = Member("QvMemberC", limit);
                 a->Send("alive");
                 EXPECT_EQ(a->Expect(), "alive 1") << where;
                 a->Send("send");
