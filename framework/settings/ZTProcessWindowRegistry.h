@@ -76,6 +76,12 @@ private:
     // Under m_keptLock held by `hold`: hands the unsent texts to every listed member. The last chance, at the
     // end, reads a list it cannot lock as well.
     void HandOutUnsent(std::unique_lock<std::mutex>& hold, bool lastChance = false);
+    // At the end, with the list held by another: each text left as a notice beside the list, naming the
+    // members it was left for as markers (and this program), for whoever holds the list next.
+    void LeaveNotices(const std::deque<ZTString>& texts, const std::vector<ZTString>& marked) noexcept;
+    // Under the registry lock, with the list as it now stands: each notice is left as the marker of every
+    // listed member it does not name (a start the held list lacked), then deleted.
+    void HandOnNotices(const std::string& listBytes) noexcept;
     // At the end, what members have not taken yet is left as their markers, which their replay reads; a
     // text without a marker cannot outlive this program.
     void LeaveKeptAsMarkers() noexcept;

@@ -192,6 +192,17 @@ QV_CHILD_MAIN(RegistryMember) {
     } else if (mode == "send limit") {
         // "send limit MS": each send waits so long for the list and for each member.
         SetFamilySendLimitForTesting(ZTTimeSecond(std::stod(args[2]) / 1000.0));
+    } else if (mode == "pause") {
+        // "pause STEP": halts the first registry write at STEP until "go" comes.
+        static std::string pauseAt;
+        pauseAt = args[2];
+        w32c::SetPlainFileWriteHook([](const char* step) {
+            if (pauseAt != step) return;
+            pauseAt.clear();
+            testkit::ChildSend(std::string("at ") + step);
+            while (testkit::ChildReceive() != "go") {
+            }
+        });
     } else if (mode == "stop") {
         static std::string stopAt;
         stopAt = args[2];
@@ -557,6 +568,37 @@ TEST_F(ProcessWindowRegistryTest, AMemberThatDidNotAnswerIsAliveAndHearsWhatItMi
         }
         a->Send("quit");
         EXPECT_EQ(a->Wait(), 0) << row.name;
+    }
+}
+
+// A start halted inside its registry write is listed only once it goes on: a notification whose sender
+// ended meanwhile reaches it, as it does the member listed before, once each.
+TEST_F(ProcessWindowRegistryTest, AStartHaltedInsideItsRegistryWriteHearsWhatASenderThatEndedMeanwhileSent) {
+    const std::vector<std::string> limit{"send limit", "3000"};
+    auto b = Member("QvMemberB", limit);
+    auto e = Member("QvMemberE", limit);
+    auto x = Member("QvMemberX", {"pause", "written"}, "at written");
+    e->Send("send refresh");
+    EXPECT_EQ(LineOrWhy(*e, 30000), "sent");
+    e->Send("quit");
+    EXPECT_EQ(e->Wait(), 0);
+    x->Send("go");
+    EXPECT_EQ(LineOrWhy(*x, 30000), "ready");
+    // The sender could not take its entry out: the next start drops it.
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberB,QvMemberE,QvMemberX");
+    // What the sender left beside the list for the start is gone with the start's write.
+    const std::string file = w32c::ToUnixPath(RegistryFilePath().GetView(), false);
+    for (const auto& entry : std::filesystem::directory_iterator(file.substr(0, file.rfind('/'))))
+        EXPECT_EQ(entry.path().filename().string().find("-unsent-"), std::string::npos) << entry.path();
+    for (auto* m : {b.get(), x.get()}) {
+        const char* name = m == b.get() ? "the member listed before" : "the start";
+        m->Send("markers");
+        EXPECT_EQ(LineOrWhy(*m, 30000), "markers " + std::to_string(kRefreshBit)) << name;
+        // Taken once: a second look finds nothing left.
+        m->Send("markers");
+        EXPECT_EQ(LineOrWhy(*m, 30000), "markers 0") << name;
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0) << name;
     }
 }
 
