@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "testkit/ChildProcess.h"
+#include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/NamedObjects.h"
 #include "win32compat/user/RemoteWindows.h"
 #include "win32compat/user/WinUser.h"
 
@@ -87,13 +90,94 @@ private:
     bool blocked_ = false;
 };
 
-enum class MemberState { kIdle, kBusy, kStopped, kKilled, kZombie, kPidReused, kDeafListener, kSocketGone };
+// A family program's side of the states only a program with the family's registry and event queue has, in a
+// program run as a child of the test: its input reader hands each line to Take.
+// "hold registry" takes the registry's lock as its writers do (the given calls) and answers "holding registry",
+// so that the test can stop the program inside its write; "release registry" lets it go.
+// "fill queue" posts kFillMessage to the window, whose procedure then calls Fill: it fills the window's queue to
+// its quota, answers "queue full" and serves only what is sent to the window until "drain queue", which
+// returns once the queue is empty again, so that the next line's post finds room.
+class MemberFamilySwitch {
+public:
+    static constexpr UINT kFillMessage = WM_APP + 0x3B1;
+    static constexpr DWORD kDrainLimitMs = 10000;
+
+    MemberFamilySwitch(std::function<bool()> holdRegistry, std::function<void()> releaseRegistry)
+        : holdRegistry_(std::move(holdRegistry)), releaseRegistry_(std::move(releaseRegistry)) {}
+
+    bool Take(HWND window, const std::string& line) {
+        if (line == "hold registry") ChildSend(holdRegistry_() ? "holding registry" : "registry not held");
+        else if (line == "release registry") releaseRegistry_();
+        else if (line == "fill queue") {
+            if (!drained_) drained_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            if (!emptied_) emptied_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            ResetEvent(drained_);
+            ResetEvent(emptied_);
+            PostMessageW(window, kFillMessage, 0, 0);
+        } else if (line == "drain queue") {
+            if (!Drain()) ChildSend("queue not drained");
+        } else {
+            // The end of the input drains the queue too, so that the program's own quit finds room.
+            if (line.empty()) Drain();
+            return false;
+        }
+        return true;
+    }
+    void Fill(HWND window) {
+        while (PostMessageW(window, WM_NULL, 0, 0)) {
+        }
+        ChildSend("queue full");
+        while (WaitForSingleObject(drained_, 0) != WAIT_OBJECT_0) {
+            MsgWaitForMultipleObjects(1, &drained_, FALSE, INFINITE, QS_SENDMESSAGE);
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        // Everything posted since room came is served in order as the window's loop would.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(int(msg.wParam));
+                break;
+            }
+            DispatchMessageW(&msg);
+        }
+        SetEvent(emptied_);
+    }
+
+private:
+    bool Drain() {
+        if (!drained_) return true;
+        SetEvent(drained_);
+        return WaitForSingleObject(emptied_, kDrainLimitMs) == WAIT_OBJECT_0;
+    }
+
+    std::function<bool()> holdRegistry_;
+    std::function<void()> releaseRegistry_;
+    HANDLE drained_ = nullptr, emptied_ = nullptr;
+};
+
+enum class MemberState {
+    kIdle,
+    kBusy,
+    kStopped,
+    kKilled,
+    kZombie,
+    kPidReused,
+    kDeafListener,
+    kSocketGone,
+    kHaltedInRegistryWrite,
+    kQueueFull,
+};
 
 struct SMemberStateRow {
     const char* name;
     MemberState state;
     // Whether the member can still hear what it was sent once the state ends.
     bool comesBack;
+    // Whether the state needs a member that takes MemberFamilySwitch's commands.
+    bool familyOnly = false;
+    // Whether the state holds the family's registry, so that nobody can read the list until it ends.
+    bool holdsRegistry = false;
 };
 
 inline constexpr SMemberStateRow kMemberStates[] = {
@@ -105,6 +189,8 @@ inline constexpr SMemberStateRow kMemberStates[] = {
     {"a pid reused", MemberState::kPidReused, false},
     {"a listener that accepts and never reads", MemberState::kDeafListener, true},
     {"running with its socket file gone", MemberState::kSocketGone, true},
+    {"halted inside its registry write", MemberState::kHaltedInRegistryWrite, true, true, true},
+    {"its event queue full", MemberState::kQueueFull, true, true},
 };
 
 // A member state started on a family program that is a child process of the test, whose busy state is a
@@ -154,6 +240,15 @@ public:
             deaf_ = std::make_unique<ChildProcess>("member_state_deaf_listener", std::vector<std::string>{socket_});
             EXPECT_EQ(deaf_->Expect(), "listening") << row.name;
             break;
+        case MemberState::kHaltedInRegistryWrite:
+            member.Send("hold registry");
+            EXPECT_EQ(member.Expect(), "holding registry") << row.name;
+            EXPECT_TRUE(StopProcess(member.Pid())) << row.name;
+            break;
+        case MemberState::kQueueFull:
+            member.Send("fill queue");
+            EXPECT_EQ(member.Expect(), "queue full") << row.name;
+            break;
         case MemberState::kSocketGone:
             // Taken away by hand while it runs: the connections callers keep still reach it, new ones do not.
             socket_ = w32c::ProcessSocketPath(pid);
@@ -172,6 +267,11 @@ public:
         if (row_.state == MemberState::kBusy) member_.Send("unblock");
         if (row_.state == MemberState::kStopped) kill(member_.Pid(), SIGCONT);
         if (row_.state == MemberState::kZombie) member_.Wait();
+        if (row_.state == MemberState::kHaltedInRegistryWrite) {
+            kill(member_.Pid(), SIGCONT);
+            member_.Send("release registry");
+        }
+        if (row_.state == MemberState::kQueueFull) member_.Send("drain queue");
         if (row_.state == MemberState::kSocketGone) {
             EXPECT_EQ(std::rename(aside_.c_str(), socket_.c_str()), 0) << row_.name;
         }

@@ -1,7 +1,9 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -37,7 +39,9 @@ constexpr std::chrono::seconds kRegisterLimit(60);
 // How long a check of who is alive waits for the list: a list it cannot lock answers "anyone", which keeps
 // everything, so the caller's thread need not wait out a stalled writer.
 const ZTTimeSecond kAliveLimit(2.0);
-const ZTTimeSecond kSendLimit(10.0);
+// How long a send waits for the list and for each member; tests of members that do not answer give less.
+std::atomic<int64_t> g_sendLimitMs{10000};
+ZTTimeSecond SendLimit() { return ZTTimeSecond(double(g_sendLimitMs.load()) / 1000.0); }
 // How long a start looks for one listed member's window while it holds the registry.
 constexpr uint32_t kRegisterLookLimitMs = 1000;
 // How long after its start a program that has connected no handler yet is waited for: one that never
@@ -85,6 +89,13 @@ std::vector<SRegistryEntry> OtherEntries(const std::string& bytes, const std::st
     const size_t at = FindRegistryEntry(list, reinterpret_cast<const uint8_t*>(bytes.data()), own);
     if (at < list.size()) list.erase(list.begin() + std::ptrdiff_t(at));
     return list;
+}
+
+// The notices a sender that ended while the list was held leaves beside it start so.
+ZTString NoticeStem(const ZTString& fileName) {
+    ZTString stem(fileName);
+    stem.Append(ZTString("-unsent-"));
+    return stem;
 }
 
 ZTProcessWindowRegistry& Registry() {
@@ -176,7 +187,7 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     {
         // Texts the list could not be read for yet: one more try names their members, for their markers.
         std::unique_lock<std::mutex> hold(m_keptLock);
-        HandOutUnsent(hold);
+        HandOutUnsent(hold, true);
     }
     LeaveKeptAsMarkers();
     try {
@@ -188,7 +199,7 @@ ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
     if (!lock || !m_registered) return;
     try {
-        if (!lock->TimedLock(false, kSendLimit)) return;
+        if (!lock->TimedLock(false, SendLimit())) return;
         std::string bytes;
         if (ReadFile(bytes)) {
             std::vector<SRegistryEntry> list;
@@ -237,6 +248,7 @@ void ZTProcessWindowRegistry::Register() {
     fresh += m_ownEntry;
     if (!w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), fresh))
         throw ZTException(1, __FILE__, __LINE__, "registry file not written");
+    HandOnNotices(fresh);
 }
 
 void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
@@ -247,7 +259,7 @@ void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
     try {
         std::string bytes;
         // A writer halted inside its write holds the list: the retry thread sends the text once it can.
-        if (!lock->TimedLock(false, kSendLimit)) {
+        if (!lock->TimedLock(false, SendLimit())) {
             KeepUnsent(text, true);
             return;
         }
@@ -257,7 +269,7 @@ void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
         for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
             try {
                 const ZTString name = EntryName(bytes, entry);
-                if (KeepsFor(name) || DeliverCopyData(name, text, kSendLimit) == Legacy::CopyDataDelivery::kUnanswered)
+                if (KeepsFor(name) || DeliverCopyData(name, text, SendLimit()) == Legacy::CopyDataDelivery::kUnanswered)
                     Keep(name, text);
             } catch (const std::exception&) {
                 // A name that cannot be decoded names no member; without an endpoint nothing is sent.
@@ -294,21 +306,30 @@ bool ZTProcessWindowRegistry::KeepUnsent(const ZTString& text, bool always) {
     return true;
 }
 
-void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold) {
+void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold, bool lastChance) {
     if (m_unsent.empty()) return;
+    // At the end nothing adds to them meanwhile.
+    const std::deque<ZTString> unsent = lastChance ? m_unsent : std::deque<ZTString>();
     hold.unlock();
     std::string bytes;
-    bool taken = false;
+    bool taken = false, read = false;
+    std::shared_ptr<ZTInterProcessLock> lock;
     try {
-        const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+        lock = Lock();
         taken = lock && lock->TimedLock(false, kRegisterRetryLimit);
-        if (taken) {
+        // Each writer replaces the list whole, so that it reads whole without the lock too: at the end, a list
+        // a halted writer holds still names everyone listed before that write, for their markers.
+        if (taken || lastChance) {
             try {
-                if (!ReadFile(bytes)) bytes.clear();
+                read = ReadFile(bytes);
+                if (!read) bytes.clear();
             } catch (const std::exception&) {
                 bytes.clear();  // no shared folder: nobody listed
             }
-            lock->Unlock(false);
+            if (taken) {
+                HandOnNotices(bytes);
+                lock->Unlock(false);
+            }
         }
     } catch (const std::exception&) {
         // The lock could not be asked: the next round tries again.
@@ -321,8 +342,27 @@ void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold) 
             // A name that cannot be decoded names no member.
         }
     }
+    if (lastChance && !taken) {
+        // The holder may be a start the list lacks yet: the next holder of the list leaves the texts for
+        // everyone then listed whom this read did not name; this program does, when the holder is done.
+        LeaveNotices(unsent, names);
+        try {
+            if (lock && lock->TimedLock(false, kRegisterRetryLimit)) {
+                std::string now;
+                try {
+                    if (!ReadFile(now)) now.clear();
+                } catch (const std::exception&) {
+                    now.clear();
+                }
+                HandOnNotices(now);
+                lock->Unlock(false);
+            }
+        } catch (const std::exception&) {
+            // Not asked: the notices wait for the next holder.
+        }
+    }
     hold.lock();
-    if (!taken) return;
+    if (!taken && !read) return;
     for (const ZTString& text : m_unsent)
         for (const ZTString& name : names) {
             auto& texts = m_kept[name];
@@ -330,6 +370,70 @@ void ZTProcessWindowRegistry::HandOutUnsent(std::unique_lock<std::mutex>& hold) 
                 texts.push_back(text);
         }
     m_unsent.clear();
+}
+
+void ZTProcessWindowRegistry::LeaveNotices(const std::deque<ZTString>& texts,
+                                           const std::vector<ZTString>& marked) noexcept {
+    static std::atomic<uint32_t> count{0};
+    for (const ZTString& text : texts) {
+        try {
+            std::string bytes = Utf8Entry(text);
+            for (const ZTString& name : marked) bytes += Utf8Entry(name);
+            bytes += m_ownEntry;
+            char unique[64];
+            std::snprintf(unique, sizeof unique, "%lx-%llx-%x", static_cast<unsigned long>(GetCurrentProcessId()),
+                          static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                          count++);
+            ZTString name = NoticeStem(m_fileName);
+            name.Append(ZTString(unique));
+            w32c::WritePlainFile(RegistryPath(name).GetView(), bytes);
+        } catch (const std::exception&) {
+            // No shared folder, or no memory: this text reaches only the members it was left for.
+        }
+    }
+}
+
+void ZTProcessWindowRegistry::HandOnNotices(const std::string& listBytes) noexcept {
+    try {
+        const ZTString folder = GetInterProcessFolder();
+        if (folder.GetLength() == 0) return;
+        const ZTString stem = NoticeStem(m_fileName);
+        std::vector<SRegistryEntry> listed;
+        SplitRegistryEntries(listed, reinterpret_cast<const uint8_t*>(listBytes.data()), listBytes.size());
+        ZTFilePathEnumerator entries(folder);
+        ZTString path, leaf;
+        while (entries.Next(path)) {
+            GetFileName(leaf, path);
+            if (entries.IsEntryFolder() || leaf.GetLength() <= stem.GetLength() ||
+                leaf.GetView().substr(0, size_t(stem.GetLength())) != stem.GetView())
+                continue;
+            std::string notice;
+            if (w32c::ReadPlainFile(path.GetView(), notice, kMaxRegistryBytes)) {
+                std::vector<SRegistryEntry> parts;
+                SplitRegistryEntries(parts, reinterpret_cast<const uint8_t*>(notice.data()), notice.size());
+                const auto* named = reinterpret_cast<const uint8_t*>(notice.data());
+                if (!parts.empty()) {
+                    try {
+                        const ZTString text = EntryName(notice, parts.front());
+                        for (const SRegistryEntry& entry : listed) {
+                            const std::string one = listBytes.substr(entry.offset, entry.length);
+                            if (FindRegistryEntry(parts, named, one) < parts.size()) continue;
+                            try {
+                                LeaveMemberNotificationMarker(text, EntryName(listBytes, entry));
+                            } catch (const std::exception&) {
+                                // A name that cannot be decoded, or no temporary folder: the others are tried.
+                            }
+                        }
+                    } catch (const std::exception&) {
+                        // A text that cannot be decoded is no notice.
+                    }
+                }
+            }
+            w32c::RemovePlainFile(path.GetView());
+        }
+    } catch (const std::exception&) {
+        // No folder to look in: nothing was left there.
+    }
 }
 
 bool ZTProcessWindowRegistry::KeepsFor(const ZTString& member) {
@@ -380,7 +484,7 @@ void ZTProcessWindowRegistry::RetryKept() {
                 hold.unlock();
                 Legacy::CopyDataDelivery delivery = Legacy::CopyDataDelivery::kUnanswered;
                 try {
-                    delivery = DeliverCopyData(member, text, kSendLimit);
+                    delivery = DeliverCopyData(member, text, SendLimit());
                 } catch (const ZTException&) {
                     // The endpoint went: the registry is ending.
                 }
@@ -424,7 +528,7 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
             continue;  // a name that cannot be decoded names no member
         }
         try {
-            if (DeliverCopyData(name, ZTString(), kSendLimit) != Legacy::CopyDataDelivery::kNoWindow) return true;
+            if (DeliverCopyData(name, ZTString(), SendLimit()) != Legacy::CopyDataDelivery::kNoWindow) return true;
         } catch (const ZTException&) {
             return true;  // not asked: not known gone
         }
@@ -515,6 +619,8 @@ void DestroyProcessWindowRegistry() noexcept {
 void SendToFamilyWindows(const ZTString& text) { Registry().SendToAll(text); }
 
 bool IsAnyFamilyWindowAlive() { return Registry().IsAnyAlive(); }
+
+void SetFamilySendLimitForTesting(const ZTTimeSecond& limit) { g_sendLimitMs.store(limit.GetMilliseconds()); }
 
 bool IsApplicationRunning(const ZTString& productGuid, const ZTString& /*bundleIdentifier*/) {
     return productGuid.GetLength() != 0 && IsMutexPresent(productGuid);

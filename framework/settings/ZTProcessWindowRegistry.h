@@ -73,8 +73,15 @@ private:
     // Keeps text for the retry thread to send to everyone listed once the list can be read; when `always`
     // is false, only behind texts already waiting so (false when none wait).
     bool KeepUnsent(const ZTString& text, bool always);
-    // On the retry thread, under m_keptLock held by `hold`: hands the unsent texts to every listed member.
-    void HandOutUnsent(std::unique_lock<std::mutex>& hold);
+    // Under m_keptLock held by `hold`: hands the unsent texts to every listed member. The last chance, at the
+    // end, reads a list it cannot lock as well.
+    void HandOutUnsent(std::unique_lock<std::mutex>& hold, bool lastChance = false);
+    // At the end, with the list held by another: each text left as a notice beside the list, naming the
+    // members it was left for as markers (and this program), for whoever holds the list next.
+    void LeaveNotices(const std::deque<ZTString>& texts, const std::vector<ZTString>& marked) noexcept;
+    // Under the registry lock, with the list as it now stands: each notice is left as the marker of every
+    // listed member it does not name (a start the held list lacked), then deleted.
+    void HandOnNotices(const std::string& listBytes) noexcept;
     // At the end, what members have not taken yet is left as their markers, which their replay reads; a
     // text without a marker cannot outlive this program.
     void LeaveKeptAsMarkers() noexcept;
@@ -119,6 +126,8 @@ void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept;
 void DestroyProcessWindowRegistry() noexcept;
 void SendToFamilyWindows(const ZTString& text);
 bool IsAnyFamilyWindowAlive();
+// Tests: how long a send waits for the list and for each member (10 s unless set).
+void SetFamilySendLimitForTesting(const ZTTimeSecond& limit);
 // True while an application holds its single-instance mutex, named by its product GUID text exactly as
 // written (letter case included). The bundle identifier names it on the other desktop platform only.
 bool IsApplicationRunning(const ZTString& productGuid, const ZTString& bundleIdentifier);

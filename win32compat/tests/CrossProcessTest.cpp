@@ -820,6 +820,7 @@ const SMemberCall kMemberCalls[] = {
 // it once it runs again; only one that is gone answers that it has no window.
 TEST(CrossProcessMemberStates, AProgramThatIsThereIsNeverTakenForGone) {
     for (const auto& row : testkit::kMemberStates) {
+        if (row.familyOnly) continue;  // no registry nor event queue at this level
         testkit::ChildProcess member("RemoteMemberChild");
         ASSERT_EQ(member.Expect(), "ready") << row.name;
         const HWND window = FindWindowW(kMemberClass, nullptr);
@@ -882,6 +883,7 @@ TEST(CrossProcessMemberStates, AProgramThatIsThereIsNeverTakenForGone) {
 TEST(CrossProcessMemberStates, AProgramThatDoesNotAnswerLeavesTheMemberAfterItFoundAndHeard) {
     constexpr uint32_t kLimitMs = 2000;
     for (const auto& row : testkit::kMemberStates) {
+        if (row.familyOnly) continue;  // no registry nor event queue at this level
         testkit::ChildProcess bystander("RemoteBystanderChild");
         ASSERT_EQ(bystander.Expect(), "ready") << row.name;
         testkit::ChildProcess member("RemoteMemberChild");

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTThread.h"
@@ -32,11 +34,26 @@ constexpr UINT kQuitMessage = WM_APP + 3;
 
 // "block" holds the UI thread, as a long save does, until "unblock" comes.
 testkit::MemberBusySwitch g_saving;
+// The registry's lock held as its writers hold it, for the state of a program halted inside its write.
+std::unique_ptr<ZTInterProcessLock> g_heldRegistry;
+testkit::MemberFamilySwitch g_familyStates(
+    [] {
+        g_heldRegistry = std::make_unique<ZTInterProcessLock>(ZTString("9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2"));
+        return g_heldRegistry->TimedLock(false, ZTTimeSecond(10.0));
+    },
+    [] {
+        g_heldRegistry->Unlock(false);
+        g_heldRegistry.reset();
+    });
 
 LRESULT CALLBACK FamilyWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COPYDATA) return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
     if (msg == testkit::MemberBusySwitch::kBlockMessage) {
         g_saving.Hold();
+        return 0;
+    }
+    if (msg == testkit::MemberFamilySwitch::kFillMessage) {
+        g_familyStates.Fill(hwnd);
         return 0;
     }
     if (msg == kQuitMessage) {
@@ -52,21 +69,23 @@ QV_CHILD_MAIN(PackageFamilyMember) {
     ZTIdentifierRegistry::Create();
     CreateEventPool();
     PrepareInterProcessFolder(kFamily);
-    const char16_t* cls = u"QvPackageMember";
+    // Named args[0] when given: a second program of the family beside the first.
+    std::u16string cls = u"QvPackageMember";
+    if (!args.empty()) cls.assign(args[0].begin(), args[0].end());
     WNDCLASSW wc{};
     wc.lpfnWndProc = FamilyWindowProc;
-    wc.lpszClassName = cls;
+    wc.lpszClassName = cls.c_str();
     if (!RegisterClassW(&wc)) return 4;
-    HWND main = CreateWindowExW(0, cls, u"Member", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExW(0, cls.c_str(), u"Member", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     if (!main) return 5;
     Legacy::SetMainWindowHandle(main);
     SetApplicationMessageWindow(main);
-    CreateProcessWindowRegistry(ZTString(cls));
+    CreateProcessWindowRegistry(ZTString(cls.c_str()));
     testkit::ChildSend("ready");
     std::thread reader([main] {
         for (;;) {
             const std::string line = testkit::ChildReceive();
-            if (g_saving.Take(main, line)) continue;
+            if (g_saving.Take(main, line) || g_familyStates.Take(main, line)) continue;
             if (line.empty() || line == "quit") {
                 PostMessageW(main, kQuitMessage, 0, 0);
                 return;
@@ -150,6 +169,36 @@ TEST_F(MarkerTest, AMarkerOfAProgramThatDidNotAnswerStays) {
             EXPECT_EQ(member->Wait(), 0) << row.name;
         }
     }
+}
+
+// A program of the family that does not answer, its id lower or higher than a running one's, leaves the
+// running one's markers live: under every row on that bystander they stay.
+TEST_F(MarkerTest, AMarkerStaysWhileOneProgramRunsWhateverABystanderDoes) {
+    CreateProcessWindowRegistry(ZTString(u"QvPackageHost"));
+    for (const auto& row : testkit::kMemberStates)
+        for (const bool bystanderLower : {true, false}) {
+            const std::string where = std::string(row.name) + (bystanderLower ? ", id lower" : ", id higher");
+            Write(At("runningedit"), "");
+            std::unique_ptr<testkit::ChildProcess> bystander, member;
+            auto start = [](std::unique_ptr<testkit::ChildProcess>& child, const char* name) {
+                child = std::make_unique<testkit::ChildProcess>("PackageFamilyMember", std::vector<std::string>{name});
+                EXPECT_EQ(child->Expect(), "ready") << name;
+            };
+            if (bystanderLower) start(bystander, "QvPackageBystander");
+            start(member, "QvPackageMember");
+            if (!bystanderLower) start(bystander, "QvPackageBystander");
+            // Ids are handed out rising; one that wrapped round leaves this row to the next run.
+            if ((bystander->Pid() < member->Pid()) == bystanderLower) {
+                testkit::MemberStateHold state(row, *bystander);
+                EXPECT_TRUE(CheckRunningEditMarker(P())) << where;
+            }
+            EXPECT_TRUE(Exists(At("runningedit"))) << where;
+            for (testkit::ChildProcess* p : {member.get(), bystander.get()}) {
+                if (p == bystander.get() && !row.comesBack) continue;
+                p->Send("quit");
+                EXPECT_EQ(p->Wait(), 0) << where;
+            }
+        }
 }
 
 // The job host asked about a marker beside its own job list: one of its jobs, or an answering sibling

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/NamedObjects.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/MemberStates.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/testing/TestInput.h"
@@ -86,7 +88,20 @@ SPlatformApplicationCallbacks Callbacks() {
     return c;
 }
 
+// "block" holds a child's UI thread until "unblock" comes; "fill queue" fills its queue until "drain queue".
+testkit::MemberBusySwitch g_busy;
+// No registry at this level: a state that holds it is not asked for here.
+testkit::MemberFamilySwitch g_familyStates([] { return false; }, [] {});
+
 LRESULT CALLBACK RemoteReceiverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == testkit::MemberBusySwitch::kBlockMessage) {
+        g_busy.Hold();
+        return 0;
+    }
+    if (msg == testkit::MemberFamilySwitch::kFillMessage) {
+        g_familyStates.Fill(hwnd);
+        return 0;
+    }
     if (msg != WM_ZTHANDOVERFILE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     WCHAR name[64] = {};
     const UINT length = GlobalGetAtomNameW(ATOM(wParam), name, 64);
@@ -100,7 +115,9 @@ LRESULT CALLBACK RemoteReceiverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 void ServeUntilInputEnds(HWND main) {
     testkit::ChildSend("ready");
     std::thread reader([main] {
-        testkit::ChildReceive();
+        for (std::string line = testkit::ChildReceive(); g_busy.Take(main, line) || g_familyStates.Take(main, line);
+             line = testkit::ChildReceive()) {
+        }
         PostMessageW(main, WM_QUIT, 0, 0);
     });
     MSG msg;
@@ -108,18 +125,23 @@ void ServeUntilInputEnds(HWND main) {
     reader.join();
 }
 
-// Another program's main window that takes hand-over files and reports each, until its input ends.
-QV_CHILD_MAIN(HandOverReceiver) {
+// A main window of the class, shown when asked, that takes hand-over files and reports each, until the
+// input ends.
+int ServeWindowOfClass(const char16_t* className, bool show = false) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = RemoteReceiverProc;
-    wc.lpszClassName = u"QvHandOverRemote";
+    wc.lpszClassName = className;
     if (!RegisterClassW(&wc)) return 4;
-    HWND main = CreateWindowExW(0, wc.lpszClassName, u"Receiver", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+    HWND main = CreateWindowExW(0, className, u"Receiver", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
     if (!main) return 5;
+    if (show) ShowWindow(main, SW_SHOWNORMAL);
     ServeUntilInputEnds(main);
     return 0;
 }
+
+// Another program's main window that takes hand-over files and reports each, until its input ends.
+QV_CHILD_MAIN(HandOverReceiver) { return ServeWindowOfClass(u"QvHandOverRemote"); }
 
 // A running instance of the program named by the id kInstanceId: holds the name and shows a main window of
 // that class, which takes hand-over files and reports each, until its input ends.
@@ -127,18 +149,13 @@ const char16_t kInstanceId[] = u"{61111111-2222-4333-8444-555555555555}";
 QV_CHILD_MAIN(InstanceHoldingItsName) {
     HANDLE name = CreateMutexW(nullptr, FALSE, kInstanceId);
     if (!name || GetLastError() == ERROR_ALREADY_EXISTS) return 3;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = RemoteReceiverProc;
-    wc.lpszClassName = kInstanceId;
-    if (!RegisterClassW(&wc)) return 4;
-    HWND main = CreateWindowExW(0, wc.lpszClassName, u"Instance", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
-                                nullptr, nullptr);
-    if (!main) return 5;
-    ShowWindow(main, SW_SHOWNORMAL);
-    ServeUntilInputEnds(main);
+    const int served = ServeWindowOfClass(kInstanceId, true);
     CloseHandle(name);
-    return 0;
+    return served;
 }
+
+// Another program's window beside the running instance, of another class.
+QV_CHILD_MAIN(HandOverBystander) { return ServeWindowOfClass(u"QvHandOverBystander"); }
 
 class PlatformApplicationTest : public ::testing::Test {
 protected:
@@ -402,6 +419,63 @@ TEST_F(PlatformApplicationTest, ArgumentsForAnInstanceStoppedPastTheLimitReachIt
     EXPECT_EQ(instance.Expect(), "file of 2");
     instance.Send("");
     EXPECT_EQ(instance.Wait(), 0);
+}
+
+// Under every row of the member table on another program, its id lower or higher than the running
+// instance's, a start's arguments reach the instance once, within the start's limit.
+TEST_F(PlatformApplicationTest, ArgumentsReachTheInstanceWhateverAnotherProgramDoes) {
+    constexpr DWORD kLimitMs = 10000;
+    w32c::clock::DisableTestClock();
+    Arguments({ZTString("word"), ZTString("other")});
+    for (const auto& row : testkit::kMemberStates)
+        for (const bool bystanderLower : {true, false}) {
+            if (row.holdsRegistry) continue;  // no registry at this level
+            const std::string where = std::string(row.name) + (bystanderLower ? ", id lower" : ", id higher");
+            std::unique_ptr<testkit::ChildProcess> bystander, instance;
+            if (bystanderLower) bystander = std::make_unique<testkit::ChildProcess>("HandOverBystander");
+            instance = std::make_unique<testkit::ChildProcess>("InstanceHoldingItsName");
+            if (!bystanderLower) bystander = std::make_unique<testkit::ChildProcess>("HandOverBystander");
+            ASSERT_EQ(bystander->Expect(), "ready") << where;
+            ASSERT_EQ(instance->Expect(), "ready") << where;
+            // Ids are handed out rising; one that wrapped round leaves this row to the next run.
+            if ((bystander->Pid() < instance->Pid()) == bystanderLower) {
+                testkit::MemberStateHold state(row, *bystander);
+                EXPECT_EQ(HandOverToStartedInstance(ZTString(kInstanceId), kLimitMs), 1) << where;
+            }
+            EXPECT_EQ(instance->Expect(), "file of 2") << where;
+            for (testkit::ChildProcess* p : {instance.get(), bystander.get()}) {
+                if (p == bystander.get() && !row.comesBack) continue;
+                p->Send("");
+                EXPECT_EQ(p->Wait(), 0) << where;
+            }
+        }
+}
+
+// The running instance in each state of the member table through the start's looks: the start's arguments
+// reach one that is still there once, when it runs again; one that is gone leaves them to this start, which
+// becomes the instance.
+testkit::MemberStateHold* g_instanceState = nullptr;
+TEST_F(PlatformApplicationTest, ArgumentsReachAnInstanceInEveryStateOnceItRuns) {
+    w32c::clock::DisableTestClock();
+    Arguments({ZTString("word"), ZTString("other")});
+    for (const auto& row : testkit::kMemberStates) {
+        if (row.holdsRegistry) continue;  // no registry at this level
+        testkit::ChildProcess instance("InstanceHoldingItsName");
+        ASSERT_EQ(instance.Expect(), "ready") << row.name;
+        {
+            testkit::MemberStateHold state(row, instance);
+            g_instanceState = &state;
+            g_handOverSleeps = 0;
+            // The state ends at the third step of the wait: past the start's limit.
+            EXPECT_EQ(HandOverToStartedInstance(ZTString(kInstanceId), 100, [](DWORD) {
+                if (++g_handOverSleeps == 3) g_instanceState->End();
+            }), row.comesBack ? 1 : 0) << row.name;
+        }
+        if (!row.comesBack) continue;
+        EXPECT_EQ(instance.Expect(), "file of 2") << row.name;
+        instance.Send("");
+        EXPECT_EQ(instance.Wait(), 0) << row.name;
+    }
 }
 
 TEST_F(PlatformApplicationTest, ANameThatCannotBeMadeOrACancelledWaitIsNotWaitedFor) {

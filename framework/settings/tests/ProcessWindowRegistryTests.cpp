@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <string>
 #include <thread>
@@ -36,6 +37,7 @@ using namespace Zantor;
 namespace {
 
 const ZTString kFamily("QuilFamily");
+constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
 constexpr UINT kCommandMessage = WM_APP + 7;
 // A notification that has a marker; a member leaves itself its markers under its own name, as the hub does.
 constexpr const char* kRefreshText = "RefreshDocumentMessage";
@@ -108,11 +110,23 @@ bool WaitForEntries(const std::string& entries) {
 std::thread::id g_uiThread;
 // "block" holds the UI thread, serving nothing, until "unblock" arrives on the input.
 testkit::MemberBusySwitch g_busy;
+// The registry's lock held as its writers hold it, for the state of a member halted inside its write.
+std::unique_ptr<ZTInterProcessLock> g_heldRegistry;
+testkit::MemberFamilySwitch g_familyStates(
+    [] {
+        g_heldRegistry = std::make_unique<ZTInterProcessLock>(ZTString(kRegistryLockKey));
+        return g_heldRegistry->TimedLock(false, ZTTimeSecond(10.0));
+    },
+    [] {
+        g_heldRegistry->Unlock(false);
+        g_heldRegistry.reset();
+    });
 
 LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COPYDATA: return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
     case testkit::MemberBusySwitch::kBlockMessage: g_busy.Hold(); return 0;
+    case testkit::MemberFamilySwitch::kFillMessage: g_familyStates.Fill(hwnd); return 0;
     case WM_ZTAPPLICATIONEVENT:
         if (std::shared_ptr<ZTEvent> event = TakeEvent(uint32_t(wParam))) return InvokePostedHandler(*event);
         return 0;
@@ -175,6 +189,20 @@ QV_CHILD_MAIN(RegistryMember) {
         struct rlimit limit = oldLimit;
         limit.rlim_cur = rlim_t(std::stoul(args[2]));
         setrlimit(RLIMIT_FSIZE, &limit);
+    } else if (mode == "send limit") {
+        // "send limit MS": each send waits so long for the list and for each member.
+        SetFamilySendLimitForTesting(ZTTimeSecond(std::stod(args[2]) / 1000.0));
+    } else if (mode == "pause") {
+        // "pause STEP": halts the first registry write at STEP until "go" comes.
+        static std::string pauseAt;
+        pauseAt = args[2];
+        w32c::SetPlainFileWriteHook([](const char* step) {
+            if (pauseAt != step) return;
+            pauseAt.clear();
+            testkit::ChildSend(std::string("at ") + step);
+            while (testkit::ChildReceive() != "go") {
+            }
+        });
     } else if (mode == "stop") {
         static std::string stopAt;
         stopAt = args[2];
@@ -204,7 +232,7 @@ QV_CHILD_MAIN(RegistryMember) {
     std::thread reader([main] {
         for (;;) {
             std::string line = testkit::ChildReceive();
-            if (g_busy.Take(main, line)) continue;
+            if (g_busy.Take(main, line) || g_familyStates.Take(main, line)) continue;
             PostMessageW(main, kCommandMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
             if (line.empty() || line == "quit") return;
         }
@@ -460,7 +488,7 @@ TEST_F(ProcessWindowRegistryTest, ATextSentWhileAStartAsksAStoppedMemberIsHeard)
     ASSERT_TRUE(testkit::StopProcess(a->Pid()));
     testkit::ChildProcess d("RegistryMember", {"QvMemberD"});
     // The text goes once the start holds the registry.
-    ZTInterProcessLock lock(ZTString("9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2"));
+    ZTInterProcessLock lock{ZTString(kRegistryLockKey)};
     bool held = false;
     for (int tries = 0; tries < 1000 && !held; ++tries) {
         held = !lock.TimedLock(false, ZTTimeSecond(0.0));
@@ -495,14 +523,19 @@ TEST_F(ProcessWindowRegistryTest, AStartKeepsAMemberInEveryStateButGone) {
     for (const auto& row : testkit::kMemberStates) {
         auto a = Member("QvMemberA");
         auto b = Member("QvMemberB");
+        std::unique_ptr<testkit::ChildProcess> c;
+        const char* listed = row.comesBack ? "QvMemberA,QvMemberB,QvMemberC" : "QvMemberA,QvMemberC";
         {
             testkit::MemberStateHold state(row, *b);
-            auto c = Member("QvMemberC");
-            EXPECT_EQ(Entries(RegistryBytes()), row.comesBack ? "QvMemberA,QvMemberB,QvMemberC" : "QvMemberA,QvMemberC")
-                << row.name;
-            c->Send("quit");
-            EXPECT_EQ(c->Wait(), 0) << row.name;
+            c = Member("QvMemberC");
+            // A member that holds the registry leaves the start to list itself once it lets go.
+            if (!row.holdsRegistry) {
+                EXPECT_EQ(Entries(RegistryBytes()), listed) << row.name;
+            }
         }
+        EXPECT_TRUE(WaitForEntries(listed)) << row.name << ": " << Entries(RegistryBytes());
+        c->Send("quit");
+        EXPECT_EQ(c->Wait(), 0) << row.name;
         if (row.comesBack) {
             b->Send("quit");
             EXPECT_EQ(b->Wait(), 0) << row.name;
@@ -538,6 +571,37 @@ TEST_F(ProcessWindowRegistryTest, AMemberThatDidNotAnswerIsAliveAndHearsWhatItMi
     }
 }
 
+// A start halted inside its registry write is listed only once it goes on: a notification whose sender
+// ended meanwhile reaches it, as it does the member listed before, once each.
+TEST_F(ProcessWindowRegistryTest, AStartHaltedInsideItsRegistryWriteHearsWhatASenderThatEndedMeanwhileSent) {
+    const std::vector<std::string> limit{"send limit", "3000"};
+    auto b = Member("QvMemberB", limit);
+    auto e = Member("QvMemberE", limit);
+    auto x = Member("QvMemberX", {"pause", "written"}, "at written");
+    e->Send("send refresh");
+    EXPECT_EQ(LineOrWhy(*e, 30000), "sent");
+    e->Send("quit");
+    EXPECT_EQ(e->Wait(), 0);
+    x->Send("go");
+    EXPECT_EQ(LineOrWhy(*x, 30000), "ready");
+    // The sender could not take its entry out: the next start drops it.
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberB,QvMemberE,QvMemberX");
+    // What the sender left beside the list for the start is gone with the start's write.
+    const std::string file = w32c::ToUnixPath(RegistryFilePath().GetView(), false);
+    for (const auto& entry : std::filesystem::directory_iterator(file.substr(0, file.rfind('/'))))
+        EXPECT_EQ(entry.path().filename().string().find("-unsent-"), std::string::npos) << entry.path();
+    for (auto* m : {b.get(), x.get()}) {
+        const char* name = m == b.get() ? "the member listed before" : "the start";
+        m->Send("markers");
+        EXPECT_EQ(LineOrWhy(*m, 30000), "markers " + std::to_string(kRefreshBit)) << name;
+        // Taken once: a second look finds nothing left.
+        m->Send("markers");
+        EXPECT_EQ(LineOrWhy(*m, 30000), "markers 0") << name;
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0) << name;
+    }
+}
+
 // A notification still kept for a member when its sender ends is left as that member's marker, which the
 // member's replay reads: whatever state the member was in, it hears it once it runs again.
 TEST_F(ProcessWindowRegistryTest, ANotificationKeptWhenItsSenderEndsIsHeardByTheMember) {
@@ -548,7 +612,9 @@ TEST_F(ProcessWindowRegistryTest, ANotificationKeptWhenItsSenderEndsIsHeardByThe
         auto a = Member("QvMemberA");
         {
             testkit::MemberStateHold state(row, *b);
-            testkit::MemberStateHold other(row, *c);
+            // Only one program can hold the registry: the second member then waits behind it.
+            std::optional<testkit::MemberStateHold> other;
+            if (!row.holdsRegistry) other.emplace(row, *c);
             a->Send("send refresh");
             EXPECT_EQ(a->Expect(), "sent") << row.name;
             a->Send("quit");
@@ -562,6 +628,69 @@ TEST_F(ProcessWindowRegistryTest, ANotificationKeptWhenItsSenderEndsIsHeardByThe
             EXPECT_EQ(m->Wait(), 0) << row.name;
         }
     }
+}
+
+// Under every row of the member table on a bystander, whose id is lower or higher than the member's: a start
+// is listed, someone is alive, the members hear a text at once (unless the bystander holds the list), every
+// member that runs again hears it once, and a notification whose sender ended before the bystander answered
+// is left for everyone as a marker.
+TEST_F(ProcessWindowRegistryTest, UnderEveryRowOnABystanderEveryMemberThatRunsHearsEachTextOnce) {
+    const std::string marked = "markers " + std::to_string(kRefreshBit);
+    // A send's wait on the bystander that does not answer, shorter than a program's: the same paths, sooner.
+    const std::vector<std::string> limit{"send limit", "3000"};
+    for (const auto& row : testkit::kMemberStates)
+        for (const bool bystanderLower : {true, false}) {
+            const std::string where = std::string(row.name) + (bystanderLower ? ", id lower" : ", id higher");
+            std::unique_ptr<testkit::ChildProcess> x, b;
+            if (bystanderLower) x = Member("QvMemberX", limit);
+            b = Member("QvMemberB", limit);
+            if (!bystanderLower) x = Member("QvMemberX", limit);
+            // Ids are handed out rising; one that wrapped round leaves this row to the next run.
+            if ((x->Pid() < b->Pid()) != bystanderLower) continue;
+            auto a = Member("QvMemberA", limit);
+            auto e = Member("QvMemberE", limit);
+            std::unique_ptr<testkit::ChildProcess> c;
+            {
+                testkit::MemberStateHold state(row, *x);
+                c = Member("QvMemberC", limit);
+                a->Send("alive");
+                EXPECT_EQ(a->Expect(), "alive 1") << where;
+                a->Send("send");
+                EXPECT_EQ(LineOrWhy(*a, 30000), "sent") << where;
+                for (const auto& [m, name] : {std::pair{b.get(), "QvMemberB"}, std::pair{c.get(), "QvMemberC"},
+                                              std::pair{e.get(), "QvMemberE"}}) {
+                    if (row.holdsRegistry) break;
+                    EXPECT_EQ(LineOrWhy(*m, 30000), "got Hello " + std::string(name) + " ui") << where;
+                }
+                e->Send("send refresh");
+                EXPECT_EQ(LineOrWhy(*e, 30000), "sent") << where;
+                e->Send("quit");
+                EXPECT_EQ(e->Wait(), 0) << where;
+            }
+            if (row.holdsRegistry) {
+                EXPECT_EQ(LineOrWhy(*b, 30000), "got Hello QvMemberB ui") << where;
+            }
+            if (row.comesBack) {
+                EXPECT_EQ(LineOrWhy(*x, 30000), "got Hello QvMemberX ui") << where;
+            }
+            std::vector<testkit::ChildProcess*> running{b.get()};
+            if (row.comesBack) running.push_back(x.get());
+            // One that started while the list was held may be listed only after the texts were handed out.
+            if (!row.holdsRegistry) running.push_back(c.get());
+            for (testkit::ChildProcess* m : running) {
+                m->Send("markers");
+                EXPECT_EQ(LineOrWhy(*m, 30000), marked) << where << ": a text heard twice, or the notification lost";
+            }
+            const std::string first = bystanderLower ? "QvMemberX," : "", second = bystanderLower ? "" : "QvMemberX,";
+            const std::string listed = (row.comesBack ? first : "") + "QvMemberB," + (row.comesBack ? second : "") +
+                                       "QvMemberA,QvMemberC";
+            EXPECT_TRUE(WaitForEntries(listed)) << where << ": " << Entries(RegistryBytes());
+            for (testkit::ChildProcess* m : {a.get(), b.get(), c.get(), x.get()}) {
+                if (m == x.get() && !row.comesBack) continue;
+                m->Send("quit");
+                EXPECT_EQ(m->Wait(), 0) << where;
+            }
+        }
 }
 
 // A member that answers a text 0 took it and refused it: it is not kept for that member, and the texts
