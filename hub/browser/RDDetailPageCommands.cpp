@@ -5,10 +5,13 @@
 
 #include <boost/rational.hpp>
 
+#include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDPageCommandParameters.h"
+#include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDTextUtilities.h"
 
@@ -22,25 +25,27 @@ ZTIdentifier NotifyInitializeFaceDetail;
 
 namespace {
 
+// The alert box's warning icon.
+constexpr int32_t kWarningIcon = 4;
+
 bool Required(ZTString& out, const PageCallParameters& parameters, const char* key) {
     return FindPageParameter(out, parameters, ZTString(key));
 }
 
-// The integer part as an unsigned 32-bit number (negative values wrap), capped; 0 when missing.
+// The integer part as an unsigned 32-bit number (negative values wrap); 0 when missing.
 uint32_t Count(const PageCallParameters& parameters, const char* key) {
     ZTString text;
     if (!FindPageParameter(text, parameters, ZTString(key))) return 0;
     ZTRational value(0);
     ParseDecimal(value, text);
-    const uint32_t count = uint32_t(uint64_t(value.numerator() / value.denominator()));
-    return std::min(count, kPagePullLimit);
+    return uint32_t(uint64_t(value.numerator() / value.denominator()));
 }
 
-ZTString PullDecoded(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
-    const ZTString raw = PullPageTexts(view, "getCatalogList", Count(parameters, "clcnt"));
-    ZTString decoded;
+bool PullDecoded(ZTString& decoded, const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
+    ZTString raw;
+    if (!PullPageTexts(raw, view, "getCatalogList", Count(parameters, "clcnt"))) return false;
     PercentDecodeLenient(decoded, raw);
-    return decoded;
+    return true;
 }
 
 void Post(const std::shared_ptr<ZTView>& view, uint32_t sender,
@@ -53,24 +58,34 @@ void Post(const std::shared_ptr<ZTView>& view, uint32_t sender,
 uint32_t SaveOrUpload(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters, uint32_t sender) {
     ZTString name;
     if (!GetPageCommandName(name, parameters)) return 0;
-    const ZTString list = PullDecoded(view, parameters);
+    ZTString list;
+    if (!PullDecoded(list, view, parameters)) return 1;
     if (view) Post(view, sender, {{&ParamCatalogList, list}});
     return 1;
 }
 
 } // namespace
 
-ZTString PullPageTexts(const std::shared_ptr<ZTView>& view, const char* function, uint32_t count) {
-    ZTString all, piece, index;
-    const auto deadline = std::chrono::steady_clock::now() + kPagePullBudget;
+bool PullPageTexts(ZTString& all, const std::shared_ptr<ZTView>& view, const char* function, uint64_t count) {
+    all.Clear();
+    // A part of a list taken for the whole would select, save or download less than the page shows.
+    const auto refuse = [&] {
+        all.Clear();
+        ShowResourceAlert(kPagePullRefusedAlertId, kAlertOk, kWarningIcon, 0, GetHubModule());
+        return false;
+    };
+    if (count > kPagePullLimit) return refuse();
+    ZTString piece, index;
+    const int64_t deadline =
+        GetMonotonicMilliseconds() + std::chrono::duration_cast<std::chrono::milliseconds>(kPagePullBudget).count();
     for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && GetMonotonicMilliseconds() > deadline) return refuse();
         ZTString::Format(index, ZTString("%d"), ZTStringFormatParameter(int32_t(i)));
-        // A page that stops answering, or is slow, ends the pull: the UI thread waits for it.
+        // A page that stops answering ends the pull: the UI thread waits for it.
         if (!CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)})) break;
         all.Append(piece);
-        if (std::chrono::steady_clock::now() > deadline) break;
     }
-    return all;
+    return true;
 }
 
 uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
@@ -79,8 +94,10 @@ uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCa
         !Required(uuid, parameters, "uuid") || !Required(count, parameters, "cnt") ||
         !Required(templateText, parameters, "template") || !view)
         return 0;
-    const ZTString selected = PullPageTexts(view, "getSelectUuids", Count(parameters, "cnt"));
-    const ZTString catalogs = PullDecoded(view, parameters);
+    ZTString selected, catalogs;
+    if (!PullPageTexts(selected, view, "getSelectUuids", Count(parameters, "cnt")) ||
+        !PullDecoded(catalogs, view, parameters))
+        return 1;
     Post(view, NotifyViewCatalogItem,
          {{&ParamCatalogItemUuid, uuid}, {&ParamSelectUuids, selected}, {&ParamTemplate, templateText},
           {&ParamCatalogList, catalogs}});
@@ -92,7 +109,8 @@ uint32_t HandleViewCatalog(const std::shared_ptr<ZTView>& view, const PageCallPa
     if (!GetPageCommandName(name, parameters) || !Required(contentId, parameters, "contentid") ||
         !Required(save, parameters, "save") || !Required(templateText, parameters, "template") || !view)
         return 0;
-    const ZTString selected = PullPageTexts(view, "getSelectUuids", Count(parameters, "cnt"));
+    ZTString selected;
+    if (!PullPageTexts(selected, view, "getSelectUuids", Count(parameters, "cnt"))) return 1;
     Post(view, NotifyViewCatalog, {{&ParamSelectUuids, selected}, {&ParamTemplate, templateText}, {&ParamSave, save}});
     return 1;
 }

@@ -153,6 +153,7 @@ struct Bridge {
     void Answer(const std::string& key, const std::string& reply) const {
         Get<void (*)(const char*, const char*)>("qvbridge_answer")(key.c_str(), reply.c_str());
     }
+    void SetCallMs(uint32_t ms) const { Get<void (*)(uint32_t)>("qvbridge_set_call_ms")(ms); }
     // The host's reply; "<none>" when the board is unknown to the library.
     std::string Notify(int32_t board, const std::string& line, const char* origin = nullptr) const {
         char reply[4096] = {};

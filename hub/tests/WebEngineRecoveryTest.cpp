@@ -116,7 +116,8 @@ TEST_F(EngineRecovery, APullStopsAtTheFirstCallThePageNeverAnswersAndTheEngineSt
     const pid_t before = EnginePid();
     ASSERT_GT(before, 0);
 
-    const ZTString pulled = PullPageTexts(container_, "hang", 3);
+    ZTString pulled;
+    EXPECT_TRUE(PullPageTexts(pulled, container_, "hang", 3)) << "a page that stops answering is no limit";
     EXPECT_EQ(U(pulled), "");
     ASSERT_TRUE(SeenWithin(server, "/hanging/0", 10000));
     EXPECT_EQ(CountSeen(server, "/hanging/"), 1u) << "the pull went on after its first call timed out";

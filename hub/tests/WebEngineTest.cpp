@@ -425,27 +425,17 @@ TEST_F(EngineBoards, TheDetailPagesPullCommandsCallThePageWhileItsCallIsUnanswer
         std::string select;
         int pulled;
     };
-    // The last count arrives as a very large number: it is capped.
-    for (const Row& r : std::vector<Row>{{"3", "u0,u1,u2,", 3}, {"2.9", "u0,u1,", 2}, {"-1", "", int(kPagePullLimit)}}) {
+    // The last count is above what the pull once stopped at without a word.
+    for (const Row& r : std::vector<Row>{{"3", "u0,u1,u2,", 3}, {"2.9", "u0,u1,", 2}, {"12000", "", 12000}}) {
         const size_t before = notified.size();
-        const auto sent = std::chrono::steady_clock::now();
         EXPECT_EQ(Call("send", {std::string("callzel://viewCatalogItem/contentid/9/uuid/U/cnt/") + r.count +
                                 "/template/T/clcnt/2"}),
                   "sent");
-        ASSERT_TRUE(WaitUntil([&] { return notified.size() > before; }, 60000)) << r.count;
-        const auto took = std::chrono::steady_clock::now() - sent;
+        ASSERT_TRUE(WaitUntil([&] { return notified.size() > before; }, 120000)) << r.count;
         if (!r.select.empty()) {
             EXPECT_EQ(notified.back(), r.select + " cA,d%zz") << r.count;
         }
-        const int pulled = std::stoi(Call("count"));
-        // A pull ends at its count, or earlier once its time budget is spent: a loaded machine answers
-        // fewer of the capped count's calls within it, never more than the cap.
-        if (took < kPagePullBudget || pulled == r.pulled) {
-            EXPECT_EQ(pulled, r.pulled) << r.count;
-        } else {
-            EXPECT_LT(pulled, r.pulled) << r.count;
-            EXPECT_GT(pulled, 0) << r.count;
-        }
+        EXPECT_EQ(std::stoi(Call("count")), r.pulled) << r.count;
     }
 }
 
