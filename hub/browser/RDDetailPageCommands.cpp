@@ -58,9 +58,11 @@ void Post(const std::shared_ptr<ZTView>& view, uint32_t sender,
 uint32_t SaveOrUpload(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters, uint32_t sender) {
     ZTString name;
     if (!GetPageCommandName(name, parameters)) return 0;
+    // Without a view there is no page to pull from and nobody to tell.
+    if (!view) return 1;
     ZTString list;
     if (!PullDecoded(list, view, parameters)) return 1;
-    if (view) Post(view, sender, {{&ParamCatalogList, list}});
+    Post(view, sender, {{&ParamCatalogList, list}});
     return 1;
 }
 
@@ -81,8 +83,8 @@ bool PullPageTexts(ZTString& all, const std::shared_ptr<ZTView>& view, const cha
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0 && GetMonotonicMilliseconds() > deadline) return refuse();
         ZTString::Format(index, ZTString("%d"), ZTStringFormatParameter(int32_t(i)));
-        // A page that stops answering ends the pull: the UI thread waits for it.
-        if (!CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)})) break;
+        // A page that stops answering ends the pull (the UI thread waits for it); what came is no whole list.
+        if (!CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)})) return refuse();
         all.Append(piece);
     }
     return true;

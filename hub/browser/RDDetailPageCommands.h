@@ -34,10 +34,10 @@ constexpr std::chrono::seconds kPagePullBudget{240};
 // Told when a pull is refused by one of the two limits above.
 constexpr uint32_t kPagePullRefusedAlertId = 0x1F0080;
 
-// The page function's answers for the indexes 0 to count - 1 (written "%d"), joined with nothing between;
-// it stops at the first call the page does not answer. Answers false, the user told, when the count is above
-// kPagePullLimit or the time budget ran out before the last call: the texts are then no whole list, and the
-// command acts on none of them.
+// The page function's answers for the indexes 0 to count - 1 (written "%d"), joined with nothing between.
+// Answers false, the user told, when the count is above kPagePullLimit, the time budget ran out before the
+// last call or the page did not answer a call (the pull stops there): the texts are then no whole list, and
+// the command acts on none of them.
 bool PullPageTexts(ZTString& all, const std::shared_ptr<ZTView>& view, const char* function, uint64_t count);
 
 uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters);

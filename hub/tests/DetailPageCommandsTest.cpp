@@ -269,4 +269,26 @@ TEST_F(DetailPagePullLimits, APullStoppedByALimitIsToldAndHandsNothingOn) {
         }
 }
 
+// A page that answers slowly and then stops answering part-way gives no whole list: the command acts on
+// none of it (an empty download list asks for the whole content) and the user is told.
+TEST_F(DetailPagePullLimits, APageThatStopsAnsweringPartWayHandsNothingOnAndIsTold) {
+    for (const int32_t answered : {0, 5}) {
+        for (const auto& command : PullingCommands()) {
+            SCOPED_TRACE(std::string(command.name) + ", answered " + std::to_string(answered));
+            bridge_.SetCallMs(2);
+            // The catalog item's list pull comes after its one-call selection pull.
+            const bool second = std::string(command.name) == "catalog list of a catalog item";
+            bridge_.SetCallsAnswered(answered + (second ? 1 : 0));
+            testkit::ScriptedModal script;
+            ExpectAlert(script);
+            notified_.clear();
+            alertTexts_.clear();
+            Send(command, "10");
+            EXPECT_TRUE(notified_.empty()) << "a part of the list was handed on as the whole";
+            EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-pull-refused"});
+        }
+    }
+    bridge_.SetCallsAnswered(-1);
+}
+
 } // namespace detailpagetest
