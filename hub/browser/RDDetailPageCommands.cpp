@@ -32,13 +32,11 @@ bool Required(ZTString& out, const PageCallParameters& parameters, const char* k
     return FindPageParameter(out, parameters, ZTString(key));
 }
 
-// The integer part as an unsigned 32-bit number (negative values wrap); 0 when missing.
-uint32_t Count(const PageCallParameters& parameters, const char* key) {
+// 0 when missing.
+uint64_t Count(const PageCallParameters& parameters, const char* key) {
     ZTString text;
     if (!FindPageParameter(text, parameters, ZTString(key))) return 0;
-    ZTRational value(0);
-    ParseDecimal(value, text);
-    return uint32_t(uint64_t(value.numerator() / value.denominator()));
+    return ReadPagePullCount(text);
 }
 
 bool PullDecoded(ZTString& decoded, const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
@@ -67,6 +65,24 @@ uint32_t SaveOrUpload(const std::shared_ptr<ZTView>& view, const PageCallParamet
 }
 
 } // namespace
+
+uint64_t ReadPagePullCount(const ZTString& text) {
+    ZTRational value(0);
+    if (ParseDecimal(value, text))
+        return value < 0 ? UINT64_MAX : uint64_t(value.numerator() / value.denominator());
+    // Past 64 bits, or more fraction digits than they hold: still a number.
+    double number = 0;
+    if (!ParseDecimalDouble(number, text)) return 0;
+    if (number < 0) return UINT64_MAX;
+    // The integer part as written, since the nearest double of 1.999... is 2.
+    const std::u16string_view view = text.GetView();
+    if (view.find_first_of(u"eE") == std::u16string_view::npos) {
+        const size_t point = view.find_first_of(u".\uFF0E");
+        if (point != std::u16string_view::npos && ParseDecimal(value, view.data(), int32_t(point)))
+            return uint64_t(value.numerator() / value.denominator());
+    }
+    return number >= 0x1p63 ? UINT64_MAX : uint64_t(number);
+}
 
 bool PullPageTexts(ZTString& all, const std::shared_ptr<ZTView>& view, const char* function, uint64_t count) {
     all.Clear();

@@ -34,6 +34,10 @@ constexpr std::chrono::seconds kPagePullBudget{240};
 // Told when a pull is refused by one of the two limits above.
 constexpr uint32_t kPagePullRefusedAlertId = 0x1F0080;
 
+// A pull's count as the page gives it: the integer part, truncated toward zero; 0 for a text that is no
+// number. A negative count, never a page's, reads as one past every limit rather than as none or wrapped.
+uint64_t ReadPagePullCount(const ZTString& text);
+
 // The page function's answers for the indexes 0 to count - 1 (written "%d"), joined with nothing between.
 // Answers false, the user told, when the count is above kPagePullLimit, the time budget ran out before the
 // last call or the page did not answer a call (the pull stops there): the texts are then no whole list, and

@@ -291,4 +291,31 @@ TEST_F(DetailPagePullLimits, APageThatStopsAnsweringPartWayHandsNothingOnAndIsTo
     bridge_.SetCallsAnswered(-1);
 }
 
+// A count past the cap is refused whatever its size: one past 32 or 64 bits does not wrap to a small count
+// or read as none, nor does a negative one.
+TEST_F(DetailPagePullLimits, CountsPastThirtyTwoBitsAreRefusedAndToldNotWrapped) {
+    for (const char* count : {"4294967296", "4294967297", "4294967296.5", "18446744073709551617", "1e30", "-4294967295",
+                              "-0.5"})
+        for (const auto& command : PullingCommands()) {
+            if (command.handler == &OnDownloadCatalogItem) continue;
+            SCOPED_TRACE(std::string(count) + ", " + command.name);
+            testkit::ScriptedModal script;
+            ExpectAlert(script);
+            notified_.clear();
+            alertTexts_.clear();
+            const size_t calls = Send(command, count);
+            EXPECT_LE(calls, size_t(1)) << "the pull went on past its limit";
+            EXPECT_TRUE(notified_.empty()) << "a part of the list was handed on as the whole";
+            EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-pull-refused"});
+        }
+    // At the cap, and its fraction, the pull is whole.
+    const PullingCommand& selection = PullingCommands()[2];
+    for (const char* count : {"100000", "100000.99999999999999999999"}) {
+        SCOPED_TRACE(count);
+        notified_.clear();
+        EXPECT_EQ(Send(selection, count), size_t(kPagePullLimit));
+        EXPECT_EQ(notified_.size(), 1u);
+    }
+}
+
 } // namespace detailpagetest
