@@ -4,8 +4,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include <boost/rational.hpp>
-
 #include "framework/app/ZTEvent.h"
 #include "framework/net/SignInState.h"
 #include "framework/ui/view/ZTViewProperties.h"
@@ -86,13 +84,12 @@ uint32_t Download(const std::shared_ptr<ZTView>& container, const PageCallParame
     return 1;
 }
 
-// A count read as an exact decimal, truncated toward zero; negative and unreadable ones count 0.
+// Missing and unreadable counts count 0; a negative one is refused by the pull, never read as none (an
+// empty list asks for the whole content).
 uint64_t PageCount(const PageCallParameters& parameters, const char* key) {
     ZTString text;
     if (!Read(text, parameters, key)) return 0;
-    ZTRational value(0);
-    if (!ParseDecimal(value, text)) return 0;
-    return uint64_t(std::max<int64_t>(value.numerator() / value.denominator(), 0));
+    return ReadPagePullCount(text);
 }
 
 uint32_t WithName(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters,

@@ -255,8 +255,6 @@ TEST_F(DetailPagePullLimits, APullStoppedByALimitIsToldAndHandsNothingOn) {
     for (const auto& limit : limits)
         for (const auto& command : PullingCommands()) {
             SCOPED_TRACE(std::string(limit.name) + ", " + command.name);
-            // Downloads read a negative count as none.
-            if (limit.count == "-1" && command.handler == &OnDownloadCatalogItem) continue;
             bridge_.SetCallMs(limit.callMs);
             testkit::ScriptedModal script;
             ExpectAlert(script);
@@ -315,6 +313,23 @@ TEST_F(DetailPagePullLimits, CountsPastThirtyTwoBitsAreRefusedAndToldNotWrapped)
         notified_.clear();
         EXPECT_EQ(Send(selection, count), size_t(kPagePullLimit));
         EXPECT_EQ(notified_.size(), 1u);
+    }
+}
+
+// A download's negative count, or one past 64 bits, is refused and told: read as none it would hand on an
+// empty list, which asks for the whole content instead of the items chosen.
+TEST_F(DetailPagePullLimits, ADownloadsNegativeOrHugeCountIsRefusedAndToldNotReadAsNone) {
+    const PullingCommand& download = PullingCommands().back();
+    ASSERT_EQ(download.handler, &OnDownloadCatalogItem);
+    for (const char* count : {"-1", "-0.5", "-9223372036854775808", "18446744073709551617", "1e30"}) {
+        SCOPED_TRACE(count);
+        testkit::ScriptedModal script;
+        ExpectAlert(script);
+        notified_.clear();
+        alertTexts_.clear();
+        EXPECT_EQ(Send(download, count), 0u);
+        EXPECT_TRUE(notified_.empty()) << "an empty list was handed on as the items chosen";
+        EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-pull-refused"});
     }
 }
 
