@@ -17,7 +17,9 @@
 #include "hub/browser/RDDetailPageCommands.h"
 #include "hub/browser/RDPageBridge.h"
 #include "hub/browser/RDPageCommandParameters.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/WebEngineTestKit.h"
+#include "testkit/ScriptedModal.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
@@ -437,6 +439,32 @@ TEST_F(EngineBoards, TheDetailPagesPullCommandsCallThePageWhileItsCallIsUnanswer
         }
         EXPECT_EQ(std::stoi(Call("count")), r.pulled) << r.count;
     }
+}
+
+// A refused pull (a negative count) is told through the running engine's own command path, the page
+// answering the box's wait, and hands nothing on; the page answers again after it.
+TEST_F(EngineBoards, ARefusedDetailPagePullIsToldThroughTheEnginesCommandPath) {
+    SetPageCallback(container_, Z("viewCatalogItem"), &HandleViewCatalogItem);
+    size_t notified = 0;
+    container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyViewCatalogItem.Get()) return 0;
+        ++notified;
+        return 1;
+    });
+    WritePage("detail.html", kDetailPage);
+    ASSERT_TRUE(Open(PageUrl("detail.html")));
+    hubwebviewtest::AlertBoxes alerts;
+    std::vector<std::string> told;
+    testkit::ScriptedModal script;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+        Legacy::EndModalLoop(record, 1);
+    });
+    EXPECT_EQ(Call("send", {"callzel://viewCatalogItem/contentid/9/uuid/U/cnt/-1/template/T/clcnt/2"}), "sent");
+    ASSERT_TRUE(WaitUntil([&] { return !told.empty(); })) << "the refusal was never told";
+    EXPECT_EQ(told, std::vector<std::string>{"alert-pull-refused"});
+    EXPECT_EQ(notified, 0u);
+    EXPECT_EQ(Call("count"), "0");
 }
 
 // A sandboxed frame of the hub's own page tries a page call as it loads; the page makes its own once
