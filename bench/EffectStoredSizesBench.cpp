@@ -1,5 +1,5 @@
 // One render of each layer effect's stored sizes (the test kit's stored-sizes table: 0, negative, the bound,
-// past it, huge, no number) over a 2048 x 2048 layer of line art, beside the same effect's render at its default
+// past it, huge, no number, a heavy user's largest length at 600 and 1200 dpi) over a 2048 x 2048 layer of line art, beside the same effect's render at its default
 // record; the ratios print each row's time over its default's.
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ const std::shared_ptr<ZTLayer>& Layer() {
 // range 0: the size; range 1: the row of the table, or the default.
 void BM_StoredEffectSize(benchmark::State& state) {
     const auto& size = EffectSizes()[size_t(state.range(0))];
-    const auto rows = testkit::StoredSizes(size.bound);
+    const auto rows = testkit::StoredSizes(size.bound, size.pageLength);
     const auto info = state.range(1) == kDefaultRow
                           ? effectsizestest::StoredWith(size, size.get(ZTLayerEffectInfo{}))
                           : effectsizestest::StoredWith(size, rows[size_t(state.range(1))].value);
@@ -47,7 +47,7 @@ void BM_StoredEffectSize(benchmark::State& state) {
 void AllRows(benchmark::internal::Benchmark* b) {
     for (size_t s = 0; s < EffectSizes().size(); ++s) {
         b->Args({int64_t(s), kDefaultRow});
-        for (size_t r = 0; r < testkit::StoredSizes(EffectSizes()[s].bound).size(); ++r) b->Args({int64_t(s), int64_t(r)});
+        for (size_t r = 0; r < testkit::StoredSizes(EffectSizes()[s].bound, EffectSizes()[s].pageLength).size(); ++r) b->Args({int64_t(s), int64_t(r)});
     }
 }
 BENCHMARK(BM_StoredEffectSize)->Apply(AllRows)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     BenchRatioPairs pairs;
     for (size_t s = 0; s < EffectSizes().size(); ++s) {
         const std::string name = "BM_StoredEffectSize/" + std::to_string(s) + "/";
-        for (size_t r = 0; r < testkit::StoredSizes(EffectSizes()[s].bound).size(); ++r)
+        for (size_t r = 0; r < testkit::StoredSizes(EffectSizes()[s].bound, EffectSizes()[s].pageLength).size(); ++r)
             pairs.emplace_back(name + std::to_string(r) + "/iterations:1", name + "-1/iterations:1");
     }
     return RunBenchmarksWithRatios(argc, argv, std::move(pairs));

@@ -1,6 +1,7 @@
 // The first draw of an edged layout of 8 characters at 72 pixels, which makes every character's edge, with an
 // edge of 24 and of 96 pixels. The edge's cost must follow the area it covers (goal: at most 6x for the four
 // times wider edge, whose drawn area is about 5.5 times the narrow one's), not that area times the width.
+// Also at 472 pixels (10 mm at 1200 dpi, the largest a heavy user gives lettering) and at the cap, 500.
 // Then a new layout of the same text drawn again, as a text object renders again: its edges are taken
 // from the shared store, not made again (goal: a small part of the first draw).
 #include <benchmark/benchmark.h>
@@ -72,7 +73,7 @@ void DrawEdged(benchmark::State& state, bool kept) {
 void BM_EdgeFirstDraw(benchmark::State& state) { DrawEdged(state, false); }
 void BM_EdgeSecondDraw(benchmark::State& state) { DrawEdged(state, true); }
 
-BENCHMARK(BM_EdgeFirstDraw)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EdgeFirstDraw)->Arg(24)->Arg(96)->Arg(472)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EdgeSecondDraw)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -80,6 +81,8 @@ BENCHMARK(BM_EdgeSecondDraw)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->I
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_EdgeFirstDraw/96/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"},
+                                    {"BM_EdgeFirstDraw/472/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"},
+                                    {"BM_EdgeFirstDraw/500/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"},
                                     {"BM_EdgeSecondDraw/24/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"},
                                     {"BM_EdgeSecondDraw/96/iterations:3", "BM_EdgeFirstDraw/96/iterations:3"}});
 }

@@ -1,6 +1,8 @@
 // Page function calls through the bridge library (a command over the engine's socket, the page
 // extension's call in the page, the reply back) against the same calls made inside the engine program one
 // after another, which is the least any bridge can cost. 1,000 calls per iteration on both sides.
+// The detail page's largest pull: as many selection calls as a pull may make (each answering a uuid line),
+// against the same calls inside the engine; the pull's time is printed against the budget it must keep.
 // The first local page: from a stopped engine to the page finished in a hub's web view (its page board and
 // its loading board, as a container makes them) against a plain WebKitGTK program started to show the same
 // page; and the memory (PSS) of the engine's processes then against the plain program's.
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "hub/browser/RDDetailPageCommands.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Windows.h"
 // After the stand-in's headers: the X headers define words they use.
@@ -134,7 +137,8 @@ struct Engine {
         if (program.empty() || !server.Start(program)) return;
         setenv("DISPLAY", server.Name().c_str(), 1);
         page = prefix.Path() + "/page.html";
-        std::ofstream(page) << "<!DOCTYPE html><script>function echo(a) { return a; }</script>";
+        std::ofstream(page) << "<!DOCTYPE html><script>function echo(a) { return a; }\n"
+                               "function getSelectUuids(i) { return '6f1c2d3e-4a5b-4c6d-8e7f-' + i + ',1%0A'; }</script>";
         char self[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         folder = std::string(self, n > 0 ? size_t(n) : 0);
@@ -221,6 +225,48 @@ void BM_CallsInsideTheEngine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CallsInsideTheEngine)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+double g_pullSeconds = 0;
+
+// One pull at the limit's count, each call with its own index as the hub writes them.
+void BM_PagePullAtTheLimit(benchmark::State& state) {
+    Engine& e = TheEngine();
+    if (!e.ready) {
+        state.SkipWithError("the engine did not start (no Xvfb or no display)");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t i = 0; i < Zantor::Rhodane::kPagePullLimit; ++i) {
+            const std::string index = std::to_string(i);
+            benchmark::DoNotOptimize(e.Tell(u"call \"getSelectUuids\" \"" + std::u16string(index.begin(), index.end()) + u"\""));
+        }
+        g_pullSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+BENCHMARK(BM_PagePullAtTheLimit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_PagePullInsideTheEngine(benchmark::State& state) {
+    Engine& e = TheEngine();
+    if (!e.ready) {
+        state.SkipWithError("the engine did not start (no Xvfb or no display)");
+        return;
+    }
+    // In runs of kCalls: one run of them all would outlast the engine's answer limit.
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (uint32_t done = 0; done < Zantor::Rhodane::kPagePullLimit; done += kCalls) {
+            const int64_t us = e.inner(e.parent, 1, u"call \"getSelectUuids\" \"7\"", kCalls);
+            if (us < 0) {
+                state.SkipWithError("the engine did not answer");
+                return;
+            }
+            total += us;
+        }
+        state.SetIterationTime(double(total) / 1e6);
+    }
+}
+BENCHMARK(BM_PagePullInsideTheEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 std::u16string JumpTo(const std::string& path) {
     return u"jump \"file://" + std::u16string(path.begin(), path.end()) + u"\" X-QUIL-AUTH-TOKEN:none 100";
@@ -329,7 +375,13 @@ int main(int argc, char** argv) {
     const int result = RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_CallsThroughTheBridge/real_time", "BM_CallsInsideTheEngine/manual_time"},
+         {"BM_PagePullAtTheLimit/iterations:1/real_time", "BM_PagePullInsideTheEngine/iterations:1/manual_time"},
          {"BM_FirstLocalPageThroughTheBridge/iterations:5/real_time", "BM_FirstLocalPageInAPlainProgram/iterations:5/real_time"}});
+    if (g_pullSeconds > 0) {
+        const double budget = double(std::chrono::seconds(Zantor::Rhodane::kPagePullBudget).count());
+        std::printf("a pull of %u calls: %.1f s, %.1fx within its budget of %.0f s\n", Zantor::Rhodane::kPagePullLimit,
+                    g_pullSeconds, budget / g_pullSeconds, budget);
+    }
     if (g_enginePssKb > 0 && g_anchorPssKb > 0)
         std::printf("memory (PSS) with the first page: engine %ld KiB, plain program %ld KiB, %.2fx\n", g_enginePssKb,
                     g_anchorPssKb, double(g_enginePssKb) / double(g_anchorPssKb));

@@ -5,10 +5,13 @@
 
 #include <boost/rational.hpp>
 
+#include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDPageCommandParameters.h"
+#include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDTextUtilities.h"
 
@@ -22,25 +25,25 @@ ZTIdentifier NotifyInitializeFaceDetail;
 
 namespace {
 
+// The alert box's warning icon.
+constexpr int32_t kWarningIcon = 4;
+
 bool Required(ZTString& out, const PageCallParameters& parameters, const char* key) {
     return FindPageParameter(out, parameters, ZTString(key));
 }
 
-// The integer part as an unsigned 32-bit number (negative values wrap), capped; 0 when missing.
-uint32_t Count(const PageCallParameters& parameters, const char* key) {
+// 0 when missing.
+uint64_t Count(const PageCallParameters& parameters, const char* key) {
     ZTString text;
     if (!FindPageParameter(text, parameters, ZTString(key))) return 0;
-    ZTRational value(0);
-    ParseDecimal(value, text);
-    const uint32_t count = uint32_t(uint64_t(value.numerator() / value.denominator()));
-    return std::min(count, kPagePullLimit);
+    return ReadPagePullCount(text);
 }
 
-ZTString PullDecoded(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
-    const ZTString raw = PullPageTexts(view, "getCatalogList", Count(parameters, "clcnt"));
-    ZTString decoded;
+bool PullDecoded(ZTString& decoded, const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
+    ZTString raw;
+    if (!PullPageTexts(raw, view, "getCatalogList", Count(parameters, "clcnt"))) return false;
     PercentDecodeLenient(decoded, raw);
-    return decoded;
+    return true;
 }
 
 void Post(const std::shared_ptr<ZTView>& view, uint32_t sender,
@@ -53,24 +56,54 @@ void Post(const std::shared_ptr<ZTView>& view, uint32_t sender,
 uint32_t SaveOrUpload(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters, uint32_t sender) {
     ZTString name;
     if (!GetPageCommandName(name, parameters)) return 0;
-    const ZTString list = PullDecoded(view, parameters);
-    if (view) Post(view, sender, {{&ParamCatalogList, list}});
+    // Without a view there is no page to pull from and nobody to tell.
+    if (!view) return 1;
+    ZTString list;
+    if (!PullDecoded(list, view, parameters)) return 1;
+    Post(view, sender, {{&ParamCatalogList, list}});
     return 1;
 }
 
 } // namespace
 
-ZTString PullPageTexts(const std::shared_ptr<ZTView>& view, const char* function, uint32_t count) {
-    ZTString all, piece, index;
-    const auto deadline = std::chrono::steady_clock::now() + kPagePullBudget;
-    for (uint32_t i = 0; i < count; ++i) {
-        ZTString::Format(index, ZTString("%d"), ZTStringFormatParameter(int32_t(i)));
-        // A page that stops answering, or is slow, ends the pull: the UI thread waits for it.
-        if (!CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)})) break;
-        all.Append(piece);
-        if (std::chrono::steady_clock::now() > deadline) break;
+uint64_t ReadPagePullCount(const ZTString& text) {
+    ZTRational value(0);
+    if (ParseDecimal(value, text))
+        return value < 0 ? UINT64_MAX : uint64_t(value.numerator() / value.denominator());
+    // Past 64 bits, or more fraction digits than they hold: still a number.
+    double number = 0;
+    if (!ParseDecimalDouble(number, text)) return 0;
+    if (number < 0) return UINT64_MAX;
+    // The integer part as written, since the nearest double of 1.999... is 2.
+    const std::u16string_view view = text.GetView();
+    if (view.find_first_of(u"eE") == std::u16string_view::npos) {
+        const size_t point = view.find_first_of(u".\uFF0E");
+        if (point != std::u16string_view::npos && ParseDecimal(value, view.data(), int32_t(point)))
+            return uint64_t(value.numerator() / value.denominator());
     }
-    return all;
+    return number >= 0x1p63 ? UINT64_MAX : uint64_t(number);
+}
+
+bool PullPageTexts(ZTString& all, const std::shared_ptr<ZTView>& view, const char* function, uint64_t count) {
+    all.Clear();
+    // A part of a list taken for the whole would select, save or download less than the page shows.
+    const auto refuse = [&] {
+        all.Clear();
+        ShowResourceAlert(kPagePullRefusedAlertId, kAlertOk, kWarningIcon, 0, GetHubModule());
+        return false;
+    };
+    if (count > kPagePullLimit) return refuse();
+    ZTString piece, index;
+    const int64_t deadline =
+        GetMonotonicMilliseconds() + std::chrono::duration_cast<std::chrono::milliseconds>(kPagePullBudget).count();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && GetMonotonicMilliseconds() > deadline) return refuse();
+        ZTString::Format(index, ZTString("%d"), ZTStringFormatParameter(int32_t(i)));
+        // A page that stops answering ends the pull (the UI thread waits for it); what came is no whole list.
+        if (!CallPageFunction(view, piece, ZTString(function), {std::make_shared<ZTString>(index)})) return refuse();
+        all.Append(piece);
+    }
+    return true;
 }
 
 uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCallParameters& parameters) {
@@ -79,8 +112,10 @@ uint32_t HandleViewCatalogItem(const std::shared_ptr<ZTView>& view, const PageCa
         !Required(uuid, parameters, "uuid") || !Required(count, parameters, "cnt") ||
         !Required(templateText, parameters, "template") || !view)
         return 0;
-    const ZTString selected = PullPageTexts(view, "getSelectUuids", Count(parameters, "cnt"));
-    const ZTString catalogs = PullDecoded(view, parameters);
+    ZTString selected, catalogs;
+    if (!PullPageTexts(selected, view, "getSelectUuids", Count(parameters, "cnt")) ||
+        !PullDecoded(catalogs, view, parameters))
+        return 1;
     Post(view, NotifyViewCatalogItem,
          {{&ParamCatalogItemUuid, uuid}, {&ParamSelectUuids, selected}, {&ParamTemplate, templateText},
           {&ParamCatalogList, catalogs}});
@@ -92,7 +127,8 @@ uint32_t HandleViewCatalog(const std::shared_ptr<ZTView>& view, const PageCallPa
     if (!GetPageCommandName(name, parameters) || !Required(contentId, parameters, "contentid") ||
         !Required(save, parameters, "save") || !Required(templateText, parameters, "template") || !view)
         return 0;
-    const ZTString selected = PullPageTexts(view, "getSelectUuids", Count(parameters, "cnt"));
+    ZTString selected;
+    if (!PullPageTexts(selected, view, "getSelectUuids", Count(parameters, "cnt"))) return 1;
     Post(view, NotifyViewCatalog, {{&ParamSelectUuids, selected}, {&ParamTemplate, templateText}, {&ParamSave, save}});
     return 1;
 }

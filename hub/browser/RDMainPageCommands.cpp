@@ -4,8 +4,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include <boost/rational.hpp>
-
 #include "framework/app/ZTEvent.h"
 #include "framework/net/SignInState.h"
 #include "framework/ui/view/ZTViewProperties.h"
@@ -86,14 +84,12 @@ uint32_t Download(const std::shared_ptr<ZTView>& container, const PageCallParame
     return 1;
 }
 
-// A count read as an exact decimal, truncated toward zero; negative and unreadable ones count 0.
-uint32_t PageCount(const PageCallParameters& parameters, const char* key) {
+// Missing and unreadable counts count 0; a negative one is refused by the pull, never read as none (an
+// empty list asks for the whole content).
+uint64_t PageCount(const PageCallParameters& parameters, const char* key) {
     ZTString text;
     if (!Read(text, parameters, key)) return 0;
-    ZTRational value(0);
-    if (!ParseDecimal(value, text)) return 0;
-    const int64_t whole = value.numerator() / value.denominator();
-    return uint32_t(std::clamp<int64_t>(whole, 0, kPagePullLimit));
+    return ReadPagePullCount(text);
 }
 
 uint32_t WithName(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters,
@@ -158,7 +154,8 @@ uint32_t OnDownloadCatalogItem(const std::shared_ptr<ZTView>& container, const P
     ZTString contentId, type;
     if (!Read(contentId, parameters, "contentId") || !Read(type, parameters, "ptype") || !container) return 0;
     const ZTString uuid = Optional(parameters, "uuid");
-    const ZTString list = PullPageTexts(container, "getDownloadUuids", PageCount(parameters, "cnt"));
+    ZTString list;
+    if (!PullPageTexts(list, container, "getDownloadUuids", PageCount(parameters, "cnt"))) return 1;
     Send(container, NotifyDownloadCatalogItem,
          {{&ParamContentId, contentId}, {&ParamPType, type}, {&ParamUuid, uuid}, {&ParamUuidList, list}});
     return 1;

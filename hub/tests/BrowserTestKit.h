@@ -91,6 +91,8 @@ inline std::map<uint32_t, std::string> TestHubStrings() {
         {0x220160, "https?://(sta\\\\d?-)?ask\\\\.quilvane\\\\.invalid(/.*)?"},
         {0x220161, "https?://127\\\\.0\\\\.0\\\\.1(:\\\\d+)?/app(/.*)?"},
         {0x220162, "https?://localhost(:\\\\d+)?(/.*)?"},
+        // The page pull's refusal, which a pull from a page that stops answering tells.
+        {0x1F0080, "alert-pull-refused"},
     };
 }
 
@@ -153,6 +155,8 @@ struct Bridge {
     void Answer(const std::string& key, const std::string& reply) const {
         Get<void (*)(const char*, const char*)>("qvbridge_answer")(key.c_str(), reply.c_str());
     }
+    void SetCallMs(uint32_t ms) const { Get<void (*)(uint32_t)>("qvbridge_set_call_ms")(ms); }
+    void SetCallsAnswered(int32_t calls) const { Get<void (*)(int32_t)>("qvbridge_set_calls_answered")(calls); }
     // The host's reply; "<none>" when the board is unknown to the library.
     std::string Notify(int32_t board, const std::string& line, const char* origin = nullptr) const {
         char reply[4096] = {};

@@ -11,7 +11,10 @@
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/browser/RDMainPageCommands.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/HubWebViewTestKit.h"
+#include "testkit/ScriptedModal.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -106,12 +109,12 @@ TEST_F(DetailPageCommands, ACatalogItemPullsTheSelectionAndTheDecodedCatalogList
     EXPECT_EQ(notified_, std::vector<std::string>{"item uuid=U select=u0,u1, template=T list=cA,d%zz"});
 }
 
-TEST_F(DetailPageCommands, CountsAreWholeNumbersCappedAndNonNumbersCountNothing) {
+TEST_F(DetailPageCommands, CountsAreWholeNumbersAndNonNumbersCountNothing) {
     struct Row {
         const char* count;
         size_t calls;
     };
-    for (const Row& r : std::vector<Row>{{"x", 0}, {"0", 0}, {"1.9", 1}, {"\xEF\xBC\x93", 3}, {"-1", kPagePullLimit}}) {
+    for (const Row& r : std::vector<Row>{{"x", 0}, {"0", 0}, {"1.9", 1}, {"\xEF\xBC\x93", 3}}) {
         bridge_.ClearRecord();
         notified_.clear();
         EXPECT_EQ(HandleViewCatalog(container_, Call({"viewCatalog", "contentid", "1", "save", "S", "template", "T",
@@ -161,6 +164,173 @@ TEST_F(DetailPageCommands, TheFaceDetailIsFilledFromTheAnswerOfItsOwnNotificatio
     EXPECT_EQ(HandleInitializeFaceDetail(container_, Call({"initializeFaceDetail", "materialUuid", "M", "uuid", "F"})), 1u);
     EXPECT_EQ(Calls(), std::vector<std::string>{"\"setFaceTitle\" \"\""});
     EXPECT_EQ(HandleInitializeFaceDetail(nullptr, Call({"initializeFaceDetail"})), 0u);
+}
+
+// Every command that pulls a list from the page, with the count it reads given.
+struct PullingCommand {
+    const char* name;
+    uint32_t (*handler)(const std::shared_ptr<ZTView>&, const PageCallParameters&);
+    std::vector<const char*> parameters;  // the count parameter's name last, its value appended
+};
+
+const std::vector<PullingCommand>& PullingCommands() {
+    static const std::vector<PullingCommand> commands = {
+        {"selection of a catalog item", &HandleViewCatalogItem,
+         {"viewCatalogItem", "contentid", "9", "uuid", "U", "template", "T", "cnt"}},
+        {"catalog list of a catalog item", &HandleViewCatalogItem,
+         {"viewCatalogItem", "contentid", "9", "uuid", "U", "template", "T", "cnt", "1", "clcnt"}},
+        {"selection of a catalog", &HandleViewCatalog, {"viewCatalog", "contentid", "1", "save", "S", "template", "T", "cnt"}},
+        {"catalog list saved", &HandleSaveMaterial, {"saveMaterial", "clcnt"}},
+        {"catalog list uploaded", &HandleUploadSettingMaterial, {"uploadSettingMaterial", "clcnt"}},
+        {"items downloaded", &OnDownloadCatalogItem, {"downloadCatalogItem", "contentId", "9", "ptype", "m", "cnt"}},
+    };
+    return commands;
+}
+
+class DetailPagePullLimits : public DetailPageCommands {
+protected:
+    void SetUp() override {
+        DetailPageCommands::SetUp();
+        auto strings = browsertest::TestHubStrings();
+        strings[kPagePullRefusedAlertId] = "alert-pull-refused";
+        browsertest::InstallPackages({}, strings);
+        alerts_.emplace();
+        bridge_.Answer("getSelectUuids", "u,");
+        bridge_.Answer("getCatalogList", "c,");
+        bridge_.Answer("getDownloadUuids", "\"d\",");
+    }
+    void TearDown() override {
+        alerts_.reset();
+        DetailPageCommands::TearDown();
+    }
+    // The command sent with the count; the page calls it made.
+    size_t Send(const PullingCommand& command, const std::string& count) {
+        bridge_.ClearRecord();
+        std::vector<std::string> items(command.parameters.begin(), command.parameters.end());
+        items.push_back(count);
+        PageCallParameters list{std::make_shared<const ZTString>(kPageCommandNameKey)};
+        for (const auto& item : items) list.push_back(std::make_shared<const ZTString>(Z(item.c_str())));
+        EXPECT_EQ(command.handler(container_, list), 1u);
+        return Calls().size();
+    }
+    void ExpectAlert(testkit::ScriptedModal& script) {
+        script.Then([this](Legacy::SPlatformWindow* record) {
+            alertTexts_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+    }
+    std::optional<hubwebviewtest::AlertBoxes> alerts_;
+    std::vector<std::string> alertTexts_;
+};
+
+// The largest list a material gives (a content of 60,000 files, an item each) is pulled whole, also from a
+// page that takes 2 ms a call, as a loaded machine's engine may.
+TEST_F(DetailPagePullLimits, TheLargestListIsPulledWholeUntold) {
+    constexpr size_t kLargestItems = 60000;
+    bridge_.SetCallMs(2);
+    testkit::ScriptedModal script;
+    for (const auto& command : PullingCommands()) {
+        SCOPED_TRACE(command.name);
+        notified_.clear();
+        const size_t calls = Send(command, std::to_string(kLargestItems));
+        EXPECT_GE(calls, kLargestItems);
+        EXPECT_EQ(notified_.size(), 1u) << "the whole list was not handed on";
+    }
+    EXPECT_TRUE(alertTexts_.empty()) << alertTexts_.front();
+}
+
+// A pull stopped by its count's cap or by its time is told, and the command acts on no part of the list: a
+// part taken as the whole selects, saves or downloads less than the page shows.
+TEST_F(DetailPagePullLimits, APullStoppedByALimitIsToldAndHandsNothingOn) {
+    const uint32_t budgetMs = uint32_t(std::chrono::milliseconds(kPagePullBudget).count());
+    const struct {
+        const char* name;
+        std::string count;
+        uint32_t callMs;
+    } limits[] = {
+        {"a count past the cap", std::to_string(uint64_t(kPagePullLimit) + 1), 0},
+        {"a negative count", "-1", 0},
+        {"calls past the time budget", "2000", budgetMs / 1000},
+    };
+    for (const auto& limit : limits)
+        for (const auto& command : PullingCommands()) {
+            SCOPED_TRACE(std::string(limit.name) + ", " + command.name);
+            bridge_.SetCallMs(limit.callMs);
+            testkit::ScriptedModal script;
+            ExpectAlert(script);
+            notified_.clear();
+            alertTexts_.clear();
+            const size_t calls = Send(command, limit.count);
+            EXPECT_LE(calls, size_t(1002)) << "the pull went on past its limit";
+            EXPECT_TRUE(notified_.empty()) << "a part of the list was handed on as the whole";
+            EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-pull-refused"});
+        }
+}
+
+// A page that answers slowly and then stops answering part-way gives no whole list: the command acts on
+// none of it (an empty download list asks for the whole content) and the user is told.
+TEST_F(DetailPagePullLimits, APageThatStopsAnsweringPartWayHandsNothingOnAndIsTold) {
+    for (const int32_t answered : {0, 5}) {
+        for (const auto& command : PullingCommands()) {
+            SCOPED_TRACE(std::string(command.name) + ", answered " + std::to_string(answered));
+            bridge_.SetCallMs(2);
+            // The catalog item's list pull comes after its one-call selection pull.
+            const bool second = std::string(command.name) == "catalog list of a catalog item";
+            bridge_.SetCallsAnswered(answered + (second ? 1 : 0));
+            testkit::ScriptedModal script;
+            ExpectAlert(script);
+            notified_.clear();
+            alertTexts_.clear();
+            Send(command, "10");
+            EXPECT_TRUE(notified_.empty()) << "a part of the list was handed on as the whole";
+            EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-pull-refused"});
+        }
+    }
+    bridge_.SetCallsAnswered(-1);
+}
+
+// A count past the cap is refused whatever its size: one past 32 or 64 bits does not wrap to a small count
+// or read as none, nor does a negative one.
+TEST_F(DetailPagePullLimits, CountsPastThirtyTwoBitsAreRefusedAndToldNotWrapped) {
+    for (const char* count : {"4294967296", "4294967297", "4294967296.5", "18446744073709551617", "1e30", "-4294967295",
+                              "-0.5"})
+        for (const auto& command : PullingCommands()) {
+            if (command.handler == &OnDownloadCatalogItem) continue;
+            SCOPED_TRACE(std::string(count) + ", " + command.name);
+            testkit::ScriptedModal script;
+            ExpectAlert(script);
+            notified_.clear();
+            alertTexts_.clear();
+            const size_t calls = Send(command, count);
+            EXPECT_LE(calls, size_t(1)) << "the pull went on past its limit";
+            EXPECT_TRUE(notified_.empty()) << "a part of the list was handed on as the whole";
+            EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-pull-refused"});
+        }
+    // At the cap, and its fraction, the pull is whole.
+    const PullingCommand& selection = PullingCommands()[2];
+    for (const char* count : {"100000", "100000.99999999999999999999"}) {
+        SCOPED_TRACE(count);
+        notified_.clear();
+        EXPECT_EQ(Send(selection, count), size_t(kPagePullLimit));
+        EXPECT_EQ(notified_.size(), 1u);
+    }
+}
+
+// A download's negative count, or one past 64 bits, is refused and told: read as none it would hand on an
+// empty list, which asks for the whole content instead of the items chosen.
+TEST_F(DetailPagePullLimits, ADownloadsNegativeOrHugeCountIsRefusedAndToldNotReadAsNone) {
+    const PullingCommand& download = PullingCommands().back();
+    ASSERT_EQ(download.handler, &OnDownloadCatalogItem);
+    for (const char* count : {"-1", "-0.5", "-9223372036854775808", "18446744073709551617", "1e30"}) {
+        SCOPED_TRACE(count);
+        testkit::ScriptedModal script;
+        ExpectAlert(script);
+        notified_.clear();
+        alertTexts_.clear();
+        EXPECT_EQ(Send(download, count), 0u);
+        EXPECT_TRUE(notified_.empty()) << "an empty list was handed on as the items chosen";
+        EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-pull-refused"});
+    }
 }
 
 } // namespace detailpagetest

@@ -22,6 +22,7 @@
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubWebViewTestKit.h"
+#include "testkit/ScriptedModal.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -215,14 +216,24 @@ TEST_F(HubWebView, CountsMenusCallbacksAndReentryFollowTheirRules) {
         int calls;
         const char* list;
     };
-    for (const Count& c : std::vector<Count>{{"3", 3, "abc"}, {"2.9", 2, "ab"}, {"0", 0, ""}, {"-1", 0, ""},
-                                            {"x", 0, ""}, {nullptr, 0, ""}}) {
+    for (const Count& c : std::vector<Count>{{"3", 3, "abc"}, {"2.9", 2, "ab"}, {"0", 0, ""}, {"x", 0, ""},
+                                            {nullptr, 0, ""}}) {
         bridge_.ClearRecord();
         const std::string path = std::string("downloadCatalogItem/contentId/1/ptype/p") + (c.cnt ? std::string("/cnt/") + c.cnt : "");
         Call(path);
         const std::string calls = Calls();
         EXPECT_EQ(calls.empty() ? 0 : int(std::count(calls.begin(), calls.end(), '|')) + 1, c.calls) << path;
         EXPECT_EQ(Heard(), std::string("DownloadCatalogItem contentId=1 ptype=p uuid= list=") + c.list) << path;
+    }
+    {
+        // A negative count is no empty selection (which asks for the whole content): refused and told.
+        AlertBoxes alerts;
+        testkit::ScriptedModal script;
+        script.Then([](Legacy::SPlatformWindow* record) { Legacy::EndModalLoop(record, 1); });
+        bridge_.ClearRecord();
+        Call("downloadCatalogItem/contentId/1/ptype/p/cnt/-1");
+        EXPECT_EQ(Calls(), "");
+        EXPECT_EQ(Heard(), "");
     }
     // A listener that finds nothing leaves the callback an empty text.
     localAnswer_.clear();

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "hub/browser/RDDetailPageCommands.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/WebEngineTestKit.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/ScriptedModal.h"
 #include "win32compat/testing/TestSettings.h"
 
 using namespace Zantor;
@@ -116,7 +118,14 @@ TEST_F(EngineRecovery, APullStopsAtTheFirstCallThePageNeverAnswersAndTheEngineSt
     const pid_t before = EnginePid();
     ASSERT_GT(before, 0);
 
-    const ZTString pulled = PullPageTexts(container_, "hang", 3);
+    ZTString pulled;
+    {
+        // What a page that stopped answering gave is no whole list: refused and told.
+        hubwebviewtest::AlertBoxes alerts;
+        testkit::ScriptedModal script;
+        script.Then([](Legacy::SPlatformWindow* record) { Legacy::EndModalLoop(record, 1); });
+        EXPECT_FALSE(PullPageTexts(pulled, container_, "hang", 3)) << "a part of the list was taken as the whole";
+    }
     EXPECT_EQ(U(pulled), "");
     ASSERT_TRUE(SeenWithin(server, "/hanging/0", 10000));
     EXPECT_EQ(CountSeen(server, "/hanging/"), 1u) << "the pull went on after its first call timed out";

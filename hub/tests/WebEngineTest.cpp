@@ -17,7 +17,9 @@
 #include "hub/browser/RDDetailPageCommands.h"
 #include "hub/browser/RDPageBridge.h"
 #include "hub/browser/RDPageCommandParameters.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/WebEngineTestKit.h"
+#include "testkit/ScriptedModal.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
@@ -425,28 +427,44 @@ TEST_F(EngineBoards, TheDetailPagesPullCommandsCallThePageWhileItsCallIsUnanswer
         std::string select;
         int pulled;
     };
-    // The last count arrives as a very large number: it is capped.
-    for (const Row& r : std::vector<Row>{{"3", "u0,u1,u2,", 3}, {"2.9", "u0,u1,", 2}, {"-1", "", int(kPagePullLimit)}}) {
+    // The last count is above what the pull once stopped at without a word.
+    for (const Row& r : std::vector<Row>{{"3", "u0,u1,u2,", 3}, {"2.9", "u0,u1,", 2}, {"12000", "", 12000}}) {
         const size_t before = notified.size();
-        const auto sent = std::chrono::steady_clock::now();
         EXPECT_EQ(Call("send", {std::string("callzel://viewCatalogItem/contentid/9/uuid/U/cnt/") + r.count +
                                 "/template/T/clcnt/2"}),
                   "sent");
-        ASSERT_TRUE(WaitUntil([&] { return notified.size() > before; }, 60000)) << r.count;
-        const auto took = std::chrono::steady_clock::now() - sent;
+        ASSERT_TRUE(WaitUntil([&] { return notified.size() > before; }, 120000)) << r.count;
         if (!r.select.empty()) {
             EXPECT_EQ(notified.back(), r.select + " cA,d%zz") << r.count;
         }
-        const int pulled = std::stoi(Call("count"));
-        // A pull ends at its count, or earlier once its time budget is spent: a loaded machine answers
-        // fewer of the capped count's calls within it, never more than the cap.
-        if (took < kPagePullBudget || pulled == r.pulled) {
-            EXPECT_EQ(pulled, r.pulled) << r.count;
-        } else {
-            EXPECT_LT(pulled, r.pulled) << r.count;
-            EXPECT_GT(pulled, 0) << r.count;
-        }
+        EXPECT_EQ(std::stoi(Call("count")), r.pulled) << r.count;
     }
+}
+
+// A refused pull (a negative count) is told through the running engine's own command path, the page
+// answering the box's wait, and hands nothing on; the page answers again after it.
+TEST_F(EngineBoards, ARefusedDetailPagePullIsToldThroughTheEnginesCommandPath) {
+    SetPageCallback(container_, Z("viewCatalogItem"), &HandleViewCatalogItem);
+    size_t notified = 0;
+    container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyViewCatalogItem.Get()) return 0;
+        ++notified;
+        return 1;
+    });
+    WritePage("detail.html", kDetailPage);
+    ASSERT_TRUE(Open(PageUrl("detail.html")));
+    hubwebviewtest::AlertBoxes alerts;
+    std::vector<std::string> told;
+    testkit::ScriptedModal script;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+        Legacy::EndModalLoop(record, 1);
+    });
+    EXPECT_EQ(Call("send", {"callzel://viewCatalogItem/contentid/9/uuid/U/cnt/-1/template/T/clcnt/2"}), "sent");
+    ASSERT_TRUE(WaitUntil([&] { return !told.empty(); })) << "the refusal was never told";
+    EXPECT_EQ(told, std::vector<std::string>{"alert-pull-refused"});
+    EXPECT_EQ(notified, 0u);
+    EXPECT_EQ(Call("count"), "0");
 }
 
 // A sandboxed frame of the hub's own page tries a page call as it loads; the page makes its own once

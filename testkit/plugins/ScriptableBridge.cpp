@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/user/WinUser.h"
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -34,6 +35,8 @@ struct Library {
     bool reporting = false;
     int32_t usable = 1;
     int32_t liveStrings = 0;
+    uint64_t callMs = 0;  // what each page function call takes on the host's clock
+    int64_t callsAnswered = -1;  // page function calls still answered; negative: all
 };
 
 Library& L() {
@@ -226,6 +229,9 @@ QV_EXPORT int32_t TellBoard(int32_t* ok, HWND, int32_t id, char16_t** outText, i
         reply = L().reporting ? L().origin : board != L().boards.end() ? board->second.page : std::u16string();
         reply = ToIri(reply);
     } else if (name == u"call") {
+        if (L().callMs > 0) w32c::clock::SleepMs(L().callMs);
+        if (L().callsAnswered == 0) *ok = 0;
+        if (L().callsAnswered > 0) --L().callsAnswered;
         // A reply scripted for the whole call (quoted name and arguments) wins over one for the function.
         auto it = L().answers.find(command.substr(rest));
         if (it == L().answers.end()) it = L().answers.find(FirstArgument(command, rest));
@@ -262,7 +268,14 @@ QV_EXPORT void qvbridge_reset() {
     L().boards.clear();
     L().answers.clear();
     L().usable = 1;
+    L().callMs = 0;
+    L().callsAnswered = -1;
 }
+// Every later page function call takes this long on the host's clock (the test clock moves by it).
+QV_EXPORT void qvbridge_set_call_ms(uint32_t ms) { L().callMs = ms; }
+// Only this many later page function calls are answered; those after fail as a page that stopped
+// answering does (negative: all are answered).
+QV_EXPORT void qvbridge_set_calls_answered(int32_t calls) { L().callsAnswered = calls; }
 QV_EXPORT void qvbridge_set_usable(int32_t usable) { L().usable = usable; }
 QV_EXPORT int32_t qvbridge_live_strings() { return L().liveStrings; }
 // The reply of "call" for a function, or for one call when the key is the command's text after "call "

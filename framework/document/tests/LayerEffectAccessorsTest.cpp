@@ -8,10 +8,14 @@
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/tests/ProjectTestKit.h"
+#include "testkit/StoredSizes.h"
 
 using namespace projecttest;
 
 namespace {
+
+// The length unit of millimetres.
+constexpr int32_t kMillimetreUnit = 2;
 
 class LayerEffectAccessorsTest : public ProjectTest {
 protected:
@@ -171,6 +175,11 @@ TEST_F(LayerEffectAccessorsTest, GettersAndSettersWithAndWithoutRecord) {
         EXPECT_FALSE(GetLayerEffectInfo(without)) << s.what;
         s.set(with);
         EXPECT_TRUE(s.took()) << s.what;
+    }
+    // A heavy user's largest edge at a page's resolution is taken as it is.
+    for (const testkit::PageLength& length : testkit::LargestPageLengths()) {
+        EXPECT_TRUE(SetLayerEdgeWidth(with, length.millimetres, kMillimetreUnit, length.dpi)) << length.what;
+        EXPECT_NEAR(info->edgeWidth, length.Pixels(), 1e-9) << length.what;
     }
     // A length past the widest edge at the resolution is taken as the widest and answered as cut.
     EXPECT_TRUE(SetLayerEdgeWidth(with, 0.2, 3, 1200.0)) << "240 px";

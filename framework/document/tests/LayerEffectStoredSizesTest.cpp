@@ -27,13 +27,18 @@ protected:
 TEST_F(LayerEffectStoredSizesTest, EveryStoredSizeIsReadBoundedAndRenders) {
     const auto layer = effectsizestest::LineArtLayer(canvas, kSide);
     for (const auto& size : effectsizestest::EffectSizes())
-        for (const testkit::StoredSize& stored : testkit::StoredSizes(size.bound)) {
+        for (const testkit::StoredSize& stored : testkit::StoredSizes(size.bound, size.pageLength)) {
             SCOPED_TRACE(std::string(size.name) + " stored as " + stored.what);
             const auto info = effectsizestest::StoredWith(size, stored.value);
             ASSERT_TRUE(info);
             const double read = size.get(*info);
             EXPECT_FALSE(std::fabs(read) > size.bound) << "read as " << read;
             EXPECT_NO_THROW(effectsizestest::RenderEffect(*info, size.effect, layer));
+            if (!stored.usersOwn) continue;
+            // A user's own: as stored, untold, and saved again unchanged.
+            EXPECT_EQ(read, stored.value);
+            EXPECT_EQ(info->cutValues, 0u);
+            EXPECT_EQ(size.get(*Zantor::ZTLayerEffectInfo::Read(*info->Write())), stored.value);
         }
 }
 

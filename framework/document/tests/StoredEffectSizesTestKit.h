@@ -25,6 +25,8 @@ struct EffectSize {
     double bound;
     void (*set)(Zantor::ZTLayerEffectInfo&, double);
     double (*get)(const Zantor::ZTLayerEffectInfo&);
+    // A length the page's resolution turns into pixels (the others are pixels or counts the settings offer).
+    bool pageLength = false;
 };
 
 // A stored whole number of the double: past the 32 bits a record holds it is the nearest end.
@@ -37,7 +39,8 @@ inline const std::vector<EffectSize>& EffectSizes() {
     using Zantor::ZTLayerEffectInfo;
     static const std::vector<EffectSize> kSizes = {
         {"edge width", SizedEffect::kEdge, ZTLayerEffectInfo::kMostEdgeWidth,
-         [](ZTLayerEffectInfo& i, double v) { i.edgeWidth = v; }, [](const ZTLayerEffectInfo& i) { return i.edgeWidth; }},
+         [](ZTLayerEffectInfo& i, double v) { i.edgeWidth = v; }, [](const ZTLayerEffectInfo& i) { return i.edgeWidth; },
+         true},
         {"watercolour radius", SizedEffect::kWaterEdge, ZTLayerEffectInfo::kMostWaterEdgeRadius,
          [](ZTLayerEffectInfo& i, double v) { i.waterEdgeRadius = v; },
          [](const ZTLayerEffectInfo& i) { return i.waterEdgeRadius; }},

@@ -13,6 +13,7 @@
 #include "framework/document/text/ZTTextLayoutWithEdge.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "testkit/StoredSizes.h"
 
 namespace Zantor {
 namespace {
@@ -320,6 +321,11 @@ TEST(TextLayoutEdgeTest, GeometryGrowsByTheMargin) {
     EXPECT_EQ(Str(CreateTextLayoutWithEdge(recording, -3, {})->GetCharacterBounds({0, 1})[0]), "{10, 5, 20, 25}");
     const int32_t cap = TextEdgeMargin(kMaxTextEdgeWidth);
     EXPECT_EQ(CreateTextLayoutWithEdge(recording, 1e12, {})->GetCharacterBounds({0, 1})[0].left, 10 - cap);
+    // A heavy user's largest edge at a page's resolution is not one the cap takes.
+    for (const testkit::PageLength& length : testkit::LargestPageLengths())
+        EXPECT_EQ(CreateTextLayoutWithEdge(recording, length.Pixels(), {})->GetCharacterBounds({0, 1})[0].left,
+                  10 - TextEdgeMargin(length.Pixels()))
+            << length.what;
 }
 
 std::string Ranges(const std::vector<SRange>& ranges) {

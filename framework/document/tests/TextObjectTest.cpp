@@ -14,6 +14,7 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "testkit/StoredRuns.h"
+#include "testkit/StoredSizes.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
@@ -874,9 +875,9 @@ TEST(TextObjectStoredForm, ValuesOutsideWhatTheTextInputTakesLeaveTheFieldAsItWa
         {"scale 100.01", Chunk(44, {100010}), false},
         {"scale 0.1 snaps below the least", Chunk(44, {100}), false},
         {"scale 0.139 snaps to 10/72", Chunk(44, {139}), true},
-        {"edge 256.001", Chunk(56, {0, 256001, 0, kWhite, kWhite, kWhite}), false},
+        {"edge 500.001", Chunk(56, {0, 500001, 0, kWhite, kWhite, kWhite}), false},
         {"edge 0xFFFFFFFF", Chunk(56, {0, 0xFFFFFFFFu, 0, kWhite, kWhite, kWhite}), false},
-        {"edge 256", Chunk(56, {0, 256000, 0, kWhite, kWhite, kWhite}), true},
+        {"edge 500", Chunk(56, {0, 500000, 0, kWhite, kWhite, kWhite}), true},
         {"frame right of left", Chunk(42, {10, 10, 9, 20}), false},
         {"frame above", Chunk(42, {10, 10, 20, 9}), false},
         {"frame wider than 32 bits", Chunk(42, {uint32_t(INT32_MIN), 0, uint32_t(INT32_MAX), 5}), false},
@@ -899,6 +900,23 @@ TEST(TextObjectStoredForm, ValuesOutsideWhatTheTextInputTakesLeaveTheFieldAsItWa
             EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(object.WriteAttributes(0), tag))), Hex(before))
                 << c.name << ": written from the field";
         }
+    }
+}
+
+// A heavy user's largest edge at a page's resolution, stored in pixels, is read, kept and written again as
+// it is.
+TEST(TextObjectStoredForm, TheLargestEdgeOfAPageIsReadAndSavedAsStored) {
+    const uint32_t kWhite = 0xFFFFFFFFu;
+    for (const testkit::PageLength& length : testkit::LargestPageLengths()) {
+        SCOPED_TRACE(length.what);
+        const uint32_t stored = uint32_t(length.Pixels() * 1000);
+        ZTTextObject object;
+        object.ReadAttributes(Bytes(Chunk(56, {1, stored, 0, kWhite, kWhite, kWhite})), 0);
+        EXPECT_EQ(object.GetEdgeWidth(), double(stored) / 1000);
+        const auto edge = Of(ZTTextObject::FindChunk(object.WriteAttributes(0), 56));
+        ASSERT_EQ(edge.size(), 32u);
+        EXPECT_EQ(Hex(std::vector<uint8_t>(edge.begin() + 12, edge.begin() + 16)),
+                  Hex(std::vector<uint8_t>{uint8_t(stored), uint8_t(stored >> 8), uint8_t(stored >> 16), uint8_t(stored >> 24)}));
     }
 }
 

@@ -17,8 +17,9 @@ namespace Zantor {
 class ZTVOffscreen;
 
 // Widths past this many pixels are taken as this many: a width from a document could otherwise ask for
-// unbounded images and time.
-inline constexpr double kMaxTextEdgeWidth = 256.0;
+// unbounded images and time. Room above the widest edge lettering is given (10 mm at 1200 dpi, 472 pixels);
+// the first draw of 8 characters at 472 pixels takes some 110 times that at 24 (TextEdgeBench).
+inline constexpr double kMaxTextEdgeWidth = 500.0;
 
 // A negative or non-finite width gives a layout that draws no edge and adds no margin.
 std::shared_ptr<ZTTextLayout> CreateTextLayoutWithEdge(std::shared_ptr<ZTTextLayout> inner, double width,
