@@ -3,11 +3,13 @@
 // seeded source of random locations, and the test kit's standing skeleton as bone nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/StandingSkeleton.h"
@@ -145,6 +147,42 @@ inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::S
             bone->SetLocation(l);
         }
     return deform;
+}
+
+// Degrees between two turns of any length.
+inline double DegreesApart(const Imath::Quatd& a, const Imath::Quatd& b) {
+    const double d = std::abs(a.normalized() ^ b.normalized());
+    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / M_PI;
+}
+
+using BonePlaces = std::vector<std::pair<std::shared_ptr<Velkor::VKINode>, Velkor::VKDLocation>>;
+
+// Every bone of the tree with its world location, the root first and every parent before its children.
+inline BonePlaces WorldPlaces(const std::shared_ptr<Velkor::VKINode>& root) {
+    BonePlaces places;
+    if (!root) return places;
+    for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it)
+        places.emplace_back(*it, std::as_const(**it).GetWorldLocation());
+    return places;
+}
+
+inline bool IsUnder(const Velkor::VKINode& bone, const Velkor::VKINode* top) {
+    for (const Velkor::VKINode* n = &bone; n; n = n->GetParent().get())
+        if (n == top) return true;
+    return false;
+}
+
+// How far the farthest bone not under top moved, and how far the farthest turned (degrees), since the
+// places were taken.
+inline std::pair<double, double> FarthestChange(const BonePlaces& places, const Velkor::VKINode* top = nullptr) {
+    double moved = 0.0, turned = 0.0;
+    for (const auto& [b, was] : places) {
+        if (top && IsUnder(*b, top)) continue;
+        const Velkor::VKDLocation now = std::as_const(*b).GetWorldLocation();
+        moved = std::max(moved, (now.GetPosition() - was.GetPosition()).length());
+        turned = std::max(turned, DegreesApart(now.GetRotation(), was.GetRotation()));
+    }
+    return {moved, turned};
 }
 
 } // namespace velkortest

@@ -156,11 +156,7 @@ std::unique_ptr<VKCCharacterItem> ItemWithExtraBones(size_t count = testkit::Sta
 // In degrees: the solver places the body's bones in single precision.
 constexpr double kTurnTolerance = 0.01;
 
-// Degrees between two turns.
-double Apart(const Imath::Quatd& a, const Imath::Quatd& b) {
-    const double d = std::abs(a.normalized() ^ b.normalized());
-    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / M_PI;
-}
+double Apart(const Imath::Quatd& a, const Imath::Quatd& b) { return velkortest::DegreesApart(a, b); }
 
 } // namespace
 
@@ -284,33 +280,8 @@ struct LimbEnd {
 constexpr LimbEnd kLimbEnds[] = {
     {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
 
-std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> WorldPlaces(const std::shared_ptr<VKINode>& root) {
-    std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> places;
-    VisitBones(root, [&](const std::shared_ptr<VKINode>& b) {
-        places.emplace_back(b, std::as_const(*b).GetWorldLocation());
-        return true;
-    });
-    return places;
-}
-
-bool Under(const VKINode& bone, const VKINode* top) {
-    for (const VKINode* n = &bone; n; n = n->GetParent().get())
-        if (n == top) return true;
-    return false;
-}
-
-// How far the farthest bone not under top moved or turned (degrees) since the places were taken.
-std::pair<double, double> FarthestChange(const std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>>& places,
-                                         const VKINode* top = nullptr) {
-    double moved = 0.0, turned = 0.0;
-    for (const auto& [b, was] : places) {
-        if (top && Under(*b, top)) continue;
-        const VKDLocation now = std::as_const(*b).GetWorldLocation();
-        moved = std::max(moved, (now.GetPosition() - was.GetPosition()).length());
-        turned = std::max(turned, Apart(now.GetRotation(), was.GetRotation()));
-    }
-    return {moved, turned};
-}
+using velkortest::FarthestChange;
+using velkortest::WorldPlaces;
 
 } // namespace
 
