@@ -149,6 +149,15 @@ inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::S
     return deform;
 }
 
+// A limb's end handle on a rig, its end bone and the top of what a drag of it may move (an arm turns its
+// shoulder).
+struct LimbEnd {
+    const char* handle;
+    uint32_t bone, upper;
+};
+inline constexpr LimbEnd kLimbEnds[] = {
+    {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
+
 // Degrees between two turns of any length.
 inline double DegreesApart(const Imath::Quatd& a, const Imath::Quatd& b) {
     const double d = std::abs(a.normalized() ^ b.normalized());

@@ -272,13 +272,8 @@ TEST(VelkorCharacterItemPose, AnItemOverAPosedCharacterKeepsThePose) {
 
 namespace {
 
-// A limb's end handle, its end bone and the top of what a drag of it may move (an arm turns its shoulder).
-struct LimbEnd {
-    const char* handle;
-    uint32_t bone, upper;
-};
-constexpr LimbEnd kLimbEnds[] = {
-    {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
+using velkortest::kLimbEnds;
+using velkortest::LimbEnd;
 
 using velkortest::FarthestChange;
 using velkortest::WorldPlaces;

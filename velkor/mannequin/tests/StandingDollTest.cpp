@@ -16,13 +16,8 @@ namespace {
 constexpr double kPlace = 1e-3;
 constexpr double kTurn = 0.01;
 
-// A limb's end handle, its end bone and the top of what a drag of it may move (an arm turns its shoulder).
-struct LimbEnd {
-    const char* handle;
-    uint32_t bone, upper;
-};
-constexpr LimbEnd kLimbEnds[] = {
-    {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
+using velkortest::kLimbEnds;
+using velkortest::LimbEnd;
 
 VKCAniconRoot& RigOf(const VKCDessinDollItem& doll) { return dynamic_cast<VKCAniconRoot&>(*doll.GetAniconRoot()); }
 
