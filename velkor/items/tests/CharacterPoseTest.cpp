@@ -99,12 +99,18 @@ TEST(VelkorCharacterItemPose, APoseGivenBackMovesNoBoneWhereverTheCharacterStand
     for (size_t k = 0; k < std::size(places); ++k)
         for (int drag = 0; drag < 2; ++drag) {
             auto source = std::make_shared<VKC3DItem>();
-            const auto skeleton = velkortest::StandingSkeleton();
-            skeleton->SetLocation(VKDLocation(places[k]));
-            source->SetBoneRoot(skeleton);
-            VKCCharacterItem item(CreateDeformItem(source));
+            source->SetBoneRoot(velkortest::StandingSkeleton());
+            const auto character = CreateDeformItem(source);
+            character->SetWorldLocation(VKDLocation(places[k]));
+            VKCCharacterItem item(character);
             ASSERT_TRUE(item.GetRig());
             auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+            V3d placed;
+            places[k].multVecMatrix(testkit::StandingBones()[32].head, placed);
+            const auto hand = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(2039));
+            ASSERT_TRUE(hand);
+            ASSERT_LT((std::as_const(*hand).GetWorldLocation().GetPosition() - placed).length(), 1e-9)
+                << "place " << k << ": the right hand does not stand where the place puts it";
             if (drag) {
                 const Zantor::ZTString hand = N3DCore::N3DString("RightHand").GetString();
                 V3d p;

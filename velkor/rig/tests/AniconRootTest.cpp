@@ -510,7 +510,8 @@ TEST(VelkorRigRoot, FiniteValuesThatOverflowAreRefusedOrKeptFinite) {
     }
 }
 
-// The same drags on a character whose root stands moved and turned: the bone still ends on its handle.
+// The same drags on a character placed moved and turned: its bones stand where the place puts them, and each
+// dragged bone still ends on its handle.
 TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandlesWhereverTheCharacterStands) {
     const std::vector<std::pair<HandleOnBone, V3d>> drags = {
         {{"RightHand", 2039}, V3d(3, -2, 1.5)}, {{"LeftHand", 2015}, V3d(-2, 3, -2)},
@@ -524,14 +525,22 @@ TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandlesWhereverTheCharacterStands) {
     for (size_t k = 0; k < std::size(places); ++k)
         for (const auto& [h, by] : drags) {
             auto source = std::make_shared<VKC3DItem>();
-            const auto skeleton = velkortest::StandingSkeleton();
-            skeleton->SetLocation(VKDLocation(places[k]));
-            source->SetBoneRoot(skeleton);
-            Root root(CreateDeformItem(source));
+            source->SetBoneRoot(velkortest::StandingSkeleton());
+            const auto character = CreateDeformItem(source);
+            character->SetWorldLocation(VKDLocation(places[k]));
+            Root root(character);
+            V3d standing;
+            for (const testkit::StandingBone& b : testkit::StandingBones())
+                if (b.number == h.bone) places[k].multVecMatrix(b.head, standing);
+            ASSERT_LT((BoneWorld(root.r, h.bone) - standing).length(), 1e-9)
+                << k << " " << h.handle << ": the bone does not stand where the place puts it";
             V3d p;
             root.r.GetHandlePositionByName(p, Z(h.handle));
             EXPECT_LT((BoneWorld(root.r, h.bone) - p).length(), kSolverTolerance) << k << " " << h.handle;
-            const V3d target = p + by;
+            // The drag in the character's own frame: the same reach as on the unplaced character.
+            V3d turned;
+            places[k].multDirMatrix(by, turned);
+            const V3d target = p + turned;
             ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
             ASSERT_TRUE(root.r.UpdatePose(true));
             EXPECT_LT((BoneWorld(root.r, h.bone) - target).length(), kSolverTolerance)
