@@ -158,6 +158,23 @@ struct LimbEnd {
 inline constexpr LimbEnd kLimbEnds[] = {
     {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
 
+// The limb's length as its bones stand: from the top of its upper bone through the middle joint to its end
+// bone, in the tree's world units. 0 when a bone of it is missing.
+inline double LimbLength(const std::shared_ptr<Velkor::VKINode>& root, const LimbEnd& limb) {
+    double length = 0.0;
+    std::shared_ptr<Velkor::VKINode> bone = Velkor::FindNodeById(root, Velkor::GetHumanoidBoneNameById(limb.bone));
+    // The end bone to its parent (the middle joint), and the middle to its parent (the upper bone).
+    for (int k = 0; k < 2; ++k) {
+        const std::shared_ptr<Velkor::VKINode> parent = bone ? bone->GetParent() : nullptr;
+        if (!parent) return 0.0;
+        length += (std::as_const(*bone).GetWorldLocation().GetPosition() -
+                   std::as_const(*parent).GetWorldLocation().GetPosition())
+                      .length();
+        bone = parent;
+    }
+    return length;
+}
+
 // Degrees between two turns of any length.
 inline double DegreesApart(const Imath::Quatd& a, const Imath::Quatd& b) {
     const double d = std::abs(a.normalized() ^ b.normalized());

@@ -291,6 +291,8 @@ using velkortest::WorldPlaces;
 // moves, and every drag ends at its handle.
 TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
     constexpr double kPlace = 1e-3;
+    // A drag ends at its handle within this share of the limb's length.
+    constexpr double kEndShare = 1e-4;
     for (const testkit::StandingRow& row : testkit::StandingRows()) {
         {
             const auto deform = velkortest::StandingCharacter(row);
@@ -319,7 +321,8 @@ TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
             const auto upper = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(limb.upper));
             ASSERT_TRUE(end && upper) << limb.handle;
             const double off = (std::as_const(*end).GetWorldLocation().GetPosition() - target).length();
-            EXPECT_LT(off, kPlace) << row.what << ": a drag of " << limb.handle << " ends " << off << " off";
+            EXPECT_LT(off, kEndShare * velkortest::LimbLength(rig.GetRootBone(), limb))
+                << row.what << ": a drag of " << limb.handle << " ends " << off << " off";
             const auto [moved, turned] = FarthestChange(places, upper.get());
             EXPECT_LT(moved, kPlace) << row.what << ": a drag of " << limb.handle << " moved another bone";
             EXPECT_LT(turned, kTurnTolerance) << row.what << ": a drag of " << limb.handle << " turned another bone";

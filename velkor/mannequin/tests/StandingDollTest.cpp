@@ -15,6 +15,8 @@ namespace {
 // In the mannequin's units and degrees: the solver places the bones in single precision.
 constexpr double kPlace = 1e-3;
 constexpr double kTurn = 0.01;
+// A drag ends at its handle within this share of the limb's length.
+constexpr double kEndShare = 1e-4;
 
 using velkortest::kLimbEnds;
 using velkortest::LimbEnd;
@@ -68,6 +70,15 @@ TEST(VelkorStandingDoll, EveryRowKeepsEveryBoneTheUserDidNotMove) {
             ASSERT_TRUE(rig.UpdatePose(true)) << what;
             const auto upper = FindBoneByRecord(doll->GetBoneRoot(), GetHumanoidBoneNameById(limb.upper));
             ASSERT_TRUE(upper) << what;
+            const auto end = FindBoneByRecord(doll->GetBoneRoot(), GetHumanoidBoneNameById(limb.bone));
+            ASSERT_TRUE(end) << what;
+            V3d reached;
+            rig.GetHandlePositionByName(reached, handle);
+            const double off = (std::as_const(*end).GetWorldLocation().GetPosition() - reached).length();
+            EXPECT_LT(off, kEndShare * velkortest::LimbLength(doll->GetBoneRoot(), limb))
+                << what << ": the drag ends " << off << " off its handle";
+            EXPECT_LT((reached - target).length(), kEndShare * velkortest::LimbLength(doll->GetBoneRoot(), limb))
+                << what << ": the handle was left " << (reached - target).length() << " off where it was dragged";
             ExpectKept(places, what + " dragged", upper.get());
             const auto posed = velkortest::WorldPlaces(doll->GetBoneRoot());
             PoseRound(*doll);
