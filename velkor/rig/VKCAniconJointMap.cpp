@@ -214,6 +214,9 @@ constexpr LimbJoints kLimbJoints[VKCAniconJointMap::kLimbCount] = {
 // The share of a limb's length its solved joints may stray from their fitted places and count as unmoved: the
 // solver's single precision strays less than a tenth of it, a drag far more.
 constexpr double kStillShare = 1e-5;
+// The share of a limb's length its solved end may lie off its target and count as reaching it: a reachable
+// target is met to the solver's single precision.
+constexpr double kReachShare = 1e-4;
 constexpr size_t kRightToeJoint = 20;
 constexpr size_t kLeftToeJoint = 21;
 constexpr double kStraight = double(0.999f);
@@ -284,6 +287,19 @@ std::array<bool, VKCAniconJointMap::kLimbCount> VKCAniconJointMap::MovedLimbs() 
         moved[k] = (now[0] - fitted[0]).length() > still || (now[1] - fitted[1]).length() > still;
     }
     return moved;
+}
+
+bool VKCAniconJointMap::LimbReaches(size_t limb, const RySys::SkeletonNode* target) const {
+    if (limb >= kLimbCount || !target) return true;
+    const LimbJoints& joints = kLimbJoints[limb];
+    if (joints.end >= m_body.size() || !m_body[joints.upper].solverNode || !m_body[joints.lower].solverNode ||
+        !m_body[joints.end].solverNode)
+        return true;
+    const V3d upper = Pos(m_body[joints.upper].solverNode->Global());
+    const V3d middle = Pos(m_body[joints.lower].solverNode->Global());
+    const V3d end = Pos(m_body[joints.end].solverNode->Global());
+    const double length = (middle - upper).length() + (end - middle).length();
+    return (Pos(target->Global()) - end).length() <= kReachShare * length;
 }
 
 V3d VKCAniconJointMap::ReachingMiddle(const LimbJoints& limb, const V3d& head, double upperLength) const {

@@ -115,7 +115,10 @@ TEST(VelkorCharacterItemPose, APoseGivenBackMovesNoBoneWhereverTheCharacterStand
                 const Zantor::ZTString hand = N3DCore::N3DString("RightHand").GetString();
                 V3d p;
                 rig.GetHandlePositionByName(p, hand);
-                ASSERT_TRUE(rig.SetHandlePositionByName(hand, p + V3d(1, -1.5, 1)));
+                // In the character's own frame: a reach the arm has wherever the character stands.
+                V3d by;
+                places[k].multDirMatrix(V3d(1, -1.5, 1), by);
+                ASSERT_TRUE(rig.SetHandlePositionByName(hand, p + by));
                 ASSERT_TRUE(rig.UpdatePose(true));
             }
             std::vector<std::pair<std::shared_ptr<VKINode>, V3d>> bones;

@@ -659,6 +659,37 @@ TEST(VelkorRigRoot, EveryRowsDragsEndAtTheirHandlesAndMoveOnlyTheLimb) {
     EXPECT_GT(reached, testkit::StandingRows().size() * 6) << "too few drags reach";
 }
 
+// A drag past what the limb reaches, on every row of the standing skeleton's table: the limb ends as near
+// the handle as it reaches, straight toward it, and the pose update answers that it did not get there; the
+// next update, with no handle moved since, answers true and moves no bone.
+TEST(VelkorRigRoot, EveryRowsDragOutOfReachEndsAsNearAsItReachesAndSaysSo) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const velkortest::LimbEnd& limb : velkortest::kLimbEnds) {
+            Root root(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(root.r.SolveFromBones(1)) << row.what;
+            const double length = velkortest::LimbLength(root.r.GetRootBone(), limb);
+            ASSERT_GT(length, 0.0) << row.what << " " << limb.handle;
+            const auto end = FindBoneByRecord(root.r.GetRootBone(), GetHumanoidBoneNameById(limb.bone));
+            ASSERT_TRUE(end) << limb.handle;
+            const auto top = end->GetParent()->GetParent();
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(limb.handle));
+            const V3d head = std::as_const(*top).GetWorldLocation().GetPosition();
+            const V3d target = head + (p - head).normalized() * (2.0 * length);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(limb.handle), target));
+            const std::string what = std::string(row.what) + ": " + limb.handle + " dragged out of reach";
+            EXPECT_FALSE(root.r.UpdatePose(true)) << what << " answers that it got there";
+            const V3d reached = BoneWorld(root.r, limb.bone) - std::as_const(*top).GetWorldLocation().GetPosition();
+            const V3d toward = target - std::as_const(*top).GetWorldLocation().GetPosition();
+            EXPECT_GT(reached.length(), 0.99 * length) << what << ": the limb is not stretched toward it";
+            EXPECT_GT(reached.normalized().dot(toward.normalized()), std::cos(M_PI / 180.0))
+                << what << ": the limb does not point at it";
+            const auto before = BonePositions(root.r);
+            EXPECT_TRUE(root.r.UpdatePose(true)) << what << ", then updated again";
+            EXPECT_LT(FarthestMove(root.r, before), kSolverTolerance) << what << ", then updated again";
+        }
+}
+
 namespace {
 
 // Where the character's own bone stands, in the item's world.
