@@ -289,15 +289,21 @@ std::array<bool, VKCAniconJointMap::kLimbCount> VKCAniconJointMap::MovedLimbs() 
     return moved;
 }
 
-bool VKCAniconJointMap::LimbReaches(size_t limb, const RySys::SkeletonNode* target) const {
+bool VKCAniconJointMap::LimbReaches(size_t limb, const RySys::SkeletonNode* target, bool bones) const {
     if (limb >= kLimbCount || !target) return true;
     const LimbJoints& joints = kLimbJoints[limb];
     if (joints.end >= m_body.size() || !m_body[joints.upper].solverNode || !m_body[joints.lower].solverNode ||
         !m_body[joints.end].solverNode)
         return true;
-    const V3d upper = Pos(m_body[joints.upper].solverNode->Global());
-    const V3d middle = Pos(m_body[joints.lower].solverNode->Global());
-    const V3d end = Pos(m_body[joints.end].solverNode->Global());
+    // Written to the bones, the limb is where they stand: a bone chain hung otherwise than the solver's
+    // may fall short of a target the solver meets.
+    const auto at = [&](size_t i) {
+        return bones && m_body[i].bone ? std::as_const(*m_body[i].bone).GetWorldLocation().GetPosition()
+                                       : Pos(m_body[i].solverNode->Global());
+    };
+    const V3d upper = at(joints.upper);
+    const V3d middle = at(joints.lower);
+    const V3d end = at(joints.end);
     const double length = (middle - upper).length() + (end - middle).length();
     return (Pos(target->Global()) - end).length() <= kReachShare * length;
 }

@@ -81,8 +81,8 @@ public:
     // The same for the two toe joints, rotations only.
     bool ApplyToePose(const VKCAniconPose* pose);
     // Whether the limb's solved end (0 the right arm, 1 the left arm, 2 the right leg, 3 the left leg) lies
-    // on the target node; true where there is nothing to ask.
-    bool LimbReaches(size_t limb, const RySys::SkeletonNode* target) const;
+    // on the target node, or with bones set the limb's bones' end; true where there is nothing to ask.
+    bool LimbReaches(size_t limb, const RySys::SkeletonNode* target, bool bones = false) const;
     // Whether every bone already holds what ApplySkeletonPose would write (within 0.00001 an element).
     bool IsSkeletonPoseApplied(const VKCAniconPose* pose) const;
     // The local matrix, relative to its parent bone, that puts the joint's bone on its solver node; false

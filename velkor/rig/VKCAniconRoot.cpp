@@ -740,7 +740,7 @@ bool VKCAniconRoot::UpdatePose(bool apply) {
     for (size_t k = 0; k < m_endsDragged.size(); ++k) {
         Node* target = nullptr;
         if (m_endsDragged[k] && m_map && GetHandleTargetNode(kLimbEndHandles[k], target) &&
-            !m_map->LimbReaches(k, target))
+            !m_map->LimbReaches(k, target, apply))
             reached = false;
         m_endsDragged[k] = false;
     }

@@ -690,6 +690,37 @@ TEST(VelkorRigRoot, EveryRowsDragOutOfReachEndsAsNearAsItReachesAndSaysSo) {
         }
 }
 
+// A rig made over a character whose limb a drag past its reach left stretched (an arm turns its shoulder
+// with it): a drag of that limb back to where it stood answers true only where the bone ends on its handle.
+TEST(VelkorRigRoot, EveryRowsDragOnARigMadeOverAStretchedLimbAnswersTrueOnlyOnItsHandle) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const velkortest::LimbEnd& limb : velkortest::kLimbEnds) {
+            const auto character = velkortest::StandingCharacter(row);
+            V3d p;
+            {
+                Root first(character);
+                ASSERT_TRUE(first.r.SolveFromBones(1)) << row.what;
+                const double length = velkortest::LimbLength(first.r.GetRootBone(), limb);
+                const auto end = FindBoneByRecord(first.r.GetRootBone(), GetHumanoidBoneNameById(limb.bone));
+                ASSERT_TRUE(end) << limb.handle;
+                const V3d head = std::as_const(*end->GetParent()->GetParent()).GetWorldLocation().GetPosition();
+                first.r.GetHandlePositionByName(p, Z(limb.handle));
+                const V3d target = head + ((p - head).normalized() + V3d(0.2, 0.1, 0.3)).normalized() * (2.0 * length);
+                ASSERT_TRUE(first.r.SetHandlePositionByName(Z(limb.handle), target));
+                ASSERT_FALSE(first.r.UpdatePose(true)) << row.what << " " << limb.handle;
+            }
+            Root second(character);
+            ASSERT_TRUE(second.r.SolveFromBones(1)) << row.what;
+            ASSERT_TRUE(second.r.UpdatePose(true)) << row.what;
+            ASSERT_TRUE(second.r.SetHandlePositionByName(Z(limb.handle), p));
+            if (second.r.UpdatePose(true)) {
+                EXPECT_LT((BoneWorld(second.r, limb.bone) - p).length(), kSolverTolerance)
+                    << row.what << ": " << limb.handle << " dragged back answers true "
+                    << (BoneWorld(second.r, limb.bone) - p).length() << " off";
+            }
+        }
+}
+
 namespace {
 
 // Where the character's own bone stands, in the item's world.
