@@ -742,7 +742,8 @@ bool VKCAniconRoot::UpdatePose(bool apply) {
         if (m_endsDragged[k] && m_map && GetHandleTargetNode(kLimbEndHandles[k], target) &&
             !m_map->LimbReaches(k, target, apply))
             reached = false;
-        m_endsDragged[k] = false;
+        // Kept until the bones take the drag: an update that leaves them is no answer to it.
+        if (apply) m_endsDragged[k] = false;
     }
     return reached;
 }

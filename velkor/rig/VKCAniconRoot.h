@@ -134,8 +134,8 @@ public:
 
     // Not built (no pose record, solver or rig item): false. Otherwise the handles into the solver and
     // back, and with apply set the solved pose into the character's bones; true, unless a hand or foot
-    // handle moved since the last update lies beyond its limb's reach (with apply, beyond where the limb's
-    // bones reach): the limb ends as near as it reaches and the answer is false.
+    // handle moved since the last update that wrote the bones lies beyond its limb's reach (with apply,
+    // beyond where the limb's bones reach): the limb ends as near as it reaches and the answer is false.
     bool UpdatePose(bool apply);
     // A new default solver (humanoid and spine tables, default proportions) with its pose record in place of
     // the rig's; 1, or 0 when it cannot be made.

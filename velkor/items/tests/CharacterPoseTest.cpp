@@ -405,3 +405,20 @@ TEST(VelkorCharacterItemPose, APoseWithNonFiniteExtraBoneTurnsMovesNoBone) {
         }
     }
 }
+
+// Taking the pose between a drag past the limb's reach and the pose update that puts it into the bones
+// leaves that update answering that the limb did not reach.
+TEST(VelkorCharacterItemPose, APoseTakenAfterADragOutOfReachLeavesTheUpdateAnsweringFalse) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const LimbEnd& limb : kLimbEnds) {
+            VKCCharacterItem item(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+            const Zantor::ZTString handle = N3DCore::N3DString(limb.handle).GetString();
+            V3d p;
+            rig.GetHandlePositionByName(p, handle);
+            ASSERT_TRUE(rig.SetHandlePositionByName(handle, p + V3d(0, 1000, 0)));
+            item.GetPose();
+            EXPECT_FALSE(rig.UpdatePose(true)) << row.what << ": " << limb.handle << " dragged out of reach";
+        }
+}

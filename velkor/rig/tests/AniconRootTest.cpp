@@ -721,6 +721,25 @@ TEST(VelkorRigRoot, EveryRowsDragOnARigMadeOverAStretchedLimbAnswersTrueOnlyOnIt
         }
 }
 
+// A drag past the limb's reach, then a pose update that does not write the bones (as taking the pose does),
+// then one that does: the bones take the drag on the second, and it answers that they did not reach it.
+TEST(VelkorRigRoot, EveryRowsDragOutOfReachAnswersFalseWhenItReachesTheBones) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const velkortest::LimbEnd& limb : velkortest::kLimbEnds) {
+            Root root(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(root.r.SolveFromBones(1)) << row.what;
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(limb.handle));
+            const V3d target = p + V3d(0, 1000, 0);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(limb.handle), target));
+            const std::string what = std::string(row.what) + ": " + limb.handle + " dragged out of reach";
+            EXPECT_FALSE(root.r.UpdatePose(false)) << what;
+            EXPECT_FALSE(root.r.UpdatePose(true)) << what << ", updated again with the bones, answers success "
+                                                  << (BoneWorld(root.r, limb.bone) - target).length() << " off";
+            EXPECT_TRUE(root.r.UpdatePose(true)) << what << ", then the bones updated a second time";
+        }
+}
+
 namespace {
 
 // Where the character's own bone stands, in the item's world.
