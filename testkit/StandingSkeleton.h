@@ -81,8 +81,9 @@ inline const std::vector<StandingBone>& StandingBones() {
 // The standing skeleton's variants every rig test runs whole: the plain one first, then bodies whose one
 // limb bone is longer or shorter than its mirror (captured bodies are rarely symmetric). A row lengthens
 // the bone ending at `child` by `extra`, moving that bone and everything under it along the bone.
-// A row may also give the item a scale, hang the extra bones below on the skeleton, or start posed: the left
-// knee bent a quarter turn before any rig is made.
+// A row may also give the item a scale, hang the extra bones below on the skeleton, start posed (the left
+// knee bent a quarter turn before any rig is made), or move one limb's middle joint forward or back, leaving
+// every other head in place: a knee or elbow bent at rest the other way than a rig bends it, or straight.
 struct StandingRow {
     const char* what;
     uint32_t child; // 0: the plain skeleton
@@ -91,6 +92,8 @@ struct StandingRow {
     bool extraBones = false;
     bool posed = false;
     double quaternionLength = 1.0; // every bone's rotation stored as a quaternion of this length
+    uint32_t joint = 0;            // the middle joint moved, 0 for none
+    double jointZ = 0.0;           // its head's z, forward positive
 };
 
 // Extra bones a row may hang on the skeleton: names with dashes, two bones of one name and two unnamed.
@@ -137,6 +140,10 @@ inline const std::vector<StandingRow>& StandingRows() {
         {"posed start, left shin 0.4 longer, extra bones", 2062, 0.4, 1.0, true, true},
         {"bone quaternions of length 0.1", 0, 0.0, 1.0, false, false, 0.1},
         {"bone quaternions of length 7", 0, 0.0, 1.0, false, false, 7.0},
+        {"left knee bent back at rest", 0, 0.0, 1.0, false, false, 1.0, 2061, -0.3},
+        {"left knee straight", 0, 0.0, 1.0, false, false, 1.0, 2061, 0.0},
+        {"right elbow bent back at rest", 0, 0.0, 1.0, false, false, 1.0, 2038, -0.3},
+        {"right elbow straight", 0, 0.0, 1.0, false, false, 1.0, 2038, 0.0},
     };
     return rows;
 }
@@ -144,8 +151,10 @@ inline const std::vector<StandingRow>& StandingRows() {
 inline std::vector<StandingBone> StandingBones(const StandingRow& row) {
     std::vector<StandingBone> bones = StandingBones();
     size_t child = bones.size();
-    for (size_t i = 0; i < bones.size(); ++i)
+    for (size_t i = 0; i < bones.size(); ++i) {
         if (bones[i].number == row.child) child = i;
+        if (bones[i].number == row.joint) bones[i].head.z = row.jointZ;
+    }
     if (child == bones.size()) return bones;
     const StandingBone& parent = bones[size_t(bones[child].parent)];
     const Imath::V3d by = (bones[child].head - parent.head).normalized() * row.extra;

@@ -123,13 +123,7 @@ VKDCharacterPose VKCCharacterItem::GetPose() const {
 
 void VKCCharacterItem::SetPose(const VKDCharacterPose& pose) {
     if (!m_item || !m_rig) return;
-    pose.Apply(*m_rig);
-    // The handles are read from the places the pose solves to: read before the solve they hold the last
-    // pose's, and handing them back would undo this one. Handed back, they place the solved pose.
-    m_rig->UpdateSolver(1.0 / 60.0);
-    m_rig->UpdateHandles();
-    m_rig->ApplyHandles();
-    m_rig->TransferToBones();
+    pose.Place(*m_rig);
     UpdateDeformItem();
 }
 

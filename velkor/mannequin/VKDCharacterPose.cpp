@@ -2,9 +2,17 @@
 
 #include "velkor/mannequin/VKChannelMotionClip.h"
 #include "velkor/mannequin/VKRigClipPlayback.h"
+#include "velkor/rig/VKIAniconRoot.h"
 #include "velkor/rig/VKRigChannelNames.h"
 
 namespace Velkor {
+
+namespace {
+
+// One frame at sixty a second.
+constexpr double kPlaceStep = 1.0 / 60.0;
+
+} // namespace
 
 VKDCharacterPose::VKDCharacterPose() : m_mixer(std::make_shared<Zantor::ZTActionMixer>()) {}
 
@@ -32,6 +40,16 @@ void VKDCharacterPose::Apply(VKIAniconRoot& rig) const {
     const auto values = CaptureRigChannels(kRigChannelEverything, &rig);
     Zantor::SMotionBlendState result;
     ApplyMixerToRig(result, m_mixer, values, m_time, &rig);
+}
+
+void VKDCharacterPose::Place(VKIAniconRoot& rig) const {
+    Apply(rig);
+    // The handles are read from the places the pose solves to: read before the solve they hold the last
+    // pose's, and handing them back would undo this one. Handed back, they place the solved pose.
+    rig.UpdateSolver(kPlaceStep);
+    rig.UpdateHandles();
+    rig.ApplyHandles();
+    rig.TransferToBones();
 }
 
 } // namespace Velkor

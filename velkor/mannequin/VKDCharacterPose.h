@@ -21,6 +21,8 @@ public:
     void Capture(const VKIAniconRoot& rig);
     // Values the clip does not carry keep the rig's current state.
     void Apply(VKIAniconRoot& rig) const;
+    // Applied, solved, and the solved handles placed and carried onto the rig's bones.
+    void Place(VKIAniconRoot& rig) const;
 
     const std::shared_ptr<Zantor::ZTActionMixer>& GetMixer() const noexcept { return m_mixer; }
     double GetTime() const noexcept { return m_time; }

@@ -208,6 +208,15 @@ namespace Velkor {
 namespace {
 
 constexpr size_t kHipsJoint = 0;
+// The right arm, the left arm, the right leg, the left leg.
+constexpr LimbJoints kLimbJoints[VKCAniconJointMap::kLimbCount] = {
+    {8, 10, 12}, {9, 11, 13}, {14, 16, 18}, {15, 17, 19}};
+// The share of a limb's length its solved joints may stray from their fitted places and count as unmoved: the
+// solver's single precision strays less than a tenth of it, a drag far more.
+constexpr double kStillShare = 1e-5;
+// The share of a limb's length its solved end may lie off its target and count as reaching it: a reachable
+// target is met to the solver's single precision.
+constexpr double kReachShare = 1e-4;
 constexpr size_t kRightToeJoint = 20;
 constexpr size_t kLeftToeJoint = 21;
 constexpr double kStraight = double(0.999f);
@@ -251,11 +260,112 @@ bool VKCAniconJointMap::GetJointLocalMatrix(size_t index, M44d& out) const {
     return true;
 }
 
+std::array<V3d, 2> VKCAniconJointMap::LimbShape(const LimbJoints& limb) const {
+    std::array<V3d, 2> shape{};
+    if (limb.end >= m_body.size() || !m_body[limb.upper].solverNode || !m_body[limb.lower].solverNode ||
+        !m_body[limb.end].solverNode)
+        return shape;
+    const RySys::SkeletonNode* base = m_body[limb.upper].solverNode->GetParent();
+    const M44d into = RySys::InverseOrIdentity(base ? base->Global() : M44d());
+    shape[0] = RySys::TransformPoint(Pos(m_body[limb.lower].solverNode->Global()), into);
+    shape[1] = RySys::TransformPoint(Pos(m_body[limb.end].solverNode->Global()), into);
+    return shape;
+}
+
+void VKCAniconJointMap::RecordLimbShapes() {
+    for (size_t k = 0; k < kLimbCount; ++k) m_fittedLimbs[k] = LimbShape(kLimbJoints[k]);
+    m_limbsFitted = true;
+}
+
+std::array<bool, VKCAniconJointMap::kLimbCount> VKCAniconJointMap::MovedLimbs() const {
+    std::array<bool, kLimbCount> moved{};
+    if (!m_limbsFitted) return moved;
+    for (size_t k = 0; k < kLimbCount; ++k) {
+        const std::array<V3d, 2> now = LimbShape(kLimbJoints[k]);
+        const std::array<V3d, 2>& fitted = m_fittedLimbs[k];
+        const double still = kStillShare * (fitted[0].length() + (fitted[1] - fitted[0]).length());
+        moved[k] = (now[0] - fitted[0]).length() > still || (now[1] - fitted[1]).length() > still;
+    }
+    return moved;
+}
+
+bool VKCAniconJointMap::LimbReaches(size_t limb, const RySys::SkeletonNode* target, bool bones) const {
+    if (limb >= kLimbCount || !target) return true;
+    const LimbJoints& joints = kLimbJoints[limb];
+    if (joints.end >= m_body.size() || !m_body[joints.upper].solverNode || !m_body[joints.lower].solverNode ||
+        !m_body[joints.end].solverNode)
+        return true;
+    // Written to the bones, the limb is where they stand: a bone chain hung otherwise than the solver's
+    // may fall short of a target the solver meets.
+    const auto at = [&](size_t i) {
+        return bones && m_body[i].bone ? std::as_const(*m_body[i].bone).GetWorldLocation().GetPosition()
+                                       : Pos(m_body[i].solverNode->Global());
+    };
+    const V3d upper = at(joints.upper);
+    const V3d middle = at(joints.lower);
+    const V3d end = at(joints.end);
+    const double length = (middle - upper).length() + (end - middle).length();
+    return (Pos(target->Global()) - end).length() <= kReachShare * length;
+}
+
+V3d VKCAniconJointMap::ReachingMiddle(const LimbJoints& limb, const V3d& head, double upperLength) const {
+    const V3d middle = Pos(m_body[limb.lower].solverNode->Global());
+    if (limb.end >= m_body.size() || !m_body[limb.end].bone || !m_body[limb.end].solverNode) return middle;
+    const V3d end = Pos(m_body[limb.end].solverNode->Global());
+    const double lowerLength = (std::as_const(*m_body[limb.end].bone).GetWorldLocation().GetPosition() -
+                                std::as_const(*m_body[limb.lower].bone).GetWorldLocation().GetPosition())
+                                   .length();
+    const V3d along = end - head;
+    const double d = along.length();
+    if (!(d > 0.0)) return middle;
+    const V3d u = along / d;
+    // The bend's side is the solved middle joint's, seen from the bone's own head.
+    const V3d side = N((middle - head) - u * u.dot(middle - head));
+    const double x = std::clamp((d * d + upperLength * upperLength - lowerLength * lowerLength) / (2.0 * d),
+                                -upperLength, upperLength);
+    return head + u * x + side * std::sqrt(std::max(0.0, upperLength * upperLength - x * x));
+}
+
+bool VKCAniconJointMap::GetPlacedLocalMatrix(size_t index, const std::array<bool, kLimbCount>& moved, M44d& out) const {
+    if (!GetJointLocalMatrix(index, out)) return false;
+    for (size_t k = 0; k < kLimbCount; ++k) {
+        const LimbJoints& limb = kLimbJoints[k];
+        if (!moved[k] || (index != limb.upper && index != limb.lower)) continue;
+        // The bone is turned so that its end, the next joint's bone, lies on the next solved joint: a limb
+        // bent at rest otherwise than the solver bends it would leave its end off the handle.
+        const size_t next = index == limb.upper ? limb.lower : limb.end;
+        const VKDAniconJoint& joint = m_body[index];
+        if (next >= m_body.size() || !m_body[next].bone || !m_body[next].solverNode) return true;
+        const M44d parent = std::as_const(*joint.bone).GetParent()->GetWorldLocation().ToMatrix();
+        M44d local = out;
+        SetFrameRow(local, 3, std::as_const(*joint.bone).GetLocation().GetPosition());
+        const M44d world = local * parent;
+        const V3d head = Pos(world);
+        const V3d end = Pos(std::as_const(*m_body[next].bone).GetLocation().ToMatrix() * world);
+        const V3d from = end - head;
+        const V3d aim =
+            index == limb.upper ? ReachingMiddle(limb, head, from.length()) : Pos(m_body[next].solverNode->Global());
+        const V3d to = aim - head;
+        if (!(from.length() > 0.0) || !(to.length() > 0.0)) return true;
+        Imath::Quatd swing;
+        swing.setRotation(from.normalized(), to.normalized());
+        const M44d turned =
+            world * RySys::TranslationMatrix(-head) * swing.toMatrix44() * RySys::TranslationMatrix(head);
+        M44d placed = turned * RySys::InverseOrIdentity(parent);
+        RemoveMatrixScale(placed);
+        if (IsFiniteMatrix(placed)) out = placed;
+        return true;
+    }
+    return true;
+}
+
 bool VKCAniconJointMap::ApplySkeletonPose(const VKCAniconPose* pose) {
     if (!pose || !pose->GetRootBoneOf()) return false;
+    // Which limbs the solve moved is read before any bone is written.
+    const std::array<bool, kLimbCount> moved = MovedLimbs();
     for (size_t i = 0; i < m_body.size(); ++i) {
         M44d l;
-        if (!GetJointLocalMatrix(i, l)) continue;
+        if (!GetPlacedLocalMatrix(i, moved, l)) continue;
         VKDLocation c = m_body[i].bone->GetLocation();
         if (i == kHipsJoint)
             c.SetFromMatrix(l);
@@ -282,10 +392,11 @@ bool VKCAniconJointMap::ApplyToePose(const VKCAniconPose* pose) {
 
 bool VKCAniconJointMap::IsSkeletonPoseApplied(const VKCAniconPose* pose) const {
     if (!pose || !pose->GetRootBoneOf()) return false;
+    const std::array<bool, kLimbCount> moved = MovedLimbs();
     bool result = true;
     for (size_t i = 0; i < m_body.size(); ++i) {
         M44d l;
-        if (!GetJointLocalMatrix(i, l)) continue;
+        if (!GetPlacedLocalMatrix(i, moved, l)) continue;
         const M44d c = std::as_const(*m_body[i].bone).GetLocation().ToMatrix();
         if (!(i == kHipsJoint ? IsNearlyEqualRotationTranslation(l, c) : IsNearlyEqualRotation(l, c))) result = false;
     }
@@ -494,6 +605,7 @@ void VKCAniconJointMap::FitSkeletonToBones(const VKCAniconPose* pose, bool fit) 
 
     s.Evaluate(0.0f);
     s.PlaceNodes(pose->GetPlacementMatrixOf());
+    RecordLimbShapes();
 
     for (size_t i = 0; i < m_body.size(); ++i) {
         VKDAniconJoint& joint = m_body[i];

@@ -15,6 +15,11 @@ namespace Velkor {
 
 class VKCAniconPose;
 
+// The body joints of one limb, top to end.
+struct LimbJoints {
+    size_t upper, lower, end;
+};
+
 // One swivel search: the construction node whose angle is varied, the angle's slot (0 x, 1 y, 2 z) and
 // the fixed values of the other two, the first step, the iteration count, the first iteration at whose
 // end the step halves, and the score every candidate must beat.
@@ -57,6 +62,7 @@ struct VKDAniconJoint {
 class VKCAniconJointMap {
 public:
     static constexpr int32_t kBoneReferenceCount = 22;
+    static constexpr size_t kLimbCount = 4;
 
     // The solver's three-spine view, the body joints with their bones, the 22 bone references and the
     // feet's measured offsets; false without a three-spine solver or a root bone, or when a foot's bone is
@@ -69,10 +75,14 @@ public:
     M44d& GetBoneMatrix(M44d& out, const VKCAniconPose* pose, const std::shared_ptr<VKINode>& bone, bool relative) const;
 
     // The solved pose into the bones of every body joint: the hips' whole location, the others' rotation.
-    // False without a record or a bone tree.
+    // A limb a solve has moved since the fit has its upper and lower bones turned to end on the solved
+    // joints, whatever the bend the bones had at rest. False without a record or a bone tree.
     bool ApplySkeletonPose(const VKCAniconPose* pose);
     // The same for the two toe joints, rotations only.
     bool ApplyToePose(const VKCAniconPose* pose);
+    // Whether the limb's solved end (0 the right arm, 1 the left arm, 2 the right leg, 3 the left leg) lies
+    // on the target node, or with bones set the limb's bones' end; true where there is nothing to ask.
+    bool LimbReaches(size_t limb, const RySys::SkeletonNode* target, bool bones = false) const;
     // Whether every bone already holds what ApplySkeletonPose would write (within 0.00001 an element).
     bool IsSkeletonPoseApplied(const VKCAniconPose* pose) const;
     // The local matrix, relative to its parent bone, that puts the joint's bone on its solver node; false
@@ -112,10 +122,26 @@ public:
     RySys::RySkeleton3Sebo* GetSolver() const { return m_solver; }
 
 private:
+    // The limb's solved middle and end joints in the frame of the node its upper joint hangs from.
+    std::array<V3d, 2> LimbShape(const LimbJoints& limb) const;
+    // Every limb's shape as fitted to the bones: what the bones' own bend holds.
+    void RecordLimbShapes();
+    // For each limb, whether a solve has moved its joints since the fit; none before a fit.
+    std::array<bool, kLimbCount> MovedLimbs() const;
+    // What ApplySkeletonPose writes into the joint's bone, against the bones as they stand: the joint's local
+    // matrix, with the upper and lower bones of a moved limb turned to end on the next solved joint.
+    bool GetPlacedLocalMatrix(size_t index, const std::array<bool, kLimbCount>& moved, M44d& out) const;
+    // Where the limb's middle joint goes for its bones, from the upper bone's own head, to end on the solved
+    // end joint: on the side the solver bends it. Where the solver's joints stand off the bones' own heads,
+    // the solved middle itself would leave the end off.
+    V3d ReachingMiddle(const LimbJoints& limb, const V3d& head, double upperLength) const;
+
     std::array<std::shared_ptr<VKINode>, kBoneReferenceCount> m_bones;
     std::vector<VKDAniconJoint> m_body;
     std::vector<VKDAniconJoint> m_fingers;
     RySys::RySkeleton3Sebo* m_solver = nullptr;
+    std::array<std::array<V3d, 2>, kLimbCount> m_fittedLimbs{};
+    bool m_limbsFitted = false;
 };
 
 // S x inverse(P) x W of the bone's rest world, current local and current world locations; false and the

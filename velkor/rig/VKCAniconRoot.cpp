@@ -21,6 +21,9 @@ constexpr float kFacing = 180.0f;
 constexpr int32_t kGroundRight = 23, kGroundLeft = 24;
 constexpr int32_t kRightHandBase = 64, kRightHandNode = 67, kLeftHandBase = 79, kLeftHandNode = 82;
 constexpr int32_t kLeftSide = 1;
+// The handles at the limbs' ends, in the joint map's limb order: the right hand, the left hand, the right
+// foot, the left foot.
+constexpr int32_t kLimbEndHandles[VKCAniconJointMap::kLimbCount] = {3, 4, 5, 6};
 
 // Within single precision: the solver's products of such numbers stay finite in double, where a larger
 // one would overflow on its way to the bones.
@@ -296,7 +299,14 @@ bool VKCAniconRoot::IsGroundClamp() const { return m_solver && m_solver->IsGroun
 
 bool VKCAniconRoot::SetHandlePosition(int32_t i, const V3d& position) {
     VKCAnicon* h = Handle(i);
-    return h && h->SetPosition(position);
+    if (!h || !h->SetPosition(position)) return false;
+    MarkDragged(h->GetName());
+    return true;
+}
+
+void VKCAniconRoot::MarkDragged(const N3DString& name) {
+    for (size_t k = 0; k < m_endsDragged.size(); ++k)
+        if (const VKCAnicon* end = Handle(kLimbEndHandles[k]); end && end->GetName() == name) m_endsDragged[k] = true;
 }
 
 bool VKCAniconRoot::SetHandlesByName(const ZTString& name, const std::function<bool(VKCAnicon&)>& set) {
@@ -316,7 +326,9 @@ bool VKCAniconRoot::SetHandlesByName(const ZTString& name, const std::function<b
 }
 
 bool VKCAniconRoot::SetHandlePositionByName(const ZTString& name, const V3d& position) {
-    return SetHandlesByName(name, [&](VKCAnicon& h) { return h.SetPosition(position); });
+    if (!SetHandlesByName(name, [&](VKCAnicon& h) { return h.SetPosition(position); })) return false;
+    MarkDragged(N3DString(name));
+    return true;
 }
 
 bool VKCAniconRoot::SetHandleRotation(int32_t i, const V3d& angles) {
@@ -724,7 +736,16 @@ bool VKCAniconRoot::UpdatePose(bool apply) {
     if (!m_pose || !m_solver || !m_pose->GetAttachedItem()) return false;
     ApplyHandles();
     if (apply) TransferToBones();
-    return true;
+    bool reached = true;
+    for (size_t k = 0; k < m_endsDragged.size(); ++k) {
+        Node* target = nullptr;
+        if (m_endsDragged[k] && m_map && GetHandleTargetNode(kLimbEndHandles[k], target) &&
+            !m_map->LimbReaches(k, target, apply))
+            reached = false;
+        // Kept until the bones take the drag: an update that leaves them is no answer to it.
+        if (apply) m_endsDragged[k] = false;
+    }
+    return reached;
 }
 
 int32_t VKCAniconRoot::BuildDefaultRig() { return InitializeSolver(); }

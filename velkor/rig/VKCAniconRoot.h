@@ -133,7 +133,9 @@ public:
     void Reserved() override {}
 
     // Not built (no pose record, solver or rig item): false. Otherwise the handles into the solver and
-    // back, and with apply set the solved pose into the character's bones; true.
+    // back, and with apply set the solved pose into the character's bones; true, unless a hand or foot
+    // handle moved since the last update that wrote the bones lies beyond its limb's reach (with apply,
+    // beyond where the limb's bones reach): the limb ends as near as it reaches and the answer is false.
     bool UpdatePose(bool apply);
     // A new default solver (humanoid and spine tables, default proportions) with its pose record in place of
     // the rig's; 1, or 0 when it cannot be made.
@@ -157,12 +159,16 @@ private:
     // The solver's node, or null for one it does not hold.
     Node* Held(const Node* node) const;
     bool NodeByName(const N3DCore::N3DString& name, Node*& out) const;
+    // Notes a hand or foot handle of the name as moved since the last pose update.
+    void MarkDragged(const N3DCore::N3DString& name);
     bool CreateSolver();
 
     std::unique_ptr<RySys::SkeletonAvatar> m_solver;
     std::unique_ptr<VKCAniconPose> m_pose;
     std::unique_ptr<VKCAniconJointMap> m_map;
     std::vector<std::shared_ptr<VKCAnicon>> m_handles;
+    // The limb ends' handles moved since the last pose update, in the joint map's limb order.
+    std::array<bool, VKCAniconJointMap::kLimbCount> m_endsDragged{};
 };
 
 // A new, empty rig root.

@@ -3,11 +3,13 @@
 // seeded source of random locations, and the test kit's standing skeleton as bone nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/StandingSkeleton.h"
@@ -145,6 +147,68 @@ inline std::shared_ptr<Velkor::VKIDeformItem> StandingCharacter(const testkit::S
             bone->SetLocation(l);
         }
     return deform;
+}
+
+// A limb's end handle on a rig, its end bone and the top of what a drag of it may move (an arm turns its
+// shoulder).
+struct LimbEnd {
+    const char* handle;
+    uint32_t bone, upper;
+};
+inline constexpr LimbEnd kLimbEnds[] = {
+    {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
+
+// The limb's length as its bones stand: from the top of its upper bone through the middle joint to its end
+// bone, in the tree's world units. 0 when a bone of it is missing.
+inline double LimbLength(const std::shared_ptr<Velkor::VKINode>& root, const LimbEnd& limb) {
+    double length = 0.0;
+    std::shared_ptr<Velkor::VKINode> bone = Velkor::FindNodeById(root, Velkor::GetHumanoidBoneNameById(limb.bone));
+    // The end bone to its parent (the middle joint), and the middle to its parent (the upper bone).
+    for (int k = 0; k < 2; ++k) {
+        const std::shared_ptr<Velkor::VKINode> parent = bone ? bone->GetParent() : nullptr;
+        if (!parent) return 0.0;
+        length += (std::as_const(*bone).GetWorldLocation().GetPosition() -
+                   std::as_const(*parent).GetWorldLocation().GetPosition())
+                      .length();
+        bone = parent;
+    }
+    return length;
+}
+
+// Degrees between two turns of any length.
+inline double DegreesApart(const Imath::Quatd& a, const Imath::Quatd& b) {
+    const double d = std::abs(a.normalized() ^ b.normalized());
+    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / M_PI;
+}
+
+using BonePlaces = std::vector<std::pair<std::shared_ptr<Velkor::VKINode>, Velkor::VKDLocation>>;
+
+// Every bone of the tree with its world location, the root first and every parent before its children.
+inline BonePlaces WorldPlaces(const std::shared_ptr<Velkor::VKINode>& root) {
+    BonePlaces places;
+    if (!root) return places;
+    for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it)
+        places.emplace_back(*it, std::as_const(**it).GetWorldLocation());
+    return places;
+}
+
+inline bool IsUnder(const Velkor::VKINode& bone, const Velkor::VKINode* top) {
+    for (const Velkor::VKINode* n = &bone; n; n = n->GetParent().get())
+        if (n == top) return true;
+    return false;
+}
+
+// How far the farthest bone not under top moved, and how far the farthest turned (degrees), since the
+// places were taken.
+inline std::pair<double, double> FarthestChange(const BonePlaces& places, const Velkor::VKINode* top = nullptr) {
+    double moved = 0.0, turned = 0.0;
+    for (const auto& [b, was] : places) {
+        if (top && IsUnder(*b, top)) continue;
+        const Velkor::VKDLocation now = std::as_const(*b).GetWorldLocation();
+        moved = std::max(moved, (now.GetPosition() - was.GetPosition()).length());
+        turned = std::max(turned, DegreesApart(now.GetRotation(), was.GetRotation()));
+    }
+    return {moved, turned};
 }
 
 } // namespace velkortest

@@ -99,17 +99,26 @@ TEST(VelkorCharacterItemPose, APoseGivenBackMovesNoBoneWhereverTheCharacterStand
     for (size_t k = 0; k < std::size(places); ++k)
         for (int drag = 0; drag < 2; ++drag) {
             auto source = std::make_shared<VKC3DItem>();
-            const auto skeleton = velkortest::StandingSkeleton();
-            skeleton->SetLocation(VKDLocation(places[k]));
-            source->SetBoneRoot(skeleton);
-            VKCCharacterItem item(CreateDeformItem(source));
+            source->SetBoneRoot(velkortest::StandingSkeleton());
+            const auto character = CreateDeformItem(source);
+            character->SetWorldLocation(VKDLocation(places[k]));
+            VKCCharacterItem item(character);
             ASSERT_TRUE(item.GetRig());
             auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+            V3d placed;
+            places[k].multVecMatrix(testkit::StandingBones()[32].head, placed);
+            const auto hand = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(2039));
+            ASSERT_TRUE(hand);
+            ASSERT_LT((std::as_const(*hand).GetWorldLocation().GetPosition() - placed).length(), 1e-9)
+                << "place " << k << ": the right hand does not stand where the place puts it";
             if (drag) {
                 const Zantor::ZTString hand = N3DCore::N3DString("RightHand").GetString();
                 V3d p;
                 rig.GetHandlePositionByName(p, hand);
-                ASSERT_TRUE(rig.SetHandlePositionByName(hand, p + V3d(1, -1.5, 1)));
+                // In the character's own frame: a reach the arm has wherever the character stands.
+                V3d by;
+                places[k].multDirMatrix(V3d(1, -1.5, 1), by);
+                ASSERT_TRUE(rig.SetHandlePositionByName(hand, p + by));
                 ASSERT_TRUE(rig.UpdatePose(true));
             }
             std::vector<std::pair<std::shared_ptr<VKINode>, V3d>> bones;
@@ -156,11 +165,7 @@ std::unique_ptr<VKCCharacterItem> ItemWithExtraBones(size_t count = testkit::Sta
 // In degrees: the solver places the body's bones in single precision.
 constexpr double kTurnTolerance = 0.01;
 
-// Degrees between two turns.
-double Apart(const Imath::Quatd& a, const Imath::Quatd& b) {
-    const double d = std::abs(a.normalized() ^ b.normalized());
-    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / M_PI;
-}
+double Apart(const Imath::Quatd& a, const Imath::Quatd& b) { return velkortest::DegreesApart(a, b); }
 
 } // namespace
 
@@ -276,41 +281,11 @@ TEST(VelkorCharacterItemPose, AnItemOverAPosedCharacterKeepsThePose) {
 
 namespace {
 
-// A limb's end handle, its end bone and the top of what a drag of it may move (an arm turns its shoulder).
-struct LimbEnd {
-    const char* handle;
-    uint32_t bone, upper;
-};
-constexpr LimbEnd kLimbEnds[] = {
-    {"RightHand", 2039, 2036}, {"LeftHand", 2015, 2012}, {"RightFoot", 2067, 2065}, {"LeftFoot", 2062, 2060}};
+using velkortest::kLimbEnds;
+using velkortest::LimbEnd;
 
-std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> WorldPlaces(const std::shared_ptr<VKINode>& root) {
-    std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>> places;
-    VisitBones(root, [&](const std::shared_ptr<VKINode>& b) {
-        places.emplace_back(b, std::as_const(*b).GetWorldLocation());
-        return true;
-    });
-    return places;
-}
-
-bool Under(const VKINode& bone, const VKINode* top) {
-    for (const VKINode* n = &bone; n; n = n->GetParent().get())
-        if (n == top) return true;
-    return false;
-}
-
-// How far the farthest bone not under top moved or turned (degrees) since the places were taken.
-std::pair<double, double> FarthestChange(const std::vector<std::pair<std::shared_ptr<VKINode>, VKDLocation>>& places,
-                                         const VKINode* top = nullptr) {
-    double moved = 0.0, turned = 0.0;
-    for (const auto& [b, was] : places) {
-        if (top && Under(*b, top)) continue;
-        const VKDLocation now = std::as_const(*b).GetWorldLocation();
-        moved = std::max(moved, (now.GetPosition() - was.GetPosition()).length());
-        turned = std::max(turned, Apart(now.GetRotation(), was.GetRotation()));
-    }
-    return {moved, turned};
-}
+using velkortest::FarthestChange;
+using velkortest::WorldPlaces;
 
 } // namespace
 
@@ -319,6 +294,8 @@ std::pair<double, double> FarthestChange(const std::vector<std::pair<std::shared
 // moves, and every drag ends at its handle.
 TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
     constexpr double kPlace = 1e-3;
+    // A drag ends at its handle within this share of the limb's length.
+    constexpr double kEndShare = 1e-4;
     for (const testkit::StandingRow& row : testkit::StandingRows()) {
         {
             const auto deform = velkortest::StandingCharacter(row);
@@ -347,7 +324,8 @@ TEST(VelkorCharacterItemPose, EveryRowKeepsItsPoseAndEndsEachDragAtItsHandle) {
             const auto upper = FindBoneByRecord(rig.GetRootBone(), GetHumanoidBoneNameById(limb.upper));
             ASSERT_TRUE(end && upper) << limb.handle;
             const double off = (std::as_const(*end).GetWorldLocation().GetPosition() - target).length();
-            EXPECT_LT(off, kPlace) << row.what << ": a drag of " << limb.handle << " ends " << off << " off";
+            EXPECT_LT(off, kEndShare * velkortest::LimbLength(rig.GetRootBone(), limb))
+                << row.what << ": a drag of " << limb.handle << " ends " << off << " off";
             const auto [moved, turned] = FarthestChange(places, upper.get());
             EXPECT_LT(moved, kPlace) << row.what << ": a drag of " << limb.handle << " moved another bone";
             EXPECT_LT(turned, kTurnTolerance) << row.what << ": a drag of " << limb.handle << " turned another bone";
@@ -426,4 +404,21 @@ TEST(VelkorCharacterItemPose, APoseWithNonFiniteExtraBoneTurnsMovesNoBone) {
             EXPECT_LT(turned, kTurnTolerance) << row.what << ", " << bad;
         }
     }
+}
+
+// Taking the pose between a drag past the limb's reach and the pose update that puts it into the bones
+// leaves that update answering that the limb did not reach.
+TEST(VelkorCharacterItemPose, APoseTakenAfterADragOutOfReachLeavesTheUpdateAnsweringFalse) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const LimbEnd& limb : kLimbEnds) {
+            VKCCharacterItem item(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(item.GetRig()) << row.what;
+            auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+            const Zantor::ZTString handle = N3DCore::N3DString(limb.handle).GetString();
+            V3d p;
+            rig.GetHandlePositionByName(p, handle);
+            ASSERT_TRUE(rig.SetHandlePositionByName(handle, p + V3d(0, 1000, 0)));
+            item.GetPose();
+            EXPECT_FALSE(rig.UpdatePose(true)) << row.what << ": " << limb.handle << " dragged out of reach";
+        }
 }

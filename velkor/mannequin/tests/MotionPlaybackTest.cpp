@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "testkit/NonFiniteFloats.h"
 #include "velkor/core/VKCDeformBone.h"
 #include "velkor/core/VKCNodeT.h"
 #include "velkor/core/VKIPlacement.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/core/tests/VelkorTestKit.h"
 #include "velkor/mannequin/VKChannelMotionClip.h"
+#include "velkor/mannequin/VKDCharacterPose.h"
 #include "velkor/mannequin/VKDCharacterTransition.h"
 #include "velkor/mannequin/VKRigClipPlayback.h"
 #include "velkor/mannequin/tests/MotionRigTestKit.h"
+#include "velkor/rig/AniconMatrixOps.h"
 #include "velkor/rig/RigNodeTable.h"
 #include "velkor/rig/VKRigChannelNames.h"
 
@@ -561,4 +566,82 @@ TEST(VelkorMotionPlayback, APartnersWeightIsAtMostOne) {
                 << "window (" << start << ", " << end << ") at " << time << ": the value at " << face;
         }
     }
+}
+
+namespace {
+
+// A rig bound over a row of the standing skeleton table, fitted to the pose its bones hold.
+std::unique_ptr<VKCAniconRoot> RowRig(const testkit::StandingRow& row) {
+    auto rig = std::make_unique<VKCAniconRoot>();
+    if (rig->Initialize(velkortest::StandingCharacter(row)) != 1 || !rig->SolveFromBones(1)) return nullptr;
+    return rig;
+}
+
+} // namespace
+
+// Poses captured over every row of the standing skeleton table, each after a drag of one limb, played back as
+// two neighbouring clips over a fresh rig of the same row's character: within each clip every bone stands where
+// its capture left it, and across the cross-fade no bone outside the two dragged limbs moves.
+TEST(VelkorMotionPlayback, EveryRowsCapturedPosesPlayBackOverItsCharacter) {
+    constexpr double kPlace = 1e-3, kTurn = 0.01;
+    const std::pair<size_t, size_t> pairs[] = {{0, 3}, {1, 2}};
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const auto& [first, second] : pairs) {
+            const velkortest::LimbEnd* limbs[2] = {&velkortest::kLimbEnds[first], &velkortest::kLimbEnds[second]};
+            const std::string what = std::string(row.what) + ", " + limbs[0]->handle + " then " + limbs[1]->handle;
+            velkortest::BonePlaces captured[2];
+            VKDCharacterPose pose;
+            for (int i = 0; i < 2; ++i) {
+                const auto rig = RowRig(row);
+                ASSERT_TRUE(rig) << what;
+                const ZTString handle = N3DCore::N3DString(limbs[i]->handle).GetString();
+                V3d p;
+                rig->GetHandlePositionByName(p, handle);
+                ASSERT_TRUE(rig->SetHandlePositionByName(handle, p + V3d(p.x > 0.0 ? -0.4 : 0.4, 0.4, 0.3))) << what;
+                ASSERT_TRUE(rig->UpdatePose(true)) << what;
+                captured[i] = velkortest::WorldPlaces(rig->GetRootBone());
+                const auto clip = CreateChannelMotionClip(pose.GetMixer(), ZTString(i == 0 ? "a" : "b"),
+                                                          Range(100.0 * i, 100.0 * (i + 1)),
+                                                          CaptureRigChannels(kRigChannelEverything, rig.get()));
+                ASSERT_TRUE(clip && TransitionOf(*clip)) << what;
+                // Each clip plays where it was captured.
+                TransitionOf(*clip)->SetAlignToPrevious(0);
+            }
+            AlignMixerClips(pose.GetMixer());
+            const auto rest = RowRig(row);
+            ASSERT_TRUE(rest) << what;
+            const auto still = velkortest::WorldPlaces(rest->GetRootBone());
+            // Times in a alone, in the fade into b, and in b alone.
+            for (const double time : {50.0, 96.0, 104.0, 150.0}) {
+                const auto rig = RowRig(row);
+                ASSERT_TRUE(rig) << what;
+                pose.SetTime(time);
+                pose.Place(*rig);
+                const auto played = velkortest::WorldPlaces(rig->GetRootBone());
+                ASSERT_EQ(played.size(), still.size()) << what;
+                const bool alone = time == 50.0 || time == 150.0;
+                const auto& want = alone ? captured[time < 100.0 ? 0 : 1] : still;
+                const VKINode* tops[2];
+                for (int i = 0; i < 2; ++i)
+                    tops[i] = FindBoneByRecord(rig->GetRootBone(), GetHumanoidBoneNameById(limbs[i]->upper)).get();
+                double moved = 0.0, turned = 0.0;
+                int nonFinite = 0;
+                for (size_t k = 0; k < played.size(); ++k) {
+                    const VKDLocation& now = played[k].second;
+                    const V3d at = now.GetPosition();
+                    const Imath::Quatd q = now.GetRotation();
+                    if (!std::isfinite(at.x + at.y + at.z + q.r + q.v.x + q.v.y + q.v.z)) ++nonFinite;
+                    if (!alone && (velkortest::IsUnder(*played[k].first, tops[0]) ||
+                                   velkortest::IsUnder(*played[k].first, tops[1])))
+                        continue;
+                    moved = std::max(moved, (at - want[k].second.GetPosition()).length());
+                    turned = std::max(turned, velkortest::DegreesApart(q, want[k].second.GetRotation()));
+                }
+                EXPECT_EQ(nonFinite, 0) << what << " at " << time << ": bones not finite";
+                EXPECT_LT(moved, kPlace) << what << " at " << time << ": a bone stands " << moved
+                                         << (alone ? " from its capture" : " from rest outside the dragged limbs");
+                EXPECT_LT(turned, kTurn) << what << " at " << time << ": a bone turned " << turned
+                                         << (alone ? " degrees from its capture" : " degrees outside the dragged limbs");
+            }
+        }
 }

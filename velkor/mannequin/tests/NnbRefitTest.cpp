@@ -391,7 +391,8 @@ TEST(VelkorNnbRefit, ARigRebuildKeepsADraggedPose) {
         const Zantor::ZTString name(handle);
         V3d p;
         rig->GetHandlePositionByName(p, name);
-        ASSERT_TRUE(rig->SetHandlePositionByName(name, p + V3d(0.3, 1.0, 0.8)));
+        // Toward the middle: within every limb's reach.
+        ASSERT_TRUE(rig->SetHandlePositionByName(name, p + V3d(p.x > 0.0 ? -0.3 : 0.3, 1.0, 0.8)));
         ASSERT_TRUE(rig->UpdatePose(true));
         const auto posed = Places(root);
         double moved = 0.0;

@@ -510,7 +510,8 @@ TEST(VelkorRigRoot, FiniteValuesThatOverflowAreRefusedOrKeptFinite) {
     }
 }
 
-// The same drags on a character whose root stands moved and turned: the bone still ends on its handle.
+// The same drags on a character placed moved and turned: its bones stand where the place puts them, and each
+// dragged bone still ends on its handle.
 TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandlesWhereverTheCharacterStands) {
     const std::vector<std::pair<HandleOnBone, V3d>> drags = {
         {{"RightHand", 2039}, V3d(3, -2, 1.5)}, {{"LeftHand", 2015}, V3d(-2, 3, -2)},
@@ -524,14 +525,22 @@ TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandlesWhereverTheCharacterStands) {
     for (size_t k = 0; k < std::size(places); ++k)
         for (const auto& [h, by] : drags) {
             auto source = std::make_shared<VKC3DItem>();
-            const auto skeleton = velkortest::StandingSkeleton();
-            skeleton->SetLocation(VKDLocation(places[k]));
-            source->SetBoneRoot(skeleton);
-            Root root(CreateDeformItem(source));
+            source->SetBoneRoot(velkortest::StandingSkeleton());
+            const auto character = CreateDeformItem(source);
+            character->SetWorldLocation(VKDLocation(places[k]));
+            Root root(character);
+            V3d standing;
+            for (const testkit::StandingBone& b : testkit::StandingBones())
+                if (b.number == h.bone) places[k].multVecMatrix(b.head, standing);
+            ASSERT_LT((BoneWorld(root.r, h.bone) - standing).length(), 1e-9)
+                << k << " " << h.handle << ": the bone does not stand where the place puts it";
             V3d p;
             root.r.GetHandlePositionByName(p, Z(h.handle));
             EXPECT_LT((BoneWorld(root.r, h.bone) - p).length(), kSolverTolerance) << k << " " << h.handle;
-            const V3d target = p + by;
+            // The drag in the character's own frame: the same reach as on the unplaced character.
+            V3d turned;
+            places[k].multDirMatrix(by, turned);
+            const V3d target = p + turned;
             ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
             ASSERT_TRUE(root.r.UpdatePose(true));
             EXPECT_LT((BoneWorld(root.r, h.bone) - target).length(), kSolverTolerance)
@@ -648,6 +657,87 @@ TEST(VelkorRigRoot, EveryRowsDragsEndAtTheirHandlesAndMoveOnlyTheLimb) {
         }
     }
     EXPECT_GT(reached, testkit::StandingRows().size() * 6) << "too few drags reach";
+}
+
+// A drag past what the limb reaches, on every row of the standing skeleton's table: the limb ends as near
+// the handle as it reaches, straight toward it, and the pose update answers that it did not get there; the
+// next update, with no handle moved since, answers true and moves no bone.
+TEST(VelkorRigRoot, EveryRowsDragOutOfReachEndsAsNearAsItReachesAndSaysSo) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const velkortest::LimbEnd& limb : velkortest::kLimbEnds) {
+            Root root(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(root.r.SolveFromBones(1)) << row.what;
+            const double length = velkortest::LimbLength(root.r.GetRootBone(), limb);
+            ASSERT_GT(length, 0.0) << row.what << " " << limb.handle;
+            const auto end = FindBoneByRecord(root.r.GetRootBone(), GetHumanoidBoneNameById(limb.bone));
+            ASSERT_TRUE(end) << limb.handle;
+            const auto top = end->GetParent()->GetParent();
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(limb.handle));
+            const V3d head = std::as_const(*top).GetWorldLocation().GetPosition();
+            const V3d target = head + (p - head).normalized() * (2.0 * length);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(limb.handle), target));
+            const std::string what = std::string(row.what) + ": " + limb.handle + " dragged out of reach";
+            EXPECT_FALSE(root.r.UpdatePose(true)) << what << " answers that it got there";
+            const V3d reached = BoneWorld(root.r, limb.bone) - std::as_const(*top).GetWorldLocation().GetPosition();
+            const V3d toward = target - std::as_const(*top).GetWorldLocation().GetPosition();
+            EXPECT_GT(reached.length(), 0.99 * length) << what << ": the limb is not stretched toward it";
+            EXPECT_GT(reached.normalized().dot(toward.normalized()), std::cos(M_PI / 180.0))
+                << what << ": the limb does not point at it";
+            const auto before = BonePositions(root.r);
+            EXPECT_TRUE(root.r.UpdatePose(true)) << what << ", then updated again";
+            EXPECT_LT(FarthestMove(root.r, before), kSolverTolerance) << what << ", then updated again";
+        }
+}
+
+// A rig made over a character whose limb a drag past its reach left stretched (an arm turns its shoulder
+// with it): a drag of that limb back to where it stood answers true only where the bone ends on its handle.
+TEST(VelkorRigRoot, EveryRowsDragOnARigMadeOverAStretchedLimbAnswersTrueOnlyOnItsHandle) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const velkortest::LimbEnd& limb : velkortest::kLimbEnds) {
+            const auto character = velkortest::StandingCharacter(row);
+            V3d p;
+            {
+                Root first(character);
+                ASSERT_TRUE(first.r.SolveFromBones(1)) << row.what;
+                const double length = velkortest::LimbLength(first.r.GetRootBone(), limb);
+                const auto end = FindBoneByRecord(first.r.GetRootBone(), GetHumanoidBoneNameById(limb.bone));
+                ASSERT_TRUE(end) << limb.handle;
+                const V3d head = std::as_const(*end->GetParent()->GetParent()).GetWorldLocation().GetPosition();
+                first.r.GetHandlePositionByName(p, Z(limb.handle));
+                const V3d target = head + ((p - head).normalized() + V3d(0.2, 0.1, 0.3)).normalized() * (2.0 * length);
+                ASSERT_TRUE(first.r.SetHandlePositionByName(Z(limb.handle), target));
+                ASSERT_FALSE(first.r.UpdatePose(true)) << row.what << " " << limb.handle;
+            }
+            Root second(character);
+            ASSERT_TRUE(second.r.SolveFromBones(1)) << row.what;
+            ASSERT_TRUE(second.r.UpdatePose(true)) << row.what;
+            ASSERT_TRUE(second.r.SetHandlePositionByName(Z(limb.handle), p));
+            if (second.r.UpdatePose(true)) {
+                EXPECT_LT((BoneWorld(second.r, limb.bone) - p).length(), kSolverTolerance)
+                    << row.what << ": " << limb.handle << " dragged back answers true "
+                    << (BoneWorld(second.r, limb.bone) - p).length() << " off";
+            }
+        }
+}
+
+// A drag past the limb's reach, then a pose update that does not write the bones (as taking the pose does),
+// then one that does: the bones take the drag on the second, and it answers that they did not reach it.
+TEST(VelkorRigRoot, EveryRowsDragOutOfReachAnswersFalseWhenItReachesTheBones) {
+    for (const testkit::StandingRow& row : testkit::StandingRows())
+        for (const velkortest::LimbEnd& limb : velkortest::kLimbEnds) {
+            Root root(velkortest::StandingCharacter(row));
+            ASSERT_TRUE(root.r.SolveFromBones(1)) << row.what;
+            V3d p;
+            root.r.GetHandlePositionByName(p, Z(limb.handle));
+            const V3d target = p + V3d(0, 1000, 0);
+            ASSERT_TRUE(root.r.SetHandlePositionByName(Z(limb.handle), target));
+            const std::string what = std::string(row.what) + ": " + limb.handle + " dragged out of reach";
+            EXPECT_FALSE(root.r.UpdatePose(false)) << what;
+            EXPECT_FALSE(root.r.UpdatePose(true)) << what << ", updated again with the bones, answers success "
+                                                  << (BoneWorld(root.r, limb.bone) - target).length() << " off";
+            EXPECT_TRUE(root.r.UpdatePose(true)) << what << ", then the bones updated a second time";
+        }
 }
 
 namespace {

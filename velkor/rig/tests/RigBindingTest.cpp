@@ -54,10 +54,12 @@ struct Rig {
     RyGame::AdditionalBoneHand* hands = nullptr;
     std::unique_ptr<VKCAniconPose> pose = CreatePropertyRoot();
     VKCAniconJointMap map;
-    explicit Rig(const std::shared_ptr<VKINode>& skeleton) {
+    // The character placed at place before the rig is attached.
+    explicit Rig(const std::shared_ptr<VKINode>& skeleton, const M44d& place = M44d()) {
         auto source = std::make_shared<VKC3DItem>();
         source->SetBoneRoot(skeleton);
         deform = CreateDeformItem(source);
+        deform->SetWorldLocation(VKDLocation(place));
         hands = RyGame::AdditionalBoneHand::Attach(std::make_unique<RyGame::AdditionalBoneHand>(solver.get()));
         pose->SetSolver(solver.get());
         pose->AttachItem(std::make_shared<VKCAniconItem>(deform), 10.0f, 180.0f);
@@ -209,14 +211,22 @@ TEST(VelkorRigBinding, MeasuredLengthsIgnoreWhereTheCharacterStands) {
         for (int moveHips = 0; moveHips < 2; ++moveHips) {
             const auto bones = testkit::StandingBones(row);
             const auto skeleton = velkortest::StandingRowSkeleton(row);
-            skeleton->SetLocation(VKDLocation(turned));
             if (moveHips) {
                 const auto hips = FindBoneByRecord(skeleton, GetHumanoidBoneNameById(2002));
                 ASSERT_TRUE(hips);
                 hips->SetLocation(
                     VKDLocation(hips->GetLocation().ToMatrix() * RySys::TranslationMatrix(V3d(0, 2, 0))));
             }
-            ExpectBonesOwnLengths(Rig(skeleton), bones, std::string(row.what) + (moveHips ? ", hips moved" : ""));
+            const Rig rig(skeleton, turned);
+            const auto hand = FindBoneByRecord(rig.deform->GetBoneRoot(), GetHumanoidBoneNameById(2015));
+            ASSERT_TRUE(hand);
+            V3d placed;
+            const auto unplaced = FindBoneByRecord(skeleton, GetHumanoidBoneNameById(2015));
+            ASSERT_TRUE(unplaced);
+            turned.multVecMatrix(std::as_const(*unplaced).GetWorldLocation().GetPosition(), placed);
+            ASSERT_LT((std::as_const(*hand).GetWorldLocation().GetPosition() - placed).length(), 1e-9)
+                << row.what << ": the left hand does not stand where the place puts it";
+            ExpectBonesOwnLengths(rig, bones, std::string(row.what) + (moveHips ? ", hips moved" : ""));
         }
     }
 }
