@@ -1,0 +1,121 @@
+// The folder-tag store checker against stores the managers wrote, which must pass, and against stores damaged
+// by hand with the sqlite3 tool or plain file operations, one row per invariant.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "framework/library/document/DocumentFolderTagTrees.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/tags/FolderTagAdding.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
+#include "framework/library/tests/FolderTagTestKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/FolderTagStoreChecker.h"
+#include "testkit/SqliteTool.h"
+
+namespace {
+
+using namespace foldertagtest;
+
+class FolderTagStoreCheckerTest : public FolderTagManagersTest {
+protected:
+    // Both sides' default trees written by their managers, a user's folder below the material root.
+    void WriteBothStores() {
+        ZTFolderTagTrees defaults;
+        BuildDefaultMaterialFolderTagTrees(defaults);
+        materials->SetFolderTagTrees(defaults);
+        RefreshFolderTagTree(materials, false, false);
+        ZTFolderTagDBTrees forest;
+        ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+        forest[0]->children[0]->children.push_back(NewUserFolderTagDBItem(ZTString("Mine")));
+        ASSERT_TRUE(materials->SaveFolderTags(forest));
+        ZTFolderTagTrees documentDefaults;
+        BuildDefaultDocumentFolderTagTrees(documentDefaults);
+        documents->SetFolderTagTrees(documentDefaults);
+        SaveDocumentFolderTagTreesOnExit(documents);
+    }
+    static std::string Findings(const std::string& store) {
+        return testkit::JoinedFindings(testkit::CheckFolderTagStore(store));
+    }
+};
+
+TEST_F(FolderTagStoreCheckerTest, StoresTheManagersWroteAreWhole) {
+    EXPECT_EQ(Findings(materialStore), "") << "no store holds no tree";
+    WriteBothStores();
+    ASSERT_TRUE(fs::exists(materialStore));
+    ASSERT_TRUE(fs::exists(documentStore));
+    EXPECT_GT(std::stoi(testkit::Sqlite3(materialStore, "SELECT count(*) FROM TagCloudList;\n")), 100);
+    EXPECT_EQ(Findings(materialStore), "");
+    EXPECT_EQ(Findings(documentStore), "");
+    // An empty forest saved leaves the table without rows.
+    ASSERT_TRUE(materials->SaveFolderTags({}));
+    EXPECT_EQ(Findings(materialStore), "");
+}
+
+// Each row damages the material store the managers wrote in one way; the checker tells it at its place.
+TEST_F(FolderTagStoreCheckerTest, EveryDamagedRowIsToldAtItsPlace) {
+    struct Damage {
+        const char* what;
+        std::function<void(const std::string& store)> damage;
+        const char* told;
+    };
+    const auto sql = [](const char* statements) {
+        return [statements](const std::string& store) { testkit::Sqlite3(store, std::string(statements) + "\n"); };
+    };
+    const Damage table[] = {
+        {"a parent that names no row", sql("UPDATE TagCloudList SET ParentId = 99999 WHERE _ZT_ID = 5;"),
+         "row 5: its ParentId 99999 names no row written before it"},
+        {"a parent written after its child", sql("UPDATE TagCloudList SET ParentId = 7 WHERE _ZT_ID = 3;"),
+         "row 3: its ParentId 7 names no row written before it"},
+        {"a row its own parent", sql("UPDATE TagCloudList SET ParentId = 4 WHERE _ZT_ID = 4;"),
+         "row 4: its ParentId 4 names no row written before it"},
+        {"a subtree's row after the next sibling's",
+         sql("INSERT INTO TagCloudList (_ZT_ID, ParentId, Title, IsRoot, IsEditable, IsSystem) "
+             "SELECT max(_ZT_ID) + 1, 2, 'late', 0, 1, 0 FROM TagCloudList;"),
+         "names a row whose subtree ended before it (not depth first)"},
+        {"a text parent", sql("UPDATE TagCloudList SET ParentId = '1' WHERE _ZT_ID = 2;"),
+         "row 2: its ParentId is no row id"},
+        {"an id no parent link can name",
+         sql("INSERT INTO TagCloudList (_ZT_ID, Title, IsRoot, IsEditable, IsSystem) VALUES (5000000000, 'far', 1, 0, 0);"),
+         "row 5000000000: its id is one no parent link can name"},
+        {"an identifier of 15 bytes", sql("UPDATE TagCloudList SET Uuid = zeroblob(15) WHERE _ZT_ID = 2;"),
+         "row 2: its Uuid is not 16 bytes"},
+        {"an identifier as text", sql("UPDATE TagCloudList SET Uuid = hex(randomblob(8)) WHERE _ZT_ID = 2;"),
+         "row 2: its Uuid is not 16 bytes"},
+        {"a title as bytes", sql("UPDATE TagCloudList SET Title = x'00ff' WHERE _ZT_ID = 3;"),
+         "row 3: its Title is no text"},
+        {"an icon as bytes", sql("UPDATE TagCloudList SET IconId = x'0102' WHERE _ZT_ID = 3;"),
+         "row 3: its IconId is no text"},
+        {"a flag of no value", sql("UPDATE TagCloudList SET IsRoot = NULL WHERE _ZT_ID = 1;"),
+         "row 1: its IsRoot is no 32-bit unsigned integer"},
+        {"a negative flag", sql("UPDATE TagCloudList SET IsEditable = -1 WHERE _ZT_ID = 2;"),
+         "row 2: its IsEditable is no 32-bit unsigned integer"},
+        {"a flag wider than 32 bits", sql("UPDATE TagCloudList SET IsSystem = 4294967296 WHERE _ZT_ID = 2;"),
+         "row 2: its IsSystem is no 32-bit unsigned integer"},
+        {"a flag column gone", sql("ALTER TABLE TagCloudList DROP COLUMN IsSystem;"),
+         "row 1: its IsSystem is no 32-bit unsigned integer"},
+        {"a file cut short",
+         [](const std::string& store) { fs::resize_file(store, fs::file_size(store) / 2); },
+         "not a sound database"},
+        {"a file of other bytes",
+         [](const std::string& store) { std::ofstream(store, std::ios::binary | std::ios::trunc) << "not a store"; },
+         "the folder-tag store " },
+    };
+    WriteBothStores();
+    const std::string whole = root + "/whole.mfta";
+    fs::copy_file(materialStore, whole);
+    for (const Damage& d : table) {
+        SCOPED_TRACE(d.what);
+        fs::copy_file(whole, materialStore, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(Findings(materialStore), "");
+        d.damage(materialStore);
+        const std::string told = Findings(materialStore);
+        EXPECT_NE(told.find(d.told), std::string::npos) << told;
+    }
+    fs::copy_file(whole, materialStore, fs::copy_options::overwrite_existing);
+}
+
+} // namespace

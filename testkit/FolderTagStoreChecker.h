@@ -1,0 +1,80 @@
+#pragma once
+// The invariants of a folder-tag store ("MaterialFolderTag.mfta", "DocumentFolderTag.mfta"), read from the
+// file as it lies on disk with SQLite itself: a sound database whose table "TagCloudList" holds the tree
+// written depth first, each root row without a parent, every other row's parent a row written before it and
+// still open (the rows of a subtree come before the next sibling's), each id one a parent link can name, the
+// flags 32-bit unsigned integers, the title and icon texts or null, the identifier 16 bytes or null. Answers
+// what is not whole, each finding with its row; an empty list is a whole store (a store that is not there,
+// or holds no table, holds no tree).
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/LibraryChecker.h"
+
+namespace testkit {
+
+inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
+    using namespace librarycheck;
+    constexpr const char* kTable = "TagCloudList";
+    constexpr int64_t kLargestLinkId = INT32_MAX;
+    constexpr int64_t kLargestFlag = UINT32_MAX;
+    constexpr int kIdentifierBytes = 16;
+    std::vector<std::string> findings;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return findings;
+    const std::string where = "the folder-tag store " + file;
+    ReadOnlyDatabase db(file);
+    if (!IsSoundDatabase(db, where, findings) || !HasTable(db, kTable)) return findings;
+    // The ancestors of the row read last, from its root down: a row's parent is one of them.
+    std::vector<int64_t> open;
+    std::string columns = "_ZT_ID";
+    for (const char* c : {"ParentId", "Title", "IconId", "Uuid", "IsRoot", "IsEditable", "IsSystem"})
+        columns += ", " + ColumnOrNull(db, kTable, c);
+    db.Rows("SELECT " + columns + " FROM \"" + kTable + "\" ORDER BY _ZT_ID", [&](sqlite3_stmt* s) {
+        const int64_t id = sqlite3_column_int64(s, 0);
+        const std::string place = where + " row " + std::to_string(id);
+        if (id <= 0 || id > kLargestLinkId) findings.push_back(place + ": its id is one no parent link can name");
+        if (sqlite3_column_type(s, 1) == SQLITE_NULL) {
+            open.assign(1, id);
+        } else if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) {
+            findings.push_back(place + ": its ParentId is no row id");
+            open.assign(1, id);
+        } else {
+            const int64_t parent = sqlite3_column_int64(s, 1);
+            size_t at = open.size();
+            while (at > 0 && open[at - 1] != parent) --at;
+            if (at > 0) {
+                open.resize(at);
+                open.push_back(id);
+            } else {
+                bool before = false;
+                db.Rows("SELECT 1 FROM \"" + std::string(kTable) + "\" WHERE _ZT_ID = " + std::to_string(parent) +
+                            " AND _ZT_ID < " + std::to_string(id),
+                        [&](sqlite3_stmt*) { before = true; });
+                findings.push_back(place + ": its ParentId " + std::to_string(parent) +
+                                   (before ? " names a row whose subtree ended before it (not depth first)"
+                                           : " names no row written before it"));
+                open.assign(1, id);
+            }
+        }
+        for (int column : {2, 3})
+            if (sqlite3_column_type(s, column) != SQLITE_NULL && sqlite3_column_type(s, column) != SQLITE_TEXT)
+                findings.push_back(place + ": its " + (column == 2 ? "Title" : "IconId") + " is no text");
+        if (sqlite3_column_type(s, 4) != SQLITE_NULL &&
+            (sqlite3_column_type(s, 4) != SQLITE_BLOB || sqlite3_column_bytes(s, 4) != kIdentifierBytes))
+            findings.push_back(place + ": its Uuid is not 16 bytes");
+        const char* const flags[] = {"IsRoot", "IsEditable", "IsSystem"};
+        for (int column : {5, 6, 7})
+            if (sqlite3_column_type(s, column) != SQLITE_INTEGER || sqlite3_column_int64(s, column) < 0 ||
+                sqlite3_column_int64(s, column) > kLargestFlag)
+                findings.push_back(place + ": its " + flags[column - 5] + " is no 32-bit unsigned integer");
+    });
+    if (!db.Error().empty()) findings.push_back(where + ": not read whole (" + db.Error() + ")");
+    return findings;
+}
+
+} // namespace testkit
