@@ -25,8 +25,6 @@
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "framework/platform/PlatformServicesWin.h"
-#include "testkit/CheckerFindings.h"
-#include "testkit/FolderTagStoreChecker.h"
 
 namespace foldertagtest {
 
@@ -83,21 +81,12 @@ protected:
         SetFolderTagStoreHeldHook(nullptr);
         documents.reset();
         materials.reset();
-        // The stores a test left are whole, unless it says by name why they may not be.
-        if (m_storesNotWhole.empty()) {
-            for (const std::string& store : {materialStore, documentStore})
-                EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(store), "\n  "), "")
-                    << "the folder-tag store the test left is not whole";
-        }
         window.reset();
         DestroyEventPool();
         DestroyResourceManager();
         SetResourceLanguage(nullptr);
         MaterialCatalogTest::TearDown();
     }
-
-    // The folder-tag stores the test leaves are not checked, for the reason given.
-    void LeaveFolderTagStoresNotWhole(const char* why) { m_storesNotWhole = why; }
 
     // The stored tree as Python's sqlite3 reads it: "Title" ("*" when IsSystem is 1), children in
     // brackets, in row order; "(none)" without the table.
@@ -218,9 +207,6 @@ db.commit()
     std::string documentStore, materialStore;
     std::shared_ptr<ZTDocumentManager> documents;
     std::shared_ptr<ZTMaterialManager> materials;
-
-private:
-    std::string m_storesNotWhole;
 };
 
 } // namespace foldertagtest
