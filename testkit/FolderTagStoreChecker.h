@@ -2,10 +2,10 @@
 // The invariants of a folder-tag store ("MaterialFolderTag.mfta", "DocumentFolderTag.mfta"), read from the
 // file as it lies on disk with SQLite itself: a sound database whose table "TagCloudList" holds the tree
 // written depth first, each root row without a parent, every other row's parent a row written before it and
-// still open (the rows of a subtree come before the next sibling's), each id one a parent link can name, the
-// flags 32-bit unsigned integers, the title and icon texts or null, the identifier 16 bytes or null. Answers
-// what is not whole, each finding with its row; an empty list is a whole store (a store that is not there,
-// or holds no table, holds no tree).
+// still open (the rows of a subtree come before the next sibling's) and no deeper than a loaded tree keeps,
+// each id one a parent link can name, the flags 32-bit unsigned integers, the title and icon texts or null,
+// the identifier 16 bytes or null. Answers what is not whole, each finding with its row; an empty list is a
+// whole store (a store that is not there, or holds no table, holds no tree).
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library/tags/FolderTagTree.h"
 #include "testkit/LibraryChecker.h"
 
 namespace testkit {
@@ -23,6 +24,7 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
     constexpr int64_t kLargestLinkId = INT32_MAX;
     constexpr int64_t kLargestFlag = UINT32_MAX;
     constexpr int kIdentifierBytes = 16;
+    constexpr int kDeepestLevel = Zantor::kFolderTagTreeDepthLimit;
     std::vector<std::string> findings;
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return findings;
@@ -47,7 +49,12 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
             const int64_t parent = sqlite3_column_int64(s, 1);
             size_t at = open.size();
             while (at > 0 && open[at - 1] != parent) --at;
-            if (at > 0) {
+            if (at >= size_t(kDeepestLevel)) {
+                // The loader links no row below the deepest level it keeps: this one it reads as a root.
+                findings.push_back(place + ": lies below the " + std::to_string(kDeepestLevel) +
+                                   " levels a loaded tree keeps (read as a root)");
+                open.assign(1, id);
+            } else if (at > 0) {
                 open.resize(at);
                 open.push_back(id);
             } else {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/library/document/DocumentFolderTagTrees.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
@@ -116,6 +117,21 @@ TEST_F(FolderTagStoreCheckerTest, EveryDamagedRowIsToldAtItsPlace) {
         EXPECT_NE(told.find(d.told), std::string::npos) << told;
     }
     fs::copy_file(whole, materialStore, fs::copy_options::overwrite_existing);
+}
+
+// A loaded tree keeps a chain only so deep: the row below the deepest level kept is read as a root, not where
+// its stored link puts it.
+TEST_F(FolderTagStoreCheckerTest, AChainDeeperThanALoadedTreeKeepsIsToldWhereItIsCut) {
+    LeaveFolderTagStoresNotWhole("the store is made too deep on purpose");
+    testkit::Sqlite3(materialStore,
+                     "CREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentId INTEGER, "
+                     "Title TEXT, IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, IconId TEXT, Uuid BLOB);\n"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                     "INSERT INTO TagCloudList SELECT i, CASE WHEN i = 1 THEN NULL ELSE i - 1 END, 'n' || i, 0, 1, "
+                     "0, '', NULL FROM n;\n");
+    const std::vector<std::string> told = testkit::CheckFolderTagStore(materialStore);
+    ASSERT_EQ(told.size(), 1u) << testkit::JoinedFindings(told);
+    EXPECT_NE(told[0].find("row 257: "), std::string::npos) << told[0];
 }
 
 } // namespace
