@@ -52,7 +52,8 @@ struct LeftRecord {
 };
 
 // The record of the kind at host path; nothing when there is none, or none whose state a recovery would act
-// on (made and killed before its first state, cut short, another kind's).
+// on (made and killed before its first state, cut short, its last line or its spilled state cut, another
+// kind's).
 inline std::optional<LeftRecord> ReadLeftRecord(const std::string& host, std::string_view kind) {
     using namespace killcheck;
     const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -62,22 +63,33 @@ inline std::optional<LeftRecord> ReadLeftRecord(const std::string& host, std::st
     const std::string heading = std::string(kMark) + std::string(kind) + "\n";
     block.resize(std::strlen(block.c_str()));
     std::optional<LeftRecord> record;
-    if (got == ssize_t(kBlockSize) && block.compare(0, heading.size(), heading) == 0) {
+    // Each state is written whole in lines: one whose last line is cut is refused, as the recovery does.
+    const auto whole = [](const std::string& state) {
+        return state.find('\0') == std::string::npos && (state.empty() || state.back() == '\n');
+    };
+    if (got == ssize_t(kBlockSize) && block.compare(0, heading.size(), heading) == 0 &&
+        whole(block.substr(heading.size()))) {
         std::string state = block.substr(heading.size());
+        bool read = true;
         if (state.compare(0, kSpillMark.size(), kSpillMark) == 0) {
-            int area = -1;
-            size_t length = 0;
-            if (std::sscanf(state.c_str() + kSpillMark.size(), "%d %zu", &area, &length) == 2 && area >= 0 &&
-                area < 2 && length <= kSpillAreaBytes) {
-                state.assign(length, '\0');
-                if (pread(fd, state.data(), length, off_t(kBlockSize + size_t(area) * kSpillAreaBytes)) !=
-                    ssize_t(length))
-                    state.clear();
-            } else {
-                state.clear();
+            // Exactly "area length\n", in digits, as the recovery parses it.
+            const std::string rest = state.substr(kSpillMark.size());
+            const size_t space = rest.find(' ');
+            const auto digits = [](const std::string& s) {
+                return !s.empty() && s.size() < 10 && s.find_first_not_of("0123456789") == std::string::npos;
+            };
+            const std::string area = space == std::string::npos ? "" : rest.substr(0, space);
+            const std::string length =
+                space == std::string::npos ? "" : rest.substr(space + 1, rest.size() - space - 2);
+            read = digits(area) && digits(length) && std::stoul(area) < 2 && std::stoul(length) <= kSpillAreaBytes;
+            if (read) {
+                state.assign(std::stoul(length), '\0');
+                read = pread(fd, state.data(), state.size(), off_t(kBlockSize + std::stoul(area) * kSpillAreaBytes)) ==
+                           ssize_t(state.size()) &&
+                       whole(state);
             }
         }
-        record = LeftRecord{std::string(kind), state};
+        if (read) record = LeftRecord{std::string(kind), state};
     }
     close(fd);
     return record;
