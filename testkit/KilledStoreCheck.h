@@ -96,7 +96,8 @@ inline std::optional<LeftRecord> ReadLeftRecord(const std::string& host, std::st
 }
 
 // A finding a kill may leave: named for what explains it, it covers every finding that names the place given
-// whole (the place followed by the finding's end, a space, a comma or a quote; never a longer name).
+// whole (the place after the finding's start, a space or a quote, and followed by the finding's end, a space,
+// a comma or a quote; never a longer name, nor the end of a longer path).
 struct ExpectedFinding {
     std::string name;
     std::string place;
@@ -108,8 +109,10 @@ struct ExpectedFinding {
         if (place.empty()) return false;
         for (size_t at = finding.find(place); at != std::string::npos; at = finding.find(place, at + 1)) {
             const size_t end = at + place.size();
-            if (end == finding.size() || std::string_view(" ,\"").find(finding[end]) != std::string_view::npos)
-                return true;
+            const bool starts = at == 0 || finding[at - 1] == ' ' || finding[at - 1] == '"';
+            const bool ends =
+                end == finding.size() || std::string_view(" ,\"").find(finding[end]) != std::string_view::npos;
+            if (starts && ends) return true;
         }
         return false;
     }

@@ -86,4 +86,23 @@ TEST_F(KilledStoreCheckTest, ARecordTheRecoveryRefusesExcusesNothing) {
     }
 }
 
+// A place excuses a finding only where the finding names that place whole: never the end of a longer path.
+TEST_F(KilledStoreCheckTest, ARecordedPlaceExcusesNoFindingOfALongerPathEndingInIt) {
+    const std::string finding =
+        "the material catalog row 3: names the package C:\\u\\Tones\\rn01, which is not there";
+    Leave("step=copying\ncopy=C:\\u\\Tones\\rn01\n");
+    const auto whole = testkit::RecordedPlaces(testkit::ReadLeftRecord(Host(), kKind), {"copy"});
+    EXPECT_EQ(testkit::UnexplainedFindings({finding}, whole), "");
+    for (const char* named : {"rn01", "Tones\\rn01", "u\\Tones\\rn01"}) {
+        SCOPED_TRACE(named);
+        Leave(std::string("step=copying\ncopy=") + named + "\n");
+        const auto expected = testkit::RecordedPlaces(testkit::ReadLeftRecord(Host(), kKind), {"copy"});
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_NE(testkit::UnexplainedFindings({finding}, expected), "");
+    }
+    const testkit::ExpectedFinding quoted{"a record's path", "C:\\u\\p"};
+    EXPECT_TRUE(quoted.Explains("row 1: its path \"C:\\u\\p\" is not inside the package"));
+    EXPECT_FALSE(quoted.Explains("row 1: its path \"D:\\C:\\u\\p\" is not inside the package"));
+}
+
 } // namespace
