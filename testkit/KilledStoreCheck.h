@@ -4,7 +4,9 @@
 // here from their files alone (an operation's record as its kind writes it, a database's hot journal),
 // never from the memory of the operation that was killed.
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -155,6 +157,25 @@ inline std::string RolledBackCopy(const std::string& database, const std::string
     sqlite3_close(db);
     if (!read) throw std::runtime_error("RolledBackCopy: the copy of " + database + " does not read: " + why);
     return copy;
+}
+
+// A writer of database killed in its unit after sql (run in a transaction of its own, one page of cache so
+// that changed pages reach the file): the database as it stands, its hot journal beside it. False when the
+// writer did not get that far or the journal is not there.
+inline bool LeaveKilledWriter(const std::string& database, const std::string& sql) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+        const std::string unit = "PRAGMA cache_size=1; BEGIN IMMEDIATE; " + sql;
+        if (sqlite3_exec(db, unit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           std::filesystem::exists(database + "-journal");
 }
 
 // The findings the store held before the operation began (a state the test made on purpose, said by why):

@@ -124,13 +124,20 @@ print('ok')
         c.ImportIntoMaterialRoot();
         ZTDBSQLite::SetBusyTimeout(busyWait);
     }
-    // What an import killed left, before the start settles it: the live store and the library whole, and a store
-    // the archive brought at the root only while the import's record on disk is there to settle it.
+    // What an import killed left, before the start settles it: the live store and the library whole (each
+    // database as a cut writer's journal leaves it once rolled back), and a store the archive brought at the root
+    // only while the import's record on disk is there to settle it.
     void ExpectKilledAsRecorded() const {
         const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
-        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(LiveStore()), "\n  "), "")
+        const std::string scratch = testkit::CurrentPrefix() + "/rolled-back";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(testkit::RolledBackCopy(LiveStore(), scratch)),
+                                          "\n  "),
+                  "")
             << "the live store a killed import left";
-        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(ConfiguredDataRoot::LibraryStore()), "\n  "), "")
+        testkit::LibraryPlaces library = ConfiguredDataRoot::LibraryStore();
+        library.materialCatalog = testkit::RolledBackCopy(library.materialCatalog, scratch);
+        library.documentCatalog = testkit::RolledBackCopy(library.documentCatalog, scratch);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(library), "\n  "), "")
             << "the library a killed import left";
         if (!testkit::ReadLeftRecord(record, "material folder-tag import")) {
             EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta")) << "a brought store no record names";
@@ -371,6 +378,26 @@ TEST_F(InfoAreaItemFiles, AnImportKilledAfterItsStoreWasMergedAndDeletedIsToldAs
     EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
     EXPECT_FALSE(fs::exists(record));
     EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
+}
+
+// A writer of the live store killed in its unit leaves the store with its journal, which the next reader rolls
+// back: what is checked after the kill is the store as that reader finds it.
+TEST_F(InfoAreaItemFiles, AStoreWhoseWriterWasKilledInItsUnitIsCheckedAsTheNextReaderFindsIt) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "gone", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string store = Materials() + "/MaterialFolderTag.mfta";
+    ASSERT_EQ(ImportKilledAt(*c, archive, 6), -1);
+    ASSERT_TRUE(testkit::LeaveKilledWriter(LiveStore(), "CREATE TABLE KilledWriter(x); INSERT INTO KilledWriter "
+                                                        "VALUES (randomblob(100000)); UPDATE TagCloudList SET "
+                                                        "ParentId = 99 WHERE ParentId IS NOT NULL;"));
+    ExpectKilledAsRecorded();
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the merge is in, the cut unit undone";
+    EXPECT_FALSE(fs::exists(LiveStore() + "-journal"));
+    ASSERT_TRUE(fs::remove(store));
+    EXPECT_EQ(SettleAtStart(*c).size(), 1u);
 }
 
 // What other programs hand over while an import runs (a restore, a reset, a backup of the materials) waits

@@ -275,22 +275,9 @@ protected:
 // A writer of another process killed in the middle of its unit (its changes already spilled into the
 // file): the catalog is left with the writer's journal beside it, for the next reader to roll back.
 void LeaveKilledWritersJournal(const std::string& catalog) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
-        if (sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE KilledWriter(x); INSERT INTO "
-                             "KilledWriter VALUES (randomblob(100000)); UPDATE MaterialModifier SET CatalogUuid = "
-                             "CatalogUuid || '-cut';",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(3);
-        raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
-    ASSERT_TRUE(fs::exists(catalog + "-journal"));
+    ASSERT_TRUE(testkit::LeaveKilledWriter(catalog, "CREATE TABLE KilledWriter(x); INSERT INTO KilledWriter VALUES "
+                                                    "(randomblob(100000)); UPDATE MaterialModifier SET CatalogUuid = "
+                                                    "CatalogUuid || '-cut';"));
 }
 
 // The row of the kill table the child is armed for, and the record it reads at each point.
