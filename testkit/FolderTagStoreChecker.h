@@ -21,7 +21,8 @@ namespace testkit {
 inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
     using namespace librarycheck;
     constexpr const char* kTable = "TagCloudList";
-    constexpr int64_t kLargestLinkId = INT32_MAX;
+    // A link is written as a 32-bit id, its smallest value meaning no parent.
+    constexpr int64_t kSmallestLinkId = int64_t(INT32_MIN) + 1, kLargestLinkId = INT32_MAX;
     constexpr int64_t kLargestFlag = UINT32_MAX;
     constexpr int kIdentifierBytes = 16;
     constexpr int kDeepestLevel = Zantor::kFolderTagTreeDepthLimit;
@@ -39,7 +40,7 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
     db.Rows("SELECT " + columns + " FROM \"" + kTable + "\" ORDER BY _ZT_ID", [&](sqlite3_stmt* s) {
         const int64_t id = sqlite3_column_int64(s, 0);
         const std::string place = where + " row " + std::to_string(id);
-        if (id <= 0 || id > kLargestLinkId) findings.push_back(place + ": its id is one no parent link can name");
+        if (id < kSmallestLinkId || id > kLargestLinkId) findings.push_back(place + ": its id is one no parent link can name");
         if (sqlite3_column_type(s, 1) == SQLITE_NULL) {
             open.assign(1, id);
         } else if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) {

@@ -134,4 +134,29 @@ TEST_F(FolderTagStoreCheckerTest, AChainDeeperThanALoadedTreeKeepsIsToldWhereItI
     EXPECT_NE(told[0].find("row 257: "), std::string::npos) << told[0];
 }
 
+// An outside tool may number rows from below one: any id a 32-bit link names (all but the one that means no
+// parent) is linked by the loader, so a store of such ids is whole; an id no 32-bit link names is told.
+TEST_F(FolderTagStoreCheckerTest, IdsBelowOneThatLinksNameAreWholeAndOnlyIdsNoLinkNamesAreTold) {
+    const std::string table =
+        "CREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentId INTEGER, Title TEXT, "
+        "IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, IconId TEXT, Uuid BLOB);\n";
+    testkit::Sqlite3(materialStore, table + "INSERT INTO TagCloudList VALUES (-2147483647, NULL, 'low', 1, 0, 1, '', "
+                                            "NULL), (-1, -2147483647, 'minus', 0, 1, 0, '', NULL), (0, -1, 'zero', 0, "
+                                            "1, 0, '', NULL), (1, 0, 'one', 0, 1, 0, '', NULL);\n");
+    ZTFolderTagDBTrees forest;
+    ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+    ASSERT_EQ(forest.size(), 1u) << "each row below the one before it";
+    ASSERT_EQ(forest[0]->children.size(), 1u);
+    ASSERT_EQ(forest[0]->children[0]->children.size(), 1u);
+    ASSERT_EQ(forest[0]->children[0]->children[0]->children.size(), 1u);
+    EXPECT_EQ(Findings(materialStore), "");
+    fs::remove(materialStore);
+    testkit::Sqlite3(materialStore, table + "INSERT INTO TagCloudList VALUES (-2147483648, NULL, 'none', 1, 0, 1, '', "
+                                            "NULL), (2147483648, NULL, 'far', 1, 0, 1, '', NULL);\n");
+    const std::string told = Findings(materialStore);
+    EXPECT_NE(told.find("row -2147483648: its id is one no parent link can name"), std::string::npos) << told;
+    EXPECT_NE(told.find("row 2147483648: its id is one no parent link can name"), std::string::npos) << told;
+    fs::remove(materialStore);
+}
+
 } // namespace
