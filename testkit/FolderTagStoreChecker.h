@@ -1,16 +1,17 @@
 #pragma once
 // The invariants of a folder-tag store ("MaterialFolderTag.mfta", "DocumentFolderTag.mfta"), read from the
 // file as it lies on disk with SQLite itself: a sound database whose table "TagCloudList" holds the tree
-// written depth first, each root row without a parent, every other row's parent a row written before it and
-// still open (the rows of a subtree come before the next sibling's) and no deeper than a loaded tree keeps,
-// each id one a parent link can name, the flags 32-bit unsigned integers, the title and icon texts or null,
-// the identifier 16 bytes or null. Answers what is not whole, each finding with its row; an empty list is a
-// whole store (a store that is not there, or holds no table, holds no tree).
+// of rows, each root row without a parent, every other row's parent a row written before it (the loader
+// links no other) and no deeper than a loaded tree keeps, each id one a parent link can name, the flags
+// 32-bit unsigned integers, the title and icon texts or null, the identifier 16 bytes or null. Answers what
+// is not whole, each finding with its row; an empty list is a whole store (a store that is not there, or
+// holds no table, holds no tree).
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/library/tags/FolderTagTree.h"
@@ -32,43 +33,34 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
     const std::string where = "the folder-tag store " + file;
     ReadOnlyDatabase db(file);
     if (!IsSoundDatabase(db, where, findings) || !HasTable(db, kTable)) return findings;
-    // The ancestors of the row read last, from its root down: a row's parent is one of them.
-    std::vector<int64_t> open;
+    // The level each row read so far is loaded at: a row's parent is one of them.
+    std::unordered_map<int64_t, int> levels;
     std::string columns = "_ZT_ID";
     for (const char* c : {"ParentId", "Title", "IconId", "Uuid", "IsRoot", "IsEditable", "IsSystem"})
         columns += ", " + ColumnOrNull(db, kTable, c);
     db.Rows("SELECT " + columns + " FROM \"" + kTable + "\" ORDER BY _ZT_ID", [&](sqlite3_stmt* s) {
         const int64_t id = sqlite3_column_int64(s, 0);
         const std::string place = where + " row " + std::to_string(id);
-        if (id < kSmallestLinkId || id > kLargestLinkId) findings.push_back(place + ": its id is one no parent link can name");
-        if (sqlite3_column_type(s, 1) == SQLITE_NULL) {
-            open.assign(1, id);
-        } else if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) {
-            findings.push_back(place + ": its ParentId is no row id");
-            open.assign(1, id);
-        } else {
+        if (id < kSmallestLinkId || id > kLargestLinkId)
+            findings.push_back(place + ": its id is one no parent link can name");
+        int level = 1;
+        if (sqlite3_column_type(s, 1) == SQLITE_INTEGER) {
             const int64_t parent = sqlite3_column_int64(s, 1);
-            size_t at = open.size();
-            while (at > 0 && open[at - 1] != parent) --at;
-            if (at >= size_t(kDeepestLevel)) {
+            const auto found = levels.find(parent);
+            if (found == levels.end()) {
+                findings.push_back(place + ": its ParentId " + std::to_string(parent) +
+                                   " names no row written before it");
+            } else if (found->second >= kDeepestLevel) {
                 // The loader links no row below the deepest level it keeps: this one it reads as a root.
                 findings.push_back(place + ": lies below the " + std::to_string(kDeepestLevel) +
                                    " levels a loaded tree keeps (read as a root)");
-                open.assign(1, id);
-            } else if (at > 0) {
-                open.resize(at);
-                open.push_back(id);
             } else {
-                bool before = false;
-                db.Rows("SELECT 1 FROM \"" + std::string(kTable) + "\" WHERE _ZT_ID = " + std::to_string(parent) +
-                            " AND _ZT_ID < " + std::to_string(id),
-                        [&](sqlite3_stmt*) { before = true; });
-                findings.push_back(place + ": its ParentId " + std::to_string(parent) +
-                                   (before ? " names a row whose subtree ended before it (not depth first)"
-                                           : " names no row written before it"));
-                open.assign(1, id);
+                level = found->second + 1;
             }
+        } else if (sqlite3_column_type(s, 1) != SQLITE_NULL) {
+            findings.push_back(place + ": its ParentId is no row id");
         }
+        levels.emplace(id, level);
         for (int column : {2, 3})
             if (sqlite3_column_type(s, column) != SQLITE_NULL && sqlite3_column_type(s, column) != SQLITE_TEXT)
                 findings.push_back(place + ": its " + (column == 2 ? "Title" : "IconId") + " is no text");

@@ -73,10 +73,6 @@ TEST_F(FolderTagStoreCheckerTest, EveryDamagedRowIsToldAtItsPlace) {
          "row 3: its ParentId 7 names no row written before it"},
         {"a row its own parent", sql("UPDATE TagCloudList SET ParentId = 4 WHERE _ZT_ID = 4;"),
          "row 4: its ParentId 4 names no row written before it"},
-        {"a subtree's row after the next sibling's",
-         sql("INSERT INTO TagCloudList (_ZT_ID, ParentId, Title, IsRoot, IsEditable, IsSystem) "
-             "SELECT max(_ZT_ID) + 1, 2, 'late', 0, 1, 0 FROM TagCloudList;"),
-         "names a row whose subtree ended before it (not depth first)"},
         {"a text parent", sql("UPDATE TagCloudList SET ParentId = '1' WHERE _ZT_ID = 2;"),
          "row 2: its ParentId is no row id"},
         {"an id no parent link can name",
@@ -157,6 +153,24 @@ TEST_F(FolderTagStoreCheckerTest, IdsBelowOneThatLinksNameAreWholeAndOnlyIdsNoLi
     EXPECT_NE(told.find("row -2147483648: its id is one no parent link can name"), std::string::npos) << told;
     EXPECT_NE(told.find("row 2147483648: its id is one no parent link can name"), std::string::npos) << told;
     fs::remove(materialStore);
+}
+
+// The loader links a row to any row read before it: a store another program wrote level by level, or with
+// a row added under a folder after the folder's subtree, reads as it was stored and is whole.
+TEST_F(FolderTagStoreCheckerTest, AStoreWrittenLevelByLevelIsWhole) {
+    testkit::Sqlite3(materialStore,
+                     "CREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentId INTEGER, "
+                     "Title TEXT, IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, IconId TEXT, Uuid BLOB);\n"
+                     "INSERT INTO TagCloudList VALUES (1, NULL, 'root', 1, 0, 1, '', NULL), (2, 1, 'a', 0, 1, 0, '', "
+                     "NULL), (3, 1, 'b', 0, 1, 0, '', NULL), (4, 2, 'a1', 0, 1, 0, '', NULL), (5, 3, 'b1', 0, 1, 0, "
+                     "'', NULL), (6, 2, 'a2', 0, 1, 0, '', NULL);\n");
+    ZTFolderTagDBTrees forest;
+    ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+    ASSERT_EQ(forest.size(), 1u);
+    ASSERT_EQ(forest[0]->children.size(), 2u);
+    EXPECT_EQ(forest[0]->children[0]->children.size(), 2u) << "a1 and a2 under a";
+    EXPECT_EQ(forest[0]->children[1]->children.size(), 1u) << "b1 under b";
+    EXPECT_EQ(Findings(materialStore), "");
 }
 
 } // namespace
