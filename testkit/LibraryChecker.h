@@ -93,6 +93,22 @@ inline bool HasTable(ReadOnlyDatabase& db, const std::string& table) {
     return found;
 }
 
+// The database opened and its integrity check passed; else false, with what is wrong told at where.
+inline bool IsSoundDatabase(ReadOnlyDatabase& db, const std::string& where, std::vector<std::string>& findings) {
+    if (!db.Error().empty()) {
+        findings.push_back(where + ": cannot be opened (" + db.Error() + ")");
+        return false;
+    }
+    std::string integrity;
+    if (!db.Rows("PRAGMA integrity_check",
+                 [&](sqlite3_stmt* s) { integrity += reinterpret_cast<const char*>(sqlite3_column_text(s, 0)); }) ||
+        integrity != "ok") {
+        findings.push_back(where + ": not a sound database (" + (integrity.empty() ? db.Error() : integrity) + ")");
+        return false;
+    }
+    return true;
+}
+
 struct StoredRow {
     int64_t id = 0;
     Zantor::ZTString path;
@@ -189,17 +205,7 @@ inline void CheckCatalog(const std::string& file, const CatalogShape& shape, con
     if (file.empty() || !std::filesystem::exists(file, error)) return;
     ReadOnlyDatabase db(file);
     const std::string where = std::string("the ") + shape.name;
-    if (!db.Error().empty()) {
-        findings.push_back(where + ": cannot be opened (" + db.Error() + ")");
-        return;
-    }
-    std::string integrity;
-    if (!db.Rows("PRAGMA integrity_check",
-                 [&](sqlite3_stmt* s) { integrity += reinterpret_cast<const char*>(sqlite3_column_text(s, 0)); }) ||
-        integrity != "ok") {
-        findings.push_back(where + ": not a sound database (" + (integrity.empty() ? db.Error() : integrity) + ")");
-        return;
-    }
+    if (!IsSoundDatabase(db, where, findings)) return;
     if (!HasTable(db, shape.modifierTable)) return;
     std::string columns = "_ZT_ID, " + ColumnOrNull(db, shape.modifierTable, "Path") + ", " +
                           ColumnOrNull(db, shape.modifierTable, "PathType") + ", " +

@@ -23,7 +23,9 @@
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "hub/import/RDMaterialTagImport.h"
+#include "testkit/FolderTagStoreChecker.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -121,6 +123,25 @@ print('ok')
         Choose(archive);
         c.ImportIntoMaterialRoot();
         ZTDBSQLite::SetBusyTimeout(busyWait);
+    }
+    // What an import killed left, before the start settles it: the live store and the library whole (each
+    // database as a cut writer's journal leaves it once rolled back), and a store the archive brought at the root
+    // only while the import's record on disk is there to settle it.
+    void ExpectKilledAsRecorded() const {
+        const std::string record = fs::path(Materials()).parent_path().string() + "/MaterialTagImport.record";
+        const std::string scratch = testkit::CurrentPrefix() + "/rolled-back";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(testkit::RolledBackCopy(LiveStore(), scratch)),
+                                          "\n  "),
+                  "")
+            << "the live store a killed import left";
+        testkit::LibraryPlaces library = ConfiguredDataRoot::LibraryStore();
+        library.materialCatalog = testkit::RolledBackCopy(library.materialCatalog, scratch);
+        library.documentCatalog = testkit::RolledBackCopy(library.documentCatalog, scratch);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(library), "\n  "), "")
+            << "the library a killed import left";
+        if (!testkit::ReadLeftRecord(record, "material folder-tag import")) {
+            EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta")) << "a brought store no record names";
+        }
     }
     // The archive imported in a child killed at the n-th point of the import's own record (-1 when it was).
     int ImportKilledAt(RDInfoAreaController& c, const std::string& archive, int n) {
@@ -233,6 +254,7 @@ TEST_F(InfoAreaItemFiles, AnImportKilledAtEveryPointIsFinishedOrDiscardedByTheNe
         mine();
         fs::remove_all(Materials() + "/cut");
         ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, import), -1);
+        ExpectKilledAsRecorded();
         const bool left = fs::exists(record) && fs::file_size(record) > 0;
         const std::vector<std::string> told = SettleAtStart(*c, left);
         EXPECT_FALSE(fs::exists(record));
@@ -347,6 +369,7 @@ TEST_F(InfoAreaItemFiles, AnImportKilledAfterItsStoreWasMergedAndDeletedIsToldAs
     // Killed at the last point of its record before the store's file goes (made, unpacking, merging, merged),
     // the file's deletion that comes next done here, so that only the record's removal is missing.
     ASSERT_EQ(ImportKilledAt(*c, archive, 6), -1);
+    ExpectKilledAsRecorded();
     ASSERT_TRUE(fs::exists(record));
     ASSERT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the merge is in";
     ASSERT_TRUE(fs::remove(store));
@@ -355,6 +378,26 @@ TEST_F(InfoAreaItemFiles, AnImportKilledAfterItsStoreWasMergedAndDeletedIsToldAs
     EXPECT_NE(told[0].find("were merged"), std::string::npos) << told[0];
     EXPECT_FALSE(fs::exists(record));
     EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos);
+}
+
+// A writer of the live store killed in its unit leaves the store with its journal, which the next reader rolls
+// back: what is checked after the kill is the store as that reader finds it.
+TEST_F(InfoAreaItemFiles, AStoreWhoseWriterWasKilledInItsUnitIsCheckedAsTheNextReaderFindsIt) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const std::string archive = ArchiveOverMine(manager, "gone", "1|0|root|1|1;2|1|Imported|0|0");
+    const std::string store = Materials() + "/MaterialFolderTag.mfta";
+    ASSERT_EQ(ImportKilledAt(*c, archive, 6), -1);
+    ASSERT_TRUE(testkit::LeaveKilledWriter(LiveStore(), "CREATE TABLE KilledWriter(x); INSERT INTO KilledWriter "
+                                                        "VALUES (randomblob(100000)); UPDATE TagCloudList SET "
+                                                        "ParentId = 99 WHERE ParentId IS NOT NULL;"));
+    ExpectKilledAsRecorded();
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << "the merge is in, the cut unit undone";
+    EXPECT_FALSE(fs::exists(LiveStore() + "-journal"));
+    ASSERT_TRUE(fs::remove(store));
+    EXPECT_EQ(SettleAtStart(*c).size(), 1u);
 }
 
 // What other programs hand over while an import runs (a restore, a reset, a backup of the materials) waits
@@ -398,6 +441,7 @@ TEST_F(InfoAreaItemFiles, AStoreNoLongerWhatTheRecordNamesIsKeptAndToldWithItsPl
         fs::remove(store);
         // Killed just after the record named the store to merge.
         ASSERT_EQ(ImportKilledAt(*c, archive, 4), -1);
+        ExpectKilledAsRecorded();
         ASSERT_TRUE(fs::exists(store));
         if (damaged) {
             std::fstream file(record, std::ios::in | std::ios::out | std::ios::binary);

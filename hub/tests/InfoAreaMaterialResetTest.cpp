@@ -1027,6 +1027,7 @@ TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCata
     ASSERT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:old:kept\n");
     const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
     browsertest::WriteText(store, "the live store");
+    root_->LeaveFolderTagStoresNotWhole("the live store is stood in for by a text, to be seen unchanged");
     const std::string rows = MaterialSql("SELECT Path, MaterialName FROM MaterialModifier ORDER BY Path;");
     const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
     const auto before = Listing(dataRoot);

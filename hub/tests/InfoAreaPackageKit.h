@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -34,6 +35,7 @@
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "testkit/CheckerFindings.h"
+#include "testkit/FolderTagStoreChecker.h"
 #include "testkit/LibraryChecker.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Paths.h"
@@ -89,6 +91,11 @@ public:
             EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(LibraryStore()), "\n  "), "")
                 << "the library store the test left is not whole";
         }
+        if (storesNotWhole_.empty()) {
+            for (const std::string& store : FolderTagStores())
+                EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(store), "\n  "), "")
+                    << "the folder-tag store the test left is not whole";
+        }
         ReleaseProcessLocks();
         DestroyPreferenceManager();
         SetProgramFilePathForTests(ZTString());
@@ -113,12 +120,21 @@ public:
         return {w32c::ToUnixPath(catalog.GetView(), false), material, common,
                 w32c::ToUnixPath(documentCatalog.GetView(), false), documents};
     }
+    // The folder-tag stores of both sides, as host paths.
+    static std::vector<std::string> FolderTagStores() {
+        ZTString common, material, catalog, folderTags, documents, documentCatalog, documentTags;
+        GetMaterialCatalogPaths(common, material, catalog, folderTags);
+        GetDocumentCatalogPaths(documents, documentCatalog, documentTags);
+        return {w32c::ToUnixPath(folderTags.GetView(), false), w32c::ToUnixPath(documentTags.GetView(), false)};
+    }
     // The library store the test leaves is not checked, for the reason given.
     void LeaveLibraryNotWhole(const char* why) { libraryNotWhole_ = why; }
+    // The folder-tag stores the test leaves are not checked, for the reason given.
+    void LeaveFolderTagStoresNotWhole(const char* why) { storesNotWhole_ = why; }
 
 private:
     std::unique_ptr<settingstest::WithDatabaseSources> sources_;
-    std::string libraryNotWhole_;
+    std::string libraryNotWhole_, storesNotWhole_;
 };
 
 // What a package is made of.

@@ -18,6 +18,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/CheckerFindings.h"
+#include "testkit/FolderTagStoreChecker.h"
 #include "testkit/LibraryChecker.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
@@ -143,6 +144,12 @@ protected:
     void TearDown() override {
         // The library store a test left is whole, unless it says by name why it may not be.
         if (m_libraryNotWhole.empty()) ExpectLibraryWhole("the test left");
+        // So are the folder-tag stores at their places beside the catalogs.
+        if (m_storesNotWhole.empty()) {
+            for (const std::string& store : {root + "/mdb/MaterialFolderTag.mfta", root + "/ddb/DocumentFolderTag.mfta"})
+                EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(store), "\n  "), "")
+                    << "the folder-tag store the test left is not whole";
+        }
         ReleaseProcessLocks();
         w32c::clock::DisableTestClock();
         DestroyDBSourceRegistry();
@@ -158,11 +165,13 @@ protected:
     }
     // The library store the test leaves is not checked, for the reason given.
     void LeaveLibraryNotWhole(const char* why) { m_libraryNotWhole = why; }
+    // The folder-tag stores the test leaves are not checked, for the reason given.
+    void LeaveFolderTagStoresNotWhole(const char* why) { m_storesNotWhole = why; }
 
     std::string catalog;
 
 private:
-    std::string m_libraryNotWhole;
+    std::string m_libraryNotWhole, m_storesNotWhole;
 };
 
 } // namespace materialpackage

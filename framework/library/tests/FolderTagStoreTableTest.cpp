@@ -11,6 +11,8 @@
 #include "framework/foundation/ZTUuid.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/ZTTagTables.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/FolderTagStoreChecker.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/StoredValues.h"
@@ -118,12 +120,21 @@ for line in sys.stdin:
 
 class FolderTagStoreTableTest : public dbtest::DBTest {
 protected:
+    // Every store the test saved is whole.
+    void TearDown() override {
+        for (const std::string& store : saved_)
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(store), "\n  "), "")
+                << "the folder-tag store the test saved is not whole";
+        dbtest::DBTest::TearDown();
+    }
     void Save(const DBFile& f, const ZTFolderTagDBTrees& forest) {
         ZTDB db;
         db.Open(kDBKindSQLite, f.path, 0);
         SaveFolderTagTree(db, forest);
         db.Close();
+        saved_.push_back(f.host);
     }
+    std::vector<std::string> saved_;
     bool Load(const DBFile& f, ZTFolderTagDBTrees& forest) {
         ZTDB db;
         db.Open(kDBKindSQLite, f.path, 1);

@@ -161,6 +161,7 @@ TEST_F(FolderTagTitleRewriteTest, TheStoreIsResetForTheTraditionalChineseInterfa
 
     // A folder where the store would be is not a store: nothing is deleted, the tree is still rebuilt.
     fs::create_directories(materialStore);
+    LeaveFolderTagStoresNotWhole("a folder stands where the material store would be");
     ResetMaterialFolderTagStore(materials, nullptr, nullptr);
     EXPECT_TRUE(fs::is_directory(materialStore));
     EXPECT_EQ(rebuilds, 2);

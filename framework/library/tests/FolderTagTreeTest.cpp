@@ -21,7 +21,9 @@
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/CheckerFindings.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/FolderTagStoreChecker.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -129,11 +131,22 @@ store(sys.argv[1] + "/ddb/DocumentFolderTag.mfta", [(5, None, "Books", 1, 1, 0, 
 )PY", {root}, out), 0) << out;
     }
     void TearDown() override {
+        // The stores a test left are whole, unless it says by name why they may not be.
+        if (m_storesNotWhole.empty()) {
+            for (const char* store : {"/mdb/MaterialFolderTag.mfta", "/ddb/DocumentFolderTag.mfta"})
+                EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(root + store), "\n  "), "")
+                    << "the folder-tag store the test left is not whole";
+        }
         ReleaseProcessLocks();
         w32c::clock::DisableTestClock();
         DestroyDBSourceRegistry();
         PackageTest::TearDown();
     }
+    // The stores the test leaves are not checked, for the reason given.
+    void LeaveStoresNotWhole(const char* why) { m_storesNotWhole = why; }
+
+private:
+    std::string m_storesNotWhole;
 };
 
 TEST_F(FolderTagStoreTest, EachSideReadsItsOwnStore) {
@@ -155,6 +168,7 @@ TEST_F(FolderTagStoreTest, NoManagerNoStoreOrNoLockGiveZeroAndLeaveTheForest) {
               0);
     EXPECT_EQ(rows.size(), 1u);
     Write(root + "/ddb/DocumentFolderTag.mfta", "not a database");
+    LeaveStoresNotWhole("a file that is no database stands at the document store");
     EXPECT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTDocumentManager>()), 0);
     // A store whose table holds no tree has nothing to give either.
     std::string out;
@@ -224,6 +238,7 @@ TEST_F(FolderTagStoreTest, AnUpdateReplacesOnlyAFileThatIsNoDatabase) {
         EXPECT_EQ(done, c.updated);
         EXPECT_EQ(calls, c.updated ? 1 : 0);
         EXPECT_EQ(testkit::Sqlite3(path, "SELECT Title FROM TagCloudList ORDER BY _ZT_ID;\n"), c.titlesAfter);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckFolderTagStore(path), "\n  "), "") << "the store after it";
     }
 }
 

@@ -14,7 +14,9 @@
 #include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/tests/FolderAlertTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/ExtractedFolderChecker.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Paths.h"
@@ -447,6 +449,21 @@ protected:
         EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
         EXPECT_EQ(Strays(), "");
     }
+    // What a restore killed between before's library and next's left, before the start's recovery: at every
+    // step its record names, the library folder is the former one or the archive's and the live store either's;
+    // what stands beside the live store is named by the record alone.
+    void ExpectKilledAsRecorded(const std::string& before, const std::string& next) const {
+        const auto record = testkit::ReadLeftRecord(record_, kMaterialRestoreKind);
+        const std::string step = record ? record->Value("step") : "no record";
+        const testkit::FolderVersion former{{"p/" + before + ".bin", before + ".bin"}},
+            restored{{"p/" + next + ".bin", next + ".bin"}};
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(material_, former, restored), "\n  "), "")
+            << "the library folder the kill left, at the record's step " << step;
+        EXPECT_TRUE(Read(live_) == "store of " + before || Read(live_) == "store of " + next) << Read(live_);
+        if (!record) {
+            EXPECT_EQ(Strays(), "") << "no record names what stands beside the live store";
+        }
+    }
     void FirstLibrary() {
         fs::remove_all(material_);
         Write(material_ + "/p/first.bin");
@@ -472,6 +489,7 @@ TEST_F(RestoreKills, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByThe
         SCOPED_TRACE("killed at point " + std::to_string(point));
         const std::string next = "n" + std::to_string(point);
         ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, Restore(next)), -1);
+        ExpectKilledAsRecorded(before, next);
         const bool left = fs::exists(record_) && fs::file_size(record_) > 0;
         testkit::ScriptedModal modal;
         std::string text;
@@ -508,10 +526,12 @@ TEST_F(RestoreKills, ARecoveryKilledAtEveryPointIsTakenUpByTheStartAfterIt) {
             SCOPED_TRACE("restore killed at point " + std::to_string(point) + ", its recovery at " + std::to_string(at));
             FirstLibrary();
             ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, Restore("next")), -1);
+            ExpectKilledAsRecorded("first", "next");
             if (!fs::exists(record_)) break;
             const int recovery = testkit::RunKilledAtPoint(at, nullptr, [this] { RecoverMaterialRestore(Win(material_)); });
             ASSERT_NE(recovery, -2);
             const bool killed = recovery == -1;
+            if (killed) ExpectKilledAsRecorded("first", "next");
             recoveriesKilled += killed ? 1 : 0;
             RecoverMaterialRestore(Win(material_));
             ExpectNothingLeft();

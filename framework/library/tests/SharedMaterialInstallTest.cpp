@@ -35,6 +35,8 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/FileSizeLimit.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
+#include "testkit/LibraryChecker.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SideNames.h"
 #include "testkit/SqliteTool.h"
@@ -232,6 +234,30 @@ protected:
 
     // The regular run's record, beside the material folder.
     std::string InstallRecord() const { return fs::path(material).parent_path().string() + "/MaterialInstall.record"; }
+    // What is not whole in the library now.
+    std::vector<std::string> LibraryFindings() const { return testkit::CheckLibrary(LibraryStore()); }
+    // What a killed run left, before the next start's recovery: the library whole (its catalog as a cut writer's
+    // journal leaves it once rolled back), but for what the run's record on disk names.
+    void ExpectKilledAsRecorded(const std::vector<testkit::ExpectedFinding>& recorded = {}) const {
+        testkit::LibraryPlaces left = LibraryStore();
+        left.materialCatalog = testkit::RolledBackCopy(catalog, root + "/rolled-back");
+        EXPECT_EQ(testkit::UnexplainedFindings(testkit::CheckLibrary(left), recorded), "")
+            << "what the kill left, before the next start's recovery";
+    }
+    // The places the records of a killed start or reinstallation name, which the next start puts right, beside
+    // what the test left before the run (arranged).
+    std::vector<testkit::ExpectedFinding> KilledRunsRecorded(std::vector<testkit::ExpectedFinding> arranged = {}) const {
+        std::vector<testkit::ExpectedFinding> recorded = std::move(arranged);
+        for (testkit::ExpectedFinding& e : testkit::RecordedPlaces(
+                 testkit::ReadLeftRecord(InstallRecord(), "shared material install"), {"group", "copy", "source"}))
+            recorded.push_back(std::move(e));
+        for (testkit::ExpectedFinding& e : testkit::RecordedPlaces(
+                 testkit::ReadLeftRecord(fs::path(material).parent_path().string() + "/MaterialReinstall.record",
+                                         "shared material reinstall"),
+                 {"target", "old", "fresh", "moved"}))
+            recorded.push_back(std::move(e));
+        return recorded;
+    }
     // The record a regular run killed at step leaves, in group (a folder of the user's install folder), with
     // the copy it was making there.
     void LeaveInstallRecord(const std::string& step, const std::string& group, const std::string& copy = "") {
@@ -249,22 +275,9 @@ protected:
 // A writer of another process killed in the middle of its unit (its changes already spilled into the
 // file): the catalog is left with the writer's journal beside it, for the next reader to roll back.
 void LeaveKilledWritersJournal(const std::string& catalog) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
-        if (sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE KilledWriter(x); INSERT INTO "
-                             "KilledWriter VALUES (randomblob(100000)); UPDATE MaterialModifier SET CatalogUuid = "
-                             "CatalogUuid || '-cut';",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(3);
-        raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
-    ASSERT_TRUE(fs::exists(catalog + "-journal"));
+    ASSERT_TRUE(testkit::LeaveKilledWriter(catalog, "CREATE TABLE KilledWriter(x); INSERT INTO KilledWriter VALUES "
+                                                    "(randomblob(100000)); UPDATE MaterialModifier SET CatalogUuid = "
+                                                    "CatalogUuid || '-cut';"));
 }
 
 // The row of the kill table the child is armed for, and the record it reads at each point.
@@ -667,6 +680,7 @@ TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
         else window = std::max(1, window / 2);
     }
     EXPECT_EQ(killed, kKills);
+    ExpectKilledAsRecorded(KilledRunsRecorded());
     Install();
     EXPECT_EQ(Rows(), expected);
     for (const std::string& group : groups) {
@@ -706,6 +720,7 @@ TEST_F(SharedInstallTest, AStartKilledAtEveryRowOfTheTableIsPutRightByTheNextSta
         ASSERT_EQ(testkit::RunKilledAtPoint(kill.point, OwnLockFiles, [&] { Install(); }), -1) << "the row's point";
         g_installKillAt = nullptr;
         if (journal) LeaveKilledWritersJournal(catalog);
+        ExpectKilledAsRecorded(KilledRunsRecorded());
         const int32_t said = Install();
         EXPECT_EQ(said == kSharedInstallLeftNothing, std::string(kill.step) == "idle") << said;
         EXPECT_EQ(Rows(), expected);
@@ -832,6 +847,7 @@ TEST_F(SharedInstallTest, AUsersFolderAtAGroupsNameBeforeTheRunMadeItIsNeverTake
         g_installKillAt = &at;
         ASSERT_EQ(testkit::RunKilledAtPoint(1, OwnLockFiles, [&] { Install(); }), -1) << "the row's point";
         g_installKillAt = nullptr;
+        ExpectKilledAsRecorded(KilledRunsRecorded());
         ASSERT_FALSE(fs::exists(group)) << "killed before the folder was made";
         fs::create_directories(group);
         if (withFile) Write(group + "/mine.txt", "the user's own");
@@ -1218,6 +1234,7 @@ TEST_F(SharedInstallTest, TwoStartsAtOnceAfterAKillPutTheStepRightOnce) {
     g_installKillAt = &at;
     ASSERT_EQ(testkit::RunKilledAtPoint(4, OwnLockFiles, [&] { Install(); }), -1);
     g_installKillAt = nullptr;
+    ExpectKilledAsRecorded(KilledRunsRecorded());
     ASSERT_TRUE(fs::exists(InstallRecord()));
     std::vector<pid_t> starts;
     for (int i = 0; i < 2; ++i) {
@@ -1527,6 +1544,7 @@ TEST_F(SharedReinstallTest, AKilledRunLeavesNoCopyBesideThePackagesAfterTheNextR
                             round % 2 ? replacing : std::function<bool()>(),
                             [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); });
     EXPECT_GT(killed, 0);
+    ExpectKilledAsRecorded(KilledRunsRecorded());
     // The next start puts back what the last kill left; a whole run then replaces every copy.
     Install();
     EXPECT_EQ(Rows(), rows);
@@ -1578,6 +1596,7 @@ TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTh
         const std::string fresh = "v" + std::to_string(point), old = "v" + std::to_string(point - 1);
         payloadFor(point);
         ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        ExpectKilledAsRecorded(KilledRunsRecorded());
         const std::string uuid = inHand();
         Install();
         // The start says what became of the package in hand: its new copy finished, or its old one back.
@@ -1606,6 +1625,7 @@ TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTh
         if (point % 2 == 1) continue;
         payloadFor(point);
         ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        ExpectKilledAsRecorded(KilledRunsRecorded());
         ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr, &said), 1);
         EXPECT_EQ(said, expected) << "the reset's run";
         EXPECT_EQ(Rows(), rows);
@@ -1649,6 +1669,7 @@ TEST_F(SharedReinstallTest, ARunKilledAfterTheRowsOfANewPackageKeepsTheRegistere
     const int killed = testkit::RunKilledAtPoint(0, OwnLockFiles, [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); });
     ZTOperationRecord::SetStepHookForTests(nullptr);
     ASSERT_EQ(killed, -1) << "the run reached the rows";
+    ExpectKilledAsRecorded(KilledRunsRecorded());
     ASSERT_EQ(Rows(), "nr01|2\nnr02|2\n");
     Install();
     EXPECT_EQ(Rows(), "nr01|2\nnr02|2\n");
@@ -1964,7 +1985,9 @@ TEST_F(SharedReinstallTest, ARecoveryKilledAtEveryPointIsPutRightByTheNextStart)
         for (int point = 1; point <= points; ++point) {
             SCOPED_TRACE(std::string(k.name) + ", the start killed at point " + std::to_string(point));
             leave(k);
+            const auto arranged = testkit::FoundBefore(LibraryFindings(), "the row on the user's folder, as left");
             ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, [&] { Install(); }), -1);
+            ExpectKilledAsRecorded(KilledRunsRecorded(arranged));
             Install();
             const bool finished = std::string(k.payload) == "new payload";
             EXPECT_EQ(Read((k.moving ? beside : place) + "/data.bin"), k.payload);
@@ -2021,6 +2044,7 @@ TEST_F(SharedReinstallTest, ACopyUnderAnotherNameIsReplacedAtItsRowsPlace) {
         Write(commonInstall + "/Tones/rn01/data.bin", payload);
         if (point <= points) {
             ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+            ExpectKilledAsRecorded(KilledRunsRecorded());
             Install();
         } else {
             ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
@@ -2095,7 +2119,9 @@ TEST_F(SharedReinstallTest, AUsersEntryAtARowsPlaceIsLeftAndTheRowMovedToACopyBe
         SCOPED_TRACE("killed at point " + std::to_string(point));
         leave(testkit::ESideNameWay::Folder);
         const std::string before = paths();
+        const auto arranged = testkit::FoundBefore(LibraryFindings(), "the row on the user's entry, as left");
         ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        ExpectKilledAsRecorded(KilledRunsRecorded(arranged));
         // A record that is not idle names the package in hand.
         const bool inHand = fs::exists(Record()) && Read(Record()).find("\nstep=idle\n") == std::string::npos;
         Install();

@@ -1,0 +1,108 @@
+// What a kill left is excused only by a record the next start acts on: the kit reads an operation's record as
+// the recovery does, and a record the recovery refuses excuses nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "framework/app/ZTOperationRecord.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/tests/FileTestKit.h"
+#include "testkit/KilledStoreCheck.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace {
+
+using namespace Zantor;
+using filetest::P;
+using Left = ZTOperationRecord::Left;
+
+constexpr const char* kKind = "test operation";
+constexpr size_t kBlock = 4096, kArea = ZTOperationRecord::kStateLimit;
+
+class KilledStoreCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateFolderTree(P(R"(C:\r)")); }
+    void TearDown() override { std::filesystem::remove(Host()); }
+    const ZTString path = P(R"(C:\r\op.record)");
+    std::string Host() const { return w32c::ToUnixPath(path.GetView(), true); }
+    // A record file of the kind: its first block holding named, area 0 holding spilled.
+    void Leave(const std::string& named, const std::string& spilled = "") const {
+        std::string bytes = std::string("Quilvane operation record ") + kKind + "\n" + named;
+        bytes.resize(kBlock, '\0');
+        if (!spilled.empty()) {
+            std::string area = spilled;
+            area.resize(kArea, '\0');
+            bytes += area;
+        }
+        std::ofstream(Host(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // What the recovery makes of the record now.
+    Left Taken() const {
+        std::unique_ptr<ZTOperationRecord> left;
+        return ZTOperationRecord::TakeLeft(left, path, kKind);
+    }
+};
+
+TEST_F(KilledStoreCheckTest, AWholeRecordIsReadAsTheRecoveryReadsIt) {
+    Leave("step=copying\ncopy=C:\\x\\p\n");
+    const auto record = testkit::ReadLeftRecord(Host(), kKind);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Value("copy"), "C:\\x\\p");
+    EXPECT_EQ(Taken(), Left::kTaken);
+    const std::string state = "step=copying\ncopy=C:\\y\\q\n";
+    Leave("\x1fspilled 0 " + std::to_string(state.size()) + "\n", state);
+    const auto spilled = testkit::ReadLeftRecord(Host(), kKind);
+    ASSERT_TRUE(spilled);
+    EXPECT_EQ(spilled->Value("copy"), "C:\\y\\q");
+    EXPECT_EQ(Taken(), Left::kTaken);
+}
+
+TEST_F(KilledStoreCheckTest, ARecordTheRecoveryRefusesExcusesNothing) {
+    const std::string state = "step=copying\ncopy=C:\\x\\p\n";
+    const std::string size = std::to_string(state.size());
+    struct Case {
+        const char* what;
+        std::string named, spilled;
+    } const cases[] = {
+        {"its last line cut", "step=copying\ncopy=C:\\x\\p", ""},
+        {"a spilled state whose last line is cut", "\x1fspilled 0 " + std::to_string(state.size() - 1) + "\n", state},
+        {"a spilled state holding a nul", "\x1fspilled 0 " + size + "\n", "step=copying\n" + std::string(1, '\0') +
+                                                                               "copy=C:\\x\\p\n" + std::string(2, '\0')},
+        {"two spaces in the spill line", "\x1fspilled 0  " + size + "\n", state},
+        {"a sign in the spill line", "\x1fspilled +0 " + size + "\n", state},
+        {"more after the spill line's length", "\x1fspilled 0 " + size + "x\n", state},
+        {"a line after the spill line", "\x1fspilled 0 " + size + "\nstep=copying\n", state},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Leave(c.named, c.spilled);
+        EXPECT_EQ(Taken(), Left::kForeign) << "the recovery leaves it alone";
+        const auto record = testkit::ReadLeftRecord(Host(), kKind);
+        EXPECT_FALSE(record) << record->state;
+        EXPECT_TRUE(testkit::RecordedPlaces(record, {"copy"}).empty());
+    }
+}
+
+// A place excuses a finding only where the finding names that place whole: never the end of a longer path.
+TEST_F(KilledStoreCheckTest, ARecordedPlaceExcusesNoFindingOfALongerPathEndingInIt) {
+    const std::string finding =
+        "the material catalog row 3: names the package C:\\u\\Tones\\rn01, which is not there";
+    Leave("step=copying\ncopy=C:\\u\\Tones\\rn01\n");
+    const auto whole = testkit::RecordedPlaces(testkit::ReadLeftRecord(Host(), kKind), {"copy"});
+    EXPECT_EQ(testkit::UnexplainedFindings({finding}, whole), "");
+    for (const char* named : {"rn01", "Tones\\rn01", "u\\Tones\\rn01"}) {
+        SCOPED_TRACE(named);
+        Leave(std::string("step=copying\ncopy=") + named + "\n");
+        const auto expected = testkit::RecordedPlaces(testkit::ReadLeftRecord(Host(), kKind), {"copy"});
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_NE(testkit::UnexplainedFindings({finding}, expected), "");
+    }
+    const testkit::ExpectedFinding quoted{"a record's path", "C:\\u\\p"};
+    EXPECT_TRUE(quoted.Explains("row 1: its path \"C:\\u\\p\" is not inside the package"));
+    EXPECT_FALSE(quoted.Explains("row 1: its path \"D:\\C:\\u\\p\" is not inside the package"));
+}
+
+} // namespace
