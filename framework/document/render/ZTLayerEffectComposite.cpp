@@ -45,11 +45,14 @@ bool IsColor16(const ZTVOffscreen* image) {
 constexpr int32_t kModeErase = 27;
 constexpr int32_t kModeNone = 28;
 constexpr int32_t kModeBehind = 29;
+constexpr int32_t kModeStronger = 34;
 
 // The modes the two-byte blend draws as the block compositor does; the others (among them screen, whose
-// alpha the block compositor adds rather than unites) go through the one-byte kernel widened.
+// alpha the block compositor adds rather than unites) go through the one-byte kernel widened. The stronger
+// alpha chooses by comparing alphas, which high bytes alone would decide otherwise than the samples.
 bool IsBuiltAt16(int32_t mode) {
-    return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind;
+    return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind ||
+           mode == kModeStronger;
 }
 
 constexpr uint64_t kFull16Squared = uint64_t(kFull16) * kFull16;
@@ -98,8 +101,9 @@ bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& sou
 // One piece of two-byte colour images by the mode: the source's alpha times the opacity (and the mask) over the
 // destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
 // mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
-// draws beneath; each step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose
-// samples all hold one-byte values are left to the one-byte kernel.
+// draws beneath, the stronger alpha takes the source where its alpha is at least the destination's; each
+// step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose samples all hold
+// one-byte values are left to the one-byte kernel.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask,
                 const SRect& piece, int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
@@ -119,6 +123,12 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
             const uint16_t* sColor = from.color;
             if (mode == kModeErase) {
                 *to.alpha = uint16_t(DivideRounded((kFull16 - a) * d, kFull16));
+                continue;
+            }
+            if (mode == kModeStronger) {
+                if (a < d) continue;
+                for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k];
+                if (!lockAlpha) *to.alpha = uint16_t(a);
                 continue;
             }
             if (mode == kModeBehind) {

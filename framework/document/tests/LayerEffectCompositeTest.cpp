@@ -261,12 +261,12 @@ TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsReadAsItsBits) {
     EXPECT_FALSE(into->IsBlockAllocated(0)) << "nothing written";
 }
 
-// Normal, multiply, screen, erase, none and behind over an opaque and a half-covered destination, at full
+// Normal, multiply, screen, erase, none, behind and the stronger alpha over an opaque and a half-covered destination, at full
 // and partial opacity: a two-byte destination and layer end as the one-byte ones do, within 2 (screen adds
 // the alphas, so a half-covered destination becomes opaque under it).
 TEST(LayerEffectCompositeTest, TwoByteModesEndAsOneByteOnesOverAHalfCoveredDestination) {
     ZTBlockRender render;
-    for (int32_t mode : {0, 2, 8, 27, 28, 29})
+    for (int32_t mode : {0, 2, 8, 27, 28, 29, 34})
         for (uint32_t beneath : {255u, 128u})
             for (int32_t opacity : {256, 160}) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + " alpha " + std::to_string(beneath) + " opacity " +
@@ -308,7 +308,8 @@ testkit::Plane SamplePlane(ZTVOffscreen& image) {
 // The blend of a two-byte layer e = alpha x opacity / 256 x mask / F over a two-byte destination, from the formulas
 // at full scale F in floating point: normal and multiply mix the colour where the destination shows, erase
 // takes alpha away, none draws nothing, behind draws beneath (locked, wherever e reaches one step of a
-// byte, by the destination's alpha alone).
+// byte, by the destination's alpha alone), the stronger alpha takes the layer's pixel where e is at least the
+// destination's alpha, compared at two bytes.
 const char* const kTwoByteModel = R"PY(
 import sys
 import numpy as np
@@ -338,6 +339,11 @@ for line in sys.stdin:
             safe = np.where(total > 0, total, 1)[..., None]
             color = np.where(drawn[..., None], (sc * E * (F - DA) / F + dc * DA) / safe, dc)
             alpha = np.where(drawn, total, da)
+    elif mode == 34:
+        drawn = (e > 0) & (e >= da)
+        color = np.where(drawn[..., None], sc, dc)
+        if not lock:
+            alpha = np.where(drawn, e, da)
     elif mode in (0, 2):
         mix = dc * sc / F if mode == 2 else sc
         if lock:
@@ -361,7 +367,7 @@ for line in sys.stdin:
 // A destination and a layer of two-byte pixels, half of each holding one-byte values (v x 257) and the rest
 // values a byte cannot hold, so that a pixel has them in both images, in one or in neither; over clear,
 // faint, half-covered and opaque destination pixels, with faint and any layer alphas, by normal, multiply,
-// erase, none and behind, alpha free and locked, at opacities 256, 160 and 1: a pixel of one-byte values in
+// erase, none, behind and the stronger alpha, alpha free and locked, at opacities 256, 160 and 1: a pixel of one-byte values in
 // both ends as the one-byte kernel draws it, widened, and the others as a numpy model of the formulas gives
 // them, within 1 of 65535.
 TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsTheOneByteKernel) {
@@ -390,7 +396,7 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
         return (x / 3 + y) % 2 == 0 ? high * 257 : high * 256 + rendertest::PatternValue(22, x, y, 0, false);
     };
     for (bool masked : {false, true})
-    for (int32_t mode : {0, 2, 27, 28, 29})
+    for (int32_t mode : {0, 2, 27, 28, 29, 34})
         for (int32_t lock : {0, 1})
             for (int32_t opacity : {256, 160, 1}) {
                 const std::string name = std::string(masked ? "k" : "") + "m" + std::to_string(mode) + "l" +
