@@ -76,6 +76,22 @@ testkit::Plane Reduced(const testkit::Plane& full, int32_t factor) {
     return out;
 }
 
+// The worst difference of two planes whose last channel is alpha, in alpha everywhere and in colour where
+// both show: a clear pixel's colour is not seen.
+int32_t WorstShown(const testkit::Plane& a, const testkit::Plane& b) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels) return 256;
+    const int32_t alpha = a.channels - 1;
+    int32_t worst = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const uint8_t *p = a.At(y, x), *q = b.At(y, x);
+            worst = std::max(worst, std::abs(int32_t(p[alpha]) - q[alpha]));
+            if (p[alpha] == 0 || q[alpha] == 0) continue;
+            for (int32_t c = 0; c < alpha; ++c) worst = std::max(worst, std::abs(int32_t(p[c]) - q[c]));
+        }
+    return worst;
+}
+
 // The top-left part of the plane of the given size.
 testkit::Plane Cropped(const testkit::Plane& plane, int32_t width, int32_t height) {
     testkit::Plane out = testkit::MakePlane(std::min(height, plane.height), std::min(width, plane.width), plane.channels);
@@ -326,7 +342,7 @@ protected:
             }
             for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
                 const int32_t zoom = testkit::kViewZooms[z];
-                if (testkit::DepthsCompared(kind, row.mode, zoom)) {
+                if (testkit::DepthsCompared(kind, row.mode, row.opacity, zoom)) {
                     EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                         << "two bytes against one at " << zoom << " %";
                 }
@@ -446,7 +462,6 @@ TEST_F(LayerKindViewsTest, AMaskedPictureWithoutReducedLevels) { RunTable(LayerK
 TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
     for (LayerKind kind : testkit::LayerKinds())
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
-            if (!testkit::DepthsCompared(kind, row.mode, 100)) continue;
             SCOPED_TRACE(RowName(row));
             testkit::Plane exported[std::size(testkit::kViewDepths)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
@@ -463,7 +478,9 @@ TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
                         << "the export against the view";
                 }
             }
-            EXPECT_LE(Worst(exported[0], exported[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            if (testkit::DepthsCompared(kind, row.mode, row.opacity, 100)) {
+                EXPECT_LE(Worst(exported[0], exported[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            }
         }
 }
 
@@ -490,7 +507,7 @@ TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
                     ASSERT_TRUE(image) << "level " << n << ", " << testkit::kViewDepths[d] << " bytes";
                     level[d] = rendertest::PlaneOf(*image, image->GetBounds());
                 }
-                if (testkit::DepthsCompared(kind, row.mode, zoom)) {
+                if (testkit::DepthsCompared(kind, row.mode, row.opacity, zoom)) {
                     EXPECT_LE(Worst(level[0], level[1]), testkit::kDepthViewTolerance)
                         << "two bytes against one at level " << n;
                 }
@@ -502,12 +519,11 @@ TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
         }
 }
 
-// The reference the fill and selection tools take of the layers draws every row at two bytes a channel as at
-// one.
+// The reference the fill and selection tools take of the layers draws every row as the view does, at two
+// bytes a channel as at one.
 TEST_F(LayerKindViewsTest, EveryRowsReferenceIsTheSameAtTwoBytesAsAtOne) {
     for (LayerKind kind : testkit::LayerKinds())
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
-            if (!testkit::DepthsCompared(kind, row.mode, 100)) continue;
             SCOPED_TRACE(RowName(row));
             testkit::Plane drawn[std::size(testkit::kViewDepths)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
@@ -521,10 +537,14 @@ TEST_F(LayerKindViewsTest, EveryRowsReferenceIsTheSameAtTwoBytesAsAtOne) {
                 reference->InitKind(row.width, row.height, testkit::kViewDepths[d], 33);
                 render.RenderBlock(*reference, reference->GetBounds());
                 drawn[d] = rendertest::PlaneOf(*reference, reference->GetBounds());
+                if (d == 0) {
+                    EXPECT_LE(WorstShown(drawn[d], DrawAtZoom(tree, 100)), testkit::kDepthViewTolerance)
+                        << "the reference against the view";
+                }
             }
-            const testkit::Plane nothing = testkit::MakePlane(row.height, row.width, 4);
-            EXPECT_GT(Worst(drawn[0], nothing), kShownAtLeast) << "the reference holds the layers";
-            EXPECT_LE(Worst(drawn[0], drawn[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            if (testkit::DepthsCompared(kind, row.mode, row.opacity, 100)) {
+                EXPECT_LE(Worst(drawn[0], drawn[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            }
         }
 }
 
