@@ -16,6 +16,7 @@
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObject.h"
 #include "framework/foundation/HeldCoordinates.h"
+#include "framework/foundation/ZTColor.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -50,6 +51,42 @@ struct ImageSide {
     }
 };
 
+// A masking layer is drawn unmasked beyond its mask's image, but a copy of the mask into a larger image holds
+// pixels there: they are made to show before the mask's own pixels are copied over them. From is the part of
+// the source image copied to (x, y) of the destination.
+void ShowBeyondSourceMask(ZTVOffscreen& to, int32_t x, int32_t y, const SRect& from, const ZTVOffscreen& source) {
+    constexpr uint8_t kShown = 255;
+    if (IsRectInsideRect(from, source.GetBounds())) return;
+    const ZTChannel shown(kShown);
+    const SRect all{x, y, HeldCoordinate(int64_t(x) + from.right - from.left),
+                    HeldCoordinate(int64_t(y) + from.bottom - from.top)};
+    ZTVOffscreen::FillRect(&to, all, ZTRGBColor(), &shown);
+}
+
+// The part of the source image's rectangle that it holds, with where that part lands from (x, y).
+struct SHeldPart {
+    SRect part;
+    int32_t x, y;
+};
+SHeldPart HeldPart(const SRect& from, int32_t x, int32_t y, const ZTVOffscreen& source) {
+    SRect part = from;
+    if (!part.Intersect(source.GetBounds())) return SHeldPart{SRect{0, 0, 0, 0}, x, y};
+    return SHeldPart{part, HeldCoordinate(int64_t(x) + part.left - from.left), HeldCoordinate(int64_t(y) + part.top - from.top)};
+}
+
+// Copies the source's pixels of from to (x, y); a mask's pixels beyond its image show, as it draws them.
+void CopyPart(ZTVOffscreen* to, int32_t x, int32_t y, ZTVOffscreen* source, const SRect& from, bool mask) {
+    if (!mask) {
+        ZTVOffscreen::CopyRect(to, x, y, from.right - from.left, from.bottom - from.top, source, from.left, from.top, 0);
+        return;
+    }
+    ShowBeyondSourceMask(*to, x, y, from, *source);
+    const SHeldPart held = HeldPart(from, x, y, *source);
+    if (held.part.IsEmpty()) return;
+    ZTVOffscreen::CopyRect(to, held.x, held.y, held.part.right - held.part.left, held.part.bottom - held.part.top,
+                           source, held.part.left, held.part.top, 0);
+}
+
 void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const std::shared_ptr<ZTLayer>& s,
                const SRect& rect, bool whole, bool rectOnly, const ImageSide side) {
     auto from = side.Get(*s);
@@ -76,8 +113,7 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     const SRect local = MovedHeld(rect, origin, -1);
     auto to = side.Get(*d);
     if (rectOnly) {
-        ZTVOffscreen::CopyRect(to.get(), x, y, local.right - local.left, local.bottom - local.top, from.get(),
-                               local.left, local.top, 0);
+        if (to) CopyPart(to.get(), x, y, from.get(), local, side.mask);
         return;
     }
     if (!to) return;
@@ -85,8 +121,7 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     if (!from->GetAlphaBounds(bounds, nullptr)) bounds = local;
     if (IsRectInsideRect(bounds, local)) bounds = local;
     else if (!(bounds == local)) to->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
-    ZTVOffscreen::CopyRect(to.get(), x, y, bounds.right - bounds.left, bounds.bottom - bounds.top, from.get(),
-                           bounds.left, bounds.top, 0);
+    CopyPart(to.get(), x, y, from.get(), bounds, side.mask);
     const int32_t dx = HeldCoordinate(int64_t(bounds.left) - local.left);
     const int32_t dy = HeldCoordinate(int64_t(bounds.top) - local.top);
     if (side.mask) d->MoveMaskOffscreenOffset(dx, dy);

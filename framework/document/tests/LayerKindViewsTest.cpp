@@ -549,12 +549,12 @@ TEST_F(LayerKindViewsTest, EveryRowsReferenceIsTheSameAtTwoBytesAsAtOne) {
         }
 }
 
-// Whether the kind's placed copy is compared with its source. A vector layer, text through a placement of
-// its frame and a masked layer placed so draw otherwise than their sources (by up to 93-245, at both depths
-// and every zoom), which is not yet told apart from how the table builds them; they are left out until it is.
+// Whether the kind's placed copy is compared with its source. A vector layer and text through a placement of
+// its frame placed so draw otherwise than their sources (by up to 93-245, at both depths and every zoom),
+// which is not yet told apart from how the table builds them; they are left out until it is.
 bool PlacedCopyCompared(LayerKind kind) {
     return kind != LayerKind::kVector && kind != LayerKind::kTurnedText && kind != LayerKind::kShrunkText &&
-           kind != LayerKind::kMirroredText && kind != LayerKind::kMasked && kind != LayerKind::kBaseLevelOnlyMasked;
+           kind != LayerKind::kMirroredText;
 }
 
 // A kind's layers placed from a layer material into another canvas (the path a material's layers take onto
