@@ -12,6 +12,7 @@
 #include "framework/document/material/LayerTreeTransfer.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
@@ -146,6 +147,7 @@ protected:
         RegisterGradationFillLayerUtility();
         RegisterMonochromeFillLayerUtility();
         RegisterResizableLayerUtility();
+        RegisterMaskLayerUtility(0);
         RegisterTextLayerUtility();
         ZTTemporaryVector::CreateGlobal();
         project = std::make_unique<Project>();
@@ -549,12 +551,11 @@ TEST_F(LayerKindViewsTest, EveryRowsReferenceIsTheSameAtTwoBytesAsAtOne) {
         }
 }
 
-// Whether the kind's placed copy is compared with its source. A vector layer and text through a placement of
-// its frame placed so draw otherwise than their sources (by up to 93-245, at both depths and every zoom),
-// which is not yet told apart from how the table builds them; they are left out until it is.
+// Whether the kind's placed copy is compared with its source. Text drawn through a placement of its frame
+// holds that placement in records of its own layer that no layer copy carries, nor anything but the table
+// sets on a text layer (a marked folder holds them for its layers): placed so, it draws unplaced.
 bool PlacedCopyCompared(LayerKind kind) {
-    return kind != LayerKind::kVector && kind != LayerKind::kTurnedText && kind != LayerKind::kShrunkText &&
-           kind != LayerKind::kMirroredText;
+    return kind != LayerKind::kTurnedText && kind != LayerKind::kShrunkText && kind != LayerKind::kMirroredText;
 }
 
 // A kind's layers placed from a layer material into another canvas (the path a material's layers take onto
@@ -570,6 +571,10 @@ TEST_F(LayerKindViewsTest, EveryRowPlacedFromAMaterialDrawsAsOnItsOwnCanvas) {
             SCOPED_TRACE(RowName(row));
             for (const int32_t bytes : testkit::kViewDepths) {
                 const auto tree = Tree(row, bytes);
+                // The source drawn first, as a material's layers hold their drawn pixels.
+                testkit::Plane views[std::size(testkit::kViewZooms)];
+                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
+                    views[z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
                 auto placedTree = NewCanvas(*project, row.width, row.height, bytes);
                 auto top = placedTree->GetLayerManager()->GetRoot();
                 Painted(placedTree, top, 7, true, row.width, row.height, SPoint{0, 0});
@@ -585,9 +590,9 @@ TEST_F(LayerKindViewsTest, EveryRowPlacedFromAMaterialDrawsAsOnItsOwnCanvas) {
                 }
                 top->UpdateMipmapsToQuarter(SRect{0, 0, row.width, row.height}, false);
                 top->GetRenderMipmap()->InvalidateLevels(false);
-                for (const int32_t zoom : testkit::kViewZooms)
-                    EXPECT_LE(Worst(DrawAtZoom(placedTree, zoom), DrawAtZoom(tree, zoom)), testkit::kDepthViewTolerance)
-                        << "placed against its own canvas at " << zoom << " %, " << bytes << " bytes";
+                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
+                    EXPECT_LE(Worst(DrawAtZoom(placedTree, testkit::kViewZooms[z]), views[z]), testkit::kDepthViewTolerance)
+                        << "placed against its own canvas at " << testkit::kViewZooms[z] << " %, " << bytes << " bytes";
             }
         }
 }
