@@ -71,13 +71,15 @@ struct SHeldPart {
 SHeldPart HeldPart(const SRect& from, int32_t x, int32_t y, const ZTVOffscreen& source) {
     SRect part = from;
     if (!part.Intersect(source.GetBounds())) return SHeldPart{SRect{0, 0, 0, 0}, x, y};
-    return SHeldPart{part, HeldCoordinate(int64_t(x) + part.left - from.left), HeldCoordinate(int64_t(y) + part.top - from.top)};
+    return SHeldPart{part, HeldCoordinate(int64_t(x) + part.left - from.left),
+                     HeldCoordinate(int64_t(y) + part.top - from.top)};
 }
 
 // Copies the source's pixels of from to (x, y); a mask's pixels beyond its image show, as it draws them.
 void CopyPart(ZTVOffscreen* to, int32_t x, int32_t y, ZTVOffscreen* source, const SRect& from, bool mask) {
     if (!mask) {
-        ZTVOffscreen::CopyRect(to, x, y, from.right - from.left, from.bottom - from.top, source, from.left, from.top, 0);
+        ZTVOffscreen::CopyRect(to, x, y, from.right - from.left, from.bottom - from.top, source, from.left, from.top,
+                               0);
         return;
     }
     ShowBeyondSourceMask(*to, x, y, from, *source);

@@ -261,9 +261,9 @@ TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsReadAsItsBits) {
     EXPECT_FALSE(into->IsBlockAllocated(0)) << "nothing written";
 }
 
-// Normal, multiply, screen, erase, none, behind and the stronger alpha over an opaque and a half-covered destination, at full
-// and partial opacity: a two-byte destination and layer end as the one-byte ones do, within 2 (screen adds
-// the alphas, so a half-covered destination becomes opaque under it).
+// Normal, multiply, screen, erase, none, behind and the stronger alpha over an opaque and a half-covered
+// destination, at full and partial opacity: a two-byte destination and layer end as the one-byte ones do,
+// within 2 (screen adds the alphas, so a half-covered destination becomes opaque under it).
 TEST(LayerEffectCompositeTest, TwoByteModesEndAsOneByteOnesOverAHalfCoveredDestination) {
     ZTBlockRender render;
     for (int32_t mode : {0, 2, 8, 27, 28, 29, 34})
@@ -367,9 +367,9 @@ for line in sys.stdin:
 // A destination and a layer of two-byte pixels, half of each holding one-byte values (v x 257) and the rest
 // values a byte cannot hold, so that a pixel has them in both images, in one or in neither; over clear,
 // faint, half-covered and opaque destination pixels, with faint and any layer alphas, by normal, multiply,
-// erase, none, behind and the stronger alpha, alpha free and locked, at opacities 256, 160 and 1: a pixel of one-byte values in
-// both ends as the one-byte kernel draws it, widened, and the others as a numpy model of the formulas gives
-// them, within 1 of 65535.
+// erase, none, behind and the stronger alpha, alpha free and locked, at opacities 256, 160 and 1: a pixel of
+// one-byte values in both ends as the one-byte kernel draws it, widened, and the others as a numpy model of
+// the formulas gives them, within 1 of 65535.
 TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsTheOneByteKernel) {
     // Whether (x, y) of the destination or the layer holds one-byte values: both, either or neither in
     // turn along a row.

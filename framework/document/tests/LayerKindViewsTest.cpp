@@ -590,9 +590,11 @@ TEST_F(LayerKindViewsTest, EveryRowPlacedFromAMaterialDrawsAsOnItsOwnCanvas) {
                 }
                 top->UpdateMipmapsToQuarter(SRect{0, 0, row.width, row.height}, false);
                 top->GetRenderMipmap()->InvalidateLevels(false);
-                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
-                    EXPECT_LE(Worst(DrawAtZoom(placedTree, testkit::kViewZooms[z]), views[z]), testkit::kDepthViewTolerance)
-                        << "placed against its own canvas at " << testkit::kViewZooms[z] << " %, " << bytes << " bytes";
+                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
+                    const int32_t zoom = testkit::kViewZooms[z];
+                    EXPECT_LE(Worst(DrawAtZoom(placedTree, zoom), views[z]), testkit::kDepthViewTolerance)
+                        << "placed against its own canvas at " << zoom << " %, " << bytes << " bytes";
+                }
             }
         }
 }
