@@ -449,3 +449,39 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
     rendertest::ExpectAnswersWithin(testkit::RunPythonWithPlanes(kTwoByteModel, lines), lines, 1);
 }
 
+
+// The stronger alpha at two bytes over a colour destination, from a colour and a grey layer, alpha free and
+// locked, at opacities 0, 1, 255 and 256, with alphas that differ in their low bytes only: the layer's pixel is
+// taken where its alpha times the opacity is at least the destination's, compared at two bytes, and nothing
+// changes elsewhere.
+TEST(LayerEffectCompositeTest, TheStrongerAlphaComparesBothBytesOfAColourOrGreyLayer) {
+    ZTBlockRender render;
+    struct Case {
+        uint32_t beneath, layer;
+    } cases[] = {{0x80FF, 0x8000}, {0x8000, 0x80FF}, {0xFF00, 0xFFFF}, {0xFFFF, 0xFFFE}, {0x0001, 0x0100}};
+    for (int32_t order : {33, 17})
+        for (const Case& c : cases)
+            for (int32_t lock : {0, 1})
+                for (int32_t opacity : {0, 1, 255, 256}) {
+                    SCOPED_TRACE("layer order " + std::to_string(order) + " beneath " + std::to_string(c.beneath) +
+                                 " layer " + std::to_string(c.layer) + " lock " + std::to_string(lock) + " opacity " +
+                                 std::to_string(opacity));
+                    auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
+                    rendertest::PaintSamples(*target,
+                                             [&](int32_t, int32_t, int32_t k) { return k == 0 ? c.beneath : 0x1000u; });
+                    auto layer = rendertest::MakeImage(kSize, kSize, 2, order);
+                    rendertest::PaintSamples(*layer,
+                                             [&](int32_t, int32_t, int32_t k) { return k == 0 ? c.layer : 0xE000u; });
+                    ZTVOffscreenAccessor open(target.get());
+                    open.Lock(1, target->GetBounds());
+                    CompositeOffscreenRect(open, render,
+                                           SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                           opacity, 34, lock, 1, SCompositeColors{});
+                    open.Unlock();
+                    const uint64_t e = uint64_t(c.layer) * uint64_t(opacity) / 256;
+                    const bool taken = e > 0 && e >= c.beneath;
+                    const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
+                    for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), taken ? 0xE000 : 0x1000, 0x100) << k;
+                    EXPECT_NEAR(int32_t(p.alpha), int32_t(taken && !lock ? e : c.beneath), 0x100);
+                }
+}
