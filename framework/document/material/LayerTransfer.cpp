@@ -51,13 +51,13 @@ struct ImageSide {
     }
 };
 
-// A masking layer is drawn unmasked beyond its mask's image, but a copy of the mask into a larger image holds
-// pixels there: they are made to show before the mask's own pixels are copied over them. From is the part of
-// the source image copied to (x, y) of the destination.
-void ShowBeyondSourceMask(ZTVOffscreen& to, int32_t x, int32_t y, const SRect& from, const ZTVOffscreen& source) {
-    constexpr uint8_t kShown = 255;
+// A masking layer is drawn unmasked beyond its mask's image, any other masked layer not at all, but a copy of
+// the mask into a larger image holds pixels there: they are made to show or hide as the layer does there,
+// before the mask's own pixels are copied over them. From is the part of the source image copied to (x, y).
+void ShowBeyondSourceMask(ZTVOffscreen& to, int32_t x, int32_t y, const SRect& from, const ZTVOffscreen& source,
+                          bool shownBeyond) {
     if (IsRectInsideRect(from, source.GetBounds())) return;
-    const ZTChannel shown(kShown);
+    const ZTChannel shown(uint8_t(shownBeyond ? 255 : 0));
     const SRect all{x, y, HeldCoordinate(int64_t(x) + from.right - from.left),
                     HeldCoordinate(int64_t(y) + from.bottom - from.top)};
     ZTVOffscreen::FillRect(&to, all, ZTRGBColor(), &shown);
@@ -75,14 +75,16 @@ SHeldPart HeldPart(const SRect& from, int32_t x, int32_t y, const ZTVOffscreen& 
                      HeldCoordinate(int64_t(y) + part.top - from.top)};
 }
 
-// Copies the source's pixels of from to (x, y); a mask's pixels beyond its image show, as it draws them.
-void CopyPart(ZTVOffscreen* to, int32_t x, int32_t y, ZTVOffscreen* source, const SRect& from, bool mask) {
+// Copies the source's pixels of from to (x, y); a mask's pixels beyond its image show or hide as the masked
+// layer draws there (shown beyond it when masking).
+void CopyPart(ZTVOffscreen* to, int32_t x, int32_t y, ZTVOffscreen* source, const SRect& from, bool mask,
+              bool masking) {
     if (!mask) {
         ZTVOffscreen::CopyRect(to, x, y, from.right - from.left, from.bottom - from.top, source, from.left, from.top,
                                0);
         return;
     }
-    ShowBeyondSourceMask(*to, x, y, from, *source);
+    ShowBeyondSourceMask(*to, x, y, from, *source, masking);
     const SHeldPart held = HeldPart(from, x, y, *source);
     if (held.part.IsEmpty()) return;
     ZTVOffscreen::CopyRect(to, held.x, held.y, held.part.right - held.part.left, held.part.bottom - held.part.top,
@@ -115,7 +117,7 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     const SRect local = MovedHeld(rect, origin, -1);
     auto to = side.Get(*d);
     if (rectOnly) {
-        if (to) CopyPart(to.get(), x, y, from.get(), local, side.mask);
+        if (to) CopyPart(to.get(), x, y, from.get(), local, side.mask, s->IsMasking());
         return;
     }
     if (!to) return;
@@ -123,7 +125,7 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     if (!from->GetAlphaBounds(bounds, nullptr)) bounds = local;
     if (IsRectInsideRect(bounds, local)) bounds = local;
     else if (!(bounds == local)) to->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
-    CopyPart(to.get(), x, y, from.get(), bounds, side.mask);
+    CopyPart(to.get(), x, y, from.get(), bounds, side.mask, s->IsMasking());
     const int32_t dx = HeldCoordinate(int64_t(bounds.left) - local.left);
     const int32_t dy = HeldCoordinate(int64_t(bounds.top) - local.top);
     if (side.mask) d->MoveMaskOffscreenOffset(dx, dy);

@@ -320,6 +320,34 @@ protected:
         return made;
     }
 
+    // The tree's layers above its base, placed from a layer material into another canvas over the same base,
+    // draw there as on their own canvas at every zoom of the view. The source is drawn first, as a material's
+    // layers hold their drawn pixels.
+    void ExpectPlacedAsOnItsOwnCanvas(const std::shared_ptr<ZTCanvas>& tree, int32_t width, int32_t height) {
+        const int32_t bytes = tree->GetChannelBytes();
+        testkit::Plane views[std::size(testkit::kViewZooms)];
+        for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) views[z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
+        auto placedTree = NewCanvas(*project, width, height, bytes);
+        auto top = placedTree->GetLayerManager()->GetRoot();
+        Painted(placedTree, top, 7, true, width, height, SPoint{0, 0});
+        SLayerPlacement placement;
+        placement.target = placedTree;
+        placement.rect = SRect{0, 0, width, height};
+        placement.recursive = true;
+        const auto from = tree->GetLayerManager()->GetRoot();
+        for (int32_t i = 1; i < from->GetChildCount(); ++i) {
+            auto placed = PlaceMaterialLayer(placement, from->GetChildAt(i), false);
+            ASSERT_TRUE(placed && top->AppendChild(placed)) << "layer " << i << ", " << bytes << " bytes";
+        }
+        top->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
+        top->GetRenderMipmap()->InvalidateLevels(false);
+        for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
+            const int32_t zoom = testkit::kViewZooms[z];
+            EXPECT_LE(Worst(DrawAtZoom(placedTree, zoom), views[z]), testkit::kDepthViewTolerance)
+                << "placed against its own canvas at " << zoom << " %, " << bytes << " bytes";
+        }
+    }
+
     // The kind's whole table.
     void RunTable(LayerKind kind) {
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
@@ -569,34 +597,25 @@ TEST_F(LayerKindViewsTest, EveryRowPlacedFromAMaterialDrawsAsOnItsOwnCanvas) {
                 std::end(testkit::kViewModes))
                 continue;
             SCOPED_TRACE(RowName(row));
-            for (const int32_t bytes : testkit::kViewDepths) {
-                const auto tree = Tree(row, bytes);
-                // The source drawn first, as a material's layers hold their drawn pixels.
-                testkit::Plane views[std::size(testkit::kViewZooms)];
-                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z)
-                    views[z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
-                auto placedTree = NewCanvas(*project, row.width, row.height, bytes);
-                auto top = placedTree->GetLayerManager()->GetRoot();
-                Painted(placedTree, top, 7, true, row.width, row.height, SPoint{0, 0});
-                SLayerPlacement placement;
-                placement.target = placedTree;
-                placement.rect = SRect{0, 0, row.width, row.height};
-                placement.recursive = true;
-                const auto from = tree->GetLayerManager()->GetRoot();
-                // The base is the tree's first layer; the kind's layers lie above it.
-                for (int32_t i = 1; i < from->GetChildCount(); ++i) {
-                    auto placed = PlaceMaterialLayer(placement, from->GetChildAt(i), false);
-                    ASSERT_TRUE(placed && top->AppendChild(placed)) << "layer " << i << ", " << bytes << " bytes";
-                }
-                top->UpdateMipmapsToQuarter(SRect{0, 0, row.width, row.height}, false);
-                top->GetRenderMipmap()->InvalidateLevels(false);
-                for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
-                    const int32_t zoom = testkit::kViewZooms[z];
-                    EXPECT_LE(Worst(DrawAtZoom(placedTree, zoom), views[z]), testkit::kDepthViewTolerance)
-                        << "placed against its own canvas at " << zoom << " %, " << bytes << " bytes";
-                }
-            }
+            for (const int32_t bytes : testkit::kViewDepths)
+                ExpectPlacedAsOnItsOwnCanvas(Tree(row, bytes), row.width, row.height);
         }
 }
 
 } // namespace
+
+// A masked layer hidden beyond its mask's image (no masking bit) placed from a layer material draws as its
+// source, hidden there too, at both depths and every zoom.
+TEST_F(LayerKindViewsTest, AMaskedLayerHiddenBeyondItsMaskIsPlacedHiddenThere) {
+    const testkit::LayerViewRow row = testkit::LayerViewRows(LayerKind::kMasked).front();
+    for (const int32_t bytes : testkit::kViewDepths) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        auto tree = NewCanvas(*project, row.width, row.height, bytes);
+        auto layer = BuildKind(tree, LayerKind::kMasked, SPoint{row.placement.x, row.placement.y});
+        ASSERT_TRUE(layer);
+        layer->SetMasking(false);
+        tree->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, row.width, row.height}, false);
+        tree->GetLayerManager()->GetRoot()->GetRenderMipmap()->InvalidateLevels(false);
+        ExpectPlacedAsOnItsOwnCanvas(tree, row.width, row.height);
+    }
+}
