@@ -205,7 +205,9 @@ void CopyVectorFolderMask(const std::shared_ptr<ZTLayer>& destination, int32_t x
     const SRect local = MovedHeld(rect, source->GetMaskOffscreenOrigin(), 1);
     const int32_t w = local.right - local.left, h = local.bottom - local.top;
     auto mask = destination->GetMaskOffscreen();
-    ZTVOffscreen::CopyRect(mask.get(), x, y, w, h, source->GetMaskOffscreen().get(), local.left, local.top, 0);
+    // Beyond the source mask's image the folder shows or hides as it draws there.
+    if (auto sourceMask = source->GetMaskOffscreen(); mask && sourceMask)
+        CopyPart(mask.get(), x, y, sourceMask.get(), local, true, source->IsMasking());
     auto from = GetComicFrameLineMipmap(source);
     auto to = GetComicFrameLineMipmap(destination);
     auto base = from ? from->GetBaseLevel() : nullptr;

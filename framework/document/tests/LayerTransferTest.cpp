@@ -708,3 +708,35 @@ TEST_F(ToneHandOverTest, TheSingleLayersToneIsSwitchedOffOnTheMaterialCanvas) {
 }
 
 } // namespace
+
+// A vector folder whose mask image ends inside the placed rectangle: where the folder lies beyond its mask's
+// image its placed mask shows when the folder is masking (drawn unmasked there) and hides when not.
+TEST_F(LayerTransferTest, AVectorFoldersMaskBeyondItsImageIsPlacedAsTheFolderDrawsThere) {
+    for (const bool masking : {true, false}) {
+        SCOPED_TRACE(masking ? "masking" : "not masking");
+        auto folder = AddFolder(source, source->GetLayerManager()->GetRoot(), "V");
+        constexpr int32_t kVectorFolderType = 14, kFrameKind = 3;
+        folder->SetParameterInt(LayerParam::kSpecialRenderType, kVectorFolderType);
+        SetLayerVectorManager(
+            folder, std::make_shared<ZTVectorManager>(folder, std::weak_ptr<ZTBrushStyleManager>(), kFrameKind));
+        auto mask = rendertest::MakeImage(60, 50, 1, 1);
+        PaintPattern(*mask, SRect{0, 0, 60, 50}, 21);
+        folder->SetMaskOffscreen(mask, true);
+        folder->SetMasking(masking);
+        ASSERT_TRUE(IsVectorFolder(folder, false));
+        const SRect r{40, 30, 140, 110};
+        auto placed = PlaceMaterialLayer(Placement(r, 5, 7), folder, false);
+        ASSERT_TRUE(placed && placed->GetMaskOffscreen());
+        EXPECT_EQ(Point(placed->GetMaskOffscreenOrigin()), "0 0");
+        // The mask's own pixels, source (40, 30) to (60, 50), at (5, 7).
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                differing += rendertest::ReadPixel(*placed->GetMaskOffscreen(), 5 + x, 7 + y).alpha !=
+                             rendertest::ReadPixel(*mask, 40 + x, 30 + y).alpha;
+        EXPECT_EQ(differing, 0);
+        // Source (100, 80) lies beyond the mask's image; placed at (65, 57).
+        EXPECT_EQ(rendertest::ReadPixel(*placed->GetMaskOffscreen(), 65, 57).alpha, masking ? 255u : 0u);
+        EXPECT_EQ(rendertest::ReadPixel(*placed->GetMaskOffscreen(), 104, 86).alpha, masking ? 255u : 0u);
+    }
+}
