@@ -123,6 +123,9 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     if (!to) return;
     SRect bounds{0, 0, 0, 0};
     if (!from->GetAlphaBounds(bounds, nullptr)) bounds = local;
+    // A masking layer's mask covers the rectangle too: the layer would show unmasked over any part of it left
+    // beyond the copy's image.
+    if (side.mask && s->IsMasking()) bounds.Union(local);
     if (IsRectInsideRect(bounds, local)) bounds = local;
     else if (!(bounds == local)) to->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
     CopyPart(to.get(), x, y, from.get(), bounds, side.mask, s->IsMasking());

@@ -740,3 +740,32 @@ TEST_F(LayerTransferTest, AVectorFoldersMaskBeyondItsImageIsPlacedAsTheFolderDra
         EXPECT_EQ(rendertest::ReadPixel(*placed->GetMaskOffscreen(), 104, 86).alpha, masking ? 255u : 0u);
     }
 }
+
+// A masking folder whose mask shows part of the placed rectangle and reaches beyond it: the placed folder shows
+// what its mask shows there and hides what it hides, its mask's image covering the rectangle (a masking layer
+// shows unmasked beyond its mask's image).
+TEST_F(LayerTransferTest, AMaskingFoldersMaskIsPlacedShowingAndHidingAsItsSource) {
+    auto folder = AddFolder(source, source->GetLayerManager()->GetRoot(), "F");
+    AddRaster(source, folder, "a", kSourceWidth, kSourceHeight);
+    auto mask = rendertest::MakeImage(kSourceWidth, kSourceHeight, 1, 1);
+    const ZTChannel none(uint8_t(0)), full(uint8_t(255));
+    ZTVOffscreen::FillRect(mask.get(), SRect{0, 0, kSourceWidth, kSourceHeight}, ZTRGBColor(), &none);
+    ZTVOffscreen::FillRect(mask.get(), SRect{0, 0, 50, 50}, ZTRGBColor(), &full);
+    folder->SetMaskOffscreen(mask, true);
+    folder->SetMasking(true);
+    const SRect r{25, 0, 100, 50};
+    auto placed = PlaceMaterialLayer(Placement(r, 0, 0), folder, false);
+    ASSERT_TRUE(placed && placed->GetMaskOffscreen() && placed->IsMasking());
+    const auto placedMask = placed->GetMaskOffscreen();
+    const SPoint o = placed->GetMaskOffscreenOrigin();
+    // What a masking layer's mask shows at (x, y) of its image: beyond the image, or in a block it does not
+    // hold, everything.
+    const auto shown = [](ZTVOffscreen& image, int32_t x, int32_t y) {
+        const auto p = rendertest::ReadPixel(image, x, y);
+        return p.present ? p.alpha : 255u;
+    };
+    int32_t differing = 0;
+    for (int32_t x = 0; x < r.right - r.left; ++x)
+        differing += shown(*placedMask, x - o.x, 25 - o.y) != shown(*mask, r.left + x, 25);
+    EXPECT_EQ(differing, 0) << "of " << r.right - r.left;
+}
