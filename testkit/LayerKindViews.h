@@ -106,9 +106,10 @@ constexpr int32_t kLastCompositeMode = 37;
 constexpr bool IsCompositeMode(int32_t mode) {
     return mode >= 0 && mode <= kLastCompositeMode && mode != kNoCompositeMode && mode != kPassThroughMode;
 }
-// The other modes' rows: one opacity at the origin of a canvas that holds the kinds' layers only in part, since
-// each row costs its drawing at both depths and every zoom.
-constexpr int32_t kModeRowOpacity = 150;
+// The other modes' rows: at the origin of a canvas that holds the kinds' layers only in part, since each row
+// costs its drawing at both depths and every zoom; at the table's opacities and a low one, where a mode's
+// rounding of a faint layer shows.
+constexpr int32_t kModeRowOpacities[] = {0, 24, 150, 256};
 constexpr int32_t kModeRowCanvasWidth = 128, kModeRowCanvasHeight = 96;
 
 // Whether a reduced view in the mode is the 100 % view reduced: a reduced view composites the reduced layers,
@@ -122,11 +123,21 @@ inline bool ReducesLikeItsView(int32_t mode) { return mode == 0 || mode == 2 || 
 constexpr bool MagnifiesAStep(int32_t mode) {
     return mode == 3 || mode == 6 || mode == 9 || mode == 10 || mode == 13 || mode == 17 || mode == 20 || mode == 31;
 }
+// Whether the mode, at full opacity, turns a step of the layer's colour into more than the depths' tolerance:
+// linear and pin light and the like double it (3 apart, probed), colour and luminosity move every channel by
+// a step of one, divide divides by it.
+constexpr bool WidensAStep(int32_t mode) {
+    return mode == 14 || mode == 16 || mode == 18 || mode == 19 || mode == 25 || mode == 26 || mode == 36;
+}
+constexpr int32_t kFullOpacity = 256;
 // Whether the table compares the depths of a row at the zoom. A reduced view's levels round at each depth on
 // their own, one step apart, which a magnifying mode makes more; and where a text's glyphs cover its edge the
 // two-byte image holds the blend unrounded, whose high byte the view shows, within a step of the one-byte
-// blend's rounding: such a mode magnifies that step even at 100 %.
-constexpr bool DepthsCompared(LayerKind kind, int32_t mode, int32_t zoom) {
+// blend's rounding: a magnifying mode turns that step large even at 100 %, and one that widens a step past
+// the tolerance at full opacity. The two-byte draw of these modes is the one-byte kernel on the high bytes,
+// so that step is all that parts the depths.
+constexpr bool DepthsCompared(LayerKind kind, int32_t mode, int32_t opacity, int32_t zoom) {
+    if (kind == LayerKind::kTextWithEdge && WidensAStep(mode) && opacity == kFullOpacity) return false;
     if (!MagnifiesAStep(mode)) return true;
     return zoom == 100 && kind != LayerKind::kTextWithEdge;
 }
@@ -154,8 +165,9 @@ inline std::vector<LayerViewRow> LayerViewRows(LayerKind kind) {
     for (int32_t mode = 0; mode <= kLastCompositeMode; ++mode) {
         if (!IsCompositeMode(mode) || std::find(std::begin(kViewModes), std::end(kViewModes), mode) != std::end(kViewModes))
             continue;
-        rows.push_back(LayerViewRow{kind, kModeRowOpacity, kViewPlacements[0], mode, kModeRowCanvasWidth,
-                                    kModeRowCanvasHeight});
+        for (int32_t opacity : kModeRowOpacities)
+            rows.push_back(LayerViewRow{kind, opacity, kViewPlacements[0], mode, kModeRowCanvasWidth,
+                                        kModeRowCanvasHeight});
     }
     return rows;
 }

@@ -16,6 +16,7 @@
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObject.h"
 #include "framework/foundation/HeldCoordinates.h"
+#include "framework/foundation/ZTColor.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -50,6 +51,46 @@ struct ImageSide {
     }
 };
 
+// A masking layer is drawn unmasked beyond its mask's image, any other masked layer not at all, but a copy of
+// the mask into a larger image holds pixels there: they are made to show or hide as the layer does there,
+// before the mask's own pixels are copied over them. From is the part of the source image copied to (x, y).
+void ShowBeyondSourceMask(ZTVOffscreen& to, int32_t x, int32_t y, const SRect& from, const ZTVOffscreen& source,
+                          bool shownBeyond) {
+    if (IsRectInsideRect(from, source.GetBounds())) return;
+    const ZTChannel shown(uint8_t(shownBeyond ? 255 : 0));
+    const SRect all{x, y, HeldCoordinate(int64_t(x) + from.right - from.left),
+                    HeldCoordinate(int64_t(y) + from.bottom - from.top)};
+    ZTVOffscreen::FillRect(&to, all, ZTRGBColor(), &shown);
+}
+
+// The part of the source image's rectangle that it holds, with where that part lands from (x, y).
+struct SHeldPart {
+    SRect part;
+    int32_t x, y;
+};
+SHeldPart HeldPart(const SRect& from, int32_t x, int32_t y, const ZTVOffscreen& source) {
+    SRect part = from;
+    if (!part.Intersect(source.GetBounds())) return SHeldPart{SRect{0, 0, 0, 0}, x, y};
+    return SHeldPart{part, HeldCoordinate(int64_t(x) + part.left - from.left),
+                     HeldCoordinate(int64_t(y) + part.top - from.top)};
+}
+
+// Copies the source's pixels of from to (x, y); a mask's pixels beyond its image show or hide as the masked
+// layer draws there (shown beyond it when masking).
+void CopyPart(ZTVOffscreen* to, int32_t x, int32_t y, ZTVOffscreen* source, const SRect& from, bool mask,
+              bool masking) {
+    if (!mask) {
+        ZTVOffscreen::CopyRect(to, x, y, from.right - from.left, from.bottom - from.top, source, from.left, from.top,
+                               0);
+        return;
+    }
+    ShowBeyondSourceMask(*to, x, y, from, *source, masking);
+    const SHeldPart held = HeldPart(from, x, y, *source);
+    if (held.part.IsEmpty()) return;
+    ZTVOffscreen::CopyRect(to, held.x, held.y, held.part.right - held.part.left, held.part.bottom - held.part.top,
+                           source, held.part.left, held.part.top, 0);
+}
+
 void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const std::shared_ptr<ZTLayer>& s,
                const SRect& rect, bool whole, bool rectOnly, const ImageSide side) {
     auto from = side.Get(*s);
@@ -76,17 +117,18 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     const SRect local = MovedHeld(rect, origin, -1);
     auto to = side.Get(*d);
     if (rectOnly) {
-        ZTVOffscreen::CopyRect(to.get(), x, y, local.right - local.left, local.bottom - local.top, from.get(),
-                               local.left, local.top, 0);
+        if (to) CopyPart(to.get(), x, y, from.get(), local, side.mask, s->IsMasking());
         return;
     }
     if (!to) return;
     SRect bounds{0, 0, 0, 0};
     if (!from->GetAlphaBounds(bounds, nullptr)) bounds = local;
+    // A masking layer's mask covers the rectangle too: the layer would show unmasked over any part of it left
+    // beyond the copy's image.
+    if (side.mask && s->IsMasking()) bounds.Union(local);
     if (IsRectInsideRect(bounds, local)) bounds = local;
     else if (!(bounds == local)) to->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
-    ZTVOffscreen::CopyRect(to.get(), x, y, bounds.right - bounds.left, bounds.bottom - bounds.top, from.get(),
-                           bounds.left, bounds.top, 0);
+    CopyPart(to.get(), x, y, from.get(), bounds, side.mask, s->IsMasking());
     const int32_t dx = HeldCoordinate(int64_t(bounds.left) - local.left);
     const int32_t dy = HeldCoordinate(int64_t(bounds.top) - local.top);
     if (side.mask) d->MoveMaskOffscreenOffset(dx, dy);
@@ -166,7 +208,9 @@ void CopyVectorFolderMask(const std::shared_ptr<ZTLayer>& destination, int32_t x
     const SRect local = MovedHeld(rect, source->GetMaskOffscreenOrigin(), 1);
     const int32_t w = local.right - local.left, h = local.bottom - local.top;
     auto mask = destination->GetMaskOffscreen();
-    ZTVOffscreen::CopyRect(mask.get(), x, y, w, h, source->GetMaskOffscreen().get(), local.left, local.top, 0);
+    // Beyond the source mask's image the folder shows or hides as it draws there.
+    if (auto sourceMask = source->GetMaskOffscreen(); mask && sourceMask)
+        CopyPart(mask.get(), x, y, sourceMask.get(), local, true, source->IsMasking());
     auto from = GetComicFrameLineMipmap(source);
     auto to = GetComicFrameLineMipmap(destination);
     auto base = from ? from->GetBaseLevel() : nullptr;

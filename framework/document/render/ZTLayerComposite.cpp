@@ -172,7 +172,9 @@ void ZTLayerRender::CompositeLayer(const std::shared_ptr<ZTLayer>& layer, const 
                                    ZTVOffscreenAccessor& target, ZTBlockRender& render, double scale,
                                    int32_t composite, int32_t inClip, int32_t mode, int32_t ownVisibility,
                                    const std::optional<ZTRGBColor>& override) {
-    if (!layer || rect.IsEmpty() || !target.GetImage()) return;
+    // A layer at opacity 0 draws nothing wherever it is taken from, also in a mode that would turn what lies
+    // beneath toward its opacity.
+    if (!layer || rect.IsEmpty() || !target.GetImage() || opacity <= 0) return;
     const ActiveLayer active(layer.get());
     if (!active.Entered()) return;
     const auto mipmap = GetSourceMipmap(layer, mode);

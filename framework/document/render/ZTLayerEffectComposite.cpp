@@ -42,14 +42,21 @@ bool IsColor16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
 }
 
+bool IsGray16(const ZTVOffscreen* image) {
+    return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x10);
+}
+
 constexpr int32_t kModeErase = 27;
 constexpr int32_t kModeNone = 28;
 constexpr int32_t kModeBehind = 29;
+constexpr int32_t kModeStronger = 34;
 
 // The modes the two-byte blend draws as the block compositor does; the others (among them screen, whose
-// alpha the block compositor adds rather than unites) go through the one-byte kernel widened.
+// alpha the block compositor adds rather than unites) go through the one-byte kernel widened. The stronger
+// alpha chooses by comparing alphas, which high bytes alone would decide otherwise than the samples.
 bool IsBuiltAt16(int32_t mode) {
-    return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind;
+    return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind ||
+           mode == kModeStronger;
 }
 
 constexpr uint64_t kFull16Squared = uint64_t(kFull16) * kFull16;
@@ -60,26 +67,32 @@ uint64_t DivideRounded(uint64_t x, uint64_t n) { return (x + n / 2) / n; }
 // One channel of a separable mode over the destination's, times full scale.
 uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) { return mode == kModeMultiply ? d * s : s * kFull16; }
 
-// The alpha and colour samples of one pixel of a two-byte colour piece, at (x, y) from its corner.
+// The steps between the colour samples of a pixel: a grey pixel's one sample stands for all three.
+inline int32_t ColorStep(ZTVOffscreenAccessor& image) { return (image.GetChannelOrder() & 0x10) ? 0 : 1; }
+
+// The alpha and colour samples of one pixel of a two-byte colour (or grey) piece, at (x, y) from its corner;
+// colour sample k at color[k * step].
 struct SWidePixel {
     SWidePixel(ZTVOffscreenAccessor& image, int32_t x, int32_t y)
         : alpha(reinterpret_cast<uint16_t*>(image.AlphaAddress() + y * image.GetAlphaRowBytes() + x * 2)),
           color(reinterpret_cast<uint16_t*>(image.ColorAddress() + y * image.GetImageRowBytes() +
-                                            x * image.GetImagePixelBytes())) {}
+                                            x * image.GetImagePixelBytes())),
+          step(ColorStep(image)) {}
     uint16_t* alpha;
     uint16_t* color;
+    int32_t step;
 };
 
 // A two-byte sample that holds a one-byte value v as v x 257 (both its bytes v), as every sample of a
 // one-byte tree drawn at two bytes does.
 inline bool HoldsOneByteValue(uint16_t v) { return (v & 0xFF) == (v >> 8); }
 
-inline bool HoldsOneByteValues(const uint16_t* alpha, const uint16_t* color) {
-    return HoldsOneByteValue(*alpha) && HoldsOneByteValue(color[0]) && HoldsOneByteValue(color[1]) &&
-           HoldsOneByteValue(color[2]);
+inline bool HoldsOneByteValues(const uint16_t* alpha, const uint16_t* color, int32_t step) {
+    return HoldsOneByteValue(*alpha) && HoldsOneByteValue(color[0]) && HoldsOneByteValue(color[step]) &&
+           HoldsOneByteValue(color[2 * step]);
 }
 
-inline bool HoldsOneByteValues(const SWidePixel& p) { return HoldsOneByteValues(p.alpha, p.color); }
+inline bool HoldsOneByteValues(const SWidePixel& p) { return HoldsOneByteValues(p.alpha, p.color, p.step); }
 
 // The sample of a one- or two-byte mask at (x, y) from its corner, at two bytes; full without a mask.
 uint16_t MaskSample16(ZTVOffscreenAccessor* mask, int32_t x, int32_t y) {
@@ -98,8 +111,9 @@ bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& sou
 // One piece of two-byte colour images by the mode: the source's alpha times the opacity (and the mask) over the
 // destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
 // mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
-// draws beneath; each step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose
-// samples all hold one-byte values are left to the one-byte kernel.
+// draws beneath, the stronger alpha takes the source where its alpha is at least the destination's; each
+// step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose samples all hold
+// one-byte values are left to the one-byte kernel.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask,
                 const SRect& piece, int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
@@ -117,8 +131,15 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
             const uint64_t d = *to.alpha;
             uint16_t* dColor = to.color;
             const uint16_t* sColor = from.color;
+            const int32_t step = from.step;
             if (mode == kModeErase) {
                 *to.alpha = uint16_t(DivideRounded((kFull16 - a) * d, kFull16));
+                continue;
+            }
+            if (mode == kModeStronger) {
+                if (a < d) continue;
+                for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k * step];
+                if (!lockAlpha) *to.alpha = uint16_t(a);
                 continue;
             }
             if (mode == kModeBehind) {
@@ -128,33 +149,35 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                     // alpha reaches one step of a byte, as the one-byte kernel does where it is not 0.
                     if (a < 257) continue;
                     for (int32_t k = 0; k < 3; ++k)
-                        dColor[k] = uint16_t(DivideRounded(sColor[k] * (kFull16 - d) + dColor[k] * d, kFull16));
+                        dColor[k] = uint16_t(DivideRounded(sColor[k * step] * (kFull16 - d) + dColor[k] * d, kFull16));
                     continue;
                 }
                 // The result's alpha times full scale; the destination keeps its own share of it.
                 const uint64_t total = d * kFull16 + a * (kFull16 - d);
                 for (int32_t k = 0; k < 3; ++k)
-                    dColor[k] = uint16_t(DivideRounded(sColor[k] * a * (kFull16 - d) + dColor[k] * d * kFull16, total));
+                    dColor[k] = uint16_t(
+                        DivideRounded(sColor[k * step] * a * (kFull16 - d) + dColor[k] * d * kFull16, total));
                 *to.alpha = uint16_t(DivideRounded(total, kFull16));
                 continue;
             }
             if (d == 0) {
                 if (lockAlpha) continue;
-                for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k];
+                for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k * step];
                 *to.alpha = uint16_t(a);
                 continue;
             }
             if (lockAlpha) {
                 for (int32_t k = 0; k < 3; ++k)
-                    dColor[k] = uint16_t(DivideRounded(
-                        dColor[k] * (kFull16 - a) * kFull16 + Mix16(mode, dColor[k], sColor[k]) * a, kFull16Squared));
+                    dColor[k] = uint16_t(DivideRounded(dColor[k] * (kFull16 - a) * kFull16 +
+                                                           Mix16(mode, dColor[k], sColor[k * step]) * a,
+                                                       kFull16Squared));
                 continue;
             }
             const uint64_t under = d * (kFull16 - a);
             const uint64_t total = a * kFull16 + under;
             for (int32_t k = 0; k < 3; ++k) {
                 // Where the destination shows, the source's colour mixed with it by the mode.
-                const uint64_t s = sColor[k];
+                const uint64_t s = sColor[k * step];
                 const uint64_t blended =
                     DivideRounded(s * (kFull16 - d) * kFull16 + Mix16(mode, dColor[k], s) * d, kFull16Squared);
                 dColor[k] = uint16_t(DivideRounded(blended * a * kFull16 + dColor[k] * under, total));
@@ -312,13 +335,14 @@ SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccess
     const uint8_t* sa = source.AlphaAddress();
     const uint8_t* sc = source.ColorAddress();
     const int32_t dcp = destination.GetImagePixelBytes(), scp = source.GetImagePixelBytes();
+    const int32_t sourceStep = ColorStep(source);
     for (int32_t y = 0; y < piece.bottom - piece.top; ++y) {
         for (int32_t x = 0; x < piece.right - piece.left; ++x) {
             const auto* from = reinterpret_cast<const uint16_t*>(sa) + x;
             if (*from == 0) continue;
-            const bool one = HoldsOneByteValues(from, reinterpret_cast<const uint16_t*>(sc + x * scp)) &&
+            const bool one = HoldsOneByteValues(from, reinterpret_cast<const uint16_t*>(sc + x * scp), sourceStep) &&
                              HoldsOneByteValues(reinterpret_cast<const uint16_t*>(da) + x,
-                                                reinterpret_cast<const uint16_t*>(dc + x * dcp)) &&
+                                                reinterpret_cast<const uint16_t*>(dc + x * dcp), 1) &&
                              HoldsOneByteValue(MaskSample16(mask, x, y));
             (one ? values.oneByte : values.twoByte) = true;
             if (values.oneByte && values.twoByte) return values;
@@ -336,7 +360,10 @@ SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccess
 void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
     const SCompositeColors& c = *s.colors;
-    if ((mask && (!IsOneOrTwoBytes(mask->GetImage()) || !mask->AlphaAddress())) || !IsColor16(destination.GetImage()) || !IsColor16(source.GetImage()) || !IsBuiltAt16(s.mode) ||
+    // A grey layer's stronger alpha, a comparison, too: its high bytes alone would pick otherwise.
+    const bool wideSource = IsColor16(source.GetImage()) || (IsGray16(source.GetImage()) && s.mode == kModeStronger);
+    if ((mask && (!IsOneOrTwoBytes(mask->GetImage()) || !mask->AlphaAddress())) ||
+        !IsColor16(destination.GetImage()) || !wideSource || !IsBuiltAt16(s.mode) ||
         c.useFirst || c.useSecond || c.useRecord || !destination.AlphaAddress() || !destination.ColorAddress() ||
         !source.AlphaAddress() || !source.ColorAddress()) {
         RunPiece(render, destination, source, mask, piece, s);

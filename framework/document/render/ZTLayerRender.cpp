@@ -288,7 +288,9 @@ void ZTLayerRender::CompositeChildren(const std::shared_ptr<ZTLayer>& folder, co
                     opacity = kOpaque;
                 ZTVBlockGetter pieces(group.get(), rect, 1);
                 SRect piece;
-                while (pieces.NextBlock(piece)) CompositeBlockRect(group.get(), direct, render, piece, opacity, composite);
+                // A base at opacity 0 shows nothing of its group, as a layer at opacity 0 draws nothing.
+                while (opacity > 0 && pieces.NextBlock(piece))
+                    CompositeBlockRect(group.get(), direct, render, piece, opacity, composite);
             }
             groupAccess.reset();
             group.reset();

@@ -95,7 +95,9 @@ void ZTLayerRenderForRefer::RenderCoverage(const std::shared_ptr<ZTVOffscreen>& 
 
 void ZTLayerRenderForRefer::RenderLayer(const std::shared_ptr<ZTLayer>& layer, const SRect& rect, int32_t opacity,
                                         ZTVOffscreenAccessor& target, ZTBlockRender& render) {
-    if (!layer) return;
+    // A layer at opacity 0 draws nothing, as in the view, also in a mode that would turn what lies beneath
+    // toward its opacity.
+    if (!layer || opacity <= 0) return;
     const auto found = tempData.find(layer);
     if (found == tempData.end()) return;
     const std::shared_ptr<SLayerTempData> record = found->second;

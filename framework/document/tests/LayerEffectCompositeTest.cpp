@@ -261,12 +261,12 @@ TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsReadAsItsBits) {
     EXPECT_FALSE(into->IsBlockAllocated(0)) << "nothing written";
 }
 
-// Normal, multiply, screen, erase, none and behind over an opaque and a half-covered destination, at full
-// and partial opacity: a two-byte destination and layer end as the one-byte ones do, within 2 (screen adds
-// the alphas, so a half-covered destination becomes opaque under it).
+// Normal, multiply, screen, erase, none, behind and the stronger alpha over an opaque and a half-covered
+// destination, at full and partial opacity: a two-byte destination and layer end as the one-byte ones do,
+// within 2 (screen adds the alphas, so a half-covered destination becomes opaque under it).
 TEST(LayerEffectCompositeTest, TwoByteModesEndAsOneByteOnesOverAHalfCoveredDestination) {
     ZTBlockRender render;
-    for (int32_t mode : {0, 2, 8, 27, 28, 29})
+    for (int32_t mode : {0, 2, 8, 27, 28, 29, 34})
         for (uint32_t beneath : {255u, 128u})
             for (int32_t opacity : {256, 160}) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + " alpha " + std::to_string(beneath) + " opacity " +
@@ -308,7 +308,8 @@ testkit::Plane SamplePlane(ZTVOffscreen& image) {
 // The blend of a two-byte layer e = alpha x opacity / 256 x mask / F over a two-byte destination, from the formulas
 // at full scale F in floating point: normal and multiply mix the colour where the destination shows, erase
 // takes alpha away, none draws nothing, behind draws beneath (locked, wherever e reaches one step of a
-// byte, by the destination's alpha alone).
+// byte, by the destination's alpha alone), the stronger alpha takes the layer's pixel where e is at least the
+// destination's alpha, compared at two bytes.
 const char* const kTwoByteModel = R"PY(
 import sys
 import numpy as np
@@ -338,6 +339,11 @@ for line in sys.stdin:
             safe = np.where(total > 0, total, 1)[..., None]
             color = np.where(drawn[..., None], (sc * E * (F - DA) / F + dc * DA) / safe, dc)
             alpha = np.where(drawn, total, da)
+    elif mode == 34:
+        drawn = (e > 0) & (e >= da)
+        color = np.where(drawn[..., None], sc, dc)
+        if not lock:
+            alpha = np.where(drawn, e, da)
     elif mode in (0, 2):
         mix = dc * sc / F if mode == 2 else sc
         if lock:
@@ -361,9 +367,9 @@ for line in sys.stdin:
 // A destination and a layer of two-byte pixels, half of each holding one-byte values (v x 257) and the rest
 // values a byte cannot hold, so that a pixel has them in both images, in one or in neither; over clear,
 // faint, half-covered and opaque destination pixels, with faint and any layer alphas, by normal, multiply,
-// erase, none and behind, alpha free and locked, at opacities 256, 160 and 1: a pixel of one-byte values in
-// both ends as the one-byte kernel draws it, widened, and the others as a numpy model of the formulas gives
-// them, within 1 of 65535.
+// erase, none, behind and the stronger alpha, alpha free and locked, at opacities 256, 160 and 1: a pixel of
+// one-byte values in both ends as the one-byte kernel draws it, widened, and the others as a numpy model of
+// the formulas gives them, within 1 of 65535.
 TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsTheOneByteKernel) {
     // Whether (x, y) of the destination or the layer holds one-byte values: both, either or neither in
     // turn along a row.
@@ -390,7 +396,7 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
         return (x / 3 + y) % 2 == 0 ? high * 257 : high * 256 + rendertest::PatternValue(22, x, y, 0, false);
     };
     for (bool masked : {false, true})
-    for (int32_t mode : {0, 2, 27, 28, 29})
+    for (int32_t mode : {0, 2, 27, 28, 29, 34})
         for (int32_t lock : {0, 1})
             for (int32_t opacity : {256, 160, 1}) {
                 const std::string name = std::string(masked ? "k" : "") + "m" + std::to_string(mode) + "l" +
@@ -443,3 +449,39 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
     rendertest::ExpectAnswersWithin(testkit::RunPythonWithPlanes(kTwoByteModel, lines), lines, 1);
 }
 
+
+// The stronger alpha at two bytes over a colour destination, from a colour and a grey layer, alpha free and
+// locked, at opacities 0, 1, 255 and 256, with alphas that differ in their low bytes only: the layer's pixel is
+// taken where its alpha times the opacity is at least the destination's, compared at two bytes, and nothing
+// changes elsewhere.
+TEST(LayerEffectCompositeTest, TheStrongerAlphaComparesBothBytesOfAColourOrGreyLayer) {
+    ZTBlockRender render;
+    struct Case {
+        uint32_t beneath, layer;
+    } cases[] = {{0x80FF, 0x8000}, {0x8000, 0x80FF}, {0xFF00, 0xFFFF}, {0xFFFF, 0xFFFE}, {0x0001, 0x0100}};
+    for (int32_t order : {33, 17})
+        for (const Case& c : cases)
+            for (int32_t lock : {0, 1})
+                for (int32_t opacity : {0, 1, 255, 256}) {
+                    SCOPED_TRACE("layer order " + std::to_string(order) + " beneath " + std::to_string(c.beneath) +
+                                 " layer " + std::to_string(c.layer) + " lock " + std::to_string(lock) + " opacity " +
+                                 std::to_string(opacity));
+                    auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
+                    rendertest::PaintSamples(*target,
+                                             [&](int32_t, int32_t, int32_t k) { return k == 0 ? c.beneath : 0x1000u; });
+                    auto layer = rendertest::MakeImage(kSize, kSize, 2, order);
+                    rendertest::PaintSamples(*layer,
+                                             [&](int32_t, int32_t, int32_t k) { return k == 0 ? c.layer : 0xE000u; });
+                    ZTVOffscreenAccessor open(target.get());
+                    open.Lock(1, target->GetBounds());
+                    CompositeOffscreenRect(open, render,
+                                           SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                           opacity, 34, lock, 1, SCompositeColors{});
+                    open.Unlock();
+                    const uint64_t e = uint64_t(c.layer) * uint64_t(opacity) / 256;
+                    const bool taken = e > 0 && e >= c.beneath;
+                    const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
+                    for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), taken ? 0xE000 : 0x1000, 0x100) << k;
+                    EXPECT_NEAR(int32_t(p.alpha), int32_t(taken && !lock ? e : c.beneath), 0x100);
+                }
+}

@@ -9,8 +9,10 @@
 
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
+#include "framework/document/material/LayerTreeTransfer.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
@@ -76,6 +78,22 @@ testkit::Plane Reduced(const testkit::Plane& full, int32_t factor) {
     return out;
 }
 
+// The worst difference of two planes whose last channel is alpha, in alpha everywhere and in colour where
+// both show: a clear pixel's colour is not seen.
+int32_t WorstShown(const testkit::Plane& a, const testkit::Plane& b) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels) return 256;
+    const int32_t alpha = a.channels - 1;
+    int32_t worst = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const uint8_t *p = a.At(y, x), *q = b.At(y, x);
+            worst = std::max(worst, std::abs(int32_t(p[alpha]) - q[alpha]));
+            if (p[alpha] == 0 || q[alpha] == 0) continue;
+            for (int32_t c = 0; c < alpha; ++c) worst = std::max(worst, std::abs(int32_t(p[c]) - q[c]));
+        }
+    return worst;
+}
+
 // The top-left part of the plane of the given size.
 testkit::Plane Cropped(const testkit::Plane& plane, int32_t width, int32_t height) {
     testkit::Plane out = testkit::MakePlane(std::min(height, plane.height), std::min(width, plane.width), plane.channels);
@@ -129,6 +147,7 @@ protected:
         RegisterGradationFillLayerUtility();
         RegisterMonochromeFillLayerUtility();
         RegisterResizableLayerUtility();
+        RegisterMaskLayerUtility(0);
         RegisterTextLayerUtility();
         ZTTemporaryVector::CreateGlobal();
         project = std::make_unique<Project>();
@@ -301,6 +320,34 @@ protected:
         return made;
     }
 
+    // The tree's layers above its base, placed from a layer material into another canvas over the same base,
+    // draw there as on their own canvas at every zoom of the view. The source is drawn first, as a material's
+    // layers hold their drawn pixels.
+    void ExpectPlacedAsOnItsOwnCanvas(const std::shared_ptr<ZTCanvas>& tree, int32_t width, int32_t height) {
+        const int32_t bytes = tree->GetChannelBytes();
+        testkit::Plane views[std::size(testkit::kViewZooms)];
+        for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) views[z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
+        auto placedTree = NewCanvas(*project, width, height, bytes);
+        auto top = placedTree->GetLayerManager()->GetRoot();
+        Painted(placedTree, top, 7, true, width, height, SPoint{0, 0});
+        SLayerPlacement placement;
+        placement.target = placedTree;
+        placement.rect = SRect{0, 0, width, height};
+        placement.recursive = true;
+        const auto from = tree->GetLayerManager()->GetRoot();
+        for (int32_t i = 1; i < from->GetChildCount(); ++i) {
+            auto placed = PlaceMaterialLayer(placement, from->GetChildAt(i), false);
+            ASSERT_TRUE(placed && top->AppendChild(placed)) << "layer " << i << ", " << bytes << " bytes";
+        }
+        top->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
+        top->GetRenderMipmap()->InvalidateLevels(false);
+        for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
+            const int32_t zoom = testkit::kViewZooms[z];
+            EXPECT_LE(Worst(DrawAtZoom(placedTree, zoom), views[z]), testkit::kDepthViewTolerance)
+                << "placed against its own canvas at " << zoom << " %, " << bytes << " bytes";
+        }
+    }
+
     // The kind's whole table.
     void RunTable(LayerKind kind) {
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
@@ -326,7 +373,7 @@ protected:
             }
             for (size_t z = 0; z < std::size(testkit::kViewZooms); ++z) {
                 const int32_t zoom = testkit::kViewZooms[z];
-                if (testkit::DepthsCompared(kind, row.mode, zoom)) {
+                if (testkit::DepthsCompared(kind, row.mode, row.opacity, zoom)) {
                     EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                         << "two bytes against one at " << zoom << " %";
                 }
@@ -446,7 +493,6 @@ TEST_F(LayerKindViewsTest, AMaskedPictureWithoutReducedLevels) { RunTable(LayerK
 TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
     for (LayerKind kind : testkit::LayerKinds())
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
-            if (!testkit::DepthsCompared(kind, row.mode, 100)) continue;
             SCOPED_TRACE(RowName(row));
             testkit::Plane exported[std::size(testkit::kViewDepths)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
@@ -463,7 +509,9 @@ TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
                         << "the export against the view";
                 }
             }
-            EXPECT_LE(Worst(exported[0], exported[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            if (testkit::DepthsCompared(kind, row.mode, row.opacity, 100)) {
+                EXPECT_LE(Worst(exported[0], exported[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            }
         }
 }
 
@@ -490,7 +538,7 @@ TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
                     ASSERT_TRUE(image) << "level " << n << ", " << testkit::kViewDepths[d] << " bytes";
                     level[d] = rendertest::PlaneOf(*image, image->GetBounds());
                 }
-                if (testkit::DepthsCompared(kind, row.mode, zoom)) {
+                if (testkit::DepthsCompared(kind, row.mode, row.opacity, zoom)) {
                     EXPECT_LE(Worst(level[0], level[1]), testkit::kDepthViewTolerance)
                         << "two bytes against one at level " << n;
                 }
@@ -502,12 +550,11 @@ TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
         }
 }
 
-// The reference the fill and selection tools take of the layers draws every row at two bytes a channel as at
-// one.
+// The reference the fill and selection tools take of the layers draws every row as the view does, at two
+// bytes a channel as at one.
 TEST_F(LayerKindViewsTest, EveryRowsReferenceIsTheSameAtTwoBytesAsAtOne) {
     for (LayerKind kind : testkit::LayerKinds())
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
-            if (!testkit::DepthsCompared(kind, row.mode, 100)) continue;
             SCOPED_TRACE(RowName(row));
             testkit::Plane drawn[std::size(testkit::kViewDepths)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
@@ -521,11 +568,54 @@ TEST_F(LayerKindViewsTest, EveryRowsReferenceIsTheSameAtTwoBytesAsAtOne) {
                 reference->InitKind(row.width, row.height, testkit::kViewDepths[d], 33);
                 render.RenderBlock(*reference, reference->GetBounds());
                 drawn[d] = rendertest::PlaneOf(*reference, reference->GetBounds());
+                if (d == 0) {
+                    EXPECT_LE(WorstShown(drawn[d], DrawAtZoom(tree, 100)), testkit::kDepthViewTolerance)
+                        << "the reference against the view";
+                }
             }
-            const testkit::Plane nothing = testkit::MakePlane(row.height, row.width, 4);
-            EXPECT_GT(Worst(drawn[0], nothing), kShownAtLeast) << "the reference holds the layers";
-            EXPECT_LE(Worst(drawn[0], drawn[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            if (testkit::DepthsCompared(kind, row.mode, row.opacity, 100)) {
+                EXPECT_LE(Worst(drawn[0], drawn[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+            }
+        }
+}
+
+// Whether the kind's placed copy is compared with its source. Text drawn through a placement of its frame
+// holds that placement in records of its own layer that no layer copy carries, nor anything but the table
+// sets on a text layer (a marked folder holds them for its layers): placed so, it draws unplaced.
+bool PlacedCopyCompared(LayerKind kind) {
+    return kind != LayerKind::kTurnedText && kind != LayerKind::kShrunkText && kind != LayerKind::kMirroredText;
+}
+
+// A kind's layers placed from a layer material into another canvas (the path a material's layers take onto
+// the user's canvas) draw there as on their own canvas, at every zoom of the view. The rows of the kinds'
+// own modes: the placement copies a mode as it copies the opacity.
+TEST_F(LayerKindViewsTest, EveryRowPlacedFromAMaterialDrawsAsOnItsOwnCanvas) {
+    for (LayerKind kind : testkit::LayerKinds())
+        for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
+            if (!PlacedCopyCompared(kind)) continue;
+            if (std::find(std::begin(testkit::kViewModes), std::end(testkit::kViewModes), row.mode) ==
+                std::end(testkit::kViewModes))
+                continue;
+            SCOPED_TRACE(RowName(row));
+            for (const int32_t bytes : testkit::kViewDepths)
+                ExpectPlacedAsOnItsOwnCanvas(Tree(row, bytes), row.width, row.height);
         }
 }
 
 } // namespace
+
+// A masked layer hidden beyond its mask's image (no masking bit) placed from a layer material draws as its
+// source, hidden there too, at both depths and every zoom.
+TEST_F(LayerKindViewsTest, AMaskedLayerHiddenBeyondItsMaskIsPlacedHiddenThere) {
+    const testkit::LayerViewRow row = testkit::LayerViewRows(LayerKind::kMasked).front();
+    for (const int32_t bytes : testkit::kViewDepths) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        auto tree = NewCanvas(*project, row.width, row.height, bytes);
+        auto layer = BuildKind(tree, LayerKind::kMasked, SPoint{row.placement.x, row.placement.y});
+        ASSERT_TRUE(layer);
+        layer->SetMasking(false);
+        tree->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, row.width, row.height}, false);
+        tree->GetLayerManager()->GetRoot()->GetRenderMipmap()->InvalidateLevels(false);
+        ExpectPlacedAsOnItsOwnCanvas(tree, row.width, row.height);
+    }
+}

@@ -708,3 +708,64 @@ TEST_F(ToneHandOverTest, TheSingleLayersToneIsSwitchedOffOnTheMaterialCanvas) {
 }
 
 } // namespace
+
+// A vector folder whose mask image ends inside the placed rectangle: where the folder lies beyond its mask's
+// image its placed mask shows when the folder is masking (drawn unmasked there) and hides when not.
+TEST_F(LayerTransferTest, AVectorFoldersMaskBeyondItsImageIsPlacedAsTheFolderDrawsThere) {
+    for (const bool masking : {true, false}) {
+        SCOPED_TRACE(masking ? "masking" : "not masking");
+        auto folder = AddFolder(source, source->GetLayerManager()->GetRoot(), "V");
+        constexpr int32_t kVectorFolderType = 14, kFrameKind = 3;
+        folder->SetParameterInt(LayerParam::kSpecialRenderType, kVectorFolderType);
+        SetLayerVectorManager(
+            folder, std::make_shared<ZTVectorManager>(folder, std::weak_ptr<ZTBrushStyleManager>(), kFrameKind));
+        auto mask = rendertest::MakeImage(60, 50, 1, 1);
+        PaintPattern(*mask, SRect{0, 0, 60, 50}, 21);
+        folder->SetMaskOffscreen(mask, true);
+        folder->SetMasking(masking);
+        ASSERT_TRUE(IsVectorFolder(folder, false));
+        const SRect r{40, 30, 140, 110};
+        auto placed = PlaceMaterialLayer(Placement(r, 5, 7), folder, false);
+        ASSERT_TRUE(placed && placed->GetMaskOffscreen());
+        EXPECT_EQ(Point(placed->GetMaskOffscreenOrigin()), "0 0");
+        // The mask's own pixels, source (40, 30) to (60, 50), at (5, 7).
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                differing += rendertest::ReadPixel(*placed->GetMaskOffscreen(), 5 + x, 7 + y).alpha !=
+                             rendertest::ReadPixel(*mask, 40 + x, 30 + y).alpha;
+        EXPECT_EQ(differing, 0);
+        // Source (100, 80) lies beyond the mask's image; placed at (65, 57).
+        EXPECT_EQ(rendertest::ReadPixel(*placed->GetMaskOffscreen(), 65, 57).alpha, masking ? 255u : 0u);
+        EXPECT_EQ(rendertest::ReadPixel(*placed->GetMaskOffscreen(), 104, 86).alpha, masking ? 255u : 0u);
+    }
+}
+
+// A masking folder whose mask shows part of the placed rectangle and reaches beyond it: the placed folder shows
+// what its mask shows there and hides what it hides, its mask's image covering the rectangle (a masking layer
+// shows unmasked beyond its mask's image).
+TEST_F(LayerTransferTest, AMaskingFoldersMaskIsPlacedShowingAndHidingAsItsSource) {
+    auto folder = AddFolder(source, source->GetLayerManager()->GetRoot(), "F");
+    AddRaster(source, folder, "a", kSourceWidth, kSourceHeight);
+    auto mask = rendertest::MakeImage(kSourceWidth, kSourceHeight, 1, 1);
+    const ZTChannel none(uint8_t(0)), full(uint8_t(255));
+    ZTVOffscreen::FillRect(mask.get(), SRect{0, 0, kSourceWidth, kSourceHeight}, ZTRGBColor(), &none);
+    ZTVOffscreen::FillRect(mask.get(), SRect{0, 0, 50, 50}, ZTRGBColor(), &full);
+    folder->SetMaskOffscreen(mask, true);
+    folder->SetMasking(true);
+    const SRect r{25, 0, 100, 50};
+    auto placed = PlaceMaterialLayer(Placement(r, 0, 0), folder, false);
+    ASSERT_TRUE(placed && placed->GetMaskOffscreen() && placed->IsMasking());
+    const auto placedMask = placed->GetMaskOffscreen();
+    const SPoint o = placed->GetMaskOffscreenOrigin();
+    // What a masking layer's mask shows at (x, y) of its image: beyond the image, or in a block it does not
+    // hold, everything.
+    const auto shown = [](ZTVOffscreen& image, int32_t x, int32_t y) {
+        const auto p = rendertest::ReadPixel(image, x, y);
+        return p.present ? p.alpha : 255u;
+    };
+    int32_t differing = 0;
+    for (int32_t x = 0; x < r.right - r.left; ++x)
+        differing += shown(*placedMask, x - o.x, 25 - o.y) != shown(*mask, r.left + x, 25);
+    EXPECT_EQ(differing, 0) << "of " << r.right - r.left;
+}

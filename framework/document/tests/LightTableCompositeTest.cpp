@@ -3,6 +3,7 @@
 // images composited one by one in that order.
 #include <gtest/gtest.h>
 
+#include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTLayerRender.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -206,4 +207,39 @@ TEST_F(LightTableCompositeTest, FoldersCompositeTheirChildrenWithTheirLightTable
     auto through = Model({{bottom, 0, 256, {}}});
     ZTVOffscreen::Composite(through.get(), 0, 0, kW, kH, over.get(), 0, 0, 30, 128, 0);
     ExpectSame(*through, *Render(render));
+}
+
+// A layer at opacity 0 draws nothing wherever the compositor takes it, also in the mode that turns what lies
+// beneath toward its opacity: as a light-table layer, as an onion skin and as the base of clipped layers.
+TEST_F(LightTableCompositeTest, ALayerAtOpacityZeroDrawsNothingInEveryPath) {
+    const auto alone = Model({{bottom, 0, 256, {}}, {top, 0, 256, {}}});
+    shown->SetComposite(31);
+    shown->SetOpacity(0);
+    {
+        SCOPED_TRACE("light table");
+        ZTLayerRender render;
+        render.lightTableOnLayer.ownerLayer = top;
+        render.lightTableOnLayer.above = 1;
+        render.lightTableOnLayer.layers.push_back(shown);
+        ExpectSame(*alone, *Render(render));
+    }
+    {
+        SCOPED_TRACE("onion skin");
+        ZTLayerRender render;
+        render.onionSkinTarget = top;
+        ZTOnionSkinInfo info;
+        info.layer = shown;
+        render.onionSkins.push_back(info);
+        ExpectSame(*alone, *Render(render));
+    }
+    {
+        SCOPED_TRACE("clipping base");
+        top->SetComposite(31);
+        top->SetOpacity(0);
+        auto clipped = Painted(root, "C", 0, kW, 0, 0, 200);
+        clipped->SetClipping(true);
+        canvas->GetLayerManager()->UpdateClipComposites(kW, kH, 1);
+        ZTLayerRender render;
+        ExpectSame(*Model({{bottom, 0, 256, {}}}), *Render(render));
+    }
 }
