@@ -467,21 +467,31 @@ TEST_F(ZTTemporaryFilePathTest, ASavesStartFindsSideFilesAtItsFirstCounters) {
 
 // A record whose operation was killed before its commit point is undone by the next sweep (the old content
 // put back over the file it left), one killed past it is finished (the old content deleted); a file put at
-// the target since stands, and a user's file of a kept name stays either way.
+// the target since stands, and a user's file of a kept name stays either way. A commit point that is another
+// writer's replacement of a file is past once another file stands there, or one where none stood.
 TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndFinishedAfter) {
     const std::string folder = HostFolder();
+    enum EWatch { kNoWatch, kWatchedStands, kWatchedReplaced, kNoneThenNone, kNoneThenMade };
     const struct {
         const char* what;
         bool committed, replacedSince;
+        EWatch watch;
         const char* left;
-    } cases[] = {{"killed before its commit point", false, false, "old"},
-                 {"killed past its commit point", true, false, "new"},
-                 {"the target replaced since", false, true, "since"}};
+    } cases[] = {{"killed before its commit point", false, false, kNoWatch, "old"},
+                 {"killed past its commit point", true, false, kNoWatch, "new"},
+                 {"the target replaced since", false, true, kNoWatch, "since"},
+                 {"its commit's file still the one noted", false, false, kWatchedStands, "old"},
+                 {"its commit's file replaced since", false, false, kWatchedReplaced, "new"},
+                 {"no commit's file then, none since", false, false, kNoneThenNone, "old"},
+                 {"no commit's file then, one since", false, false, kNoneThenMade, "new"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put(P(R"(C:\d\a.png)"), "new");
         Put(P(R"(C:\d\~k.0.saving)"), "old");
         Put(P(R"(C:\d\a.png.0.kept)"), "mine");
+        const bool watchedBefore = c.watch == kWatchedStands || c.watch == kWatchedReplaced;
+        const bool watchedAfter = watchedBefore || c.watch == kNoneThenMade;
+        if (watchedBefore) Put(P(R"(C:\d\c.xml)"), "catalog before");
         struct stat kept, fresh;
         ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &kept), 0);
         ASSERT_EQ(lstat((folder + "/a.png").c_str(), &fresh), 0);
@@ -490,6 +500,9 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
         {
             ZTSideRecord record;  // closed as a killed operation's is, its lock gone
             ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+            if (c.watch != kNoWatch) {
+                ASSERT_TRUE(record.NoteCommitWhenReplaced("c.xml"));
+            }
             ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
             if (c.committed) {
                 ASSERT_TRUE(record.NoteCommitted());
@@ -500,10 +513,17 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
             std::filesystem::remove(folder + "/a.png");
             Put(P(R"(C:\d\a.png)"), "since");
         }
+        if (c.watch == kWatchedReplaced || c.watch == kNoneThenMade) {
+            // Written beside and moved over, as a safe save replaces it: the same name, another file.
+            Put(P(R"(C:\d\c.xml.new)"), "catalog after");
+            std::filesystem::rename(folder + "/c.xml.new", folder + "/c.xml");
+        }
         SweepStaleSideFiles(P(R"(C:\d)"));
         EXPECT_EQ(Content(P(R"(C:\d\a.png)")), c.left);
         EXPECT_EQ(Content(P(R"(C:\d\a.png.0.kept)")), "mine");
-        EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.png", "a.png.0.kept"}));
+        std::vector<std::string> expected{"a.png", "a.png.0.kept"};
+        if (watchedAfter) expected.push_back("c.xml");
+        EXPECT_EQ(Listing(folder), expected);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }

@@ -1,7 +1,12 @@
 // Saving a catalog's documents into its package folder, and deleting the caches that openings keep.
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
@@ -11,6 +16,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -163,50 +169,78 @@ void ZTCatalogData::SettleRemovedFiles(bool saved) {
     }
 }
 
-void ZTCatalogData::NoteHubFileBefore(const ZTString& path) {
-    for (const SHubFileBefore& noted : m_hubFilesBefore)
-        if (IsSamePathText(noted.path, path)) return;
-    SHubFileBefore before;
-    before.path = path;
-    before.existed = IsExistingFile(path);
-    if (before.existed) ReadFileContent(before.bytes, path);
-    m_hubFilesBefore.push_back(before);
-}
-
 namespace {
 
-void PutBackBytes(const ZTString& path, const ZTData& bytes) {
-    ZTTemporaryFilePath replacement(path);
-    if (IsEmpty(replacement.GetWritePath())) throw ZTFileException(1, __FILE__, __LINE__, "no folder to put back", path);
-    {
-        ZTFileHandle file(replacement.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
-        if (file.Write(bytes.GetBytes(), bytes.GetSize()) != bytes.GetSize())
-            throw ZTFileException(1, __FILE__, __LINE__, "not put back", path);
+// The stem of the hub edits' records in a package folder, and how many of them may stand at once.
+constexpr std::string_view kHubEditStem = "hub-edit";
+constexpr uint32_t kHubEditRecords = 64;
+
+struct CloseAtExit {
+    int fd;
+    ~CloseAtExit() {
+        if (fd >= 0) close(fd);
     }
-    replacement.Commit();
-}
+};
 
 } // namespace
 
-void ZTCatalogData::PutBackHubFile(const SHubFileBefore& before) {
-    if (before.existed) PutBackBytes(before.path, before.bytes);
-    else if (IsExistingFile(before.path)) DeleteFile(before.path);
+bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target) {
+    const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
+    const std::string targetHost = w32c::ToUnixPath(target.GetView(), true);
+    if (folderHost.empty() || targetHost.size() <= folderHost.size() + 1 ||
+        targetHost.compare(0, folderHost.size(), folderHost) != 0 || targetHost[folderHost.size()] != '/')
+        throw ZTFileException(303, __FILE__, __LINE__, "hub data outside the package", target);
+    const std::string rel = targetHost.substr(folderHost.size() + 1);
+    if (!m_hubRecord) {
+        const CloseAtExit folder{open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (folder.fd < 0) throw ZTFileException(301, __FILE__, __LINE__, "package folder not opened", packageFolder);
+        auto record = std::make_unique<ZTSideRecord>();
+        const std::string stem = SideFileStem(kHubEditStem);
+        bool made = false;
+        for (uint32_t n = 0; n < kHubEditRecords && !made; ++n) {
+            made = record->Create(folder.fd, SideRecordName(stem, n));
+            if (!made && errno != EEXIST) break;
+        }
+        if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the hub edit", packageFolder);
+        // The save commits the edit by putting its catalog document in place.
+        if (!record->NoteCommitWhenReplaced("catalog.xml")) {
+            record->Remove();
+            throw ZTFileException(103, __FILE__, __LINE__, "hub edit record not written", packageFolder);
+        }
+        m_hubRecord = std::move(record);
+    }
+    const size_t slash = rel.rfind('/');
+    const std::string leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    const std::string keptFolder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
+    const std::string keptStem = SideFileStem(leaf + ".kept");
+    // Noted before the new document takes its place: the old content under a second name of its own, or,
+    // where there was none, the new file as one the edit added.
+    return documents.Save(hub, target, false, false, false, [&](const ZTString& written) {
+        const CloseAtExit fresh{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat freshStat, old;
+        if (fresh.fd < 0 || fstat(fresh.fd, &freshStat) != 0) return false;
+        if (lstat(targetHost.c_str(), &old) != 0) return errno == ENOENT && m_hubRecord->NoteAdded(freshStat, rel, fresh.fd);
+        if (!S_ISREG(old.st_mode)) return false;
+        for (uint32_t n = 0; n < kHubEditRecords; ++n) {
+            const std::string keptRel = keptFolder + SideFileName(keptStem, n);
+            const std::string keptHost = folderHost + "/" + keptRel;
+            struct stat standing;
+            if (lstat(keptHost.c_str(), &standing) == 0) continue;
+            if (!m_hubRecord->NoteKept(old, keptRel, rel, freshStat)) return false;
+            if (link(targetHost.c_str(), keptHost.c_str()) == 0) return true;
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    });
 }
 
 bool ZTCatalogData::SettleHubFiles(bool saved) {
-    std::vector<SHubFileBefore> noted;
-    noted.swap(m_hubFilesBefore);
-    if (saved) return true;
-    for (const SHubFileBefore& before : noted) {
-        // Each file is put back on its own: one that cannot be leaves the others to be; the save has
-        // failed and says so either way.
-        try {
-            PutBackHubFile(before);
-        } catch (const std::exception&) {
-            continue;
-        }
-    }
-    return false;
+    std::unique_ptr<ZTSideRecord> record = std::move(m_hubRecord);
+    if (!record) return saved;
+    // A file that cannot be put back leaves the others to be; the save has failed and says so either way.
+    if (saved) record->Finish();
+    else record->RollBack();
+    return saved;
 }
 
 // The caches go before the first document is written, so that none that an opening made from the

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/KillPoints.h"
 
 using namespace Zantor;
 using namespace packagetest;
@@ -217,6 +219,105 @@ TEST_F(CatalogFactsTest, ARefusedSaveAfterAnEditChangesNoFile) {
     const std::string saved = Read(hubFile);
     EXPECT_FALSE(edit(4, true));
     EXPECT_EQ(Read(hubFile), saved) << "the refused edit's hub half";
+}
+
+// An edit killed at any point from its facts to the end of its save, with a hub document before it and
+// without: the next opening finds the whole edit or none of it, and leaves nothing of it beside the package.
+TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
+    const auto facts = [&](ZTCatalogData& catalog, std::string& name, int32_t& tone) {
+        SCatalogInfo read;
+        ASSERT_EQ(InitCatalogInfo(read), 1);
+        ASSERT_EQ(catalog.ReadCatalogInfo(read, ZTString()), 1);
+        name = U8(*read.name);
+        tone = read.tone;
+    };
+    const auto edit = [&] {
+        ZTCatalogData catalog;
+        const ZTString folder = Win(package);
+        if (catalog.Open(&folder, 1, ZTString()) != 1) return;
+        SetCatalogSaveStepHook([](const char*) { testkit::KillPoint(); });
+        ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
+        SCatalogInfo changed;
+        if (InitCatalogInfo(changed) != 1 || catalog.ReadCatalogInfo(changed, ZTString()) != 1) return;
+        *changed.name = U16("After");
+        changed.tone = 7;
+        testkit::KillPoint();
+        if (catalog.WriteCatalogInfo(changed, ZTString()) != 1) return;
+        testkit::KillPoint();
+        catalog.Save();
+    };
+    for (const bool hubBefore : {true, false}) {
+        SCOPED_TRACE(hubBefore ? "a hub document before" : "no hub document before");
+        fs::remove_all(package);
+        fs::create_directories(package);
+        ZTCatalogData made;
+        ASSERT_TRUE(made.CreateCatalog(Win(package), ZTString("cat-uuid"), 0, ZTString("Cat"), ZTString("2.0.2")));
+        Named(made.AddItem(made.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"), false),
+              "it-1");
+        SCatalogInfo before;
+        ASSERT_EQ(InitCatalogInfo(before), 1);
+        ASSERT_EQ(made.ReadCatalogInfo(before, ZTString()), 1);
+        *before.name = U16("Before");
+        before.tone = 1;
+        if (hubBefore) ASSERT_EQ(made.WriteCatalogInfo(before, ZTString()), 1);
+        else made.GetCatalogElement()->name = U16("Before");
+        ASSERT_TRUE(made.Save());
+        const std::string pristine = root + "/pristine";
+        fs::remove_all(pristine);
+        fs::copy(package, pristine, fs::copy_options::recursive);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::recursive_directory_iterator(package))
+                names.push_back(fs::relative(e.path(), package).string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> namesBefore = listing();
+        std::string name;
+        int32_t tone = 0;
+        facts(made, name, tone);
+        const std::string oldName = name;
+        const int32_t oldTone = tone;
+
+        const int points = testkit::RunKilledAtPoint(0, nullptr, edit);
+        ASSERT_GT(points, 2);
+        {
+            ZTCatalogData opened;
+            const ZTString folder = Win(package);
+            ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+            facts(opened, name, tone);
+            ASSERT_EQ(name + "/" + std::to_string(tone), "After/7") << "the edit that lived";
+        }
+        for (int n = 1; n <= points; ++n) {
+            SCOPED_TRACE("killed at point " + std::to_string(n) + " of " + std::to_string(points));
+            fs::remove_all(package);
+            fs::copy(pristine, package, fs::copy_options::recursive);
+            ASSERT_EQ(testkit::RunKilledAtPoint(n, nullptr, edit), -1);
+            ZTCatalogData opened;
+            const ZTString folder = Win(package);
+            ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+            facts(opened, name, tone);
+            const std::string seen = name + "/" + std::to_string(tone);
+            EXPECT_TRUE(seen == oldName + "/" + std::to_string(oldTone) || seen == "After/7") << "a mix: " << seen;
+            // Undone, the hub document is the one before, or none where there was none.
+            const std::string hubFile = "/zeldata/layerData.xml";
+            if (seen != "After/7") {
+                EXPECT_EQ(Exists(package + hubFile), Exists(pristine + hubFile));
+                if (Exists(pristine + hubFile)) {
+                    EXPECT_EQ(Read(package + hubFile), Read(pristine + hubFile));
+                }
+            }
+            // What the killed edit left beside the package is gone with the opening (its hub document stays).
+            std::vector<std::string> names = listing();
+            std::erase_if(names, [](const std::string& n) { return n.find("zeldata") == 0 || n == "catalog.cac"; });
+            std::vector<std::string> expected = namesBefore;
+            std::erase_if(expected, [](const std::string& n) { return n.find("zeldata") == 0; });
+            EXPECT_EQ(testing::PrintToString(names), testing::PrintToString(expected));
+            for (const auto& e : fs::recursive_directory_iterator(package))
+                EXPECT_EQ(e.path().filename().string().find(".kept"), std::string::npos) << e.path();
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(package)), "\n  "), "");
+        }
+    }
 }
 
 TEST_F(CatalogFactsTest, WritingMakesTheHubDataDocumentWhenThereIsNone) {
