@@ -139,11 +139,18 @@ void ZTCatalogData::KeepWithSave(const ZTString& recordPath) {
     std::erase_if(m_filesAfterSaveUnlessNamed, same);
 }
 
+void ZTCatalogData::ForgetRemovedFiles() {
+    m_filesAfterSave.clear();
+    m_filesAfterSaveUnlessNamed.clear();
+}
+
+// A refused save keeps them queued: the edit that dropped them is still the catalog in memory, which a
+// later save writes.
 void ZTCatalogData::SettleRemovedFiles(bool saved) {
+    if (!saved) return;
     std::vector<ZTString> removed, unlessNamed;
     removed.swap(m_filesAfterSave);
     unlessNamed.swap(m_filesAfterSaveUnlessNamed);
-    if (!saved) return;
     // A file some record of the saved catalog still names, under any spelling, stays with it.
     std::vector<ZTString> named;
     const Q4TCatalogArchive* archive = documents.GetArchive();

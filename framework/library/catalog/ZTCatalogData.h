@@ -441,8 +441,9 @@ private:
     // back, so that the edit lands whole or not at all; a kill leaves the record to the next opening, which
     // puts them back unless the catalog document was replaced since. Dropped by a destruction unsaved.
     std::unique_ptr<ZTSideRecord> m_hubRecord;
-    // The files a removal takes, deleted by the save that lands it and forgotten by one refused; those
-    // unless named stay while a record of the saved catalog names their place.
+    // The files a removal takes, deleted by the save that lands it (a refused one keeps them for the next)
+    // and forgotten by an opening; those unless named stay while a record of the saved catalog names their
+    // place.
     std::vector<ZTString> m_filesAfterSave;
     std::vector<ZTString> m_filesAfterSaveUnlessNamed;
     // Queues the file a record's path names (a path leading out of the package names no file of it), and
@@ -450,6 +451,7 @@ private:
     void DeleteWithSave(const ZTString& recordPath, bool unlessNamed = false);
     void KeepWithSave(const ZTString& recordPath);
     void SettleRemovedFiles(bool saved);
+    void ForgetRemovedFiles();
     // Writes hub as the hub-data document at target, a file inside the package, under that record.
     bool WriteHubFile(Q4TCatalogElement* hub, const ZTString& target);
     // Drops the old contents kept once saved; else puts each back. Answers saved.
