@@ -54,6 +54,96 @@ inline std::string Joined(const ZTSharedStringList& list) {
     return out;
 }
 
+// The files table of the catalog's archive, made when it has none.
+inline Q4TCatalogFiles* FilesTableOf(ZTCatalogData& catalog) {
+    Q4TCatalogArchive* archive = catalog.documents.GetArchive();
+    auto* files = dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")));
+    if (!files) {
+        files = new Q4TCatalogFiles;
+        archive->AddChild(files);
+    }
+    return files;
+}
+
+// A files-table record id -> path (no path when path is null).
+inline void AddFileRecord(ZTCatalogData& catalog, const char* id, const char* path) {
+    SCatalogFileEntry entry;
+    entry.mime = ZTString("application/octet-stream");
+    if (path) entry.paths.push_back(U16(path));
+    FilesTableOf(catalog)->entries[U16(id)] = entry;
+}
+
+// Appends ids to the element's reference list of kind (0 data ... 4 zeldata).
+inline void AddFileRefIds(Q4TCatalogElement* element, int kind, std::initializer_list<const char*> ids) {
+    static const char* const tags[] = {"data", "thumbnail", "description", "metadata", "zeldata"};
+    auto* list = dynamic_cast<Q4TCatalogFileID*>(element->FindChildByTag(ZTString(tags[kind])));
+    if (!list) {
+        switch (kind) {
+        case 0: list = new Q4TCatalogData; break;
+        case 1: list = new Q4TCatalogThumbnail; break;
+        case 2: list = new Q4TCatalogDescription; break;
+        case 3: list = new Q4TCatalogMetaData; break;
+        default: list = new Q4TCatalogZelData; break;
+        }
+        element->AddChild(list);
+    }
+    for (const char* id : ids) list->fileRefs.push_back(U16(id));
+}
+
+// Gives element of the catalog in the folder package (under root) a data reference "shaped" of shape; other
+// is an element whose data record otherId names a file of the package. The rows that need files write them:
+// "outside.dat" beside the package, "shared.dat" in it.
+inline void AddShapedRef(ZTCatalogData& catalog, Q4TCatalogElement* element, testkit::EReferenceShape shape,
+                         Q4TCatalogElement* other, const char* otherId, const std::string& root,
+                         const std::string& package) {
+    using testkit::EReferenceShape;
+    switch (shape) {
+    case EReferenceShape::NoRecord: break;
+    case EReferenceShape::NoPath: AddFileRecord(catalog, "shaped", nullptr); break;
+    case EReferenceShape::OutOfPackage:
+        AddFileRecord(catalog, "shaped", "..\\outside.dat");
+        ziptest::WriteFile(root + "/outside.dat", "o");
+        break;
+    case EReferenceShape::TwoRecordsOnePlace:
+        AddFileRecord(catalog, "shaped", ".\\shared.dat");
+        AddFileRecord(catalog, "shaped-other", ".\\shared.dat");
+        AddFileRefIds(other, 0, {"shaped-other"});
+        ziptest::WriteFile(package + "/shared.dat", "s");
+        break;
+    case EReferenceShape::AnothersFile:
+        FilesTableOf(catalog)->entries[U16("shaped")] = FilesTableOf(catalog)->entries.at(U16(otherId));
+        break;
+    }
+    AddFileRefIds(element, 0, {"shaped"});
+}
+
+// Every reference in the catalog at folder whose record has a path inside it names a file that is there:
+// the names of those that do not, empty when all do.
+inline std::string NamedFilesAbsentIn(const ZTCatalogData& catalog) {
+    std::string absent;
+    const Q4TCatalogFiles* files = FindFilesTable(catalog.documents.GetArchive());
+    std::function<void(const Q4TCatalogElement*)> walk = [&](const Q4TCatalogElement* e) {
+        if (const auto* list = dynamic_cast<const Q4TCatalogFileID*>(e)) {
+            for (const ZTString& id : list->fileRefs) {
+                if (!files) break;
+                const auto found = files->entries.find(id);
+                if (found == files->entries.end() || found->second.paths.empty()) continue;
+                ZTString file;
+                try {
+                    ResolveRelativePathInside(file, found->second.paths.front(), catalog.packageFolder);
+                } catch (const ZTFileException&) {
+                    continue;
+                }
+                if (!IsExistingFile(file)) absent += U8(id) + " ";
+            }
+        }
+        for (const Q4TCatalogElement* c : e->children)
+            if (c) walk(c);
+    };
+    if (const Q4TCatalogElement* top = catalog.GetCatalogElement()) walk(top);
+    return absent;
+}
+
 class PackageTest : public catalogtest::CatalogTest {
 protected:
     void SetUp() override {
@@ -101,92 +191,20 @@ protected:
                                        ZTString("2.0.2")));
     }
 
-    Q4TCatalogFiles* Files() {
-        Q4TCatalogArchive* archive = data.documents.GetArchive();
-        auto* files = dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")));
-        if (!files) {
-            files = new Q4TCatalogFiles;
-            archive->AddChild(files);
-        }
-        return files;
-    }
-
-    // A files-table record id -> path (no path when path is null).
-    void AddFile(const char* id, const char* path) {
-        SCatalogFileEntry entry;
-        entry.mime = ZTString("application/octet-stream");
-        if (path) entry.paths.push_back(U16(path));
-        Files()->entries[U16(id)] = entry;
-    }
-
-    // Appends ids to the element's reference list of kind (0 data ... 4 zeldata).
+    Q4TCatalogFiles* Files() { return FilesTableOf(data); }
+    void AddFile(const char* id, const char* path) { AddFileRecord(data, id, path); }
     static void AddRefs(Q4TCatalogElement* element, int kind, std::initializer_list<const char*> ids) {
-        static const char* const tags[] = {"data", "thumbnail", "description", "metadata", "zeldata"};
-        auto* list = dynamic_cast<Q4TCatalogFileID*>(element->FindChildByTag(ZTString(tags[kind])));
-        if (!list) {
-            switch (kind) {
-            case 0: list = new Q4TCatalogData; break;
-            case 1: list = new Q4TCatalogThumbnail; break;
-            case 2: list = new Q4TCatalogDescription; break;
-            case 3: list = new Q4TCatalogMetaData; break;
-            default: list = new Q4TCatalogZelData; break;
-            }
-            element->AddChild(list);
-        }
-        for (const char* id : ids) list->fileRefs.push_back(U16(id));
+        AddFileRefIds(element, kind, ids);
     }
 
     // Gives element a data reference of shape; other is an element whose data record otherId names a file of the
     // package. The rows that need files write them: "outside.dat" beside the package, "shared.dat" in it.
     void AddShapedRef(Q4TCatalogElement* element, testkit::EReferenceShape shape, Q4TCatalogElement* other,
                       const char* otherId) {
-        using testkit::EReferenceShape;
-        switch (shape) {
-        case EReferenceShape::NoRecord: break;
-        case EReferenceShape::NoPath: AddFile("shaped", nullptr); break;
-        case EReferenceShape::OutOfPackage:
-            AddFile("shaped", "..\\outside.dat");
-            Write(root + "/outside.dat", "o");
-            break;
-        case EReferenceShape::TwoRecordsOnePlace:
-            AddFile("shaped", ".\\shared.dat");
-            AddFile("shaped-other", ".\\shared.dat");
-            AddRefs(other, 0, {"shaped-other"});
-            Write(package + "/shared.dat", "s");
-            break;
-        case EReferenceShape::AnothersFile:
-            Files()->entries[U16("shaped")] = Files()->entries.at(U16(otherId));
-            break;
-        }
-        AddRefs(element, 0, {"shaped"});
+        packagetest::AddShapedRef(data, element, shape, other, otherId, root, package);
     }
 
-    // Every reference in the catalog at folder whose record has a path inside it names a file that is there:
-    // the names of those that do not, empty when all do.
-    static std::string NamedFilesAbsent(const ZTCatalogData& catalog) {
-        std::string absent;
-        const Q4TCatalogFiles* files = FindFilesTable(catalog.documents.GetArchive());
-        std::function<void(const Q4TCatalogElement*)> walk = [&](const Q4TCatalogElement* e) {
-            if (const auto* list = dynamic_cast<const Q4TCatalogFileID*>(e)) {
-                for (const ZTString& id : list->fileRefs) {
-                    if (!files) break;
-                    const auto found = files->entries.find(id);
-                    if (found == files->entries.end() || found->second.paths.empty()) continue;
-                    ZTString file;
-                    try {
-                        ResolveRelativePathInside(file, found->second.paths.front(), catalog.packageFolder);
-                    } catch (const ZTFileException&) {
-                        continue;
-                    }
-                    if (!IsExistingFile(file)) absent += U8(id) + " ";
-                }
-            }
-            for (const Q4TCatalogElement* c : e->children)
-                if (c) walk(c);
-        };
-        if (const Q4TCatalogElement* top = catalog.GetCatalogElement()) walk(top);
-        return absent;
-    }
+    static std::string NamedFilesAbsent(const ZTCatalogData& catalog) { return NamedFilesAbsentIn(catalog); }
 
     static Q4TCatalogEntry* Named(Q4TCatalogEntry* e, const char* uuid) {
         e->uuid = U16(uuid);
