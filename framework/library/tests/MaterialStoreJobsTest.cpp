@@ -647,11 +647,6 @@ class MaterialInstallShapeTest : public MaterialStoreJobs,
 // A package whose catalog holds a reference of each shape is installed: the install writes nothing outside
 // the package, and calls the material downloaded whole only when every file its catalog names is there.
 TEST_P(MaterialInstallShapeTest, ADownloadIsCalledWholeOnlyWhenWhatItsCatalogNamesIsThere) {
-    const auto writtenOutside = [&] {
-        for (const auto& e : fs::recursive_directory_iterator(root + "/Material"))
-            if (e.path().filename() == "outside.dat") return true;
-        return false;
-    };
     PublishStorePackage(1, 0, 2, false, [&](ZTCatalogData& d, const std::string& folder) {
         ZTCatalogElementList items;
         d.CollectItems(items, nullptr);
@@ -662,21 +657,10 @@ TEST_P(MaterialInstallShapeTest, ADownloadIsCalledWholeOnlyWhenWhatItsCatalogNam
         packagetest::AddShapedRef(d, items[0], GetParam().shape, items[1], U8(*ids->front()).c_str(), root + "/make",
                                   folder);
     });
-    if (!DownloadCompletes("pack-1")) {
-        EXPECT_FALSE(writtenOutside()) << "written outside the package";
-        return;
-    }
-    EXPECT_FALSE(writtenOutside()) << "written outside the package";
-    const std::string folder = NewFolder("pack-1");
-    ASSERT_FALSE(folder.empty());
-    ZTCatalogData installed;
-    const ZTString f = W(folder);
-    ASSERT_EQ(installed.Open(&f, 1, ZTString()), 1);
-    EXPECT_EQ(packagetest::NamedFilesAbsentIn(installed), "");
-    const bool whole = installed.FilePresence(nullptr) == EFilePresence::AllPresent;
-    EXPECT_EQ(whole, GetParam().namesFileThere) << "what the catalog names is there: " << whole;
-    EXPECT_NE(HasStatusMarker(f, ZTStatusMarker::kDownloadNotYet), whole)
-        << "the install's answer of whether the download is whole";
+    const bool completed = DownloadCompletes("pack-1");
+    EXPECT_FALSE(packagetest::WrittenOutside(root + "/Material")) << "written outside the package";
+    if (!completed) return;
+    packagetest::ExpectInstalledWholeOnlyWhenNamedIsThere(NewFolder("pack-1"), GetParam().namesFileThere);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MaterialInstallShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));

@@ -144,6 +144,26 @@ inline std::string NamedFilesAbsentIn(const ZTCatalogData& catalog) {
     return absent;
 }
 
+// Nothing named "outside.dat" (the out-of-package row's file) was written anywhere under searched.
+inline bool WrittenOutside(const std::string& searched) {
+    for (const auto& e : fs::recursive_directory_iterator(searched))
+        if (e.path().filename() == "outside.dat") return true;
+    return false;
+}
+
+// The package an install left at folder, from a catalog holding a reference of a shape: every file its
+// catalog names inside it is there, and the install marked it downloaded whole only when that is all.
+inline void ExpectInstalledWholeOnlyWhenNamedIsThere(const std::string& folder, bool namesFileThere) {
+    ZTCatalogData installed;
+    const ZTString f = ziptest::Win(folder);
+    ASSERT_EQ(installed.Open(&f, 0, ZTString()), 1);
+    EXPECT_EQ(NamedFilesAbsentIn(installed), "");
+    const bool whole = installed.FilePresence(nullptr) == EFilePresence::AllPresent;
+    EXPECT_EQ(whole, namesFileThere) << "what the catalog names is there: " << whole;
+    EXPECT_NE(HasStatusMarker(f, ZTStatusMarker::kDownloadNotYet), whole)
+        << "the install's answer of whether the download is whole";
+}
+
 class PackageTest : public catalogtest::CatalogTest {
 protected:
     void SetUp() override {
