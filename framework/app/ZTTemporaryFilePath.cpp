@@ -413,19 +413,17 @@ size_t MadeLevels(int folder, const std::vector<ZTSideRecord::SLine>& lines) {
     return levels;
 }
 
-// A commit line's file replaced: another file at its place (by handle where there is one), or one where
-// none stood.
-bool IsReplaced(int folder, const ZTSideRecord::SLine& line) {
+// A commit line's file standing at its place (known by its handle where there is one).
+bool IsPlaced(int folder, const ZTSideRecord::SLine& line) {
     std::string leaf;
     const int at = ReachFolderOf(folder, line.rel, leaf);
     if (at < 0) return false;
     struct stat st;
-    bool replaced = false;
-    if (fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        replaced = line.inode == 0 || st.st_dev != line.device || st.st_ino != line.inode ||
-                   (!line.handle.empty() && HandleOf(at, leaf.c_str(), 0) != line.handle);
+    const bool placed = fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                        st.st_dev == line.device && st.st_ino == line.inode &&
+                        (line.handle.empty() || HandleOf(at, leaf.c_str(), 0) == line.handle);
     close(at);
-    return replaced;
+    return placed;
 }
 
 // Rolls back the record at name in folder when it is stale and ours.
@@ -436,7 +434,7 @@ void RollBackStaleRecord(int folder, const std::string& name, size_t* madeLevels
     if (fd < 0) return;
     // Past its commit point the operation stands: what is left of it is finished, not undone.
     const bool committed = std::any_of(lines.begin(), lines.end(), [&](const ZTSideRecord::SLine& line) {
-        return line.kind == 'C' || (line.kind == 'W' && IsReplaced(folder, line));
+        return line.kind == 'C' || (line.kind == 'W' && IsPlaced(folder, line));
     });
     EndLines(folder, lines, !committed, false);
     if (madeLevels && !committed) *madeLevels = std::max(*madeLevels, MadeLevels(folder, lines));
@@ -660,21 +658,11 @@ bool ZTSideRecord::NoteCommitted() {
     return Note(line);
 }
 
-bool ZTSideRecord::NoteCommitWhenReplaced(const std::string& rel) {
-    SLine line;
-    line.kind = 'W';
-    line.rel = rel;
-    std::string leaf;
-    const int at = ReachFolderOf(m_folder, rel, leaf);
-    if (at < 0) return false;
-    struct stat st, again;
-    if (fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        line.device = st.st_dev;
-        line.inode = st.st_ino;
-        const std::string handle = HandleOf(at, leaf.c_str(), 0);
-        if (fstatat(at, leaf.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(again, st)) line.handle = handle;
-    }
-    close(at);
+bool ZTSideRecord::NoteCommitWhenPlaced(const std::string& rel, int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    SLine line = LineOf('W', st, rel);
+    line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
     return Note(line);
 }
 

@@ -468,10 +468,10 @@ TEST_F(ZTTemporaryFilePathTest, ASavesStartFindsSideFilesAtItsFirstCounters) {
 // A record whose operation was killed before its commit point is undone by the next sweep (the old content
 // put back over the file it left), one killed past it is finished (the old content deleted); a file put at
 // the target since stands, and a user's file of a kept name stays either way. A commit point that is another
-// writer's replacement of a file is past once another file stands there, or one where none stood.
+// writer's move of its file into place is past while that very file stands there, and only then.
 TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndFinishedAfter) {
     const std::string folder = HostFolder();
-    enum EWatch { kNoWatch, kWatchedStands, kWatchedReplaced, kNoneThenNone, kNoneThenMade };
+    enum EWatch { kNoWatch, kNotMoved, kMoved, kMovedThenReplaced, kAnotherMoved };
     const struct {
         const char* what;
         bool committed, replacedSince;
@@ -480,18 +480,19 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
     } cases[] = {{"killed before its commit point", false, false, kNoWatch, "old"},
                  {"killed past its commit point", true, false, kNoWatch, "new"},
                  {"the target replaced since", false, true, kNoWatch, "since"},
-                 {"its commit's file still the one noted", false, false, kWatchedStands, "old"},
-                 {"its commit's file replaced since", false, false, kWatchedReplaced, "new"},
-                 {"no commit's file then, none since", false, false, kNoneThenNone, "old"},
-                 {"no commit's file then, one since", false, false, kNoneThenMade, "new"}};
+                 {"its commit's file written, not moved", false, false, kNotMoved, "old"},
+                 {"its commit's file moved into place", false, false, kMoved, "new"},
+                 {"its commit's file moved, then replaced by a third", false, false, kMovedThenReplaced, "old"},
+                 {"another writer's file moved there instead", false, false, kAnotherMoved, "old"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put(P(R"(C:\d\a.png)"), "new");
         Put(P(R"(C:\d\~k.0.saving)"), "old");
         Put(P(R"(C:\d\a.png.0.kept)"), "mine");
-        const bool watchedBefore = c.watch == kWatchedStands || c.watch == kWatchedReplaced;
-        const bool watchedAfter = watchedBefore || c.watch == kNoneThenMade;
-        if (watchedBefore) Put(P(R"(C:\d\c.xml)"), "catalog before");
+        if (c.watch != kNoWatch) {
+            Put(P(R"(C:\d\c.xml)"), "catalog before");
+            Put(P(R"(C:\d\c.xml.new)"), "catalog after");
+        }
         struct stat kept, fresh;
         ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &kept), 0);
         ASSERT_EQ(lstat((folder + "/a.png").c_str(), &fresh), 0);
@@ -501,7 +502,10 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
             ZTSideRecord record;  // closed as a killed operation's is, its lock gone
             ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
             if (c.watch != kNoWatch) {
-                ASSERT_TRUE(record.NoteCommitWhenReplaced("c.xml"));
+                const int written = open((folder + "/c.xml.new").c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(written, 0);
+                EXPECT_TRUE(record.NoteCommitWhenPlaced("c.xml", written));
+                close(written);
             }
             ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
             if (c.committed) {
@@ -513,16 +517,19 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
             std::filesystem::remove(folder + "/a.png");
             Put(P(R"(C:\d\a.png)"), "since");
         }
-        if (c.watch == kWatchedReplaced || c.watch == kNoneThenMade) {
-            // Written beside and moved over, as a safe save replaces it: the same name, another file.
-            Put(P(R"(C:\d\c.xml.new)"), "catalog after");
+        // Each written beside and moved over, as a safe save replaces a file.
+        if (c.watch == kMoved || c.watch == kMovedThenReplaced)
             std::filesystem::rename(folder + "/c.xml.new", folder + "/c.xml");
+        if (c.watch == kMovedThenReplaced || c.watch == kAnotherMoved) {
+            Put(P(R"(C:\d\c.xml.other)"), "catalog of another");
+            std::filesystem::rename(folder + "/c.xml.other", folder + "/c.xml");
         }
         SweepStaleSideFiles(P(R"(C:\d)"));
         EXPECT_EQ(Content(P(R"(C:\d\a.png)")), c.left);
         EXPECT_EQ(Content(P(R"(C:\d\a.png.0.kept)")), "mine");
         std::vector<std::string> expected{"a.png", "a.png.0.kept"};
-        if (watchedAfter) expected.push_back("c.xml");
+        if (c.watch != kNoWatch) expected.push_back("c.xml");
+        if (c.watch == kNotMoved || c.watch == kAnotherMoved) expected.push_back("c.xml.new");
         EXPECT_EQ(Listing(folder), expected);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);

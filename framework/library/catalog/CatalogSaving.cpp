@@ -209,11 +209,6 @@ bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target)
             if (!made && errno != EEXIST) break;
         }
         if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the hub edit", packageFolder);
-        // The save commits the edit by putting its catalog document in place.
-        if (!record->NoteCommitWhenReplaced("catalog.xml")) {
-            record->Remove();
-            throw ZTFileException(103, __FILE__, __LINE__, "hub edit record not written", packageFolder);
-        }
         m_hubRecord = std::move(record);
     }
     const size_t slash = rel.rfind('/');
@@ -241,6 +236,13 @@ bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target)
     });
 }
 
+// The save commits the edit by putting its own catalog document in place; another writer's there does not.
+bool ZTCatalogData::NoteHubCommit(const ZTString& written) {
+    if (!m_hubRecord) return true;
+    const CloseAtExit file{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    return m_hubRecord->NoteCommitWhenPlaced("catalog.xml", file.fd);
+}
+
 bool ZTCatalogData::SettleHubFiles(bool saved) {
     std::unique_ptr<ZTSideRecord> record = std::move(m_hubRecord);
     if (!record) return saved;
@@ -259,7 +261,9 @@ bool ZTCatalogData::SavePlain() {
         RunCatalogSaveStep("delete caches");
         DeleteCaches();
         RunCatalogSaveStep("write catalog.xml");
-        if (!documents.Save(archive, JoinedPath(packageFolder, {"catalog.xml"}), false, false)) return false;
+        if (!documents.Save(archive, JoinedPath(packageFolder, {"catalog.xml"}), false, false, false,
+                            [this](const ZTString& written) { return NoteHubCommit(written); }))
+            return false;
         RunCatalogSaveStep("write info.xml");
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
         if (!infoList || !documents.Save(infoList, JoinedPath(packageFolder, {"info.xml"}), false, false))
@@ -282,7 +286,9 @@ bool ZTCatalogData::SaveBothForms() {
         DeleteCaches();
         const ZTString catalogPath = JoinedPath(packageFolder, {"catalog.xml"});
         RunCatalogSaveStep("write catalog.xml");
-        if (!documents.Save(archive, catalogPath, false, false)) return false;
+        if (!documents.Save(archive, catalogPath, false, false, false,
+                            [this](const ZTString& written) { return NoteHubCommit(written); }))
+            return false;
         RunCatalogSaveStep("write catalog.zip");
         if (!documents.Save(archive, catalogPath, true, true, true)) return false;
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];

@@ -439,7 +439,7 @@ private:
     // The record, in the package folder, of the hub-data files WriteCatalogInfo wrote ahead of the save,
     // each one's old content kept beside it: the save that lands drops them, one that fails puts each
     // back, so that the edit lands whole or not at all; a kill leaves the record to the next opening, which
-    // puts them back unless the catalog document was replaced since. Dropped by a destruction unsaved.
+    // puts them back unless the catalog document its save wrote stands. Dropped by a destruction unsaved.
     std::unique_ptr<ZTSideRecord> m_hubRecord;
     // The files a removal takes, deleted by the save that lands it (a refused one keeps them for the next)
     // and forgotten by an opening; those unless named stay while a record of the saved catalog names their
@@ -454,6 +454,8 @@ private:
     void ForgetRemovedFiles();
     // Writes hub as the hub-data document at target, a file inside the package, under that record.
     bool WriteHubFile(Q4TCatalogElement* hub, const ZTString& target);
+    // Notes the catalog document written, before it takes its place, as that record's commit point.
+    bool NoteHubCommit(const ZTString& written);
     // Drops the old contents kept once saved; else puts each back. Answers saved.
     bool SettleHubFiles(bool saved);
     bool SavePlain();

@@ -77,6 +77,17 @@ protected:
     }
 
     static std::string Texts(const ZTSharedStringList& list) { return Joined(list); }
+
+    // A fresh package folder, made holds its catalog of the one item "it-1", facts what it says of itself.
+    void MakeOneItemCatalog(ZTCatalogData& made, SCatalogInfo& facts) {
+        fs::remove_all(package);
+        fs::create_directories(package);
+        ASSERT_TRUE(made.CreateCatalog(Win(package), ZTString("cat-uuid"), 0, ZTString("Cat"), ZTString("2.0.2")));
+        Named(made.AddItem(made.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"), false),
+              "it-1");
+        ASSERT_EQ(InitCatalogInfo(facts), 1);
+        ASSERT_EQ(made.ReadCatalogInfo(facts, ZTString()), 1);
+    }
 };
 
 TEST_F(CatalogFactsTest, InitAndReleaseGiveTheDefaults) {
@@ -248,15 +259,9 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
     };
     for (const bool hubBefore : {true, false}) {
         SCOPED_TRACE(hubBefore ? "a hub document before" : "no hub document before");
-        fs::remove_all(package);
-        fs::create_directories(package);
         ZTCatalogData made;
-        ASSERT_TRUE(made.CreateCatalog(Win(package), ZTString("cat-uuid"), 0, ZTString("Cat"), ZTString("2.0.2")));
-        Named(made.AddItem(made.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"), false),
-              "it-1");
         SCatalogInfo before;
-        ASSERT_EQ(InitCatalogInfo(before), 1);
-        ASSERT_EQ(made.ReadCatalogInfo(before, ZTString()), 1);
+        ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, before));
         *before.name = U16("Before");
         before.tone = 1;
         if (hubBefore) ASSERT_EQ(made.WriteCatalogInfo(before, ZTString()), 1);
@@ -318,6 +323,45 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
             EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(package)), "\n  "), "");
         }
     }
+}
+
+// An edit killed before its save, then the catalog document replaced by another writer (another program's
+// save, a user's copy) before the next opening: the edit never landed, and that opening undoes it.
+TEST_F(CatalogFactsTest, AnEditKilledBeforeItsSaveStaysUndoneWhenAnotherWriterReplacesTheCatalog) {
+    {
+        ZTCatalogData made;
+        SCatalogInfo before;
+        ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, before));
+        before.tone = 1;
+        ASSERT_EQ(made.WriteCatalogInfo(before, ZTString()), 1);
+        ASSERT_TRUE(made.Save());
+    }
+    const std::string hubFile = package + "/zeldata/layerData.xml";
+    const std::string hubBefore = Read(hubFile);
+    ASSERT_EQ(testkit::RunKilledAtPoint(1, nullptr, [&] {
+                  ZTCatalogData catalog;
+                  const ZTString folder = Win(package);
+                  if (catalog.Open(&folder, 1, ZTString()) != 1) return;
+                  SCatalogInfo changed;
+                  if (InitCatalogInfo(changed) != 1 || catalog.ReadCatalogInfo(changed, ZTString()) != 1) return;
+                  changed.tone = 7;
+                  if (catalog.WriteCatalogInfo(changed, ZTString()) != 1) return;
+                  testkit::KillPoint();
+                  catalog.Save();
+              }),
+              -1);
+    ASSERT_NE(Read(hubFile), hubBefore) << "the killed edit wrote its hub half";
+    // The same catalog written beside and moved over it, as a safe save does.
+    fs::copy_file(package + "/catalog.xml", package + "/catalog.xml.theirs");
+    fs::rename(package + "/catalog.xml.theirs", package + "/catalog.xml");
+    ZTCatalogData opened;
+    const ZTString folder = Win(package);
+    ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo read;
+    ASSERT_EQ(InitCatalogInfo(read), 1);
+    ASSERT_EQ(opened.ReadCatalogInfo(read, ZTString()), 1);
+    EXPECT_EQ(read.tone, 1);
+    EXPECT_TRUE(Read(hubFile) == hubBefore) << "the hub document before";
 }
 
 TEST_F(CatalogFactsTest, WritingMakesTheHubDataDocumentWhenThereIsNone) {
