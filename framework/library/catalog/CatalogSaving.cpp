@@ -211,36 +211,44 @@ bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target)
         if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the hub edit", packageFolder);
         m_hubRecord = std::move(record);
     }
+    return documents.Save(hub, target, false, false, false,
+                          [&](const ZTString& written) { return KeepForHubEdit(rel, written); });
+}
+
+// Noted before written takes the place of the package file rel: the old content under a second name of its
+// own, or, where there was none, the new file as one the edit added.
+bool ZTCatalogData::KeepForHubEdit(const std::string& rel, const ZTString& written) {
+    const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
+    const std::string targetHost = folderHost + "/" + rel;
     const size_t slash = rel.rfind('/');
     const std::string leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
     const std::string keptFolder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
     const std::string keptStem = SideFileStem(leaf + ".kept");
-    // Noted before the new document takes its place: the old content under a second name of its own, or,
-    // where there was none, the new file as one the edit added.
-    return documents.Save(hub, target, false, false, false, [&](const ZTString& written) {
-        const CloseAtExit fresh{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-        struct stat freshStat, old;
-        if (fresh.fd < 0 || fstat(fresh.fd, &freshStat) != 0) return false;
-        if (lstat(targetHost.c_str(), &old) != 0) return errno == ENOENT && m_hubRecord->NoteAdded(freshStat, rel, fresh.fd);
-        if (!S_ISREG(old.st_mode)) return false;
-        for (uint32_t n = 0; n < kHubEditRecords; ++n) {
-            const std::string keptRel = keptFolder + SideFileName(keptStem, n);
-            const std::string keptHost = folderHost + "/" + keptRel;
-            struct stat standing;
-            if (lstat(keptHost.c_str(), &standing) == 0) continue;
-            if (!m_hubRecord->NoteKept(old, keptRel, rel, freshStat)) return false;
-            if (link(targetHost.c_str(), keptHost.c_str()) == 0) return true;
-            if (errno != EEXIST) return false;
-        }
-        return false;
-    });
+    const CloseAtExit fresh{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat freshStat, old;
+    if (fresh.fd < 0 || fstat(fresh.fd, &freshStat) != 0) return false;
+    if (lstat(targetHost.c_str(), &old) != 0) return errno == ENOENT && m_hubRecord->NoteAdded(freshStat, rel, fresh.fd);
+    if (!S_ISREG(old.st_mode)) return false;
+    for (uint32_t n = 0; n < kHubEditRecords; ++n) {
+        const std::string keptRel = keptFolder + SideFileName(keptStem, n);
+        const std::string keptHost = folderHost + "/" + keptRel;
+        struct stat standing;
+        if (lstat(keptHost.c_str(), &standing) == 0) continue;
+        if (!m_hubRecord->NoteKept(old, keptRel, rel, freshStat)) return false;
+        if (link(targetHost.c_str(), keptHost.c_str()) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
-// The save commits the edit by putting its own catalog document in place; another writer's there does not.
-bool ZTCatalogData::NoteHubCommit(const ZTString& written) {
+// Each document a save with a hub edit writes is kept as the hub file is, so that a save refused or killed
+// part-way puts every one back; its last one in place commits the edit (another writer's there does not).
+bool ZTCatalogData::NoteHubCommit(const char* rel, const ZTString& written, bool last) {
     if (!m_hubRecord) return true;
+    if (!KeepForHubEdit(rel, written)) return false;
+    if (!last) return true;
     const CloseAtExit file{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    return m_hubRecord->NoteCommitWhenPlaced("catalog.xml", file.fd);
+    return m_hubRecord->NoteCommitWhenPlaced(rel, file.fd);
 }
 
 bool ZTCatalogData::SettleHubFiles(bool saved) {
@@ -262,11 +270,13 @@ bool ZTCatalogData::SavePlain() {
         DeleteCaches();
         RunCatalogSaveStep("write catalog.xml");
         if (!documents.Save(archive, JoinedPath(packageFolder, {"catalog.xml"}), false, false, false,
-                            [this](const ZTString& written) { return NoteHubCommit(written); }))
+                            [this](const ZTString& written) { return NoteHubCommit("catalog.xml", written, false); }))
             return false;
         RunCatalogSaveStep("write info.xml");
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
-        if (!infoList || !documents.Save(infoList, JoinedPath(packageFolder, {"info.xml"}), false, false))
+        if (!infoList ||
+            !documents.Save(infoList, JoinedPath(packageFolder, {"info.xml"}), false, false, false,
+                            [this](const ZTString& written) { return NoteHubCommit("info.xml", written, true); }))
             return false;
         RunCatalogSaveStep("delete caches again");
         DeleteCaches();
@@ -286,17 +296,18 @@ bool ZTCatalogData::SaveBothForms() {
         DeleteCaches();
         const ZTString catalogPath = JoinedPath(packageFolder, {"catalog.xml"});
         RunCatalogSaveStep("write catalog.xml");
-        if (!documents.Save(archive, catalogPath, false, false, false,
-                            [this](const ZTString& written) { return NoteHubCommit(written); }))
-            return false;
+        const auto kept = [this](const char* rel, bool last) {
+            return [this, rel, last](const ZTString& written) { return NoteHubCommit(rel, written, last); };
+        };
+        if (!documents.Save(archive, catalogPath, false, false, false, kept("catalog.xml", false))) return false;
         RunCatalogSaveStep("write catalog.zip");
-        if (!documents.Save(archive, catalogPath, true, true, true)) return false;
+        if (!documents.Save(archive, catalogPath, true, true, true, kept("catalog.zip", false))) return false;
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
         const ZTString infoPath = JoinedPath(packageFolder, {"info.xml"});
         RunCatalogSaveStep("write info.xml");
-        if (!infoList || !documents.Save(infoList, infoPath, false, false)) return false;
+        if (!infoList || !documents.Save(infoList, infoPath, false, false, false, kept("info.xml", false))) return false;
         RunCatalogSaveStep("write info.zip");
-        if (!documents.Save(infoList, infoPath, true, true, true)) return false;
+        if (!documents.Save(infoList, infoPath, true, true, true, kept("info.zip", true))) return false;
         RunCatalogSaveStep("delete caches again");
         DeleteCaches();
         return true;

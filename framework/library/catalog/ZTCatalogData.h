@@ -437,9 +437,10 @@ private:
     // holds nothing the cache left out of this archive.
     uint64_t m_cacheSource = 0;
     // The record, in the package folder, of the hub-data files WriteCatalogInfo wrote ahead of the save,
-    // each one's old content kept beside it: the save that lands drops them, one that fails puts each
-    // back, so that the edit lands whole or not at all; a kill leaves the record to the next opening, which
-    // puts them back unless the catalog document its save wrote stands. Dropped by a destruction unsaved.
+    // each one's old content kept beside it, and of the save's own documents so: the save that lands drops
+    // them, one that fails puts each back, so that the edit lands whole or not at all; a kill leaves the
+    // record to the next opening, which puts them back unless the save's last document stands. Dropped by
+    // a destruction unsaved.
     std::unique_ptr<ZTSideRecord> m_hubRecord;
     // The files a removal takes, deleted by the save that lands it (a refused one keeps them for the next)
     // and forgotten by an opening; those unless named stay while a record of the saved catalog names their
@@ -454,8 +455,10 @@ private:
     void ForgetRemovedFiles();
     // Writes hub as the hub-data document at target, a file inside the package, under that record.
     bool WriteHubFile(Q4TCatalogElement* hub, const ZTString& target);
-    // Notes the catalog document written, before it takes its place, as that record's commit point.
-    bool NoteHubCommit(const ZTString& written);
+    bool KeepForHubEdit(const std::string& rel, const ZTString& written);
+    // Notes the document written for the package file rel, before it takes its place, under that record
+    // (the last one as its commit point).
+    bool NoteHubCommit(const char* rel, const ZTString& written, bool last);
     // Drops the old contents kept once saved; else puts each back. Answers saved.
     bool SettleHubFiles(bool saved);
     bool SavePlain();

@@ -232,6 +232,38 @@ TEST_F(CatalogFactsTest, ARefusedSaveAfterAnEditChangesNoFile) {
     EXPECT_EQ(Read(hubFile), saved) << "the refused edit's hub half";
 }
 
+// A save refused at its second document, once the first is in place: the edit's catalog, info and hub
+// documents all stay as they were.
+TEST_F(CatalogFactsTest, ASaveRefusedAfterItsCatalogDocumentLandedChangesNoFile) {
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "plain");
+        ZTCatalogData made;
+        SCatalogInfo facts;
+        ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, facts));
+        *facts.name = U16("Before");
+        *facts.lead = U16("lead before");
+        facts.tone = 1;
+        ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+        ASSERT_TRUE(packed ? made.SavePacked() : made.Save());
+        std::vector<std::string> before;
+        for (const char* name : {"/catalog.xml", "/info.xml", "/zeldata/layerData.xml"}) before.push_back(Read(package + name));
+        *facts.name = U16("After");
+        *facts.lead = U16("lead after");
+        facts.tone = 7;
+        ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+        {
+            // Another program holds the info document, shared with nobody.
+            ZTFileHandle held(Win(package + "/info.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+            EXPECT_FALSE(packed ? made.SavePacked() : made.Save());
+        }
+        std::vector<std::string> after;
+        for (const char* name : {"/catalog.xml", "/info.xml", "/zeldata/layerData.xml"}) after.push_back(Read(package + name));
+        EXPECT_TRUE(after[0] == before[0]) << "the catalog document";
+        EXPECT_TRUE(after[1] == before[1]) << "the info document";
+        EXPECT_TRUE(after[2] == before[2]) << "the hub document";
+    }
+}
+
 // An edit killed at any point from its facts to the end of its save, with a hub document before it and
 // without: the next opening finds the whole edit or none of it, and leaves nothing of it beside the package.
 TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
@@ -239,7 +271,7 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
         SCatalogInfo read;
         ASSERT_EQ(InitCatalogInfo(read), 1);
         ASSERT_EQ(catalog.ReadCatalogInfo(read, ZTString()), 1);
-        name = U8(*read.name);
+        name = U8(*read.name) + "|" + U8(*read.lead);  // the lead is the info document's
         tone = read.tone;
     };
     const auto edit = [&] {
@@ -251,6 +283,7 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
         SCatalogInfo changed;
         if (InitCatalogInfo(changed) != 1 || catalog.ReadCatalogInfo(changed, ZTString()) != 1) return;
         *changed.name = U16("After");
+        *changed.lead = U16("lead after");
         changed.tone = 7;
         testkit::KillPoint();
         if (catalog.WriteCatalogInfo(changed, ZTString()) != 1) return;
@@ -291,7 +324,7 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
             const ZTString folder = Win(package);
             ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
             facts(opened, name, tone);
-            ASSERT_EQ(name + "/" + std::to_string(tone), "After/7") << "the edit that lived";
+            ASSERT_EQ(name + "/" + std::to_string(tone), "After|lead after/7") << "the edit that lived";
         }
         for (int n = 1; n <= points; ++n) {
             SCOPED_TRACE("killed at point " + std::to_string(n) + " of " + std::to_string(points));
@@ -303,10 +336,10 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
             ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
             facts(opened, name, tone);
             const std::string seen = name + "/" + std::to_string(tone);
-            EXPECT_TRUE(seen == oldName + "/" + std::to_string(oldTone) || seen == "After/7") << "a mix: " << seen;
+            EXPECT_TRUE(seen == oldName + "/" + std::to_string(oldTone) || seen == "After|lead after/7") << "a mix: " << seen;
             // Undone, the hub document is the one before, or none where there was none.
             const std::string hubFile = "/zeldata/layerData.xml";
-            if (seen != "After/7") {
+            if (seen != "After|lead after/7") {
                 EXPECT_EQ(Exists(package + hubFile), Exists(pristine + hubFile));
                 if (Exists(pristine + hubFile)) {
                     EXPECT_EQ(Read(package + hubFile), Read(pristine + hubFile));

@@ -463,9 +463,11 @@ bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& pat
             ZTTemporaryFilePath packed(zipPath);
             if (!PackCatalogContainer(zipped.GetWritePath(), packed.GetWritePath())) return false;
             RunSideFileStep(zipPath);
+            if (beforeCommit && !beforeCommit(packed.GetWritePath())) return false;
             packed.Commit();
         } else {
             RunSideFileStep(zipPath);
+            if (beforeCommit && !beforeCommit(zipped.GetWritePath())) return false;
             zipped.Commit();
         }
         if (!PathExists(zipPath)) return false;
