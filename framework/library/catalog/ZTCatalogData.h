@@ -439,8 +439,8 @@ private:
     // The record, in the package folder, of the hub-data files WriteCatalogInfo wrote ahead of the save,
     // each one's old content kept beside it, and of the save's own documents so: the save that lands drops
     // them, one that fails puts each back, so that the edit lands whole or not at all; a kill leaves the
-    // record to the next opening, which puts them back unless the save's last document stands. Dropped by
-    // a destruction unsaved.
+    // record to the next opening, which puts them back unless the save's last document stands. Put back
+    // by an opening of this catalog too, dropped by a destruction unsaved.
     std::unique_ptr<ZTSideRecord> m_hubRecord;
     // The files a removal takes, deleted by the save that lands it (a refused one keeps them for the next)
     // and forgotten by an opening; those unless named stay while a record of the saved catalog names their

@@ -88,6 +88,25 @@ protected:
         ASSERT_EQ(InitCatalogInfo(facts), 1);
         ASSERT_EQ(made.ReadCatalogInfo(facts, ZTString()), 1);
     }
+
+    // The tone catalog says once it opened the package again (-1: it could not).
+    int32_t ToneReopened(ZTCatalogData& catalog) {
+        const ZTString folder = Win(package);
+        SCatalogInfo read;
+        if (catalog.Open(&folder, 1, ZTString()) != 1 || InitCatalogInfo(read) != 1 ||
+            catalog.ReadCatalogInfo(read, ZTString()) != 1)
+            return -1;
+        return read.tone;
+    }
+
+    // As MakeOneItemCatalog, its facts saved with tone 1; answers its hub document's path.
+    std::string MakeSavedToneCatalog(ZTCatalogData& made, SCatalogInfo& facts) {
+        MakeOneItemCatalog(made, facts);
+        facts.tone = 1;
+        EXPECT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+        EXPECT_TRUE(made.Save());
+        return package + "/zeldata/layerData.xml";
+    }
 };
 
 TEST_F(CatalogFactsTest, InitAndReleaseGiveTheDefaults) {
@@ -361,15 +380,12 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
 // An edit killed before its save, then the catalog document replaced by another writer (another program's
 // save, a user's copy) before the next opening: the edit never landed, and that opening undoes it.
 TEST_F(CatalogFactsTest, AnEditKilledBeforeItsSaveStaysUndoneWhenAnotherWriterReplacesTheCatalog) {
+    std::string hubFile;
     {
         ZTCatalogData made;
         SCatalogInfo before;
-        ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, before));
-        before.tone = 1;
-        ASSERT_EQ(made.WriteCatalogInfo(before, ZTString()), 1);
-        ASSERT_TRUE(made.Save());
+        ASSERT_NO_FATAL_FAILURE(hubFile = MakeSavedToneCatalog(made, before));
     }
-    const std::string hubFile = package + "/zeldata/layerData.xml";
     const std::string hubBefore = Read(hubFile);
     ASSERT_EQ(testkit::RunKilledAtPoint(1, nullptr, [&] {
                   ZTCatalogData catalog;
@@ -388,12 +404,21 @@ TEST_F(CatalogFactsTest, AnEditKilledBeforeItsSaveStaysUndoneWhenAnotherWriterRe
     fs::copy_file(package + "/catalog.xml", package + "/catalog.xml.theirs");
     fs::rename(package + "/catalog.xml.theirs", package + "/catalog.xml");
     ZTCatalogData opened;
-    const ZTString folder = Win(package);
-    ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
-    SCatalogInfo read;
-    ASSERT_EQ(InitCatalogInfo(read), 1);
-    ASSERT_EQ(opened.ReadCatalogInfo(read, ZTString()), 1);
-    EXPECT_EQ(read.tone, 1);
+    EXPECT_EQ(ToneReopened(opened), 1);
+    EXPECT_TRUE(Read(hubFile) == hubBefore) << "the hub document before";
+}
+
+// An edit never saved goes with a reading of the catalog from disk: its hub half too, then and after.
+TEST_F(CatalogFactsTest, AnOpeningForgetsTheHubHalfOfAnEditNeverSaved) {
+    ZTCatalogData made;
+    SCatalogInfo facts;
+    std::string hubFile;
+    ASSERT_NO_FATAL_FAILURE(hubFile = MakeSavedToneCatalog(made, facts));
+    const std::string hubBefore = Read(hubFile);
+    facts.tone = 7;
+    ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+    EXPECT_EQ(ToneReopened(made), 1);
+    ASSERT_TRUE(made.Save());
     EXPECT_TRUE(Read(hubFile) == hubBefore) << "the hub document before";
 }
 
