@@ -191,7 +191,7 @@ std::string FormatLine(const ZTSideRecord::SLine& line) {
     std::string text = std::string(1, line.kind) + " " + Hex(uint64_t(line.device)) + " " +
                        Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
     const std::string handle = line.handle.empty() ? std::string("-") : line.handle;
-    if (line.kind == 'S' || line.kind == 'A') return text + " " + handle + "\n";
+    if (line.kind == 'S' || line.kind == 'A' || line.kind == 'W') return text + " " + handle + "\n";
     if (line.kind == 'D') return text + " " + EscapeName(line.target) + " " + handle + "\n";
     if (line.kind == 'K')
         text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
@@ -224,7 +224,7 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.kind = fields[0][0];
     line.device = dev_t(device);
     line.inode = ino_t(inode);
-    if (line.kind == 'S' || line.kind == 'A') {
+    if (line.kind == 'S' || line.kind == 'A' || line.kind == 'W') {
         if (fields.size() != 5) return false;
         if (fields[4] != "-") line.handle = std::string(fields[4]);
         return true;
@@ -355,7 +355,7 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
     // content's line acted on it.
     std::unordered_set<std::string> done;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (line->kind == 'C' || (line->kind == 'S' && done.count(line->rel))) continue;
+        if (line->kind == 'C' || line->kind == 'W' || (line->kind == 'S' && done.count(line->rel))) continue;
         if ((line->kind == 'A' || line->kind == 'D') && !putBack) continue;
         if (line->kind == 'D') {
             RemoveMadeFolder(folder, *line);
@@ -413,6 +413,19 @@ size_t MadeLevels(int folder, const std::vector<ZTSideRecord::SLine>& lines) {
     return levels;
 }
 
+// A commit line's file standing at its place (known by its handle where there is one).
+bool IsPlaced(int folder, const ZTSideRecord::SLine& line) {
+    std::string leaf;
+    const int at = ReachFolderOf(folder, line.rel, leaf);
+    if (at < 0) return false;
+    struct stat st;
+    const bool placed = fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                        st.st_dev == line.device && st.st_ino == line.inode &&
+                        (line.handle.empty() || HandleOf(at, leaf.c_str(), 0) == line.handle);
+    close(at);
+    return placed;
+}
+
 // Rolls back the record at name in folder when it is stale and ours.
 void RollBackStaleRecord(int folder, const std::string& name, size_t* madeLevels = nullptr) {
     std::vector<ZTSideRecord::SLine> lines;
@@ -420,8 +433,9 @@ void RollBackStaleRecord(int folder, const std::string& name, size_t* madeLevels
                                      [&](int opened, const struct stat& held) { return ReadRecord(opened, held, lines); });
     if (fd < 0) return;
     // Past its commit point the operation stands: what is left of it is finished, not undone.
-    const bool committed =
-        std::any_of(lines.begin(), lines.end(), [](const ZTSideRecord::SLine& line) { return line.kind == 'C'; });
+    const bool committed = std::any_of(lines.begin(), lines.end(), [&](const ZTSideRecord::SLine& line) {
+        return line.kind == 'C' || (line.kind == 'W' && IsPlaced(folder, line));
+    });
     EndLines(folder, lines, !committed, false);
     if (madeLevels && !committed) *madeLevels = std::max(*madeLevels, MadeLevels(folder, lines));
     // Deleted while its lock is held: no other sweeper acts on it meanwhile.
@@ -641,6 +655,14 @@ bool ZTSideRecord::NoteFolder(const std::string& rel, const std::string& side, c
 bool ZTSideRecord::NoteCommitted() {
     SLine line;
     line.kind = 'C';
+    return Note(line);
+}
+
+bool ZTSideRecord::NoteCommitWhenPlaced(const std::string& rel, int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    SLine line = LineOf('W', st, rel);
+    line.handle = HandleOf(fd, "", AT_EMPTY_PATH);
     return Note(line);
 }
 

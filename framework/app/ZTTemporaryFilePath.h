@@ -110,9 +110,12 @@ public:
     // What one line names: a side file made (rel), or a replaced file's old content kept at rel for target,
     // which then holds the file fresh; a file the operation added at rel, or a folder it made there (made
     // under the side name target first; an intent line, noted before the folder is, has no place yet and
-    // names the side name alone); or the operation's commit point. What it added stays when it stands.
+    // names the side name alone); or the operation's commit point, noted as such or as the file whose move
+    // to rel commits it. What it added stays when it stands.
     struct SLine {
-        char kind = 'S';  // 'S' side file, 'K' kept old content, 'A' added file, 'D' made folder, 'C' committed
+        // 'S' side file, 'K' kept old content, 'A' added file, 'D' made folder, 'C' committed, 'W' committed
+        // once the file noted stands at rel
+        char kind = 'S';
         dev_t device = 0;
         ino_t inode = 0;
         std::string rel;
@@ -148,6 +151,10 @@ public:
     bool NoteFolder(const std::string& rel, const std::string& side, const struct stat* made = nullptr, int fd = -1);
     // The operation's commit point: from here on a sweep finishes it rather than undoing it.
     bool NoteCommitted();
+    // The commit point as another writer's move of its file fd to rel, noted before that move: a sweep
+    // finishes the operation once that very file stands there, so that a kill between that writer's commit
+    // and this record's leaves no half undone; any other file there (a third writer's) commits nothing.
+    bool NoteCommitWhenPlaced(const std::string& rel, int fd);
     // The operation stands: its commit point noted, kept old contents and side files left are deleted, then
     // the record.
     void Finish() noexcept;

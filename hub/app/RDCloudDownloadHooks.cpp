@@ -280,6 +280,7 @@ private:
         } else {
             Require(m_materials->SetCloudHusk(*model, 0, 1, 0));
             Require(m_materials->SetCloudSyncError(*model, 0, 1, 0));
+            Require(MarkDownloadNotYet(*m_materials, *model, *data, 1));
             if (ofCatalogs) Items(*data, folder, false, true);
         }
         if (!created) m_rec.addedMaterials.push_back(model);
@@ -322,7 +323,8 @@ private:
         bool ofCatalogs = false;
         auto data = OpenMaterialPackage(folder, info, ofCatalogs);
         const int32_t alias = (ofCatalogs ? 1 : 0) + (placeholder ? 100 : 0);
-        auto model = m_materials->AddMaterial(folder, info, 1, alias, 0, 0, 1, 0, 0);
+        // A placeholder holds no data by what it is.
+        auto model = m_materials->AddMaterial(folder, info, 1, alias, 0, 0, 1, placeholder ? 0 : DownloadNotYetOf(*data), 0);
         Require(model != nullptr);
         MarkOwn(*model, info);
         m_rec.addedMaterials.push_back(model);
@@ -338,6 +340,7 @@ private:
         m_rec.catalogInfo = SCatalogInfo{};
         if (m_rec.noPlaceholder && HasCloudHuskMarker(folder))
             Require(m_materials->SetCloudHusk(*model, 0, 1, 0));
+        if (!HasCloudHuskMarker(folder)) Require(MarkDownloadNotYet(*m_materials, *model, *data, 1));
         MarkOwn(*model, info);
         m_rec.changedMaterials.push_back(model);
         m_rec.currentMaterialModel.reset();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTNamedString.h"
@@ -20,6 +21,7 @@
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/tests/JobTestKit.h"
+#include "framework/library/tests/ReferenceShapeKit.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
@@ -117,27 +119,39 @@ protected:
         JobControllerTest::TearDown();
     }
 
-    std::pair<std::string, std::string> CatalogBytes(const std::string& key) {
+    // Changes a content's catalog (made in the folder given) before it is packed.
+    using CatalogShape = std::function<void(ZTCatalogData& catalog, Q4TCatalogItem* item, const std::string& folder)>;
+    std::pair<std::string, std::string> CatalogBytes(const std::string& key, const CatalogShape& shape = nullptr) {
         const std::string folder = root + "/make/" + key;
         fs::create_directories(folder);
         ZTCatalogData data;
         EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(key.c_str()), 0, ZTString("Cat"), ZTString("2.0.2")));
         Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), true);
-        data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        Q4TCatalogItem* item = data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        if (shape) shape(data, item, folder);
         EXPECT_TRUE(data.SavePacked());
         std::pair<std::string, std::string> bytes{ReadBytes(folder + "/catalog.zip"), ReadBytes(folder + "/info.zip")};
         fs::remove_all(root + "/make");
         return bytes;
     }
-    // One content of the seed: a catalog, its info, a data file and a thumbnail.
-    std::string Content(int n, const std::string& type, int husk, const std::string& subPath = "", const std::string& revision = "12") {
-        const auto catalog = CatalogBytes(Key(n));
+    // One content of the seed: a catalog (changed by shape, when given), its info, a data file, a thumbnail
+    // and the extra files given (path, bytes).
+    std::string Content(int n, const std::string& type, int husk, const std::string& subPath = "", const std::string& revision = "12",
+                        const CatalogShape& shape = nullptr,
+                        const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+        const auto catalog = CatalogBytes(Key(n), shape);
         auto file = [](const std::string& bytes) { return "{\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2016/01/01 00:00:00\"}"; };
         return "{\"key\": " + nettest::Json(Key(n)) + ", \"name\": \"c" + std::to_string(n) + "\", \"content_type\": \"" + type +
                "\", \"revision\": " + nettest::Json(revision) + ", \"sub_path\": " + nettest::Json(subPath) + ", \"data_version\": \"2.0.2\", \"husk\": " + std::to_string(husk) +
                ", \"size\": " + std::string(husk ? "1099511627776" : "0") + ", \"files\": {\"catalog.zip\": " + file(catalog.first) +
                ", \"info.zip\": " + file(catalog.second) + ", \"data/a.png\": " + file("pixels " + Key(n)) +
-               ", \"thumbnail/thumbnail.png\": " + file("thumb " + Key(n)) + "}}";
+               ", \"thumbnail/thumbnail.png\": " + file("thumb " + Key(n)) + ExtraFiles(extra, file) + "}}";
+    }
+    template <class File>
+    static std::string ExtraFiles(const std::vector<std::pair<std::string, std::string>>& extra, const File& file) {
+        std::string out;
+        for (const auto& [path, bytes] : extra) out += ", " + nettest::Json(path) + ": " + file(bytes);
+        return out;
     }
     // A story document of the other application: its data and a picture, no catalog; the hub packages it.
     std::string Story(int n) {
@@ -217,6 +231,34 @@ TEST_F(CloudDownloadHooks, AWholeDownloadLeavesTheCatalogsHoldingWhatTheServiceL
     EXPECT_EQ(MaterialRows(), before);
     EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "2\n");
 }
+
+class CloudDownloadShapes : public CloudDownloadHooks, public ::testing::WithParamInterface<testkit::SReferenceShape> {};
+
+// A new content whose catalog holds a reference of each shape beside one to its own data: the download
+// writes nothing outside the package, and registers the material as downloaded whole only when every
+// file its catalog names is there.
+TEST_P(CloudDownloadShapes, ANewMaterialIsRegisteredWholeOnlyWhenWhatItsCatalogNamesIsThere) {
+    const auto shape = [&](ZTCatalogData& d, Q4TCatalogItem* item, const std::string& folder) {
+        ASSERT_EQ(d.AddFileRefs(item, 0, packagetest::List({".\\data\\a.png"}), 0), 1);
+        auto ids = std::make_shared<ZTStringList>();
+        ASSERT_EQ(d.CollectFileRefIds(ids, item, 0), 1);
+        ASSERT_EQ(ids->size(), 1u);
+        packagetest::AddShapedRef(d, item, GetParam().shape, item, U8(*ids->front()).c_str(), root + "/make", folder);
+    };
+    std::vector<std::pair<std::string, std::string>> extra;
+    if (GetParam().shape == testkit::EReferenceShape::TwoRecordsOnePlace) extra.push_back({"shared.dat", "s"});
+    Seed({Content(1, "material", 0, "", "12", shape, extra)});
+    auto job = RunAll();
+    EXPECT_FALSE(packagetest::WrittenOutside(root + "/Material")) << "written outside the package";
+    if (MaterialRows().empty()) return;  // refused: nothing registered
+    std::string folder;
+    for (const auto& e : fs::recursive_directory_iterator(root + "/Material"))
+        if (e.is_directory() && e.path().filename() == Key(1)) folder = e.path().string();
+    ASSERT_FALSE(folder.empty());
+    packagetest::ExpectInstalledWholeOnlyWhenNamedIsThere(folder, GetParam().namesFileThere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CloudDownloadShapes, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 // A downloaded document whose sync switch the catalog refuses is not reported as registered: the job
 // ends failed instead of completed, with the switch as the catalog holds it.

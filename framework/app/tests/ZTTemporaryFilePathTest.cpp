@@ -467,21 +467,32 @@ TEST_F(ZTTemporaryFilePathTest, ASavesStartFindsSideFilesAtItsFirstCounters) {
 
 // A record whose operation was killed before its commit point is undone by the next sweep (the old content
 // put back over the file it left), one killed past it is finished (the old content deleted); a file put at
-// the target since stands, and a user's file of a kept name stays either way.
+// the target since stands, and a user's file of a kept name stays either way. A commit point that is another
+// writer's move of its file into place is past while that very file stands there, and only then.
 TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndFinishedAfter) {
     const std::string folder = HostFolder();
+    enum EWatch { kNoWatch, kNotMoved, kMoved, kMovedThenReplaced, kAnotherMoved };
     const struct {
         const char* what;
         bool committed, replacedSince;
+        EWatch watch;
         const char* left;
-    } cases[] = {{"killed before its commit point", false, false, "old"},
-                 {"killed past its commit point", true, false, "new"},
-                 {"the target replaced since", false, true, "since"}};
+    } cases[] = {{"killed before its commit point", false, false, kNoWatch, "old"},
+                 {"killed past its commit point", true, false, kNoWatch, "new"},
+                 {"the target replaced since", false, true, kNoWatch, "since"},
+                 {"its commit's file written, not moved", false, false, kNotMoved, "old"},
+                 {"its commit's file moved into place", false, false, kMoved, "new"},
+                 {"its commit's file moved, then replaced by a third", false, false, kMovedThenReplaced, "old"},
+                 {"another writer's file moved there instead", false, false, kAnotherMoved, "old"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put(P(R"(C:\d\a.png)"), "new");
         Put(P(R"(C:\d\~k.0.saving)"), "old");
         Put(P(R"(C:\d\a.png.0.kept)"), "mine");
+        if (c.watch != kNoWatch) {
+            Put(P(R"(C:\d\c.xml)"), "catalog before");
+            Put(P(R"(C:\d\c.xml.new)"), "catalog after");
+        }
         struct stat kept, fresh;
         ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &kept), 0);
         ASSERT_EQ(lstat((folder + "/a.png").c_str(), &fresh), 0);
@@ -490,6 +501,12 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
         {
             ZTSideRecord record;  // closed as a killed operation's is, its lock gone
             ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+            if (c.watch != kNoWatch) {
+                const int written = open((folder + "/c.xml.new").c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(written, 0);
+                EXPECT_TRUE(record.NoteCommitWhenPlaced("c.xml", written));
+                close(written);
+            }
             ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
             if (c.committed) {
                 ASSERT_TRUE(record.NoteCommitted());
@@ -500,10 +517,20 @@ TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndF
             std::filesystem::remove(folder + "/a.png");
             Put(P(R"(C:\d\a.png)"), "since");
         }
+        // Each written beside and moved over, as a safe save replaces a file.
+        if (c.watch == kMoved || c.watch == kMovedThenReplaced)
+            std::filesystem::rename(folder + "/c.xml.new", folder + "/c.xml");
+        if (c.watch == kMovedThenReplaced || c.watch == kAnotherMoved) {
+            Put(P(R"(C:\d\c.xml.other)"), "catalog of another");
+            std::filesystem::rename(folder + "/c.xml.other", folder + "/c.xml");
+        }
         SweepStaleSideFiles(P(R"(C:\d)"));
         EXPECT_EQ(Content(P(R"(C:\d\a.png)")), c.left);
         EXPECT_EQ(Content(P(R"(C:\d\a.png.0.kept)")), "mine");
-        EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.png", "a.png.0.kept"}));
+        std::vector<std::string> expected{"a.png", "a.png.0.kept"};
+        if (c.watch != kNoWatch) expected.push_back("c.xml");
+        if (c.watch == kNotMoved || c.watch == kAnotherMoved) expected.push_back("c.xml.new");
+        EXPECT_EQ(Listing(folder), expected);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }

@@ -324,8 +324,7 @@ int32_t ZTCatalogData::WriteCatalogInfo(const SCatalogInfo& info, const ZTString
         ZTString zeldata;
         GetParentPath(zeldata, target);
         if (!PathExists(zeldata)) CreateFolderTree(zeldata);
-        NoteHubFileBefore(target);
-        if (!documents.Save(hub, target, false, false)) return 0;
+        if (!WriteHubFile(hub, target)) return 0;
         if (!loaded && AddOwnHubReference(*this, element, target) == 0) return 0;
         return 1;
     } catch (...) {

@@ -78,6 +78,10 @@ void ZTCatalogData::SetCacheWriteHook(std::function<void()> hook) {
 int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString& member) {
     try {
         if (!bound && !path) return 0;
+        // The files an unsaved edit dropped and the hub data it wrote go with that edit, which a reading
+        // from disk forgets.
+        ForgetRemovedFiles();
+        SettleHubFiles(false);
         memberMode = IsEmpty(member) ? 0 : 1;
         if (!bound) packageFolder = *path;
         const ZTString& folder = packageFolder;

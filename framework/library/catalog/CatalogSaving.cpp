@@ -1,7 +1,12 @@
 // Saving a catalog's documents into its package folder, and deleting the caches that openings keep.
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
@@ -11,6 +16,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -133,11 +139,18 @@ void ZTCatalogData::KeepWithSave(const ZTString& recordPath) {
     std::erase_if(m_filesAfterSaveUnlessNamed, same);
 }
 
+void ZTCatalogData::ForgetRemovedFiles() {
+    m_filesAfterSave.clear();
+    m_filesAfterSaveUnlessNamed.clear();
+}
+
+// A refused save keeps them queued: the edit that dropped them is still the catalog in memory, which a
+// later save writes.
 void ZTCatalogData::SettleRemovedFiles(bool saved) {
+    if (!saved) return;
     std::vector<ZTString> removed, unlessNamed;
     removed.swap(m_filesAfterSave);
     unlessNamed.swap(m_filesAfterSaveUnlessNamed);
-    if (!saved) return;
     // A file some record of the saved catalog still names, under any spelling, stays with it.
     std::vector<ZTString> named;
     const Q4TCatalogArchive* archive = documents.GetArchive();
@@ -163,50 +176,88 @@ void ZTCatalogData::SettleRemovedFiles(bool saved) {
     }
 }
 
-void ZTCatalogData::NoteHubFileBefore(const ZTString& path) {
-    for (const SHubFileBefore& noted : m_hubFilesBefore)
-        if (IsSamePathText(noted.path, path)) return;
-    SHubFileBefore before;
-    before.path = path;
-    before.existed = IsExistingFile(path);
-    if (before.existed) ReadFileContent(before.bytes, path);
-    m_hubFilesBefore.push_back(before);
-}
-
 namespace {
 
-void PutBackBytes(const ZTString& path, const ZTData& bytes) {
-    ZTTemporaryFilePath replacement(path);
-    if (IsEmpty(replacement.GetWritePath())) throw ZTFileException(1, __FILE__, __LINE__, "no folder to put back", path);
-    {
-        ZTFileHandle file(replacement.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
-        if (file.Write(bytes.GetBytes(), bytes.GetSize()) != bytes.GetSize())
-            throw ZTFileException(1, __FILE__, __LINE__, "not put back", path);
+// The stem of the hub edits' records in a package folder, and how many of them may stand at once.
+constexpr std::string_view kHubEditStem = "hub-edit";
+constexpr uint32_t kHubEditRecords = 64;
+
+struct CloseAtExit {
+    int fd;
+    ~CloseAtExit() {
+        if (fd >= 0) close(fd);
     }
-    replacement.Commit();
-}
+};
 
 } // namespace
 
-void ZTCatalogData::PutBackHubFile(const SHubFileBefore& before) {
-    if (before.existed) PutBackBytes(before.path, before.bytes);
-    else if (IsExistingFile(before.path)) DeleteFile(before.path);
+bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target) {
+    const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
+    const std::string targetHost = w32c::ToUnixPath(target.GetView(), true);
+    if (folderHost.empty() || targetHost.size() <= folderHost.size() + 1 ||
+        targetHost.compare(0, folderHost.size(), folderHost) != 0 || targetHost[folderHost.size()] != '/')
+        throw ZTFileException(303, __FILE__, __LINE__, "hub data outside the package", target);
+    const std::string rel = targetHost.substr(folderHost.size() + 1);
+    if (!m_hubRecord) {
+        const CloseAtExit folder{open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (folder.fd < 0) throw ZTFileException(301, __FILE__, __LINE__, "package folder not opened", packageFolder);
+        auto record = std::make_unique<ZTSideRecord>();
+        const std::string stem = SideFileStem(kHubEditStem);
+        bool made = false;
+        for (uint32_t n = 0; n < kHubEditRecords && !made; ++n) {
+            made = record->Create(folder.fd, SideRecordName(stem, n));
+            if (!made && errno != EEXIST) break;
+        }
+        if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the hub edit", packageFolder);
+        m_hubRecord = std::move(record);
+    }
+    return documents.Save(hub, target, false, false, false,
+                          [&](const ZTString& written) { return KeepForHubEdit(rel, written); });
+}
+
+// Noted before written takes the place of the package file rel: the old content under a second name of its
+// own, or, where there was none, the new file as one the edit added.
+bool ZTCatalogData::KeepForHubEdit(const std::string& rel, const ZTString& written) {
+    const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
+    const std::string targetHost = folderHost + "/" + rel;
+    const size_t slash = rel.rfind('/');
+    const std::string leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    const std::string keptFolder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
+    const std::string keptStem = SideFileStem(leaf + ".kept");
+    const CloseAtExit fresh{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat freshStat, old;
+    if (fresh.fd < 0 || fstat(fresh.fd, &freshStat) != 0) return false;
+    if (lstat(targetHost.c_str(), &old) != 0) return errno == ENOENT && m_hubRecord->NoteAdded(freshStat, rel, fresh.fd);
+    if (!S_ISREG(old.st_mode)) return false;
+    for (uint32_t n = 0; n < kHubEditRecords; ++n) {
+        const std::string keptRel = keptFolder + SideFileName(keptStem, n);
+        const std::string keptHost = folderHost + "/" + keptRel;
+        struct stat standing;
+        if (lstat(keptHost.c_str(), &standing) == 0) continue;
+        if (!m_hubRecord->NoteKept(old, keptRel, rel, freshStat)) return false;
+        if (link(targetHost.c_str(), keptHost.c_str()) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Each document a save with a hub edit writes is kept as the hub file is, so that a save refused or killed
+// part-way puts every one back; its last one in place commits the edit (another writer's there does not).
+bool ZTCatalogData::NoteHubCommit(const char* rel, const ZTString& written, bool last) {
+    if (!m_hubRecord) return true;
+    if (!KeepForHubEdit(rel, written)) return false;
+    if (!last) return true;
+    const CloseAtExit file{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    return m_hubRecord->NoteCommitWhenPlaced(rel, file.fd);
 }
 
 bool ZTCatalogData::SettleHubFiles(bool saved) {
-    std::vector<SHubFileBefore> noted;
-    noted.swap(m_hubFilesBefore);
-    if (saved) return true;
-    for (const SHubFileBefore& before : noted) {
-        // Each file is put back on its own: one that cannot be leaves the others to be; the save has
-        // failed and says so either way.
-        try {
-            PutBackHubFile(before);
-        } catch (const std::exception&) {
-            continue;
-        }
-    }
-    return false;
+    std::unique_ptr<ZTSideRecord> record = std::move(m_hubRecord);
+    if (!record) return saved;
+    // A file that cannot be put back leaves the others to be; the save has failed and says so either way.
+    if (saved) record->Finish();
+    else record->RollBack();
+    return saved;
 }
 
 // The caches go before the first document is written, so that none that an opening made from the
@@ -218,10 +269,14 @@ bool ZTCatalogData::SavePlain() {
         RunCatalogSaveStep("delete caches");
         DeleteCaches();
         RunCatalogSaveStep("write catalog.xml");
-        if (!documents.Save(archive, JoinedPath(packageFolder, {"catalog.xml"}), false, false)) return false;
+        if (!documents.Save(archive, JoinedPath(packageFolder, {"catalog.xml"}), false, false, false,
+                            [this](const ZTString& written) { return NoteHubCommit("catalog.xml", written, false); }))
+            return false;
         RunCatalogSaveStep("write info.xml");
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
-        if (!infoList || !documents.Save(infoList, JoinedPath(packageFolder, {"info.xml"}), false, false))
+        if (!infoList ||
+            !documents.Save(infoList, JoinedPath(packageFolder, {"info.xml"}), false, false, false,
+                            [this](const ZTString& written) { return NoteHubCommit("info.xml", written, true); }))
             return false;
         RunCatalogSaveStep("delete caches again");
         DeleteCaches();
@@ -241,15 +296,18 @@ bool ZTCatalogData::SaveBothForms() {
         DeleteCaches();
         const ZTString catalogPath = JoinedPath(packageFolder, {"catalog.xml"});
         RunCatalogSaveStep("write catalog.xml");
-        if (!documents.Save(archive, catalogPath, false, false)) return false;
+        const auto kept = [this](const char* rel, bool last) {
+            return [this, rel, last](const ZTString& written) { return NoteHubCommit(rel, written, last); };
+        };
+        if (!documents.Save(archive, catalogPath, false, false, false, kept("catalog.xml", false))) return false;
         RunCatalogSaveStep("write catalog.zip");
-        if (!documents.Save(archive, catalogPath, true, true, true)) return false;
+        if (!documents.Save(archive, catalogPath, true, true, true, kept("catalog.zip", false))) return false;
         Q4TCatalogElement* infoList = documents.roots[Q4TCatalogFile::kInfoList];
         const ZTString infoPath = JoinedPath(packageFolder, {"info.xml"});
         RunCatalogSaveStep("write info.xml");
-        if (!infoList || !documents.Save(infoList, infoPath, false, false)) return false;
+        if (!infoList || !documents.Save(infoList, infoPath, false, false, false, kept("info.xml", false))) return false;
         RunCatalogSaveStep("write info.zip");
-        if (!documents.Save(infoList, infoPath, true, true, true)) return false;
+        if (!documents.Save(infoList, infoPath, true, true, true, kept("info.zip", true))) return false;
         RunCatalogSaveStep("delete caches again");
         DeleteCaches();
         return true;

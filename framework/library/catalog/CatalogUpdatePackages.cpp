@@ -564,10 +564,11 @@ bool ZTCatalogData::MergeUnsentEntries(const ZTCatalogData& other) {
         if (!IsTypeCatalog() && !IsSingleModelCatalog()) return true;
         // Entries copied from a cache's archive would come without their dependents, tags and regions.
         if (other.openedFromCache) return false;
-        Q4TCatalogFiles* files = FilesOf(documents.GetArchive());
+        Q4TCatalogArchive* archive = documents.GetArchive();
         const Q4TCatalog* otherCatalog = other.GetCatalogElement();
+        // A copy without a files table holds no records, as one with an empty table.
         const Q4TCatalogFiles* otherFiles = FilesOf(other.documents.GetArchive());
-        if (!GetCatalogElement() || !files || !otherCatalog || !otherFiles) return false;
+        if (!archive || !GetCatalogElement() || !otherCatalog) return false;
 
         // Looked up once, not walked per entry; each copy placed joins it, so that its own entries find it.
         ElementsByUuid byUuid = IndexByUuid();
@@ -594,7 +595,14 @@ bool ZTCatalogData::MergeUnsentEntries(const ZTCatalogData& other) {
         other.CollectItems(items, nullptr);
         mergeEntries(items);
 
-        AddMissingFileEntries(*files, *otherFiles);
+        if (otherFiles && !otherFiles->entries.empty()) {
+            Q4TCatalogFiles* files = FilesOf(archive);
+            if (!files) {
+                files = new Q4TCatalogFiles;
+                archive->AddChild(files);
+            }
+            AddMissingFileEntries(*files, *otherFiles);
+        }
         Q4TCatalogInfoList* infoList = documents.GetInfoList();
         const Q4TCatalogInfoList* otherInfo = other.documents.GetInfoList();
         if (infoList && otherInfo) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/app/ZTTemporaryFilePath.h"
+
 namespace Zantor {
 
 namespace {
@@ -94,7 +96,9 @@ Q4TCatalogEntry* AsCatalogEntry(Q4TCatalogElement* element) {
 
 ZTCatalogData::ZTCatalogData() = default;
 
-ZTCatalogData::~ZTCatalogData() = default;
+ZTCatalogData::~ZTCatalogData() {
+    if (m_hubRecord) m_hubRecord->Finish();
+}
 
 Q4TCatalog* ZTCatalogData::GetCatalogElement() const {
     Q4TCatalogArchive* archive = documents.GetArchive();

@@ -21,6 +21,7 @@ namespace Zantor {
 
 class ZTExportStream;
 class ZTProgress;
+class ZTSideRecord;
 class ZTUuid;
 struct SCatalogInfo;
 
@@ -435,16 +436,15 @@ private:
     // The stamp of the document the cache stood for (0: none stood there); another one in its place since
     // holds nothing the cache left out of this archive.
     uint64_t m_cacheSource = 0;
-    // A hub-data file WriteCatalogInfo wrote ahead of the save, as it was before: the save that fails
-    // puts it back, so that the edit lands whole or not at all.
-    struct SHubFileBefore {
-        ZTString path;
-        bool existed = false;
-        ZTData bytes;
-    };
-    std::vector<SHubFileBefore> m_hubFilesBefore;
-    // The files a removal takes, deleted by the save that lands it and forgotten by one refused; those
-    // unless named stay while a record of the saved catalog names their place.
+    // The record, in the package folder, of the hub-data files WriteCatalogInfo wrote ahead of the save,
+    // each one's old content kept beside it, and of the save's own documents so: the save that lands drops
+    // them, one that fails puts each back, so that the edit lands whole or not at all; a kill leaves the
+    // record to the next opening, which puts them back unless the save's last document stands. Put back
+    // by an opening of this catalog too, dropped by a destruction unsaved.
+    std::unique_ptr<ZTSideRecord> m_hubRecord;
+    // The files a removal takes, deleted by the save that lands it (a refused one keeps them for the next)
+    // and forgotten by an opening; those unless named stay while a record of the saved catalog names their
+    // place.
     std::vector<ZTString> m_filesAfterSave;
     std::vector<ZTString> m_filesAfterSaveUnlessNamed;
     // Queues the file a record's path names (a path leading out of the package names no file of it), and
@@ -452,10 +452,15 @@ private:
     void DeleteWithSave(const ZTString& recordPath, bool unlessNamed = false);
     void KeepWithSave(const ZTString& recordPath);
     void SettleRemovedFiles(bool saved);
-    void NoteHubFileBefore(const ZTString& path);
-    // Forgets the files noted once saved; else puts each back. Answers saved.
+    void ForgetRemovedFiles();
+    // Writes hub as the hub-data document at target, a file inside the package, under that record.
+    bool WriteHubFile(Q4TCatalogElement* hub, const ZTString& target);
+    bool KeepForHubEdit(const std::string& rel, const ZTString& written);
+    // Notes the document written for the package file rel, before it takes its place, under that record
+    // (the last one as its commit point).
+    bool NoteHubCommit(const char* rel, const ZTString& written, bool last);
+    // Drops the old contents kept once saved; else puts each back. Answers saved.
     bool SettleHubFiles(bool saved);
-    static void PutBackHubFile(const SHubFileBefore& before);
     bool SavePlain();
     bool SaveBothForms();
     void MapSerials(ZTString& out, const ZTString& serials, bool skipUnknown) const;

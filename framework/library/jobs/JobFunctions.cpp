@@ -24,6 +24,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
+#include "framework/library/material/ZTMaterialManager.h"
 #include "framework/platform/ListFileWin.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "win32compat/Windows.h"
@@ -323,6 +324,13 @@ bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& fold
         RenameFile(staged, path);
     }
     return true;
+}
+
+int32_t DownloadNotYetOf(const ZTCatalogData& catalog) { return catalog.HasMissingFile(ZTString()) ? 1 : 0; }
+
+bool MarkDownloadNotYet(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTCatalogData& catalog,
+                        int32_t openFlag) {
+    return manager.SetDownloadNotYet(model, DownloadNotYetOf(catalog), openFlag, 0);
 }
 
 bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable) {

@@ -161,7 +161,7 @@ void RegisterRoot(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
         else
             DeleteMaterialUpdateFiles(uuid);
         Require(manager->UpdateMaterial(m.materialModel, m.catalog, facts, 0, 2) == 1);
-        Require(manager->SetDownloadNotYet(*m.materialModel, m.catalog->HasMissingFile(ZTString()) ? 1 : 0, 0, 0));
+        Require(MarkDownloadNotYet(*manager, *m.materialModel, *m.catalog, 0));
         if (own && facts.contentId) Require(manager->SetUploaded(*m.materialModel, 1, 0, 0));
         m.updatedModels.push_back(m.materialModel);
         Require(m.catalog->SavePacked());
@@ -176,8 +176,8 @@ void RegisterRoot(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
     }
     Require(m.catalog->WriteCatalogInfo(facts, ZTString()) == 1);
     Require(m.catalog->SavePacked());
-    const int32_t missing = m.catalog->HasMissingFile(ZTString()) ? 1 : 0;
-    m.materialModel = manager->AddMaterial(m.packageFolder, facts, 0, ofCatalogs ? 1 : 0, 0, own ? 1 : 0, 1, missing, 0);
+    m.materialModel = manager->AddMaterial(m.packageFolder, facts, 0, ofCatalogs ? 1 : 0, 0, own ? 1 : 0, 1,
+                                           DownloadNotYetOf(*m.catalog), 0);
     Require(m.materialModel != nullptr);
     if (own && facts.contentId) Require(manager->SetUploaded(*m.materialModel, 1, 0, 0));
     m.addedModels.push_back(m.materialModel);

@@ -869,6 +869,7 @@ void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared
         Require(model != nullptr);
         Require(manager->SetCloudHusk(*model, 0, 1, 0));
         Require(manager->SetCloudSyncError(*model, 0, 1, 0));
+        Require(MarkDownloadNotYet(*manager, *model, *data, 1));
         // A created entry is in the manager's registry already.
         if (!created) rec.addedMaterials.push_back(model);
         rec.catalogChanged = 1;
@@ -878,9 +879,11 @@ void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared
         const auto& folder = rec.newMaterialFolders[i];
         if (!folder || IsEmpty(*folder)) continue;
         SCatalogInfo info;
-        OpenDownloadedCatalog(*folder, info);
+        const auto data = OpenDownloadedCatalog(*folder, info);
+        // A placeholder holds no data by what it is.
         const bool placeholder = i < rec.newMaterialFlags.size() && rec.newMaterialFlags[i];
-        auto model = manager->AddMaterial(*folder, info, 1, placeholder ? 403 : 3, 0, 0, 0, 0, 0);
+        auto model = manager->AddMaterial(*folder, info, 1, placeholder ? 403 : 3, 0, 0, 0,
+                                          placeholder ? 0 : DownloadNotYetOf(*data), 0);
         Require(model != nullptr);
         rec.addedMaterials.push_back(model);
         rec.catalogChanged = 1;
@@ -908,6 +911,7 @@ void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared
         if (rec.mode1 && HasCloudHuskMarker(*folder)) Require(manager->SetCloudHusk(*model, 0, 1, 0));
         const bool second = i < rec.updatedMaterialFlags.size() && rec.updatedMaterialFlags[i];
         if (rec.mode3Copy && second && rec.changedOnly) Require(manager->SetCloudHusk(*model, 1, 1, 0));
+        if (!HasCloudHuskMarker(*folder)) Require(MarkDownloadNotYet(*manager, *model, *data, 1));
         rec.changedMaterials.push_back(model);
         rec.currentMaterialModel.reset();
         rec.catalogChanged = 1;

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/KillPoints.h"
 
 using namespace Zantor;
 using namespace packagetest;
@@ -75,6 +77,36 @@ protected:
     }
 
     static std::string Texts(const ZTSharedStringList& list) { return Joined(list); }
+
+    // A fresh package folder, made holds its catalog of the one item "it-1", facts what it says of itself.
+    void MakeOneItemCatalog(ZTCatalogData& made, SCatalogInfo& facts) {
+        fs::remove_all(package);
+        fs::create_directories(package);
+        ASSERT_TRUE(made.CreateCatalog(Win(package), ZTString("cat-uuid"), 0, ZTString("Cat"), ZTString("2.0.2")));
+        Named(made.AddItem(made.AddGroup(nullptr, U16("G"), U16("material"), false), U16("I"), U16("tone"), false),
+              "it-1");
+        ASSERT_EQ(InitCatalogInfo(facts), 1);
+        ASSERT_EQ(made.ReadCatalogInfo(facts, ZTString()), 1);
+    }
+
+    // The tone catalog says once it opened the package again (-1: it could not).
+    int32_t ToneReopened(ZTCatalogData& catalog) {
+        const ZTString folder = Win(package);
+        SCatalogInfo read;
+        if (catalog.Open(&folder, 1, ZTString()) != 1 || InitCatalogInfo(read) != 1 ||
+            catalog.ReadCatalogInfo(read, ZTString()) != 1)
+            return -1;
+        return read.tone;
+    }
+
+    // As MakeOneItemCatalog, its facts saved with tone 1; answers its hub document's path.
+    std::string MakeSavedToneCatalog(ZTCatalogData& made, SCatalogInfo& facts) {
+        MakeOneItemCatalog(made, facts);
+        facts.tone = 1;
+        EXPECT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+        EXPECT_TRUE(made.Save());
+        return package + "/zeldata/layerData.xml";
+    }
 };
 
 TEST_F(CatalogFactsTest, InitAndReleaseGiveTheDefaults) {
@@ -217,6 +249,177 @@ TEST_F(CatalogFactsTest, ARefusedSaveAfterAnEditChangesNoFile) {
     const std::string saved = Read(hubFile);
     EXPECT_FALSE(edit(4, true));
     EXPECT_EQ(Read(hubFile), saved) << "the refused edit's hub half";
+}
+
+// A save refused at its second document, once the first is in place: the edit's catalog, info and hub
+// documents all stay as they were.
+TEST_F(CatalogFactsTest, ASaveRefusedAfterItsCatalogDocumentLandedChangesNoFile) {
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "plain");
+        ZTCatalogData made;
+        SCatalogInfo facts;
+        ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, facts));
+        *facts.name = U16("Before");
+        *facts.lead = U16("lead before");
+        facts.tone = 1;
+        ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+        ASSERT_TRUE(packed ? made.SavePacked() : made.Save());
+        std::vector<std::string> before;
+        for (const char* name : {"/catalog.xml", "/info.xml", "/zeldata/layerData.xml"}) before.push_back(Read(package + name));
+        *facts.name = U16("After");
+        *facts.lead = U16("lead after");
+        facts.tone = 7;
+        ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+        {
+            // Another program holds the info document, shared with nobody.
+            ZTFileHandle held(Win(package + "/info.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+            EXPECT_FALSE(packed ? made.SavePacked() : made.Save());
+        }
+        std::vector<std::string> after;
+        for (const char* name : {"/catalog.xml", "/info.xml", "/zeldata/layerData.xml"}) after.push_back(Read(package + name));
+        EXPECT_TRUE(after[0] == before[0]) << "the catalog document";
+        EXPECT_TRUE(after[1] == before[1]) << "the info document";
+        EXPECT_TRUE(after[2] == before[2]) << "the hub document";
+    }
+}
+
+// An edit killed at any point from its facts to the end of its save, with a hub document before it and
+// without: the next opening finds the whole edit or none of it, and leaves nothing of it beside the package.
+TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
+    const auto facts = [&](ZTCatalogData& catalog, std::string& name, int32_t& tone) {
+        SCatalogInfo read;
+        ASSERT_EQ(InitCatalogInfo(read), 1);
+        ASSERT_EQ(catalog.ReadCatalogInfo(read, ZTString()), 1);
+        name = U8(*read.name) + "|" + U8(*read.lead);  // the lead is the info document's
+        tone = read.tone;
+    };
+    const auto edit = [&] {
+        ZTCatalogData catalog;
+        const ZTString folder = Win(package);
+        if (catalog.Open(&folder, 1, ZTString()) != 1) return;
+        SetCatalogSaveStepHook([](const char*) { testkit::KillPoint(); });
+        ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
+        SCatalogInfo changed;
+        if (InitCatalogInfo(changed) != 1 || catalog.ReadCatalogInfo(changed, ZTString()) != 1) return;
+        *changed.name = U16("After");
+        *changed.lead = U16("lead after");
+        changed.tone = 7;
+        testkit::KillPoint();
+        if (catalog.WriteCatalogInfo(changed, ZTString()) != 1) return;
+        testkit::KillPoint();
+        catalog.Save();
+    };
+    for (const bool hubBefore : {true, false}) {
+        SCOPED_TRACE(hubBefore ? "a hub document before" : "no hub document before");
+        ZTCatalogData made;
+        SCatalogInfo before;
+        ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, before));
+        *before.name = U16("Before");
+        before.tone = 1;
+        if (hubBefore) ASSERT_EQ(made.WriteCatalogInfo(before, ZTString()), 1);
+        else made.GetCatalogElement()->name = U16("Before");
+        ASSERT_TRUE(made.Save());
+        const std::string pristine = root + "/pristine";
+        fs::remove_all(pristine);
+        fs::copy(package, pristine, fs::copy_options::recursive);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::recursive_directory_iterator(package))
+                names.push_back(fs::relative(e.path(), package).string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> namesBefore = listing();
+        std::string name;
+        int32_t tone = 0;
+        facts(made, name, tone);
+        const std::string oldName = name;
+        const int32_t oldTone = tone;
+
+        const int points = testkit::RunKilledAtPoint(0, nullptr, edit);
+        ASSERT_GT(points, 2);
+        {
+            ZTCatalogData opened;
+            const ZTString folder = Win(package);
+            ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+            facts(opened, name, tone);
+            ASSERT_EQ(name + "/" + std::to_string(tone), "After|lead after/7") << "the edit that lived";
+        }
+        for (int n = 1; n <= points; ++n) {
+            SCOPED_TRACE("killed at point " + std::to_string(n) + " of " + std::to_string(points));
+            fs::remove_all(package);
+            fs::copy(pristine, package, fs::copy_options::recursive);
+            ASSERT_EQ(testkit::RunKilledAtPoint(n, nullptr, edit), -1);
+            ZTCatalogData opened;
+            const ZTString folder = Win(package);
+            ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
+            facts(opened, name, tone);
+            const std::string seen = name + "/" + std::to_string(tone);
+            EXPECT_TRUE(seen == oldName + "/" + std::to_string(oldTone) || seen == "After|lead after/7") << "a mix: " << seen;
+            // Undone, the hub document is the one before, or none where there was none.
+            const std::string hubFile = "/zeldata/layerData.xml";
+            if (seen != "After|lead after/7") {
+                EXPECT_EQ(Exists(package + hubFile), Exists(pristine + hubFile));
+                if (Exists(pristine + hubFile)) {
+                    EXPECT_EQ(Read(package + hubFile), Read(pristine + hubFile));
+                }
+            }
+            // What the killed edit left beside the package is gone with the opening (its hub document stays).
+            std::vector<std::string> names = listing();
+            std::erase_if(names, [](const std::string& n) { return n.find("zeldata") == 0 || n == "catalog.cac"; });
+            std::vector<std::string> expected = namesBefore;
+            std::erase_if(expected, [](const std::string& n) { return n.find("zeldata") == 0; });
+            EXPECT_EQ(testing::PrintToString(names), testing::PrintToString(expected));
+            for (const auto& e : fs::recursive_directory_iterator(package))
+                EXPECT_EQ(e.path().filename().string().find(".kept"), std::string::npos) << e.path();
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(package)), "\n  "), "");
+        }
+    }
+}
+
+// An edit killed before its save, then the catalog document replaced by another writer (another program's
+// save, a user's copy) before the next opening: the edit never landed, and that opening undoes it.
+TEST_F(CatalogFactsTest, AnEditKilledBeforeItsSaveStaysUndoneWhenAnotherWriterReplacesTheCatalog) {
+    std::string hubFile;
+    {
+        ZTCatalogData made;
+        SCatalogInfo before;
+        ASSERT_NO_FATAL_FAILURE(hubFile = MakeSavedToneCatalog(made, before));
+    }
+    const std::string hubBefore = Read(hubFile);
+    ASSERT_EQ(testkit::RunKilledAtPoint(1, nullptr, [&] {
+                  ZTCatalogData catalog;
+                  const ZTString folder = Win(package);
+                  if (catalog.Open(&folder, 1, ZTString()) != 1) return;
+                  SCatalogInfo changed;
+                  if (InitCatalogInfo(changed) != 1 || catalog.ReadCatalogInfo(changed, ZTString()) != 1) return;
+                  changed.tone = 7;
+                  if (catalog.WriteCatalogInfo(changed, ZTString()) != 1) return;
+                  testkit::KillPoint();
+                  catalog.Save();
+              }),
+              -1);
+    ASSERT_NE(Read(hubFile), hubBefore) << "the killed edit wrote its hub half";
+    // The same catalog written beside and moved over it, as a safe save does.
+    fs::copy_file(package + "/catalog.xml", package + "/catalog.xml.theirs");
+    fs::rename(package + "/catalog.xml.theirs", package + "/catalog.xml");
+    ZTCatalogData opened;
+    EXPECT_EQ(ToneReopened(opened), 1);
+    EXPECT_TRUE(Read(hubFile) == hubBefore) << "the hub document before";
+}
+
+// An edit never saved goes with a reading of the catalog from disk: its hub half too, then and after.
+TEST_F(CatalogFactsTest, AnOpeningForgetsTheHubHalfOfAnEditNeverSaved) {
+    ZTCatalogData made;
+    SCatalogInfo facts;
+    std::string hubFile;
+    ASSERT_NO_FATAL_FAILURE(hubFile = MakeSavedToneCatalog(made, facts));
+    const std::string hubBefore = Read(hubFile);
+    facts.tone = 7;
+    ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+    EXPECT_EQ(ToneReopened(made), 1);
+    ASSERT_TRUE(made.Save());
+    EXPECT_TRUE(Read(hubFile) == hubBefore) << "the hub document before";
 }
 
 TEST_F(CatalogFactsTest, WritingMakesTheHubDataDocumentWhenThereIsNone) {

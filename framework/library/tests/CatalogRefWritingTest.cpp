@@ -149,6 +149,47 @@ TEST_F(RefWritingTest, TheFilesOfDroppedRecordsGoOnlyWithTheSave) {
     EXPECT_TRUE(Exists(package + "/it/kept.dat"));
 }
 
+// A refused save leaves the edit in memory, and with it the files it drops: the next save that lands
+// deletes them. An opening that reads the catalog from disk again forgets them, as it forgets the edit.
+TEST_F(RefWritingTest, TheFilesOfARefusedSavesEditGoWithTheNextSaveThatLands) {
+    AddFile("old", ".\\it\\old.dat");
+    AddRefs(item, 0, {"old"});
+    Write(package + "/it/old.dat", "o");
+    Write(package + "/it/new.dat", "n");
+    ASSERT_TRUE(data.Save());
+    const auto refusedEdit = [&] {
+        ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\new.dat"}), 1, 0), 1);
+        // Another program holds the catalog, shared with nobody: the save is refused.
+        ZTFileHandle held(Win(package + "/catalog.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        ASSERT_FALSE(data.Save());
+    };
+    refusedEdit();
+    ASSERT_TRUE(Exists(package + "/it/old.dat")) << "the catalog on disk still names it";
+    ASSERT_TRUE(data.Save());
+    EXPECT_FALSE(Exists(package + "/it/old.dat")) << "a file the saved catalog names nowhere stays";
+    EXPECT_EQ(NamedFilesAbsent(data), "");
+
+    Write(package + "/it/old.dat", "o");
+    ASSERT_EQ(data.ReplaceFileRefs(item, 0, List({".\\it\\old.dat"}), 1, 0), 1);
+    ASSERT_TRUE(data.Save());
+    Write(package + "/it/new.dat", "n");
+    refusedEdit();
+    const ZTString folder = Win(package);
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    ASSERT_TRUE(data.Save());
+    EXPECT_TRUE(Exists(package + "/it/old.dat")) << "the catalog read again names it";
+    // So also for a removal's files.
+    ASSERT_TRUE(data.RemoveElement(U16("it"), 0));
+    {
+        ZTFileHandle held(Win(package + "/catalog.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        ASSERT_FALSE(data.Save());
+    }
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    ASSERT_TRUE(data.Save());
+    EXPECT_TRUE(Exists(package + "/it/old.dat")) << "the removal read away still took its file";
+    EXPECT_EQ(NamedFilesAbsent(data), "");
+}
+
 // A dropped record's file that another record still names when the save lands, under any spelling of
 // its place, stays.
 TEST_F(RefWritingTest, ADroppedRecordsFileAnotherRecordStillNamesStays) {

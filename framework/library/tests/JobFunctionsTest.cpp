@@ -333,6 +333,41 @@ TEST_F(JobFolderTest, TheUsersEntriesAreCarriedFromACopyOpenedThroughItsCache) {
     fs::remove_all(staged);
 }
 
+// Neither copy has a files table, in its document or its cache (no entry of it names a file): the update
+// still carries the user's unsent entries, as it does for a table with no records.
+TEST_F(JobFolderTest, TheUsersEntriesAreCarriedBetweenCopiesWithoutAFilesTable) {
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    data.AddGroup(top, U16("member0"), U16("character_v4"), false)->uuid = U16("member0");
+    ASSERT_FALSE(data.documents.GetArchive()->FindChildByTag(U16("files")));
+    ASSERT_TRUE(data.Save());
+    ASSERT_EQ(Read(package + "/catalog.xml").find("<files"), std::string::npos);
+    const std::string staged = package + "-staged";
+    fs::copy(package, staged, fs::copy_options::recursive);
+    auto* member = dynamic_cast<Q4TCatalogGroup*>(data.FindElement(nullptr, U16("member0")));
+    ASSERT_TRUE(member);
+    data.AddItem(member, U16("Mine"), U16("tone"), false)->uuid = U16("users-item");
+    ASSERT_TRUE(data.Save());
+    ZTString at = Win(package), stagedAt = Win(staged);
+    for (const bool throughCache : {false, true}) {
+        SCOPED_TRACE(throughCache ? "the installed copy read through its cache" : "read from its document");
+        if (throughCache) {
+            ZTCatalogData first;
+            ASSERT_EQ(first.Open(&at, 0, ZTString()), 1);
+        }
+        ZTCatalogData incoming, installed;
+        ASSERT_EQ(incoming.Open(&stagedAt, 1, ZTString()), 1);
+        ASSERT_TRUE(OpenInstalledCatalog(installed, at, 0));
+        std::map<ZTString, ZTString, ZTStringOrder> saved;
+        ASSERT_TRUE(CarryUserEntries(incoming, installed, saved)) << "an update of a copy without files fails";
+        EXPECT_TRUE(incoming.FindElement(nullptr, U16("users-item"))) << "the user's unsent item";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(stagedAt), "\n  "), "");
+        fs::remove_all(staged);
+        fs::copy(package, staged, fs::copy_options::recursive);
+    }
+    fs::remove_all(staged);
+}
+
 // Units no UTF-8 text holds: surrogates alone or swapped, beside the escape and the separator.
 TEST(FolderTagJoin, TagsOfAnyUnitsComeBackWhole) {
     const std::vector<std::vector<std::u16string>> cases = {

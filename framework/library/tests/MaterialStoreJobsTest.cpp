@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTNamedString.h"
@@ -215,8 +216,12 @@ protected:
         std::vector<std::string> items;
         std::map<std::string, std::string> bytesOfId, pathOfId;
     };
-    // With hubData, the catalog names hub data of its own among its files.
-    SStorePackage MakeStorePackage(int n, int32_t typeCode, int items, bool hubData = false) {
+    // Changes the catalog of a store package made in the folder given before it is published.
+    using StoreShape = std::function<void(ZTCatalogData& catalog, const std::string& folder)>;
+    // With hubData, the catalog names hub data of its own among its files; shape, when given, changes the
+    // catalog once its files are taken, and the service gives "shaped bytes" for an id only it names.
+    SStorePackage MakeStorePackage(int n, int32_t typeCode, int items, bool hubData = false,
+                                   const StoreShape& shape = nullptr) {
         SStorePackage p;
         char uuid[40];
         std::snprintf(uuid, sizeof uuid, "1111%04x-aaaa-4bbb-8ccc-%012x", n, n);
@@ -254,6 +259,12 @@ protected:
             p.bytesOfId[U8(*(*ids)[i])] = ReadBytes(U(full));
             p.pathOfId[U8(*(*ids)[i])] = U8(*(*paths)[i]);
         }
+        if (shape) {
+            shape(d, dir);
+            EXPECT_TRUE(d.Save());
+            for (const auto& [id, entry] : packagetest::FilesTableOf(d)->entries)
+                if (!p.bytesOfId.count(U8(id))) p.bytesOfId[U8(id)] = "shaped bytes";
+        }
         p.catalog = ReadBytes(dir + "/catalog.xml");
         p.info = ReadBytes(dir + "/info.xml");
         // The information service's reply is the document itself, marked as a success.
@@ -272,8 +283,9 @@ protected:
                          Base64(p.info) + "\", \"files\": {" + files + "}}]}");
     }
     // A store package made and put into the fake.
-    SStorePackage PublishStorePackage(int n, int32_t typeCode, int items, bool hubData = false) {
-        SStorePackage p = MakeStorePackage(n, typeCode, items, hubData);
+    SStorePackage PublishStorePackage(int n, int32_t typeCode, int items, bool hubData = false,
+                                      const StoreShape& shape = nullptr) {
+        SStorePackage p = MakeStorePackage(n, typeCode, items, hubData, shape);
         Publish(p);
         return p;
     }
@@ -628,6 +640,30 @@ TEST_F(MaterialStoreJobs, ANewPackageIsDownloadedInstalledAndRegistered) {
     EXPECT_EQ(U8(*info.folderTags->front()), "Downloads:Store");
     EXPECT_TRUE(fs::exists(folder + "/downloaded.dat"));
 }
+
+class MaterialInstallShapeTest : public MaterialStoreJobs,
+                                 public ::testing::WithParamInterface<testkit::SReferenceShape> {};
+
+// A package whose catalog holds a reference of each shape is installed: the install writes nothing outside
+// the package, and calls the material downloaded whole only when every file its catalog names is there.
+TEST_P(MaterialInstallShapeTest, ADownloadIsCalledWholeOnlyWhenWhatItsCatalogNamesIsThere) {
+    PublishStorePackage(1, 0, 2, false, [&](ZTCatalogData& d, const std::string& folder) {
+        ZTCatalogElementList items;
+        d.CollectItems(items, nullptr);
+        ASSERT_EQ(items.size(), 2u);
+        auto ids = std::make_shared<ZTStringList>();
+        ASSERT_EQ(d.CollectFileRefIds(ids, items[1], 0), 1);
+        ASSERT_EQ(ids->size(), 1u);
+        packagetest::AddShapedRef(d, items[0], GetParam().shape, items[1], U8(*ids->front()).c_str(), root + "/make",
+                                  folder);
+    });
+    const bool completed = DownloadCompletes("pack-1");
+    EXPECT_FALSE(packagetest::WrittenOutside(root + "/Material")) << "written outside the package";
+    if (!completed) return;
+    packagetest::ExpectInstalledWholeOnlyWhenNamedIsThere(NewFolder("pack-1"), GetParam().namesFileThere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MaterialInstallShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 TEST_F(MaterialStoreJobs, ACatalogOfCatalogsTakesAnInstallStepPerFolder) {
     const SStorePackage p = PublishStorePackage(2, 1, 3);

@@ -19,6 +19,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/tests/CatalogTestKit.h"
+#include "framework/library/tests/ReferenceShapeKit.h"
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/CatalogReferenceShapes.h"
 #include "testkit/CheckerFindings.h"
@@ -29,30 +30,6 @@ namespace packagetest {
 
 using namespace Zantor;
 namespace fs = std::filesystem;
-
-inline ZTString U16(const std::string& utf8) {
-    ZTString out;
-    UTF8ToString(out, utf8.data(), int32_t(utf8.size()));
-    return out;
-}
-
-inline std::string U8(const ZTString& s) {
-    ZTData d;
-    StringToUTF8(d, s);
-    return std::string(reinterpret_cast<const char*>(d.GetBytes()), size_t(d.GetSize()));
-}
-
-inline ZTSharedStringList List(std::initializer_list<const char*> texts = {}) {
-    auto list = std::make_shared<ZTStringList>();
-    for (const char* t : texts) list->push_back(t ? std::make_shared<ZTString>(U16(t)) : nullptr);
-    return list;
-}
-
-inline std::string Joined(const ZTSharedStringList& list) {
-    std::string out;
-    for (size_t i = 0; i < list->size(); ++i) out += (i ? "|" : "") + ((*list)[i] ? U8(*(*list)[i]) : "null");
-    return out;
-}
 
 class PackageTest : public catalogtest::CatalogTest {
 protected:
@@ -101,92 +78,20 @@ protected:
                                        ZTString("2.0.2")));
     }
 
-    Q4TCatalogFiles* Files() {
-        Q4TCatalogArchive* archive = data.documents.GetArchive();
-        auto* files = dynamic_cast<Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files")));
-        if (!files) {
-            files = new Q4TCatalogFiles;
-            archive->AddChild(files);
-        }
-        return files;
-    }
-
-    // A files-table record id -> path (no path when path is null).
-    void AddFile(const char* id, const char* path) {
-        SCatalogFileEntry entry;
-        entry.mime = ZTString("application/octet-stream");
-        if (path) entry.paths.push_back(U16(path));
-        Files()->entries[U16(id)] = entry;
-    }
-
-    // Appends ids to the element's reference list of kind (0 data ... 4 zeldata).
+    Q4TCatalogFiles* Files() { return FilesTableOf(data); }
+    void AddFile(const char* id, const char* path) { AddFileRecord(data, id, path); }
     static void AddRefs(Q4TCatalogElement* element, int kind, std::initializer_list<const char*> ids) {
-        static const char* const tags[] = {"data", "thumbnail", "description", "metadata", "zeldata"};
-        auto* list = dynamic_cast<Q4TCatalogFileID*>(element->FindChildByTag(ZTString(tags[kind])));
-        if (!list) {
-            switch (kind) {
-            case 0: list = new Q4TCatalogData; break;
-            case 1: list = new Q4TCatalogThumbnail; break;
-            case 2: list = new Q4TCatalogDescription; break;
-            case 3: list = new Q4TCatalogMetaData; break;
-            default: list = new Q4TCatalogZelData; break;
-            }
-            element->AddChild(list);
-        }
-        for (const char* id : ids) list->fileRefs.push_back(U16(id));
+        AddFileRefIds(element, kind, ids);
     }
 
     // Gives element a data reference of shape; other is an element whose data record otherId names a file of the
     // package. The rows that need files write them: "outside.dat" beside the package, "shared.dat" in it.
     void AddShapedRef(Q4TCatalogElement* element, testkit::EReferenceShape shape, Q4TCatalogElement* other,
                       const char* otherId) {
-        using testkit::EReferenceShape;
-        switch (shape) {
-        case EReferenceShape::NoRecord: break;
-        case EReferenceShape::NoPath: AddFile("shaped", nullptr); break;
-        case EReferenceShape::OutOfPackage:
-            AddFile("shaped", "..\\outside.dat");
-            Write(root + "/outside.dat", "o");
-            break;
-        case EReferenceShape::TwoRecordsOnePlace:
-            AddFile("shaped", ".\\shared.dat");
-            AddFile("shaped-other", ".\\shared.dat");
-            AddRefs(other, 0, {"shaped-other"});
-            Write(package + "/shared.dat", "s");
-            break;
-        case EReferenceShape::AnothersFile:
-            Files()->entries[U16("shaped")] = Files()->entries.at(U16(otherId));
-            break;
-        }
-        AddRefs(element, 0, {"shaped"});
+        packagetest::AddShapedRef(data, element, shape, other, otherId, root, package);
     }
 
-    // Every reference in the catalog at folder whose record has a path inside it names a file that is there:
-    // the names of those that do not, empty when all do.
-    static std::string NamedFilesAbsent(const ZTCatalogData& catalog) {
-        std::string absent;
-        const Q4TCatalogFiles* files = FindFilesTable(catalog.documents.GetArchive());
-        std::function<void(const Q4TCatalogElement*)> walk = [&](const Q4TCatalogElement* e) {
-            if (const auto* list = dynamic_cast<const Q4TCatalogFileID*>(e)) {
-                for (const ZTString& id : list->fileRefs) {
-                    if (!files) break;
-                    const auto found = files->entries.find(id);
-                    if (found == files->entries.end() || found->second.paths.empty()) continue;
-                    ZTString file;
-                    try {
-                        ResolveRelativePathInside(file, found->second.paths.front(), catalog.packageFolder);
-                    } catch (const ZTFileException&) {
-                        continue;
-                    }
-                    if (!IsExistingFile(file)) absent += U8(id) + " ";
-                }
-            }
-            for (const Q4TCatalogElement* c : e->children)
-                if (c) walk(c);
-        };
-        if (const Q4TCatalogElement* top = catalog.GetCatalogElement()) walk(top);
-        return absent;
-    }
+    static std::string NamedFilesAbsent(const ZTCatalogData& catalog) { return NamedFilesAbsentIn(catalog); }
 
     static Q4TCatalogEntry* Named(Q4TCatalogEntry* e, const char* uuid) {
         e->uuid = U16(uuid);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
@@ -233,14 +234,17 @@ protected:
         ServeAll(served);
     }
 
-    // The packed catalog and info files of a package.
-    std::pair<std::string, std::string> CatalogBytes(const std::string& key, const char* name = "Cat") {
+    // The packed catalog and info files of a package; shape, when given, changes its catalog first.
+    using CatalogShape = std::function<void(ZTCatalogData& catalog, Q4TCatalogItem* item, const std::string& folder)>;
+    std::pair<std::string, std::string> CatalogBytes(const std::string& key, const char* name = "Cat",
+                                                      const CatalogShape& shape = nullptr) {
         const std::string folder = root + "/make/" + key;
         fs::create_directories(folder);
         ZTCatalogData data;
         EXPECT_TRUE(data.CreateCatalog(W(folder), ZTString(key.c_str()), 0, ZTString(name), ZTString("2.0.2")));
         Q4TCatalogGroup* group = data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), true);
-        data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        Q4TCatalogItem* item = data.AddItem(group, ZTString("Item"), ZTString("material"), true);
+        if (shape) shape(data, item, folder);
         EXPECT_TRUE(data.SavePacked());
         std::pair<std::string, std::string> bytes{ReadBytes(folder + "/catalog.zip"), ReadBytes(folder + "/info.zip")};
         fs::remove_all(root + "/make");
@@ -494,6 +498,33 @@ TEST_F(PreinstallDownload, AWholeListRunInstallsWhatTheInstalledApplicationsUseA
     // The catalog read from the new catalog.zip replaced catalog.xml.
     EXPECT_NE(ReadBytes(Folder(items[0]) + "/catalog.xml").find("Renamed"), std::string::npos);
 }
+
+class PreinstallShapeTest : public PreinstallDownload, public ::testing::WithParamInterface<testkit::SReferenceShape> {};
+
+// An item whose catalog holds a reference of each shape beside one to its own data: the install writes
+// nothing outside the install folder, and registers the material as whole only when every file its
+// catalog names is there.
+TEST_P(PreinstallShapeTest, AMaterialIsRegisteredWholeOnlyWhenWhatItsCatalogNamesIsThere) {
+    SItem item = Material(1);
+    const auto catalog = CatalogBytes(item.key, "Cat", [&](ZTCatalogData& d, Q4TCatalogItem* own, const std::string& folder) {
+        ASSERT_EQ(d.AddFileRefs(own, 0, packagetest::List({".\\data\\a.png"}), 0), 1);
+        auto ids = std::make_shared<ZTStringList>();
+        ASSERT_EQ(d.CollectFileRefIds(ids, own, 0), 1);
+        ASSERT_EQ(ids->size(), 1u);
+        packagetest::AddShapedRef(d, own, GetParam().shape, own, U8(*ids->front()).c_str(), root + "/make", folder);
+    });
+    item.files = {{"catalog.zip", catalog.first}, {"info.zip", catalog.second}, {"data/a.png", "pixels of " + item.key},
+                  {"thumbnail/thumbnail.png", "thumb " + item.key}};
+    if (GetParam().shape == testkit::EReferenceShape::TwoRecordsOnePlace) item.files.push_back({"shared.dat", "s"});
+    Publish("rev1", {item});
+    auto job = Run();
+    ASSERT_TRUE(job);
+    EXPECT_FALSE(packagetest::WrittenOutside(root + "/Material")) << "written outside the install folder";
+    if (Rows().empty()) return;  // refused: nothing registered
+    packagetest::ExpectInstalledWholeOnlyWhenNamedIsThere(Folder(item), GetParam().namesFileThere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PreinstallShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 TEST_F(PreinstallDownload, ModesAndItemErrorsDecideWhetherTheRevisionIsKept) {
     std::vector<SItem> items{Material(10), Material(11)};

@@ -62,9 +62,10 @@ bool Q4TCatalogFile::Load(int32_t kind, const ZTString& path, const ZTString& st
     return true;
 }
 
-bool Q4TCatalogFile::Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain) {
+bool Q4TCatalogFile::Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain,
+                          const BeforeCommit& beforeCommit) {
     if (!m_saver) m_saver = std::make_unique<Q4TCatalogSaveImpl>();
-    return m_saver->SaveToFile(root, path, pack, zip, keepPlain);
+    return m_saver->SaveToFile(root, path, pack, zip, keepPlain, beforeCommit);
 }
 
 template <class T>

@@ -41,8 +41,12 @@ public:
 
     // Replaces the root of kind with what the file holds; false leaves the root as it was.
     bool Load(int32_t kind, const ZTString& path, const ZTString& stopUuid, bool zipped);
-    // keepPlain: a zipped save leaves the plain file at path as it stands.
-    bool Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain = false);
+    // keepPlain: a zipped save leaves the plain file at path as it stands. A save asks beforeCommit, when
+    // given, once the new document (or its ".zip") is whole beside its target and before it takes the
+    // target's place; false leaves the target as it was.
+    using BeforeCommit = std::function<bool(const ZTString& written)>;
+    bool Save(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain = false,
+              const BeforeCommit& beforeCommit = nullptr);
 
     void EnsureArchive();
     void EnsureInfoList();

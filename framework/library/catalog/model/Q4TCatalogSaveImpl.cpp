@@ -432,7 +432,7 @@ bool Q4TCatalogSaveImpl::WriteDocument(const ZTString& path, Q4TCatalogElement& 
 }
 
 bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip,
-                                    bool keepPlain) {
+                                    bool keepPlain, const std::function<bool(const ZTString& written)>& beforeCommit) {
     if (IsEmpty(path) || !root) return false;
     try {
         if (IsExistingFolder(path) || (pack && !zip)) return false;
@@ -440,6 +440,7 @@ bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& pat
             ZTTemporaryFilePath target(path);
             if (!WriteDocument(target.GetWritePath(), *root)) return false;
             RunSideFileStep(path);
+            if (beforeCommit && !beforeCommit(target.GetWritePath())) return false;
             target.Commit();
             return PathExists(path);
         }
@@ -462,9 +463,11 @@ bool Q4TCatalogSaveImpl::SaveToFile(Q4TCatalogElement* root, const ZTString& pat
             ZTTemporaryFilePath packed(zipPath);
             if (!PackCatalogContainer(zipped.GetWritePath(), packed.GetWritePath())) return false;
             RunSideFileStep(zipPath);
+            if (beforeCommit && !beforeCommit(packed.GetWritePath())) return false;
             packed.Commit();
         } else {
             RunSideFileStep(zipPath);
+            if (beforeCommit && !beforeCommit(zipped.GetWritePath())) return false;
             zipped.Commit();
         }
         if (!PathExists(zipPath)) return false;

@@ -1,6 +1,8 @@
 #pragma once
 // Writes catalog element trees as XML documents, plain, zipped, or zipped and packed into a container.
 // The targets are replaced only once every form asked for was written.
+#include <functional>
+
 #include <xercesc/util/XercesDefs.hpp>
 
 #include "framework/foundation/ZTString.h"
@@ -22,8 +24,9 @@ public:
     // root: an archive, info list, commands, cloud or cloud files element. With zip, the document goes
     // into the ".zip" of the same title beside path (packed into a container with pack), and the plain
     // file at path is removed unless keepPlain; pack without zip fails. A failure leaves every earlier
-    // file as it was.
-    bool SaveToFile(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain = false);
+    // file as it was. beforeCommit as Q4TCatalogFile::Save takes it.
+    bool SaveToFile(Q4TCatalogElement* root, const ZTString& path, bool pack, bool zip, bool keepPlain = false,
+                    const std::function<bool(const ZTString& written)>& beforeCommit = nullptr);
 
     using Q4TCatalogVisitor::Visit;
     void Visit(Q4TCatalogCloud&) override;
