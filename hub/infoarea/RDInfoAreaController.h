@@ -516,7 +516,7 @@ public:
     // The document packages under the new root whose document folder lies in the old root's download
     // folder: their folder files and catalog records pointed into the new root, all in one unit of work.
     // 1 done, 2 cancelled (nothing changed), 0 failed (the catalog as it was).
-    int32_t RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
+    static int32_t RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
                                  const std::shared_ptr<ZTProgress>& progress, const ZTString& newRoot,
                                  const ZTString& oldRoot);
 

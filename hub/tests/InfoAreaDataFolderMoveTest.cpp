@@ -19,6 +19,7 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
@@ -37,6 +38,7 @@
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/KillPoints.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
@@ -116,6 +118,7 @@ protected:
                               {0x1600E2, "a-uncarried %d"},
                               {0x1600BE, "a-recycled"},
                               {0x1600E3, "a-kept"},
+                              {0x1600E5, "a-cut-removed"},
                               {0x10085, "QuilvaneData"}});
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
@@ -507,6 +510,71 @@ TEST_P(InfoAreaKilledDataFolderMove, IsCompletedWhenAskedAgain) {
 INSTANTIATE_TEST_SUITE_P(KillPoints, InfoAreaKilledDataFolderMove,
                          ::testing::Values(SKillPoint{"1", "/Material/m1"}, SKillPoint{"1", "/Material/m2/plus.bin"},
                                            SKillPoint{"2", "/Document/down"}));
+
+// The move killed at every point of its table (each of its own steps, each entry copied, each step of the
+// stored location's safe saves and of the registration's records), each on a fresh data root: after the next
+// start the old place is the library with nothing of the move left at the target, or the new place is, whole
+// and stored, with the catalog's rows pointing into it; whatever the start took away it said, with its place.
+TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNextStart) {
+    const auto killedAt = [this](int point) {
+        auto c = ControllerWithModel();
+        MakeOldPlace();
+        LoadRecords(*c);
+        const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+        return testkit::RunKilledAtPoint(point, [run] { testkit::OwnLockFiles(run); }, [&] {
+            SetDataFolderMoveStepHookForTests([](const char*) { testkit::KillPoint(); });
+            ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
+            ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            c->ChangeDataFolderPath(W(chosen_));
+        });
+    };
+    const int points = killedAt(0);
+    ASSERT_GT(points, 10) << "the move's table";
+    // Each point on a data root of its own.
+    const auto onFreshRoot = [this](const std::function<void()>& body) {
+        TearDown();
+        {
+            const testkit::TempPrefix fresh;
+            SetUp();
+            body();
+            TearDown();
+        }
+        SetUp();
+    };
+    for (int point = 1; point <= points && !HasFailure(); ++point) onFreshRoot([&] {
+        SCOPED_TRACE("killed at point " + std::to_string(point) + " of " + std::to_string(points));
+        const std::string newRoot = U(W(moved_));
+        ASSERT_EQ(killedAt(point), -1) << "the point was not reached";
+        const auto materials = Listing(old_ + "/Material");
+        // Something of a move that was not stored is left at the target: the start takes it away and says so.
+        const bool left = fs::exists(moved_) && U(Stored().dataFolderPath).empty();
+        // The next start: the stored folders registered, then the sweep.
+        RegisterDataFolders();
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, left ? 1 : 0);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target")) << "the record stays";
+        const std::string stored = U(Stored().dataFolderPath);
+        if (stored.empty()) {
+            EXPECT_FALSE(fs::exists(moved_)) << "left at the target: " << testing::PrintToString(Listing(moved_));
+            if (left) {
+                EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+            }
+            EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+        } else {
+            EXPECT_EQ(stored, newRoot);
+            EXPECT_EQ(Listing(moved_ + "/Material"), materials);
+            EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending")) << "the move's marker stays in the library";
+            EXPECT_EQ(Rows(), Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+        }
+        EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
+    });
+}
 
 // A target that nests with a root or with the data folder is refused before anything is made: the copy
 // would take itself in, and the clean-up of the old place would take the new one away.
