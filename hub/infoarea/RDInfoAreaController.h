@@ -257,6 +257,10 @@ public:
     void ImportIntoMaterialRoot();
     // At the start: what an import cut short left finished or discarded, and told.
     void SettleLeftFolderTagImport();
+    // The same before the data folder's move, which carries the material folder but not the record beside
+    // it: false, with the record's path in standing, when the record stays (brought tags the store did not
+    // take), so that the move does not carry a store no record names.
+    bool SettleFolderTagImportBeforeMove(ZTString& standing);
     // The back buttons of the material pages and of the document and project pages.
     virtual void GoBackFromMaterialPage();
     void GoBackFromProjectPage();

@@ -608,6 +608,12 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         Alert(kJobAlert, kWarningIcon);
         return SaveOtherSettings(current, edited);
     }
+    // An import cut short is settled first: its record beside the material folder stays behind, while the
+    // store it names would go with the copy.
+    if (ZTString standing; !SettleFolderTagImportBeforeMove(standing)) {
+        ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, standing);
+        return SaveOtherSettings(current, edited);
+    }
     // Entries the copy cannot carry (names the listings cannot show, a second name folding like another,
     // links) would stay behind or be overwritten by their twin: the move is refused before anything is made.
     for (const ZTString& root : {materialRoot, documentRoot}) {

@@ -44,6 +44,7 @@
 #include "testkit/SqliteTool.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaDataFolderMove.h"
+#include "hub/import/RDMaterialTagImport.h"
 #include "hub/materials/RDMaterialLocationPage.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
@@ -119,6 +120,7 @@ protected:
                               {0x1600BE, "a-recycled"},
                               {0x1600E3, "a-kept"},
                               {0x1600E5, "a-cut-removed"},
+                              {0x1600E7, "a-import-discarded"},
                               {0x10085, "QuilvaneData"}});
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
@@ -574,6 +576,29 @@ TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNex
         }
         EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
     });
+}
+
+// An import of folder tags cut while it unpacked left its record beside the material folder, which the move
+// does not carry, and the store it brought in the material folder, which it does: the move settles the import
+// first and says so, and the new place holds no store that no record names.
+TEST_F(InfoAreaDataFolderMove, AnImportCutShortIsSettledBeforeTheMoveCarriesItsStore) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string store = old_ + "/Material/MaterialFolderTag.mfta", record = old_ + "/MaterialTagImport.record";
+    ASSERT_EQ(testkit::RunKilledAtPoint(0, nullptr, [&] {
+        RDMaterialTagImport cut(W(old_ + "/Material"));
+        WriteBytes(store, 9);
+        raise(SIGKILL);
+    }), -1);
+    ASSERT_TRUE(fs::exists(record));
+    testkit::ScriptedModal script;
+    Answer(script, 2);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-import-discarded,a-moved");
+    EXPECT_FALSE(fs::exists(moved_ + "/Material/MaterialFolderTag.mfta")) << "carried without its record";
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(store));
 }
 
 // A target that nests with a root or with the data folder is refused before anything is made: the copy
