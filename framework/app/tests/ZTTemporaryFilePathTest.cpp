@@ -721,7 +721,9 @@ TEST_F(ZTTemporaryFilePathTest, AUsersFilesOfSideNamesStayThroughSavesAndSweeps)
             SweepStaleSideFiles(P(R"(C:\d)"));
             SweepStaleSideFiles(P(R"(C:\d)"), ZTString("doc.txt"));
             EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
-            EXPECT_EQ(Listing(folder), (std::vector<std::string>{"doc.txt", name}));
+            std::vector<std::string> expected{"doc.txt", name};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Listing(folder), expected);
             if (way.way == testkit::ESideNameWay::UserFile) {
                 EXPECT_EQ(Content(P(R"(C:\d\)" + name)), "mine");
             } else if (way.way == testkit::ESideNameWay::Folder) {
