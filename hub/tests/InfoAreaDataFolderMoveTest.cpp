@@ -578,6 +578,32 @@ TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNex
     });
 }
 
+// A move killed while the catalog's records may name its copy: a start that cannot point them back (here without
+// the document catalog) keeps the copy and the record for a later start, which does and then removes the copy.
+TEST_F(InfoAreaDataFolderMove, ACopyTheRecordsMayNameWaitsForAStartThatCanPointThemBack) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+    std::ofstream(moved_ + "/DataFolderMove.pending").close();
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    SweepLeftDataFolderMove();
+    EXPECT_TRUE(fs::exists(moved_ + "/Material/m1/exact.bin")) << "taken without pointing the records back";
+    EXPECT_TRUE(fs::exists(old_ + "/DataFolderMove.target"));
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << texts_;
+    EXPECT_FALSE(fs::exists(moved_));
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+    ZTString text;
+    ASSERT_TRUE(ReadDocumentFolderFile(W(old_ + "/Document/down"), text));
+    EXPECT_EQ(U(text), U(oldRoot_) + "\\Document\\DocumentDownload\\d1") << "the old place's file changed";
+}
+
 // An import of folder tags cut while it unpacked left its record beside the material folder, which the move
 // does not carry, and the store it brought in the material folder, which it does: the move settles the import
 // first and says so, and the new place holds no store that no record names.
