@@ -584,10 +584,10 @@ bool FirstLookAtFolder(int fd) {
     return listed.insert(id).second;
 }
 
-// Side files of this target in the form earlier builds made (".<stem>.<pid>.<n>.new"): a writer killed between
-// creating and renaming one left it, and nothing else would remove it.
-void SweepEarlierFormSideFiles(int folder, const std::string& stem) {
-    const std::string prefix = "." + stem + ".";
+// Side files of any target of the folder in the form earlier builds made (".<stem>.<pid>.<n>.new"): a writer
+// killed between creating and renaming one left it, and nothing else would remove it. Every target's, since the
+// folder is listed once a run whichever target is written first.
+void SweepEarlierFormSideFiles(int folder) {
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
     if (!dir) {
@@ -596,28 +596,29 @@ void SweepEarlierFormSideFiles(int folder, const std::string& stem) {
     }
     while (const dirent* entry = readdir(dir)) {
         // Most entries of a large folder are no side names: they are passed over first, at the least cost.
-        if (entry->d_name[0] != '.' || std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() + kSideFileSuffix.size() ||
-            name.substr(name.size() - kSideFileSuffix.size()) != kSideFileSuffix)
+        if (entry->d_name[0] != '.') continue;
+        std::string_view name = entry->d_name;
+        if (name.size() <= 1 + kSideFileSuffix.size() || name.substr(name.size() - kSideFileSuffix.size()) != kSideFileSuffix)
             continue;
-        // Between them stands "<pid>.<n>", digits only.
-        const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - kSideFileSuffix.size());
-        const size_t dot = middle.find('.');
-        if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789", dot + 1) != std::string_view::npos)
+        // Before the suffix stand ".<pid>.<n>", digits only, after a stem of at least one byte.
+        name.remove_suffix(kSideFileSuffix.size());
+        const size_t counterDot = name.rfind('.');
+        if (counterDot == std::string_view::npos || counterDot + 1 == name.size() ||
+            name.find_first_not_of("0123456789", counterDot + 1) != std::string_view::npos)
             continue;
+        const size_t pidDot = name.rfind('.', counterDot - 1);
+        if (pidDot == std::string_view::npos || pidDot < 2 || pidDot + 1 == counterDot) continue;
         long pid = 0;
-        const auto parsed = std::from_chars(middle.data(), middle.data() + dot, pid);
-        if (parsed.ec != std::errc() || parsed.ptr != middle.data() + dot || pid <= 0) continue;
+        const auto parsed = std::from_chars(name.data() + pidDot + 1, name.data() + counterDot, pid);
+        if (parsed.ec != std::errc() || parsed.ptr != name.data() + counterDot || pid <= 0) continue;
         // Known by its lock and mark, never by its name or its writer's process number.
         RemoveStalePlainSide(folder, entry->d_name);
     }
     closedir(dir);
 }
 
-// Side files of this target whose writer no longer runs: at its slots' names, and in the earlier form at the
-// first write of this run into the folder.
+// Side files of this target whose writer no longer runs, at its slots' names, and of any target in the earlier
+// form at the first write of this run into the folder.
 void SweepStaleSideFiles(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string folderPath = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
@@ -625,7 +626,7 @@ void SweepStaleSideFiles(const std::string& target) {
     if (folder < 0) return;
     const std::string stem = SideFileStemOf(target);
     for (int slot = 0; slot < kSideFileSlots; ++slot) RemoveStalePlainSide(folder, SideFileSlotName(stem, slot).c_str());
-    if (FirstLookAtFolder(folder)) SweepEarlierFormSideFiles(folder, stem);
+    if (FirstLookAtFolder(folder)) SweepEarlierFormSideFiles(folder);
     close(folder);
 }
 

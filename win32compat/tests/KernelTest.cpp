@@ -373,6 +373,25 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
     }
 }
 
+// A killed writer's side file of the earlier form beside another target of the folder: the run's first write into
+// the folder, to a different target, lists the folder once, so that listing takes it too; no later write lists again.
+TEST(PlainFiles, TheFirstWriteIntoAFolderSweepsEarlierSideFilesOfEveryTarget) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\plainsweepall", true);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/b.bin") << "old";
+    const std::string left = ".b.bin." + std::to_string(DeadPid()) + ".0.new";
+    {
+        const int fd = open((folder + "/" + left).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(w32c::MarkOwnFile(fd)) << "the file system keeps no mark";
+        close(fd);
+    }
+    ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plainsweepall\\a.bin", "a"));
+    ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plainsweepall\\b.bin", "b"));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"a.bin", "b.bin"}));
+    std::filesystem::remove_all(folder);
+}
+
 // Each side-file writer killed at every step of its write, from the side file's making on: the next write
 // leaves nothing beside the target but what was there before, and the target whole.
 TEST(PlainFiles, AWriterKilledAtAnyStepLeavesNothingPastTheNextWrite) {
