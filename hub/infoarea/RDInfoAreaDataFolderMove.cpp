@@ -517,7 +517,15 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
         SMoveRecord record;
         SMadeAtTarget made;
         std::string step;
-        if (!ReadMoveRecord(recordPath, made.target, made.targetMade, step)) return;
+        if (!ReadMoveRecord(recordPath, made.target, made.targetMade, step)) {
+            // A file of the record's name that does not read as one (damaged, or cut as it was written) may stand
+            // for a copy the catalog's records name: nothing is taken away, and it stays and is told.
+            if (IsOwnRecordName(recordPath) && !IsLinkPath(recordPath) && PathExists(recordPath) && !IsFolder(recordPath)) {
+                record.kept = true;
+                ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, recordPath);
+            }
+            return;
+        }
         const ZTString& target = made.target;
         // A move's target always bears the data folder's name: a record naming another folder (cut short, or
         // not a move's) vouches for nothing.

@@ -604,6 +604,32 @@ TEST_F(InfoAreaDataFolderMove, ACopyTheRecordsMayNameWaitsForAStartThatCanPointT
     EXPECT_EQ(U(text), U(oldRoot_) + "\\Document\\DocumentDownload\\d1") << "the old place's file changed";
 }
 
+// The move's record damaged in one byte (its step, its first line) beside a marked copy: the start cannot tell
+// what the copy is, so it takes nothing away, keeps the record and says so, naming it.
+TEST_F(InfoAreaDataFolderMove, ADamagedRecordIsKeptAndToldWithItsPlace) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string record = old_ + "/DataFolderMove.target";
+    for (const std::string& bytes : {"1\n" + U(W(moved_)) + "\nrelinkinG", "2\n" + U(W(moved_)), std::string()}) {
+        SCOPED_TRACE(bytes);
+        WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+        std::ofstream(moved_ + "/DataFolderMove.pending").close();
+        std::ofstream(record, std::ios::binary) << bytes;
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_NE(texts_.find("a-failed"), std::string::npos) << "untold: " << texts_;
+        EXPECT_NE(texts_.find("DataFolderMove.target"), std::string::npos) << "its place untold: " << texts_;
+        EXPECT_TRUE(fs::exists(record)) << "the record went";
+        EXPECT_TRUE(fs::exists(moved_ + "/Material/m1/exact.bin"));
+        fs::remove_all(moved_);
+    }
+}
+
 // An import of folder tags cut while it unpacked left its record beside the material folder, which the move
 // does not carry, and the store it brought in the material folder, which it does: the move settles the import
 // first and says so, and the new place holds no store that no record names.
