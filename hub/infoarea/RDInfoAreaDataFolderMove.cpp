@@ -559,9 +559,14 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
         if (step == kRelinkingStep) {
             ZTString oldRoot;
             GetParentPath(oldRoot, documentRoot);
-            if (!documents || RDInfoAreaController::RelinkMovedDocuments(documents, nullptr, oldRoot, oldRoot) != 1) {
+            if (!documents) {
                 record.kept = true;
                 return;
+            }
+            if (RDInfoAreaController::RelinkMovedDocuments(documents, nullptr, oldRoot, oldRoot) != 1) {
+                record.kept = true;
+                // The copy stays, and the user is told where.
+                return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
             }
             documents->ReleaseAllModels();
         }

@@ -630,6 +630,34 @@ TEST_F(InfoAreaDataFolderMove, ADamagedRecordIsKeptAndToldWithItsPlace) {
     }
 }
 
+// The same with a catalog another program holds in its write: the start keeps the copy and the record, and says
+// so, naming the copy; once the catalog is free a later start points the records back and removes it.
+TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsTold) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+    std::ofstream(moved_ + "/DataFolderMove.pending").close();
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the catalog held" : "the catalog free");
+        texts_.clear();
+        {
+            testkit::CatalogStateHold state(testkit::kCatalogStates[held ? 1 : 0],
+                                            testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true)));
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_EQ(fs::exists(moved_ + "/Material/m1/exact.bin"), held);
+        EXPECT_EQ(fs::exists(old_ + "/DataFolderMove.target"), held);
+        EXPECT_NE(texts_.find(held ? "a-failed" : "a-cut-removed"), std::string::npos) << "untold: " << texts_;
+        EXPECT_NE(texts_.find(moved_), std::string::npos) << "its place untold: " << texts_;
+    }
+}
+
 // An import of folder tags cut while it unpacked left its record beside the material folder, which the move
 // does not carry, and the store it brought in the material folder, which it does: the move settles the import
 // first and says so, and the new place holds no store that no record names.
