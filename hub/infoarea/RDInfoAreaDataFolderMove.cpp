@@ -527,16 +527,38 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
             return;
         }
         const ZTString& target = made.target;
+        std::shared_ptr<SAppConfig> stored;
+        LoadAppConfig(stored);
+        ZTString materialRoot, documentRoot, dataRoot;
+        GetNamedString(MaterialFolder.Get(), materialRoot);
+        GetNamedString(DocumentFolder.Get(), documentRoot);
+        GetNamedString(DefaultDataFolder.Get(), dataRoot);
+        const bool storedAtTarget = stored && ZTString::IsEqual(stored->dataFolderPath, target);
+        // The catalog's records may name the copy, whatever became of it since: they are pointed back into the
+        // library's place first, which only makes them say what its own packages say. A catalog that cannot be
+        // written now keeps the copy and the record for a later start.
+        if (step == kRelinkingStep && !storedAtTarget) {
+            if (!stored || IsEmpty(documentRoot) || !documents) {
+                record.kept = true;
+                return;
+            }
+            ZTString oldRoot;
+            GetParentPath(oldRoot, documentRoot);
+            if (RDInfoAreaController::RelinkMovedDocuments(documents, nullptr, oldRoot, oldRoot) != 1) {
+                record.kept = true;
+                // The copy stays, and the user is told where.
+                return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
+            }
+            documents->ReleaseAllModels();
+        }
         // A move's target always bears the data folder's name: a record naming another folder (cut short, or
         // not a move's) vouches for nothing.
         if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return;
         if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target)) return;
         const ZTString marker = MoveMarkerOf(target);
         const bool marked = !IsLinkPath(marker) && PathExists(marker) && !IsFolder(marker);
-        std::shared_ptr<SAppConfig> stored;
-        LoadAppConfig(stored);
         // A kill after the new location was stored: that folder is the library now, and only its marker is left.
-        if (step == kRelinkingStep && stored && ZTString::IsEqual(stored->dataFolderPath, target)) {
+        if (step == kRelinkingStep && storedAtTarget) {
             if (marked) RemoveMadeTree(marker);
             return;
         }
@@ -547,29 +569,9 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
             if (RemoveFolder(target) != kPathRemoved) return;
             return ShowMaintenanceAlertNaming(kCutMoveRemovedAlert, kInformationIcon, target);
         }
-        ZTString materialRoot, documentRoot, dataRoot;
-        GetNamedString(MaterialFolder.Get(), materialRoot);
-        GetNamedString(DocumentFolder.Get(), documentRoot);
-        GetNamedString(DefaultDataFolder.Get(), dataRoot);
         if (!stored || IsEmpty(materialRoot) || IsEmpty(documentRoot)) return;
         for (const ZTString& place : {materialRoot, documentRoot, dataRoot, stored->dataFolderPath})
             if (!IsEmpty(place) && Nests(target, place)) return;
-        // The catalog's records may name the copy: they are pointed back into the library's place first. A
-        // catalog that cannot be written now keeps the copy and the record for a later start.
-        if (step == kRelinkingStep) {
-            ZTString oldRoot;
-            GetParentPath(oldRoot, documentRoot);
-            if (!documents) {
-                record.kept = true;
-                return;
-            }
-            if (RDInfoAreaController::RelinkMovedDocuments(documents, nullptr, oldRoot, oldRoot) != 1) {
-                record.kept = true;
-                // The copy stays, and the user is told where.
-                return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
-            }
-            documents->ReleaseAllModels();
-        }
         for (const ZTString& root : {materialRoot, documentRoot})
             if (const ZTString at = Joined(target, LastComponent(root)); !IsLinkPath(at)) made.roots.push_back(at);
         made.Remove();

@@ -658,6 +658,25 @@ TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsTold) {
     }
 }
 
+// A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
+// next start: that start still points the records back into the library's place.
+TEST_F(InfoAreaDataFolderMove, RecordsNamingACopyTheUserRemovedArePointedBack) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    fs::create_directories(moved_);
+    fs::copy(old_ + "/Material", moved_ + "/Material", fs::copy_options::recursive);
+    fs::copy(old_ + "/Document", moved_ + "/Document", fs::copy_options::recursive);
+    ASSERT_EQ(RDInfoAreaController::RelinkMovedDocuments(Documents(), nullptr, W(moved_), oldRoot_), 1);
+    ASSERT_EQ(Rows(), Kept(U(W(moved_)) + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+    Documents()->ReleaseAllModels();
+    fs::remove_all(moved_);
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    SweepLeftDataFolderMove(Documents());
+    EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+}
+
 // An import of folder tags cut while it unpacked left its record beside the material folder, which the move
 // does not carry, and the store it brought in the material folder, which it does: the move settles the import
 // first and says so, and the new place holds no store that no record names.
