@@ -562,9 +562,10 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
             if (marked) RemoveMadeTree(marker);
             return;
         }
-        // A folder the move made and had not marked yet holds nothing of it: it goes while it is empty.
+        // A folder the move made and had not marked yet, or whose marker a start's own removal of the copy took
+        // before a kill, holds nothing of it: it goes while it is empty.
         if (!marked) {
-            if (!made.targetMade || !step.empty()) return;
+            if (!made.targetMade) return;
             // A folder something was put into is not the move's alone, and stays.
             if (RemoveFolder(target) != kPathRemoved) return;
             return ShowMaintenanceAlertNaming(kCutMoveRemovedAlert, kInformationIcon, target);

@@ -677,6 +677,25 @@ TEST_F(InfoAreaDataFolderMove, RecordsNamingACopyTheUserRemovedArePointedBack) {
     EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
 }
 
+// A start's own removal of a cut move's copy killed after the marker went: the record still names the empty
+// folder the move made, which the next start removes and tells.
+TEST_F(InfoAreaDataFolderMove, AnEmptyTargetLeftByAKilledRecoveryIsRemovedAndTold) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    fs::create_directories(moved_);
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    EXPECT_FALSE(fs::exists(moved_));
+    EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+}
+
 // An import of folder tags cut while it unpacked left its record beside the material folder, which the move
 // does not carry, and the store it brought in the material folder, which it does: the move settles the import
 // first and says so, and the new place holds no store that no record names.
