@@ -81,3 +81,30 @@ inline const SSharedInstallKillRow kSharedInstallKillRows[] = {
 };
 
 } // namespace testkit
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace testkit {
+
+// A forked child shares the parent's open file descriptions, and with them its lock files' locks: each file
+// under folder (the run folder's Unix path) is opened anew at the same descriptor, so that the child's locks
+// die with it as another process's would. Pass it as RunKilledAtPoint's prepare.
+inline void OwnLockFiles(const std::string& folder) {
+    const std::string prefix = folder + "/";
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(e.path(), error).string();
+        // Sockets and folders there hold no lock.
+        if (error || target.rfind(prefix, 0) != 0 || !std::filesystem::is_regular_file(target, error)) continue;
+        const int fd = std::stoi(e.path().filename().string());
+        const int fresh = open(target.c_str(), O_RDWR | O_CLOEXEC);
+        if (fresh < 0) _exit(125);
+        dup2(fresh, fd);
+        close(fresh);
+    }
+}
+
+} // namespace testkit

@@ -55,6 +55,12 @@ struct SSideNameForm {
 // The forms, for a target name.
 inline const std::vector<SSideNameForm>& SideNameForms() {
     static const std::vector<SSideNameForm> forms = {
+        // The plain writer's and the file copy's side names: a target's own few, and the earlier form.
+        {"a plain side name", [](const std::string& n) { return "." + n + ".0.new"; }},
+        {"a plain side name past the first", [](const std::string& n) { return "." + n + ".3.new"; }},
+        {"a short plain side name", [](const std::string&) { return std::string(".~0123456789abcdef.0.new"); }},
+        {"an earlier plain side name", [](const std::string& n) { return "." + n + ".1.0.new"; }},
+        // The safe save's.
         {"kept 0", [](const std::string& n) { return n + ".0.kept"; }},
         {"kept 1", [](const std::string& n) { return n + ".1.kept"; }},
         {"kept f", [](const std::string& n) { return n + ".f.kept"; }},

@@ -70,6 +70,8 @@
 #include "hub/app/RDCloudDownloadHooks.h"
 #include "hub/browser/RDPageServices.h"
 #include "hub/browser/RDWebViewContainerView.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaDataFolderMove.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/mainwindow/RDMainViewController.h"
@@ -264,7 +266,11 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     // What the folders' registration above put right of a restore cut short, over the shown window.
     NoticeRecoveredRestore();
     SweepLeftBackupSides();
-    SweepLeftDataFolderMove();
+    {
+        const auto& info = m_controller->GetInfoAreaController();
+        const auto documents = info ? info->GetDocumentManageModel() : nullptr;
+        SweepLeftDataFolderMove(documents ? documents->GetManager() : nullptr);
+    }
 
     auto handler = [this](ZTEvent& e) { return OnApplicationEvent(e); };
     m_connections.emplace_back(ConnectModalModeEvent(handler, ModalBeginEvent));

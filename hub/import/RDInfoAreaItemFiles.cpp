@@ -129,11 +129,20 @@ void RDInfoAreaController::ImportIntoMaterialRoot() {
 }
 
 void RDInfoAreaController::SettleLeftFolderTagImport() {
+    ZTString standing;
+    SettleFolderTagImportBeforeMove(standing);
+}
+
+bool RDInfoAreaController::SettleFolderTagImportBeforeMove(ZTString& standing) {
     ZTString root;
     GetNamedString(MaterialFolder.Get(), root);
-    if (IsEmpty(root)) return;
+    if (IsEmpty(root)) return true;
     const auto model = GetMaterialManageModel();
-    ShowSettledTagImport(SettleLeftTagImport(root, model ? model->GetManager() : nullptr), root);
+    const int32_t outcome = SettleLeftTagImport(root, model ? model->GetManager() : nullptr);
+    ShowSettledTagImport(outcome, root);
+    if (outcome != kTagImportNotStored) return true;
+    GetTagImportRecordPath(standing, root);
+    return false;
 }
 
 int32_t ReportDownloadProgress(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t d) {

@@ -257,6 +257,10 @@ public:
     void ImportIntoMaterialRoot();
     // At the start: what an import cut short left finished or discarded, and told.
     void SettleLeftFolderTagImport();
+    // The same before the data folder's move, which carries the material folder but not the record beside
+    // it: false, with the record's path in standing, when the record stays (brought tags the store did not
+    // take), so that the move does not carry a store no record names.
+    bool SettleFolderTagImportBeforeMove(ZTString& standing);
     // The back buttons of the material pages and of the document and project pages.
     virtual void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
@@ -516,7 +520,7 @@ public:
     // The document packages under the new root whose document folder lies in the old root's download
     // folder: their folder files and catalog records pointed into the new root, all in one unit of work.
     // 1 done, 2 cancelled (nothing changed), 0 failed (the catalog as it was).
-    int32_t RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
+    static int32_t RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
                                  const std::shared_ptr<ZTProgress>& progress, const ZTString& newRoot,
                                  const ZTString& oldRoot);
 

@@ -3,6 +3,7 @@
 // made hidden as they are created, files copied through one reused buffer, and the source's times and
 // attributes given to the copy only once everything arrived.
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "framework/app/ZTNamedString.h"
@@ -47,6 +48,19 @@ constexpr int64_t kCopyRefreshMs = 100;
 // Progress kinds: a running bar without an end, or one of a known range.
 constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
 constexpr int32_t kInteractiveMode = 1;
+
+std::atomic<void (*)(const char*)> gMoveStepHook{nullptr};
+
+} // namespace
+
+void SetDataFolderMoveStepHookForTests(void (*hook)(const char* step)) { gMoveStepHook.store(hook); }
+
+namespace {
+
+// Tests kill the move at each of its steps.
+void MoveStep(const char* step) {
+    if (auto hook = gMoveStepHook.load()) hook(step);
+}
 
 // The entry's place under the destination folder.
 ZTString DestinationOf(const ZTString& sourcePath, const ZTString& source, const ZTString& destination) {
@@ -119,6 +133,7 @@ int32_t RDInfoAreaController::CopyFolderTree(const ZTString& destination, const 
                 stopped = CopyFileWithProgress(*entry.destination, *entry.source, buffer, total, done, lastRefresh) == 0;
             }
             if (stopped) break;
+            MoveStep("copied");
         }
         if (stopped) {
             ProgressSetPosition(copyProgress, done);
@@ -277,8 +292,10 @@ void WriteMoveMarker(const ZTString& target) {
 
 // Kept in the default data folder, which no move carries, from before anything is made at the target until
 // the move ends either way: a start that finds it knows where a move cut short by a kill or a power loss
-// left its copy. The first line tells whether the move made the target folder, the second names it.
+// left its copy. The first line tells whether the move made the target folder, the second names it; a third
+// line, once the copy is whole, says that the catalog's records may name the copy.
 constexpr const char* kMoveRecordName = "DataFolderMove.target";
+constexpr const char* kRelinkingStep = "relinking";
 
 ZTString MoveRecordPath() {
     ZTString root;
@@ -299,9 +316,10 @@ bool IsOwnRecordName(const ZTString& path) {
 
 // Written through to the disk before the target is touched, so that a power loss cannot leave a copy the
 // record does not name.
-void WriteMoveRecord(const ZTString& target, bool targetMade) {
+void WriteMoveRecord(const ZTString& target, bool targetMade, const std::string& step = {}) {
     ZTData path;
     StringToUTF8(path, target);
+    if (!step.empty()) path.Append(("\n" + step).data(), step.size() + 1);
     if (!IsOwnRecordName(MoveRecordPath())) throw ZTFileException(1, __FILE__, __LINE__, "the move's record", target);
     // Never written through a link standing at its name.
     if (IsLinkPath(MoveRecordPath())) RemoveMadeTree(MoveRecordPath());
@@ -313,8 +331,9 @@ void WriteMoveRecord(const ZTString& target, bool targetMade) {
         throw ZTFileException(1, __FILE__, __LINE__, "the move's record", target);
 }
 
-// False for anything but a regular file of the form WriteMoveRecord writes.
-bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMade) {
+// False for anything but a regular file of the form WriteMoveRecord writes (step empty for a record without
+// its third line, as a move writes it while it copies).
+bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMade, std::string& step) {
     if (!IsOwnRecordName(recordPath) || IsLinkPath(recordPath) || !PathExists(recordPath) || IsFolder(recordPath))
         return false;
     ZTData bytes;
@@ -323,7 +342,11 @@ bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMa
     if (bytes.GetSize() < 3 || (b[0] != '0' && b[0] != '1') || b[1] != '\n' || !IsValidUTF8(b + 2, bytes.GetSize() - 2))
         return false;
     targetMade = b[0] == '1';
-    UTF8ToString(target, b + 2, bytes.GetSize() - 2);
+    const std::string rest(reinterpret_cast<const char*>(b + 2), bytes.GetSize() - 2);
+    const size_t end = rest.find('\n');
+    step = end == std::string::npos ? std::string() : rest.substr(end + 1);
+    if (!step.empty() && step != kRelinkingStep) return false;
+    UTF8ToString(target, b + 2, end == std::string::npos ? rest.size() : end);
     return !IsRelativePath(target);
 }
 
@@ -342,7 +365,11 @@ struct SMoveRecord {
     SMoveRecord(const SMoveRecord&) = delete;
     SMoveRecord& operator=(const SMoveRecord&) = delete;
     SMoveRecord() = default;
-    ~SMoveRecord() { RemoveMoveRecord(); }
+    ~SMoveRecord() {
+        if (!kept) RemoveMoveRecord();
+    }
+    // Left for a later start, which tries again.
+    bool kept = false;
 };
 
 // What a move that did not complete made at the new place: the roots it copied into, its marker, and the
@@ -378,6 +405,8 @@ bool Nests(const ZTString& a, const ZTString& b) { return LeadsInto(a, b) || Lea
 struct SRelink {
     ZTString folder;
     ZTString documentFolder;
+    // False when the folder file already says it (a relink back into the old place).
+    bool rewrite = true;
     ZTDocumentModifier record;
 };
 
@@ -408,7 +437,9 @@ bool PlanRelink(SRelink& out, const std::shared_ptr<ZTDocumentManager>& manager,
     if (!Contains(text, oldDownload) || !Contains(text, oldRoot)) return false;
     SRange hit;
     if (!ZTString::FindInWhole(hit, text, oldRoot)) return false;
+    const ZTString stored = text;
     text.Replace(hit, newRoot);
+    out.rewrite = !ZTString::IsEqual(text, stored);
     ZTCatalogData catalog;
     ZTString path = folder;
     SCatalogInfo info;
@@ -428,7 +459,7 @@ void ApplyRelink(ZTDocumentManager& manager, const SRelink& relink) {
     SCatalogInfo info;
     if (catalog.Open(&path, 1, ZTString()) != 1 || !InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, ZTString()))
         throw ZTException(0, __FILE__, __LINE__, "the package's catalog cannot be read");
-    WriteDocumentFolderFile(relink.folder, relink.documentFolder);
+    if (relink.rewrite) WriteDocumentFolderFile(relink.folder, relink.documentFolder);
     ZTString dataPath;
     catalog.GetMainDataPath(dataPath);
     model->SetDocumentPath(dataPath);
@@ -472,7 +503,7 @@ int32_t RDInfoAreaController::RelinkMovedDocuments(const std::shared_ptr<ZTDocum
     }
 }
 
-void SweepLeftDataFolderMove() {
+void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents) {
     try {
         const ZTString recordPath = MoveRecordPath();
         if (!PathExists(recordPath) && !IsLinkPath(recordPath)) return;
@@ -485,23 +516,60 @@ void SweepLeftDataFolderMove() {
         } unlock{lock};
         SMoveRecord record;
         SMadeAtTarget made;
-        if (!ReadMoveRecord(recordPath, made.target, made.targetMade)) return;
-        const ZTString& target = made.target;
-        // A move's target always bears the data folder's name: a record naming another folder (cut short, or
-        // not a move's) vouches for nothing.
-        if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return;
-        // Only a folder (never a link to one) that the move's marker vouches for.
-        const ZTString marker = MoveMarkerOf(target);
-        if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target) || IsLinkPath(marker) ||
-            !PathExists(marker) || IsFolder(marker))
+        std::string step;
+        if (!ReadMoveRecord(recordPath, made.target, made.targetMade, step)) {
+            // A file of the record's name that does not read as one (damaged, or cut as it was written) may stand
+            // for a copy the catalog's records name: nothing is taken away, and it stays and is told.
+            if (IsOwnRecordName(recordPath) && !IsLinkPath(recordPath) && PathExists(recordPath) && !IsFolder(recordPath)) {
+                record.kept = true;
+                ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, recordPath);
+            }
             return;
-        // A kill after the new location was stored leaves its marker: that folder is the library now.
+        }
+        const ZTString& target = made.target;
         std::shared_ptr<SAppConfig> stored;
         LoadAppConfig(stored);
         ZTString materialRoot, documentRoot, dataRoot;
         GetNamedString(MaterialFolder.Get(), materialRoot);
         GetNamedString(DocumentFolder.Get(), documentRoot);
         GetNamedString(DefaultDataFolder.Get(), dataRoot);
+        const bool storedAtTarget = stored && ZTString::IsEqual(stored->dataFolderPath, target);
+        // The catalog's records may name the copy, whatever became of it since: they are pointed back into the
+        // library's place first, which only makes them say what its own packages say. A catalog that cannot be
+        // written now keeps the copy and the record for a later start.
+        if (step == kRelinkingStep && !storedAtTarget) {
+            if (!stored || IsEmpty(documentRoot) || !documents) {
+                record.kept = true;
+                return;
+            }
+            ZTString oldRoot;
+            GetParentPath(oldRoot, documentRoot);
+            if (RDInfoAreaController::RelinkMovedDocuments(documents, nullptr, oldRoot, oldRoot) != 1) {
+                record.kept = true;
+                // The copy stays, and the user is told where.
+                return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
+            }
+            documents->ReleaseAllModels();
+        }
+        // A move's target always bears the data folder's name: a record naming another folder (cut short, or
+        // not a move's) vouches for nothing.
+        if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return;
+        if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target)) return;
+        const ZTString marker = MoveMarkerOf(target);
+        const bool marked = !IsLinkPath(marker) && PathExists(marker) && !IsFolder(marker);
+        // A kill after the new location was stored: that folder is the library now, and only its marker is left.
+        if (step == kRelinkingStep && storedAtTarget) {
+            if (marked) RemoveMadeTree(marker);
+            return;
+        }
+        // A folder the move made and had not marked yet, or whose marker a start's own removal of the copy took
+        // before a kill, holds nothing of it: it goes while it is empty.
+        if (!marked) {
+            if (!made.targetMade) return;
+            // A folder something was put into is not the move's alone, and stays.
+            if (RemoveFolder(target) != kPathRemoved) return;
+            return ShowMaintenanceAlertNaming(kCutMoveRemovedAlert, kInformationIcon, target);
+        }
         if (!stored || IsEmpty(materialRoot) || IsEmpty(documentRoot)) return;
         for (const ZTString& place : {materialRoot, documentRoot, dataRoot, stored->dataFolderPath})
             if (!IsEmpty(place) && Nests(target, place)) return;
@@ -556,6 +624,12 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         Alert(kJobAlert, kWarningIcon);
         return SaveOtherSettings(current, edited);
     }
+    // An import cut short is settled first: its record beside the material folder stays behind, while the
+    // store it names would go with the copy.
+    if (ZTString standing; !SettleFolderTagImportBeforeMove(standing)) {
+        ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, standing);
+        return SaveOtherSettings(current, edited);
+    }
     // Entries the copy cannot carry (names the listings cannot show, a second name folding like another,
     // links) would stay behind or be overwritten by their twin: the move is refused before anything is made.
     for (const ZTString& root : {materialRoot, documentRoot}) {
@@ -585,12 +659,14 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     try {
         made.targetMade = create && !PathExists(target);
         WriteMoveRecord(target, made.targetMade);
+        MoveStep("recorded");
     } catch (const ZTException&) {
         // Nothing was made at the target, and what a cut move left there keeps its marker.
         return Alert(kFailedAlert, kErrorIcon);
     }
     try {
         if (made.targetMade) CreateFolderTree(target);
+        MoveStep("made");
     } catch (const ZTException&) {
         made.Remove();
         return Alert(kFailedAlert, kErrorIcon);
@@ -606,6 +682,7 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         if (leftByCutMove)
             for (const ZTString& root : made.roots) RemoveMadeTree(root);
         WriteMoveMarker(target);
+        MoveStep("marked");
         for (const ZTString& root : made.roots)
             if (PathExists(root)) throw ZTFileException(1, __FILE__, __LINE__, "a root left at the target", root);
     } catch (const ZTException&) {
@@ -644,8 +721,15 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     if (oldRoot.GetLength() == 0) GetParentPath(oldRoot, documentRoot);
     edited->oldDataFolderPath = oldRoot;
     // From here the catalog's records may come to name the copy before the new location is stored: a start
-    // after a kill must not take the copy away under them.
-    RemoveMoveRecord();
+    // after a kill points them back into the old place before it takes the copy away.
+    try {
+        WriteMoveRecord(target, made.targetMade, kRelinkingStep);
+        MoveStep("relinking");
+    } catch (const ZTException&) {
+        made.Remove();
+        Alert(kFailedAlert, kErrorIcon);
+        return SaveOtherSettings(current, edited);
+    }
     int32_t relinked = 0;
     {
         const auto busy = ZTProgress::Create(kBusyMode, false);
@@ -657,6 +741,7 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         try {
             RegisterFoldersUnder(target);
             relinked = RelinkMovedDocuments(documents, progress, target, oldRoot);
+            MoveStep("relinked");
         } catch (const ZTException&) {
             relinked = 0;
         }
@@ -679,7 +764,11 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     ++dataFolderMoveCount;
     carriedTrees = std::move(carried);
     WriteAppConfig(edited);
+    MoveStep("stored");
     RemoveMadeTree(MoveMarkerOf(target));
+    MoveStep("unmarked");
+    RemoveMoveRecord();
+    MoveStep("unrecorded");
     currentConfig.reset();
     editedConfig.reset();
     RegisterDataFolders();

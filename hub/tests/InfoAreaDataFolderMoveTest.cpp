@@ -19,6 +19,7 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
@@ -37,11 +38,13 @@
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/KillPoints.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaDataFolderMove.h"
+#include "hub/import/RDMaterialTagImport.h"
 #include "hub/materials/RDMaterialLocationPage.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
@@ -116,6 +119,8 @@ protected:
                               {0x1600E2, "a-uncarried %d"},
                               {0x1600BE, "a-recycled"},
                               {0x1600E3, "a-kept"},
+                              {0x1600E5, "a-cut-removed"},
+                              {0x1600E7, "a-import-discarded"},
                               {0x10085, "QuilvaneData"}});
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
@@ -507,6 +512,212 @@ TEST_P(InfoAreaKilledDataFolderMove, IsCompletedWhenAskedAgain) {
 INSTANTIATE_TEST_SUITE_P(KillPoints, InfoAreaKilledDataFolderMove,
                          ::testing::Values(SKillPoint{"1", "/Material/m1"}, SKillPoint{"1", "/Material/m2/plus.bin"},
                                            SKillPoint{"2", "/Document/down"}));
+
+// The move killed at every point of its table (each of its own steps, each entry copied, each step of the
+// stored location's safe saves and of the registration's records), each on a fresh data root: after the next
+// start the old place is the library with nothing of the move left at the target, or the new place is, whole
+// and stored, with the catalog's rows pointing into it; whatever the start took away it said, with its place.
+TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNextStart) {
+    const auto killedAt = [this](int point) {
+        auto c = ControllerWithModel();
+        MakeOldPlace();
+        LoadRecords(*c);
+        const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+        return testkit::RunKilledAtPoint(point, [run] { testkit::OwnLockFiles(run); }, [&] {
+            SetDataFolderMoveStepHookForTests([](const char*) { testkit::KillPoint(); });
+            ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
+            ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            c->ChangeDataFolderPath(W(chosen_));
+        });
+    };
+    const int points = killedAt(0);
+    ASSERT_GT(points, 10) << "the move's table";
+    // Each point on a data root of its own.
+    const auto onFreshRoot = [this](const std::function<void()>& body) {
+        TearDown();
+        {
+            const testkit::TempPrefix fresh;
+            SetUp();
+            body();
+            TearDown();
+        }
+        SetUp();
+    };
+    for (int point = 1; point <= points && !HasFailure(); ++point) onFreshRoot([&] {
+        SCOPED_TRACE("killed at point " + std::to_string(point) + " of " + std::to_string(points));
+        const std::string newRoot = U(W(moved_));
+        ASSERT_EQ(killedAt(point), -1) << "the point was not reached";
+        const auto materials = Listing(old_ + "/Material");
+        // Something of a move that was not stored is left at the target: the start takes it away and says so.
+        const bool left = fs::exists(moved_) && U(Stored().dataFolderPath).empty();
+        // The next start: the stored folders registered, then the sweep.
+        RegisterDataFolders();
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, left ? 1 : 0);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target")) << "the record stays";
+        const std::string stored = U(Stored().dataFolderPath);
+        if (stored.empty()) {
+            EXPECT_FALSE(fs::exists(moved_)) << "left at the target: " << testing::PrintToString(Listing(moved_));
+            if (left) {
+                EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+            }
+            EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+        } else {
+            EXPECT_EQ(stored, newRoot);
+            EXPECT_EQ(Listing(moved_ + "/Material"), materials);
+            EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending")) << "the move's marker stays in the library";
+            EXPECT_EQ(Rows(), Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+        }
+        EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
+    });
+}
+
+// A move killed while the catalog's records may name its copy: a start that cannot point them back (here without
+// the document catalog) keeps the copy and the record for a later start, which does and then removes the copy.
+TEST_F(InfoAreaDataFolderMove, ACopyTheRecordsMayNameWaitsForAStartThatCanPointThemBack) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+    std::ofstream(moved_ + "/DataFolderMove.pending").close();
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    SweepLeftDataFolderMove();
+    EXPECT_TRUE(fs::exists(moved_ + "/Material/m1/exact.bin")) << "taken without pointing the records back";
+    EXPECT_TRUE(fs::exists(old_ + "/DataFolderMove.target"));
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << texts_;
+    EXPECT_FALSE(fs::exists(moved_));
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+    ZTString text;
+    ASSERT_TRUE(ReadDocumentFolderFile(W(old_ + "/Document/down"), text));
+    EXPECT_EQ(U(text), U(oldRoot_) + "\\Document\\DocumentDownload\\d1") << "the old place's file changed";
+}
+
+// The move's record damaged in one byte (its step, its first line) beside a marked copy: the start cannot tell
+// what the copy is, so it takes nothing away, keeps the record and says so, naming it.
+TEST_F(InfoAreaDataFolderMove, ADamagedRecordIsKeptAndToldWithItsPlace) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string record = old_ + "/DataFolderMove.target";
+    for (const std::string& bytes : {"1\n" + U(W(moved_)) + "\nrelinkinG", "2\n" + U(W(moved_)), std::string()}) {
+        SCOPED_TRACE(bytes);
+        WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+        std::ofstream(moved_ + "/DataFolderMove.pending").close();
+        std::ofstream(record, std::ios::binary) << bytes;
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_NE(texts_.find("a-failed"), std::string::npos) << "untold: " << texts_;
+        EXPECT_NE(texts_.find("DataFolderMove.target"), std::string::npos) << "its place untold: " << texts_;
+        EXPECT_TRUE(fs::exists(record)) << "the record went";
+        EXPECT_TRUE(fs::exists(moved_ + "/Material/m1/exact.bin"));
+        fs::remove_all(moved_);
+    }
+}
+
+// The same with a catalog another program holds in its write: the start keeps the copy and the record, and says
+// so, naming the copy; once the catalog is free a later start points the records back and removes it.
+TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsTold) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+    std::ofstream(moved_ + "/DataFolderMove.pending").close();
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the catalog held" : "the catalog free");
+        texts_.clear();
+        {
+            testkit::CatalogStateHold state(testkit::kCatalogStates[held ? 1 : 0],
+                                            testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true)));
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_EQ(fs::exists(moved_ + "/Material/m1/exact.bin"), held);
+        EXPECT_EQ(fs::exists(old_ + "/DataFolderMove.target"), held);
+        EXPECT_NE(texts_.find(held ? "a-failed" : "a-cut-removed"), std::string::npos) << "untold: " << texts_;
+        EXPECT_NE(texts_.find(moved_), std::string::npos) << "its place untold: " << texts_;
+    }
+}
+
+// A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
+// next start: that start still points the records back into the library's place.
+TEST_F(InfoAreaDataFolderMove, RecordsNamingACopyTheUserRemovedArePointedBack) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    fs::create_directories(moved_);
+    fs::copy(old_ + "/Material", moved_ + "/Material", fs::copy_options::recursive);
+    fs::copy(old_ + "/Document", moved_ + "/Document", fs::copy_options::recursive);
+    ASSERT_EQ(RDInfoAreaController::RelinkMovedDocuments(Documents(), nullptr, W(moved_), oldRoot_), 1);
+    ASSERT_EQ(Rows(), Kept(U(W(moved_)) + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+    Documents()->ReleaseAllModels();
+    fs::remove_all(moved_);
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    SweepLeftDataFolderMove(Documents());
+    EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+}
+
+// A start's own removal of a cut move's copy killed after the marker went: the record still names the empty
+// folder the move made, which the next start removes and tells.
+TEST_F(InfoAreaDataFolderMove, AnEmptyTargetLeftByAKilledRecoveryIsRemovedAndTold) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    fs::create_directories(moved_);
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    EXPECT_FALSE(fs::exists(moved_));
+    EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+}
+
+// An import of folder tags cut while it unpacked left its record beside the material folder, which the move
+// does not carry, and the store it brought in the material folder, which it does: the move settles the import
+// first and says so, and the new place holds no store that no record names.
+TEST_F(InfoAreaDataFolderMove, AnImportCutShortIsSettledBeforeTheMoveCarriesItsStore) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string store = old_ + "/Material/MaterialFolderTag.mfta", record = old_ + "/MaterialTagImport.record";
+    ASSERT_EQ(testkit::RunKilledAtPoint(0, nullptr, [&] {
+        RDMaterialTagImport cut(W(old_ + "/Material"));
+        WriteBytes(store, 9);
+        raise(SIGKILL);
+    }), -1);
+    ASSERT_TRUE(fs::exists(record));
+    testkit::ScriptedModal script;
+    Answer(script, 2);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-import-discarded,a-moved");
+    EXPECT_FALSE(fs::exists(moved_ + "/Material/MaterialFolderTag.mfta")) << "carried without its record";
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(store));
+}
 
 // A target that nests with a root or with the data folder is refused before anything is made: the copy
 // would take itself in, and the clean-up of the old place would take the new one away.

@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <string>
 #include <string_view>
@@ -378,10 +380,17 @@ namespace {
 // What a side file is made with, and a plain file keeps.
 constexpr mode_t kPlainFileMode = 0600;
 
-// The names tried for one side file before the writer gives up.
+// The names of one target's side files (".<stem>.<slot>.new"), tried from the first: writers of one target at
+// once take one each, and the sweep after a write looks at these names alone, never at the whole folder (each
+// look at a name costs a lookup in the folder: a few microseconds in a large one).
+constexpr int kSideFileSlots = 4;
+// Past them (more writers of one target at once, or side files a kill left in them all), names of the earlier
+// form (".<stem>.<pid>.<n>.new") are tried, which the sweep at a run's first write into the folder finds.
 constexpr int kSideFileAttempts = 100;
-// ".", ".<pid>" and ".<n>" at their longest, and ".new": what a side file's name holds beside its stem.
+// ".", ".<pid>" and ".<n>" at their longest, and ".new": what a side file's name held beside its stem in the
+// earlier form, which the new one never outgrows; the stem stays what it was for both.
 constexpr size_t kSideFileRoom = 1 + 11 + 11 + 4 + 1;
+constexpr std::string_view kSideFileSuffix = ".new";
 
 std::string SideFileStemOf(const std::string& target) {
     const size_t slash = target.rfind('/');
@@ -425,10 +434,10 @@ namespace {
 
 std::atomic<bool> gNoNamelessSideFiles{false};
 
-// A side file made without a name in folder, locked and marked before it is given sidePath's name (the next
-// free one): a kill leaves none of ours unmarked, and no sweep sees it before its writer holds it. -1 with
+// A side file made without a name in folder, locked and marked before it is given sidePath's name (the first
+// free of nextName's): a kill leaves none of ours unmarked, and no sweep sees it before its writer holds it. -1 with
 // errno EOPNOTSUPP where the file system (or the test switch) makes no nameless files.
-int CreateNamelessSideFile(const std::string& folder, const std::function<std::string()>& nextName,
+int CreateNamelessSideFile(const std::string& folder, const std::function<std::string(int)>& nextName,
                            std::string& sidePath) {
     static const bool canName = access("/proc/self/fd", X_OK) == 0;
     const int fd = canName && !gNoNamelessSideFiles.load()
@@ -446,7 +455,7 @@ int CreateNamelessSideFile(const std::string& folder, const std::function<std::s
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < kSideFileAttempts; ++attempt) {
-        sidePath = nextName();
+        sidePath = nextName(attempt);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, sidePath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             PlainFileWriteStep("opened");
             PlainFileWriteStep("created");
@@ -464,19 +473,30 @@ int CreateNamelessSideFile(const std::string& folder, const std::function<std::s
 
 void SetNoNamelessSideFilesForTests(bool on) { gNoNamelessSideFiles.store(on); }
 
+namespace {
+
+std::string SideFileSlotName(const std::string& stem, int slot) {
+    return "." + stem + "." + std::to_string(slot) + std::string(kSideFileSuffix);
+}
+
+} // namespace
+
 int CreateSideFile(const std::string& target, std::string& sidePath) {
-    static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string name = SideFileStemOf(target);
-    const auto nextName = [&] {
-        return folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
+    const std::string stem = SideFileStemOf(target);
+    static std::atomic<unsigned> counter{0};
+    const auto nextName = [&](int attempt) {
+        return folder + "/" +
+               (attempt < kSideFileSlots
+                    ? SideFileSlotName(stem, attempt)
+                    : "." + stem + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + std::string(kSideFileSuffix));
     };
     const int nameless = CreateNamelessSideFile(folder, nextName, sidePath);
     if (nameless >= 0) return nameless;
     if (errno != EOPNOTSUPP) return -1;
     for (int attempt = 0; attempt < kSideFileAttempts; ++attempt) {
-        sidePath = nextName();
+        sidePath = nextName(attempt);
         const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPlainFileMode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fd;
@@ -538,35 +558,76 @@ void RemoveStalePlainSide(int folder, const char* name) {
     close(fd);
 }
 
-// Side files of this target (".<name>.<pid>.<n>.new") whose writer no longer runs: a writer killed
-// between creating and renaming its side file leaves it, and nothing else would remove it.
-void SweepStaleSideFiles(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string prefix = "." + SideFileStemOf(target) + ".";
-    constexpr std::string_view kSuffix = ".new";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
+// The folders whose earlier-form side files this process swept, by device, inode and birth time (where the
+// file system keeps one): a folder is listed once a run, not at every write into it. At most this many are
+// remembered; past it they are forgotten and a folder is listed again, which costs time, never a side file.
+constexpr size_t kMostListedFolders = 1 << 16;
+
+struct SFolderIdentity {
+    uint64_t device, inode;
+    int64_t bornSeconds;
+    uint32_t bornNanoseconds;
+    auto operator<=>(const SFolderIdentity&) const = default;
+};
+
+// True the first time this run asks for the folder at fd.
+bool FirstLookAtFolder(int fd) {
+    struct statx st;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) return true;
+    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+    const SFolderIdentity id{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, born ? st.stx_btime.tv_sec : 0,
+                             born ? st.stx_btime.tv_nsec : 0};
+    static std::mutex lock;
+    static std::set<SFolderIdentity> listed;
+    std::lock_guard<std::mutex> hold(lock);
+    if (listed.size() >= kMostListedFolders) listed.clear();
+    return listed.insert(id).second;
+}
+
+// Side files of any target of the folder in the form earlier builds made (".<stem>.<pid>.<n>.new"): a writer
+// killed between creating and renaming one left it, and nothing else would remove it. Every target's, since the
+// folder is listed once a run whichever target is written first.
+void SweepEarlierFormSideFiles(int folder) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return;
+    }
     while (const dirent* entry = readdir(dir)) {
         // Most entries of a large folder are no side names: they are passed over first, at the least cost.
-        if (entry->d_name[0] != '.' || std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() + kSuffix.size() || name.substr(0, prefix.size()) != prefix ||
-            name.substr(name.size() - kSuffix.size()) != kSuffix)
+        if (entry->d_name[0] != '.') continue;
+        std::string_view name = entry->d_name;
+        if (name.size() <= 1 + kSideFileSuffix.size() || name.substr(name.size() - kSideFileSuffix.size()) != kSideFileSuffix)
             continue;
-        // Between them stands "<pid>.<n>", digits only.
-        const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
-        const size_t dot = middle.find('.');
-        if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789", dot + 1) != std::string_view::npos)
+        // Before the suffix stand ".<pid>.<n>", digits only, after a stem of at least one byte.
+        name.remove_suffix(kSideFileSuffix.size());
+        const size_t counterDot = name.rfind('.');
+        if (counterDot == std::string_view::npos || counterDot + 1 == name.size() ||
+            name.find_first_not_of("0123456789", counterDot + 1) != std::string_view::npos)
             continue;
+        const size_t pidDot = name.rfind('.', counterDot - 1);
+        if (pidDot == std::string_view::npos || pidDot < 2 || pidDot + 1 == counterDot) continue;
         long pid = 0;
-        const auto parsed = std::from_chars(middle.data(), middle.data() + dot, pid);
-        if (parsed.ec != std::errc() || parsed.ptr != middle.data() + dot || pid <= 0) continue;
+        const auto parsed = std::from_chars(name.data() + pidDot + 1, name.data() + counterDot, pid);
+        if (parsed.ec != std::errc() || parsed.ptr != name.data() + counterDot || pid <= 0) continue;
         // Known by its lock and mark, never by its name or its writer's process number.
-        RemoveStalePlainSide(dirfd(dir), entry->d_name);
+        RemoveStalePlainSide(folder, entry->d_name);
     }
     closedir(dir);
+}
+
+// Side files of this target whose writer no longer runs, at its slots' names, and of any target in the earlier
+// form at the first write of this run into the folder.
+void SweepStaleSideFiles(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    const std::string stem = SideFileStemOf(target);
+    for (int slot = 0; slot < kSideFileSlots; ++slot) RemoveStalePlainSide(folder, SideFileSlotName(stem, slot).c_str());
+    if (FirstLookAtFolder(folder)) SweepEarlierFormSideFiles(folder);
+    close(folder);
 }
 
 } // namespace

@@ -64,12 +64,14 @@ std::string SideNameStem(std::string_view name, size_t room);
 bool MarkOwnFile(int fd);
 // The file at fd bears the mark MarkOwnFile put on that very file.
 bool BearsOwnMark(int fd);
-// A fresh hidden file beside target (".<stem>.<pid>.<n>.new"), created exclusively, 0600, no link
+// A fresh hidden file beside target (".<stem>.<slot>.new", the first free of a fixed few; past them the earlier
+// form ".<stem>.<pid>.<n>.new"), created exclusively, 0600, no link
 // followed, held locked through its descriptor and bearing a mark for itself, so that one a killed writer
 // left is known for what it is; its descriptor, or -1. Its name fits beside a target of the longest name too.
 int CreateSideFile(const std::string& target, std::string& sidePath);
 // The side file at fd now has target's name (the descriptor still held): its mark and its lock go, and side
-// files of target that killed writers left are deleted.
+// files that killed writers left are deleted: target's at its slots' names, and those of the earlier form
+// (".<stem>.<pid>.<n>.new") of any target once a run, at its first write into the folder.
 void SettleSideFile(int fd, const std::string& target);
 // Gives the side file at side target's name only when nothing stands there, never replacing what appeared
 // meanwhile: an exclusive rename, else a second name made exclusively, else (a file system with neither) a

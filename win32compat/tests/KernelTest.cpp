@@ -248,6 +248,49 @@ const std::vector<SSideFileWriter>& SideFileWriters() {
 
 const char* gKilledAt = "";
 
+// A user's file, folder or link at every side-name form of the table beside the target, before the writers of
+// the table write it twice: the target is written whole each time, and what the user put there stays as it was.
+TEST(PlainFiles, WhatAUserKeepsAtASideNameStaysThroughEveryWriter) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\sidenames", true);
+    const std::u16string target = u"C:\\sidenames\\p.bin";
+    const filetest::SmallMount otherDisk("4m");
+    for (const SSideFileWriter& writer : SideFileWriters()) {
+        if (writer.acrossDisks && !otherDisk.Ok()) {
+            std::cout << "no other disk can be mounted here: " << writer.what << " is not tried\n";
+            continue;
+        }
+        for (const auto& form : testkit::SideNameForms()) {
+            for (const auto& way : testkit::SideNameWays()) {
+                if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+                SCOPED_TRACE(std::string(writer.what) + ", " + form.what + " as " + way.what);
+                std::filesystem::create_directories(folder);
+                const std::string name = form.form("p.bin"), at = folder + "/" + name;
+                if (way.way == testkit::ESideNameWay::UserFile) std::ofstream(at) << "mine";
+                if (way.way == testkit::ESideNameWay::Folder) std::filesystem::create_directory(at);
+                if (way.way == testkit::ESideNameWay::Link) std::filesystem::create_symlink("elsewhere", at);
+                for (const char* bytes : {"first", "second"}) {
+                    ASSERT_TRUE(writer.write(target, bytes, otherDisk.Path()));
+                    std::string read;
+                    EXPECT_TRUE(w32c::ReadPlainFile(target, read, 64));
+                    EXPECT_EQ(read, bytes);
+                }
+                std::vector<std::string> expected{name, "p.bin"};
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(FolderNames(folder), expected);
+                if (way.way == testkit::ESideNameWay::UserFile) {
+                    std::ifstream in(at);
+                    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+                } else if (way.way == testkit::ESideNameWay::Folder) {
+                    EXPECT_TRUE(std::filesystem::is_directory(at));
+                } else {
+                    EXPECT_TRUE(std::filesystem::is_symlink(at));
+                }
+                std::filesystem::remove_all(folder);
+            }
+        }
+    }
+}
+
 // A side file's name does not grow with its target's: files of the longest names are written whole by every
 // writer of the table, and nothing else is left beside them.
 TEST(PlainFiles, FilesOfTheLongestNamesAreWrittenWhole) {
@@ -311,10 +354,12 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
         ASSERT_EQ(WEXITSTATUS(status), 0);
         std::string left;
         for (const std::string& name : FolderNames(folder))
-            if (name.find("." + std::to_string(child) + ".") != std::string::npos) left = name;
-        ASSERT_FALSE(left.empty());
-        // Its process number given to a living process (the first one's).
-        const std::string reused = ".p.bin.1." + left.substr(left.rfind('.', left.size() - 5) + 1);
+            if (name != userFile && name != userLink && name != "p.bin") left = name;
+        // The first of the target's own side names: the user's files bear the earlier form's.
+        ASSERT_EQ(left, ".p.bin.0.new");
+        // Put at a name of the earlier form whose process number was given to a living process (the first
+        // one's), as an earlier build's writer killed there left it: the next run's first write sweeps it.
+        const std::string reused = ".p.bin.1.7.new";
         std::filesystem::rename(folder + "/" + left, folder + "/" + reused);
         ASSERT_TRUE(writer.write(target, "whole", otherDisk.Path()));
         EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{userFile, userLink, "p.bin"}));
@@ -326,6 +371,25 @@ TEST(PlainFiles, SideFilesAreKnownByTheirMarkNotTheirName) {
         EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + userLink));
         std::filesystem::remove_all(folder);
     }
+}
+
+// A killed writer's side file of the earlier form beside another target of the folder: the run's first write into
+// the folder, to a different target, lists the folder once, so that listing takes it too; no later write lists again.
+TEST(PlainFiles, TheFirstWriteIntoAFolderSweepsEarlierSideFilesOfEveryTarget) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\plainsweepall", true);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/b.bin") << "old";
+    const std::string left = ".b.bin." + std::to_string(DeadPid()) + ".0.new";
+    {
+        const int fd = open((folder + "/" + left).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(w32c::MarkOwnFile(fd)) << "the file system keeps no mark";
+        close(fd);
+    }
+    ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plainsweepall\\a.bin", "a"));
+    ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plainsweepall\\b.bin", "b"));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"a.bin", "b.bin"}));
+    std::filesystem::remove_all(folder);
 }
 
 // Each side-file writer killed at every step of its write, from the side file's making on: the next write

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -333,46 +334,87 @@ void SaveAtKillPoints(const ZTString& target, const std::string& bytes) {
     save.Commit();
 }
 
+// The names the safe save's kill table runs at: a short one, the longest a folder holds (in ASCII and in
+// kana), and one whose path comes to the longest the system takes (4,095 bytes).
+struct SKilledSaveName {
+    std::string what, name;
+    bool deep;
+};
+
+std::vector<SKilledSaveName> KilledSaveNames() {
+    std::vector<SKilledSaveName> out{{"a short name", "doc.txt", false}};
+    for (const auto& row : testkit::TargetNames())
+        if (row.holdable && row.onDisk.size() >= 250) out.push_back({row.what, row.onDisk, false});
+    out.push_back({"255 bytes at the longest path", std::string(251, 'n') + ".txt", true});
+    return out;
+}
+
+// A folder under C:\d whose Unix path leaves exactly room for name at the longest path the system takes.
+ZTString FolderForTheLongestPath(const std::string& name) {
+    std::string unix = w32c::ToUnixPath(P(R"(C:\d)").GetView(), false), windows = R"(C:\d)";
+    constexpr size_t kLongestPath = PATH_MAX - 1, kComponent = 200;
+    while (unix.size() + 1 + name.size() < kLongestPath) {
+        const size_t room = kLongestPath - unix.size() - 1 - name.size();
+        // The last component fills what is left; none is shorter than one byte beside its separator.
+        const size_t length = room > kComponent + 1 ? kComponent : room - 1;
+        const std::string component(std::max<size_t>(length, 1), 'f');
+        unix += "/" + component;
+        windows += "\\" + component;
+    }
+    std::filesystem::create_directories(unix);
+    return P(windows);
+}
+
 } // namespace
 
-// The safe save killed at every point of its table, each time followed by opening and saving the document
-// again: after the kill the document is whole, the old content or the new, and every side file left is
-// named by its record; the next save sweeps them and writes the document whole.
+// The safe save killed at every point of its table at each of the names above, each time followed by opening
+// and saving the document again: after the kill the document is whole, the old content or the new, and every
+// side file left is named by its record; the next save sweeps them and writes the document whole.
 TEST_F(ZTTemporaryFilePathTest, ASaveKilledAtEveryPointOfItsTableLeavesTheDocumentWhole) {
-    const ZTString target = P(R"(C:\d\doc.txt)");
-    const std::string folder = w32c::ToUnixPath(P(R"(C:\d)").GetView(), false);
-    const auto content = [](size_t round) { return std::string(64, char('a' + round % 26)); };
-    Put(target, content(0));
     ZTTemporaryFilePath::SetStepHookForTests([](const char*) { testkit::KillPoint(); });
     struct SUnhook {
         ~SUnhook() { ZTTemporaryFilePath::SetStepHookForTests(nullptr); }
     } unhook;
-    ASSERT_EQ(testkit::RunKilledAtPoint(0, nullptr, [&] { SaveAtKillPoints(target, content(0)); }),
-              int(testkit::SafeSavePoints().size()));
-    for (size_t point = 1; point <= testkit::SafeSavePoints().size(); ++point) {
-        SCOPED_TRACE("killed at " + testkit::SafeSavePoints()[point - 1]);
-        const std::string old = Content(target), fresh = content(point);
-        ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, [&] { SaveAtKillPoints(target, fresh); }), -1);
-        const std::string left = Content(target);
-        EXPECT_TRUE(left == old || left == fresh) << left;
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-        for (const std::string& name : names) {
-            std::string record;
-            if (name == "doc.txt" || SideFileOfRecord(name, record)) continue;
-            const std::string rest = name.substr(0, name.size() - std::string(".saving").size());
-            const std::string recordName = rest.substr(0, rest.rfind('.')) + ".r" + rest.substr(rest.rfind('.') + 1) + ".saving";
-            EXPECT_TRUE(names.count(recordName)) << name << " is named by no record";
+    const auto content = [](size_t round) { return std::string(64, char('a' + round % 26)); };
+    for (const SKilledSaveName& at : KilledSaveNames()) {
+        SCOPED_TRACE(at.what + " (" + std::to_string(at.name.size()) + " bytes)");
+        const ZTString folderPath = at.deep ? FolderForTheLongestPath(at.name) : P(R"(C:\d)");
+        ZTString target = folderPath;
+        AppendPath(target, P(at.name));
+        const std::string folder = w32c::ToUnixPath(folderPath.GetView(), false);
+        if (at.deep) {
+            ASSERT_EQ(folder.size() + 1 + at.name.size(), size_t(PATH_MAX - 1)) << "the target's path";
         }
-        {
-            ZTTemporaryFilePath again(target);
-            Put(again.GetWritePath(), fresh);
-            again.Commit();
+        Put(target, content(0));
+        ASSERT_EQ(testkit::RunKilledAtPoint(0, nullptr, [&] { SaveAtKillPoints(target, content(0)); }),
+                  int(testkit::SafeSavePoints().size()));
+        for (size_t point = 1; point <= testkit::SafeSavePoints().size(); ++point) {
+            SCOPED_TRACE("killed at " + testkit::SafeSavePoints()[point - 1]);
+            const std::string old = Content(target), fresh = content(point);
+            ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, [&] { SaveAtKillPoints(target, fresh); }), -1);
+            const std::string left = Content(target);
+            EXPECT_TRUE(left == old || left == fresh) << left;
+            std::set<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+            for (const std::string& name : names) {
+                std::string record;
+                if (name == at.name || SideFileOfRecord(name, record)) continue;
+                const std::string rest = name.substr(0, name.size() - std::string(".saving").size());
+                const std::string recordName = rest.substr(0, rest.rfind('.')) + ".r" + rest.substr(rest.rfind('.') + 1) + ".saving";
+                EXPECT_TRUE(names.count(recordName)) << name << " is named by no record";
+            }
+            {
+                ZTTemporaryFilePath again(target);
+                Put(again.GetWritePath(), fresh);
+                again.Commit();
+            }
+            EXPECT_EQ(Content(target), fresh);
+            names.clear();
+            for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+            EXPECT_EQ(names, std::set<std::string>{at.name}) << "no side file or record stays";
         }
-        EXPECT_EQ(Content(target), fresh);
-        names.clear();
-        for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-        EXPECT_EQ(names, std::set<std::string>{"doc.txt"}) << "no side file or record stays";
+        std::filesystem::remove_all(w32c::ToUnixPath(P(R"(C:\d)").GetView(), false));
+        CreateFolderTree(P(R"(C:\d)"));
     }
 }
 
@@ -706,7 +748,9 @@ TEST_F(ZTTemporaryFilePathTest, AUsersFilesOfSideNamesStayThroughSavesAndSweeps)
             SweepStaleSideFiles(P(R"(C:\d)"));
             SweepStaleSideFiles(P(R"(C:\d)"), ZTString("doc.txt"));
             EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
-            EXPECT_EQ(Listing(folder), (std::vector<std::string>{"doc.txt", name}));
+            std::vector<std::string> expected{"doc.txt", name};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Listing(folder), expected);
             if (way.way == testkit::ESideNameWay::UserFile) {
                 EXPECT_EQ(Content(P(R"(C:\d\)" + name)), "mine");
             } else if (way.way == testkit::ESideNameWay::Folder) {

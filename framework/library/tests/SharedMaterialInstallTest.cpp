@@ -78,21 +78,8 @@ struct TmpfsMount {
     bool mounted;
 };
 
-// A forked child shares the parent's open file descriptions, and with them its lock files' locks: each is
-// opened anew at the same descriptor, so that the child's locks die with it as another process's would.
-void OwnLockFiles() {
-    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false) + "/";
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = fs::read_symlink(e.path(), error).string();
-        if (error || target.rfind(folder, 0) != 0) continue;
-        const int fd = std::stoi(e.path().filename().string());
-        const int fresh = open(target.c_str(), O_RDWR | O_CLOEXEC);
-        if (fresh < 0) _exit(125);
-        dup2(fresh, fd);
-        close(fresh);
-    }
-}
+// The child's lock files its own (see testkit::OwnLockFiles).
+void OwnLockFiles() { testkit::OwnLockFiles(w32c::ToUnixPath(GetInterProcessFolder().GetView(), false)); }
 
 // Runs body in a forked child that is killed, as a crash or a power cut would end the hub, once delayMs
 // have passed or once due() answers true (asked every millisecond), whichever comes first; true when it
