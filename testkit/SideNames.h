@@ -52,14 +52,21 @@ struct SSideNameForm {
     std::string (*form)(const std::string& name);
 };
 
+// A plain side name of the target's last segment, so that a target below folders keeps its side file beside it.
+inline std::string PlainSideName(const std::string& n, const std::string& end) {
+    const size_t slash = n.rfind('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    return n.substr(0, leaf) + "." + n.substr(leaf) + end;
+}
+
 // The forms, for a target name.
 inline const std::vector<SSideNameForm>& SideNameForms() {
     static const std::vector<SSideNameForm> forms = {
         // The plain writer's and the file copy's side names: a target's own few, and the earlier form.
-        {"a plain side name", [](const std::string& n) { return "." + n + ".0.new"; }},
-        {"a plain side name past the first", [](const std::string& n) { return "." + n + ".3.new"; }},
+        {"a plain side name", [](const std::string& n) { return PlainSideName(n, ".0.new"); }},
+        {"a plain side name past the first", [](const std::string& n) { return PlainSideName(n, ".3.new"); }},
         {"a short plain side name", [](const std::string&) { return std::string(".~0123456789abcdef.0.new"); }},
-        {"an earlier plain side name", [](const std::string& n) { return "." + n + ".1.0.new"; }},
+        {"an earlier plain side name", [](const std::string& n) { return PlainSideName(n, ".1.0.new"); }},
         // The safe save's.
         {"kept 0", [](const std::string& n) { return n + ".0.kept"; }},
         {"kept 1", [](const std::string& n) { return n + ".1.kept"; }},
