@@ -52,11 +52,16 @@ struct SSideNameForm {
     std::string (*form)(const std::string& name);
 };
 
-// A plain side name of the target's last segment, so that a target below folders keeps its side file beside it.
+// A name in the target's own folder, so that a target below folders keeps its side file beside it.
+inline std::string BesideTarget(const std::string& n, const std::string& name) {
+    const size_t slash = n.rfind('/');
+    return n.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
+}
+
+// A plain side name of the target's last segment.
 inline std::string PlainSideName(const std::string& n, const std::string& end) {
     const size_t slash = n.rfind('/');
-    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-    return n.substr(0, leaf) + "." + n.substr(leaf) + end;
+    return BesideTarget(n, "." + n.substr(slash == std::string::npos ? 0 : slash + 1) + end);
 }
 
 // The forms, for a target name.
@@ -65,7 +70,7 @@ inline const std::vector<SSideNameForm>& SideNameForms() {
         // The plain writer's and the file copy's side names: a target's own few, and the earlier form.
         {"a plain side name", [](const std::string& n) { return PlainSideName(n, ".0.new"); }},
         {"a plain side name past the first", [](const std::string& n) { return PlainSideName(n, ".3.new"); }},
-        {"a short plain side name", [](const std::string&) { return std::string(".~0123456789abcdef.0.new"); }},
+        {"a short plain side name", [](const std::string& n) { return BesideTarget(n, ".~0123456789abcdef.0.new"); }},
         {"an earlier plain side name", [](const std::string& n) { return PlainSideName(n, ".1.0.new"); }},
         // The safe save's.
         {"kept 0", [](const std::string& n) { return n + ".0.kept"; }},
@@ -75,8 +80,8 @@ inline const std::vector<SSideNameForm>& SideNameForms() {
         {"saving 0", [](const std::string& n) { return n + ".0.saving"; }},
         {"saving 1f", [](const std::string& n) { return n + ".1f.saving"; }},
         {"a record's name", [](const std::string& n) { return n + ".r0.saving"; }},
-        {"a short side name", [](const std::string&) { return std::string("~0123456789abcdef.0.saving"); }},
-        {"a short record name", [](const std::string&) { return std::string("~0123456789abcdef.r0.saving"); }},
+        {"a short side name", [](const std::string& n) { return BesideTarget(n, "~0123456789abcdef.0.saving"); }},
+        {"a short record name", [](const std::string& n) { return BesideTarget(n, "~0123456789abcdef.r0.saving"); }},
     };
     return forms;
 }
@@ -111,7 +116,7 @@ struct SLargeSideNamedFile {
 inline const std::vector<SLargeSideNamedFile>& LargeSideNamedFiles() {
     static const std::vector<SLargeSideNamedFile> files = {
         {"a record's name, 1 GiB sparse", [](const std::string& n) { return n + ".r1.saving"; }},
-        {"a short record name, 1 GiB sparse", [](const std::string&) { return std::string("~fedcba9876543210.r0.saving"); }},
+        {"a short record name, 1 GiB sparse", [](const std::string& n) { return BesideTarget(n, "~fedcba9876543210.r0.saving"); }},
     };
     return files;
 }

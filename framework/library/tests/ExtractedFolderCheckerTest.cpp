@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/CheckerFindings.h"
@@ -106,6 +108,25 @@ TEST_F(ExtractedFolderCheckerTest, ALinkRetargetedOrReplacedByAPipeIsReported) {
     EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(folder, old, old)),
               "a.txt.0.kept: of neither version (a side file or record left?)");
     fs::remove_all(folder);
+}
+
+// The side-name tables' forms, which the extractor's tests put beside nested targets, stand in the target's
+// own folder, as the writers make them there.
+TEST(SideNameTables, EveryFormStandsBesideATargetAtTheTopOrBelowFolders) {
+    for (const std::string& folder : {std::string(), std::string("d/"), std::string("d/e.f/g/")}) {
+        for (const std::string& leaf : {std::string("x.png"), std::string(".hidden"), std::string("a.b.c")}) {
+            const std::string target = folder + leaf;
+            std::vector<std::pair<std::string, std::string>> forms;
+            for (const auto& form : testkit::SideNameForms()) forms.emplace_back(form.what, form.form(target));
+            for (const auto& large : testkit::LargeSideNamedFiles()) forms.emplace_back(large.what, large.form(target));
+            for (const auto& [what, side] : forms) {
+                SCOPED_TRACE(target + ", " + what + ": " + side);
+                EXPECT_EQ(side.compare(0, folder.size(), folder), 0);
+                EXPECT_EQ(side.find('/', folder.size()), std::string::npos);
+                EXPECT_NE(side, target);
+            }
+        }
+    }
 }
 
 TEST_P(ExtractedFolderCheckerTest, IsReportedWithItsPath) {
