@@ -1541,3 +1541,55 @@ TEST_F(ZipExtractor, AFolderEntryWhosePlaceHoldsAUsersFileFailsTheExtractionAsAF
         fs::remove_all(dest);
     }
 }
+
+// A folder entry fails wherever its place cannot hold the folder (a pipe, a user's file of another case, a file
+// the archive wrote there first) and leaves the old version exactly; one named twice, or after a file entry
+// that made it, stands; one where a link stands writes nothing through the link.
+TEST_F(ZipExtractor, AFolderEntryStandsWholeOrFailsWhateverHoldsItsPlace) {
+    struct Case {
+        const char* what;
+        std::vector<RawEntry> entries;
+        std::function<void()> prepare;
+        bool fails;
+    };
+    const std::string outside = Root() + "/outside";
+    const std::vector<Case> cases = {
+        {"a pipe", {{"b.txt", "new b"}, {"blk/", ""}}, [&] { ASSERT_EQ(mkfifo((dest + "/blk").c_str(), 0644), 0); }, true},
+        {"a user's file of another case", {{"b.txt", "new b"}, {"blk/", ""}},
+         [&] { WriteFile(dest + "/BLK", "the user's file"); }, true},
+        {"a file the archive wrote first", {{"b.txt", "new b"}, {"made", "a file"}, {"made/", ""}}, [] {}, true},
+        {"a file the archive wrote first, below", {{"b.txt", "new b"}, {"made", "a file"}, {"made/in/", ""}}, [] {}, true},
+        {"a folder then a file of its name", {{"b.txt", "new b"}, {"made/", ""}, {"made", "a file"}}, [] {}, true},
+        {"named twice", {{"b.txt", "new b"}, {"d/", ""}, {"d/", ""}, {"d/x.txt", "x"}}, [] {}, false},
+        {"after a file entry that made it", {{"b.txt", "new b"}, {"d/x.txt", "x"}, {"d/", ""}, {"d/e/", ""}}, [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = MakeRawZip(c.entries, "folder-place.zip");
+        MakeBesideTheTable(dest, {{"b.txt", "old b"}}, {"b.txt"});
+        c.prepare();
+        const testkit::FolderVersion old = testkit::ReadFolderVersion(dest);
+        const std::vector<std::string> oldTree = Tree(dest);
+        if (c.fails) {
+            EXPECT_NE(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), -1);
+            EXPECT_EQ(Tree(dest), oldTree);
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, old, old)), "");
+        } else {
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), -1);
+            EXPECT_EQ(ReadFile(dest + "/d/x.txt"), "x");
+            EXPECT_EQ(ReadFile(dest + "/b.txt"), "new b");
+        }
+        fs::remove_all(dest);
+    }
+    // A link in a folder entry's place: nothing goes through it.
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    const std::string archive = MakeRawZip({{"lnk/", ""}, {"lnk/in/", ""}, {"lnk/y.txt", "y"}}, "folder-link.zip");
+    MakeBesideTheTable(dest, {}, {"lnk"});
+    fs::create_directory_symlink(outside, dest + "/lnk");
+    ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); });
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_symlink(dest + "/lnk"));
+    fs::remove_all(dest);
+    fs::remove_all(outside);
+}
