@@ -1185,12 +1185,24 @@ protected:
                 browsertest::WinPath(SharedCommon() + "/Material"), HubDocuments() + "/DocumentDB/CatalogDocument.cmdb",
                 browsertest::WinPath(HubDocuments() + "/Document")};
     }
+    // The preloads of library: in an instrumented build (this program's and the hub's alike) the sanitizer's
+    // runtime comes first of all libraries, before the preload, as it demands.
+    static std::string AfterTheSanitizersRuntime(const std::string& library) {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);) {
+            const size_t at = line.find('/');
+            if (at == std::string::npos) continue;
+            const std::string path = line.substr(at), name = fs::path(path).filename().string();
+            if (name.rfind("libasan.so", 0) == 0 || name.rfind("libtsan.so", 0) == 0) return path + ":" + library;
+        }
+        return library;
+    }
     // The hub started with the preload that kills it at the row's point (the n-th point of the install's
     // record that finds the row's step on disk, in the row's group), its notice answered, and killed there.
     void KillTheStartAt(const testkit::SSharedInstallKillRow& row) {
         const std::string preload = std::string(std::getenv("QV_TEST_BIN_DIR")) + "/QvRecordStepKill.so";
         ASSERT_TRUE(fs::exists(preload)) << preload;
-        HubProcess hub({}, HubEnvironment({"LD_PRELOAD=" + preload, "QV_KILL_RECORD=" + Record(),
+        HubProcess hub({}, HubEnvironment({"LD_PRELOAD=" + AfterTheSanitizersRuntime(preload), "QV_KILL_RECORD=" + Record(),
                                            std::string("QV_KILL_STEP=") + row.step,
                                            std::string("QV_KILL_GROUP=") + row.group,
                                            "QV_KILL_POINT=" + std::to_string(row.point)}));
