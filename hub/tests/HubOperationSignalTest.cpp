@@ -1336,4 +1336,55 @@ TEST_P(HubInstallCut, TheNextStartSaysWhatItPutRight) {
 
 INSTANTIATE_TEST_SUITE_P(KillRows, HubInstallCut, ::testing::ValuesIn(InstallCuts()), InstallCutName);
 
+// The processes started below pid, at any depth.
+std::vector<pid_t> Descendants(pid_t pid) {
+    std::map<pid_t, pid_t> parents;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream stat(e.path() / "stat");
+        const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+        // The parent follows the state after the name's closing parenthesis.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        pid_t parent = 0;
+        char state = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2) parents[std::stoi(name)] = parent;
+    }
+    std::vector<pid_t> out;
+    for (const auto& [child, parent] : parents)
+        for (pid_t up = parent; up > 1; up = parents.count(up) ? parents[up] : 0)
+            if (up == pid) {
+                out.push_back(child);
+                break;
+            }
+    return out;
+}
+
+// The preload that kills the hub stays in the hub: the programs it starts (its web engine and the engine's
+// own) run without it and without its arming, as they would without the test.
+TEST_F(HubInstallCut, TheKillingPreloadStaysInTheHub) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string preload = std::string(std::getenv("QV_TEST_BIN_DIR")) + "/QvRecordStepKill.so";
+    HubProcess hub({}, HubEnvironment({"LD_PRELOAD=" + AfterTheSanitizersRuntime(preload), "QV_KILL_RECORD=" + Record(),
+                                       "QV_KILL_STEP=never", "QV_KILL_GROUP=", "QV_KILL_POINT=1"}));
+    ASSERT_NE(WaitForMainWindow(hub), 0u) << hub.Stderr();
+    std::ifstream maps("/proc/" + std::to_string(hub.Pid()) + "/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    EXPECT_NE(mapped.find("QvRecordStepKill.so"), std::string::npos) << "the hub runs without the preload";
+    ASSERT_TRUE(WaitUntil([&] { return !Descendants(hub.Pid()).empty(); }, kStepLimitMs)) << "the hub started nothing";
+    for (const pid_t child : Descendants(hub.Pid())) {
+        std::ifstream in("/proc/" + std::to_string(child) + "/environ", std::ios::binary);
+        const std::string environment{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        EXPECT_EQ(environment.find("QvRecordStepKill.so"), std::string::npos) << name << " carries the preload";
+        EXPECT_EQ(environment.find("QV_KILL_"), std::string::npos) << name << " carries its arming";
+    }
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(kShortStepLimitMs), 0) << hub.Stderr();
+}
+
 } // namespace

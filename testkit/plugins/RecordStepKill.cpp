@@ -46,6 +46,14 @@ const Armed& Arming() {
     return armed;
 }
 
+// The programs the killed one starts run as they would without the test: read once, the preload and its
+// arming leave the environment those programs are given.
+__attribute__((constructor)) void KeepToThisProgram() {
+    (void)Arming();
+    for (const char* name : {"LD_PRELOAD", "QV_KILL_RECORD", "QV_KILL_STEP", "QV_KILL_GROUP", "QV_KILL_POINT"})
+        unsetenv(name);
+}
+
 std::mutex g_lock;
 int g_passed = 0;
 // The record's descriptors whose state is being written: the point after comes with their flush.
