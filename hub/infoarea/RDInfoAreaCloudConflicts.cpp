@@ -133,9 +133,8 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         auto copy = OpenCatalogData(folder, 1, ZTString());
         if (!copy) throw ZTException(2, __FILE__, __LINE__, "copy unreadable");
         copy->ResetCatalogIdentity();
-        copy->SetCatalogUuid(copyUuid);
         // A document's catalog has no information list to pack; it is saved in the form it was read.
-        if (!copy->Save()) throw ZTException(2, __FILE__, __LINE__, "copy not saved");
+        if (!copy->SetCatalogUuid(copyUuid) || !copy->Save()) throw ZTException(2, __FILE__, __LINE__, "copy not saved");
         if (old.ReadDocumentFolder(documentFolder)) {
             CopyDocumentData(dataCopy, old, documentFolder);
             copy->WriteDocumentFolder(dataCopy);
@@ -177,8 +176,7 @@ bool KeepLocalMaterialCopy(ZTMaterialManager& manager, ZTCatalogData& catalog, c
         auto copy = OpenCatalogData(folder, 1, ZTString());
         if (!copy) throw ZTException(2, __FILE__, __LINE__, "copy unreadable");
         copy->ResetCatalogIdentity();
-        copy->SetCatalogUuid(copyUuid);
-        if (!copy->SavePacked() || !ClearCloudRecord(*copy) || !copy->SavePacked())
+        if (!copy->SetCatalogUuid(copyUuid) || !copy->SavePacked() || !ClearCloudRecord(*copy) || !copy->SavePacked())
             throw ZTException(2, __FILE__, __LINE__, "copy not saved");
         DecrementCloudSyncAlready(folder);
         SCatalogInfo copyInfo;

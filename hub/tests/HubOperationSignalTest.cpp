@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cstdint>
@@ -37,8 +39,12 @@
 #include "hub/tests/HubDesktopKit.h"
 #include "hub/tests/HubProcess.h"
 #include "hub/tests/OpenHoldKit.h"
+#include "testkit/CheckerFindings.h"
 #include "testkit/CheckerPace.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
+#include "testkit/LibraryChecker.h"
+#include "testkit/PackageCatalogChecker.h"
 #include "testkit/XTestTyping.h"
 
 namespace {
@@ -113,8 +119,10 @@ std::string TodaysBackupSide() {
 
 // The group of packages in the family's common install folder, and one of its packages.
 std::string SharedCommon() { return testkit::CurrentPrefix() + "/drive_c/SharedCommon"; }
-std::string SharedGroup() { return SharedCommon() + "/Material/Install/Shared"; }
-std::string SharedPackage(int i) { return SharedGroup() + "/m" + std::to_string(i); }
+std::string SharedPackageIn(const std::string& group, int i) {
+    return SharedCommon() + "/Material/Install/" + group + "/m" + std::to_string(i);
+}
+std::string SharedPackage(int i) { return SharedPackageIn("Shared", i); }
 
 // The record of the family's common folder an installer leaves, naming SharedCommon().
 void RecordSharedCommon() {
@@ -171,31 +179,38 @@ void MakeLibrary(int packages) {
     CopyPackage(first, others);
 }
 
-// A library of one package, and a group of shared packages waiting in the common folder an installer's
-// record names: copies of a sample, each with a catalog of its own, so that each is copied in (copies of
-// one catalog would come in once, the others found in the catalog already).
-void MakeLibraryAndSharedInstall() {
+// The packages of groups waiting in the common folder an installer's record names, beside a library of one
+// package: copies of a sample, each with a catalog of its own, so that each is copied in (copies of one
+// catalog would come in once, the others found in the catalog already).
+struct SSharedGroup {
+    const char* name;
+    int packages;
+};
+void MakeLibraryAndSharedGroups(const std::vector<SSharedGroup>& groups) {
     MakeLibrary(1);
     // A sample the build packed as an installer leaves its packages, the first start's to install.
     const std::string sample = fs::path(hubtest::ProgramPath()).parent_path().string() + "/Common/Material/Install/Samples/tone-lines";
     ASSERT_TRUE(fs::is_directory(sample)) << sample;
     std::vector<std::string> shared;
-    for (int i = 0; i < kSharedPackages; ++i) shared.push_back(SharedPackage(i));
+    for (const SSharedGroup& group : groups)
+        for (int i = 0; i < group.packages; ++i) shared.push_back(SharedPackageIn(group.name, i));
     CopyPackage(sample, shared);
     // The packed documents are written through scratch folders.
     Zantor::SetUpTemporaryRoot(Zantor::ZTString(kPackingIdentity));
     const auto release = std::shared_ptr<void>(nullptr, [](void*) { Zantor::ReleaseTemporaryRoot(); });
-    for (int i = 0; i < kSharedPackages; ++i) {
+    for (size_t i = 0; i < shared.size(); ++i) {
         Zantor::ZTCatalogData d;
-        const Zantor::ZTString path = browsertest::WinPath(SharedPackage(i));
-        ASSERT_EQ(d.Open(&path, 1, Zantor::ZTString()), 1) << SharedPackage(i);
+        const Zantor::ZTString path = browsertest::WinPath(shared[i]);
+        ASSERT_EQ(d.Open(&path, 1, Zantor::ZTString()), 1) << shared[i];
         char uuid[40];
-        std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-2%011d", i);
+        std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-2%011d", int(i));
         d.GetCatalogElement()->uuid = Zantor::ZTString(uuid);
-        ASSERT_TRUE(d.SavePacked()) << SharedPackage(i);
+        ASSERT_TRUE(d.SavePacked()) << shared[i];
     }
     RecordSharedCommon();
 }
+// A library of one package, and one group of shared packages.
+void MakeLibraryAndSharedInstall() { MakeLibraryAndSharedGroups({{"Shared", kSharedPackages}}); }
 
 // The folder, inside the material folder, of the deep library's file i (of the shallow one's, whose restore
 // is held in its flush).
@@ -1124,19 +1139,36 @@ constexpr const char* kInstallUndone =
 constexpr const char* kInstallFinished =
     "The installation of the shared materials was cut short the last time. What it had begun was finished.";
 
-// A start killed in its install of the shared packages at a row of the kill table (its first group, each
-// step held part way taken), or not killed at all.
+// The groups an installer left for the install the kill table's rows cut: the rows of the second group reach
+// its twelfth package.
+const std::vector<SSharedGroup> kCutGroups{{"G0", 2}, {"G1", 12}};
+
+// A start killed in its install of the shared packages at a row of the kill table, or not killed at all, and
+// what the next start says it did with what the kill cut: undone, finished, or nothing to say (a kill with
+// nothing in hand). Every other row leaves a killed catalog writer's journal beside the catalog too.
 struct SInstallCut {
-    const char* name;
+    std::string name;
     const testkit::SSharedInstallKillRow* row;
     const char* told;
+    bool journal;
 };
+const char* ToldAfter(const std::string& step) {
+    if (step == "idle") return nullptr;
+    // A group folder made, with or without its marker, stays the run's; a copy whole once it was being
+    // registered is registered. Any other step is taken back and made again.
+    return step == "group" || step == "registering" ? kInstallFinished : kInstallUndone;
+}
 std::vector<SInstallCut> InstallCuts() {
-    std::vector<SInstallCut> out{{"NotCut", nullptr, nullptr}};
+    std::vector<SInstallCut> out{{"NotCut", nullptr, nullptr, false}};
     for (const testkit::SSharedInstallKillRow& row : testkit::kSharedInstallKillRows) {
-        if (std::string(row.group) != "G0" || row.point % 2 != 0) continue;
-        if (std::string(row.step) == "copying") out.push_back({"KilledWhileCopying", &row, kInstallUndone});
-        if (std::string(row.step) == "registering") out.push_back({"KilledWhileRegistering", &row, kInstallFinished});
+        const bool journal = out.size() % 2 == 0;
+        std::string name = std::string("KilledAt") + (*row.group ? row.group : "Run");
+        for (const char* word = row.step; *word; ++word) {
+            if (*word == ' ') continue;
+            name += word == row.step || word[-1] == ' ' ? char(std::toupper(*word)) : *word;
+        }
+        out.push_back({name + "Point" + std::to_string(row.point) + (journal ? "WithAWritersJournal" : ""), &row,
+                       ToldAfter(row.step), journal});
     }
     return out;
 }
@@ -1146,42 +1178,102 @@ void PrintTo(const SInstallCut& cut, std::ostream* out) { *out << cut.name; }
 class HubInstallCut : public HubOperationSignal, public ::testing::WithParamInterface<SInstallCut> {
 protected:
     static std::string Record() { return HubDocuments() + "/MaterialInstall.record"; }
-    // Whether the install's record names step as the one it is in.
-    static bool RecordSays(const std::string& step) {
-        std::ifstream in(Record(), std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return text.substr(0, text.find('\0')).find("step=" + step + "\n") != std::string::npos;
+    static std::string UserGroup(const SSharedGroup& group) { return MaterialFolder() + "/Install/" + group.name; }
+    // The catalogs and folders of the hub's library.
+    static testkit::LibraryPlaces LibraryStore() {
+        return {HubDocuments() + "/MaterialDB/CatalogMaterial.cmdb", browsertest::WinPath(MaterialFolder()),
+                browsertest::WinPath(SharedCommon() + "/Material"), HubDocuments() + "/DocumentDB/CatalogDocument.cmdb",
+                browsertest::WinPath(HubDocuments() + "/Document")};
     }
-    // The opens of the held operation let go one by one until its record names step, the last one held.
-    bool HoldUntilTheRecordSays(OpenHold& hold, const std::string& step) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepLimitMs);
-        while (!RecordSays(step))
-            if (std::chrono::steady_clock::now() >= deadline || !hold.HoldNext(kShortStepLimitMs)) return false;
-        return true;
+    // The preloads of library: in an instrumented build (this program's and the hub's alike) the sanitizer's
+    // runtime comes first of all libraries, before the preload, as it demands.
+    static std::string AfterTheSanitizersRuntime(const std::string& library) {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);) {
+            const size_t at = line.find('/');
+            if (at == std::string::npos) continue;
+            const std::string path = line.substr(at), name = fs::path(path).filename().string();
+            if (name.rfind("libasan.so", 0) == 0 || name.rfind("libtsan.so", 0) == 0) return path + ":" + library;
+        }
+        return library;
     }
-    // The hub killed with its install held in the row's step: the first package's copy read, or the copy's
-    // catalog opened to be registered.
+    // The hub started with the preload that kills it at the row's point (the n-th point of the install's
+    // record that finds the row's step on disk, in the row's group), its notice answered, and killed there.
     void KillTheStartAt(const testkit::SSharedInstallKillRow& row) {
-        const std::string copy = UserSharedGroup() + "/m0";
-        OpenHold copying;
-        ASSERT_TRUE(copying.Watch(SharedPackage(0), 1000)) << copying.Why();
-        HubProcess hub({}, HubEnvironment());
+        const std::string preload = std::string(std::getenv("QV_TEST_BIN_DIR")) + "/QvRecordStepKill.so";
+        ASSERT_TRUE(fs::exists(preload)) << preload;
+        HubProcess hub({}, HubEnvironment({"LD_PRELOAD=" + AfterTheSanitizersRuntime(preload), "QV_KILL_RECORD=" + Record(),
+                                           std::string("QV_KILL_STEP=") + row.step,
+                                           std::string("QV_KILL_GROUP=") + row.group,
+                                           "QV_KILL_POINT=" + std::to_string(row.point)}));
         const unsigned long window = WaitForMainWindow(hub);
         ASSERT_NE(window, 0u) << hub.Stderr();
         ASSERT_NE(WaitForNewWindow(window, {}), 0u) << "no notice before the install: " << hub.DescribeWindows();
         Key(XK_Return);
-        ASSERT_TRUE(copying.HoldAfter(copy, kStepLimitMs)) << copying.Why() << ": " << hub.DescribeWindows();
-        OpenHold registering;
-        if (std::string(row.step) == "registering") {
-            ASSERT_TRUE(registering.Watch(copy, 1000)) << registering.Why();
-            copying.Release();
-            ASSERT_TRUE(registering.HoldAfter({}, kStepLimitMs)) << registering.Why();
-        }
-        OpenHold& held = std::string(row.step) == "registering" ? registering : copying;
-        ASSERT_TRUE(HoldUntilTheRecordSays(held, row.step)) << held.Why();
-        KillWhileHeld(hub, held);
-        copying.Release();
+        ASSERT_EQ(hub.WaitExit(kStepLimitMs), 128 + SIGKILL) << "not killed at the row's point: " << hub.Stderr();
         ASSERT_TRUE(fs::exists(Record())) << "the kill left no record";
+    }
+    // A writer of another process killed in the middle of its unit (its changes already spilled into the
+    // file), changing the rows once there are any: the catalog is left with the writer's journal beside it,
+    // for the next reader to roll back.
+    static void LeaveKilledWritersJournal() {
+        const std::string catalog = LibraryStore().materialCatalog;
+        sqlite3* db = nullptr;
+        bool rows = false;
+        if (sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            rows = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE name = 'MaterialModifier'", -1, &s,
+                                      nullptr) == SQLITE_OK &&
+                   sqlite3_step(s) == SQLITE_ROW;
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        ASSERT_TRUE(testkit::LeaveKilledWriter(
+            catalog, std::string("CREATE TABLE KilledWriter(x); INSERT INTO KilledWriter VALUES (randomblob(100000));") +
+                         (rows ? " UPDATE MaterialModifier SET CatalogUuid = CatalogUuid || '-cut';" : "")))
+            << catalog;
+    }
+    // What the kill left, before the next start's recovery: the library whole (its catalogs as a cut writer's
+    // journal leaves them once rolled back), but for what the install's record on disk names.
+    void ExpectKilledAsRecorded() const {
+        const std::string scratch = testkit::CurrentPrefix() + "/rolled-back";
+        testkit::LibraryPlaces left = LibraryStore();
+        left.materialCatalog = testkit::RolledBackCopy(left.materialCatalog, scratch);
+        left.documentCatalog = testkit::RolledBackCopy(left.documentCatalog, scratch);
+        EXPECT_EQ(testkit::UnexplainedFindings(
+                      testkit::CheckLibrary(left),
+                      testkit::RecordedPlaces(testkit::ReadLeftRecord(Record(), "shared material install"),
+                                              {"group", "copy", "source"})),
+                  "")
+            << "what the kill left, before the next start's recovery";
+    }
+    // The library and every installed package whole.
+    void ExpectStoresWhole() const {
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(LibraryStore()), "\n  "), "") << "the library";
+        for (const SSharedGroup& group : kCutGroups) {
+            std::error_code ignored;
+            for (const auto& e : fs::directory_iterator(UserGroup(group), ignored)) {
+                if (!e.is_directory()) continue;
+                EXPECT_EQ(testkit::JoinedFindings(
+                              testkit::CheckPackageCatalog(browsertest::WinPath(e.path().string())), "\n  "),
+                          "")
+                    << "the installed package " << e.path();
+            }
+        }
+    }
+    // Every group installed whole: each package once, no marker, no record.
+    static bool EveryGroupInstalled() {
+        for (const SSharedGroup& group : kCutGroups)
+            if (PackagesIn(UserGroup(group)) != group.packages || fs::exists(UserGroup(group) + "/GroupInstall.pending"))
+                return false;
+        return !fs::exists(Record());
+    }
+    static std::string GroupsSeen() {
+        std::string out;
+        for (const SSharedGroup& group : kCutGroups)
+            out += std::string(group.name) + ": " + std::to_string(PackagesIn(UserGroup(group))) +
+                   (fs::exists(UserGroup(group) + "/GroupInstall.pending") ? " pending; " : "; ");
+        return out + (fs::exists(Record()) ? "a record" : "no record");
     }
     // The notice up whose text is the one expected, by its width beyond the text's: the same margin as the
     // install's own notice. 0 when none came within the limit.
@@ -1200,15 +1292,22 @@ protected:
 };
 
 // The next start after a kill at the row finds the install's record, puts its step right, installs the rest
-// of the group once its notice was answered, and then says in a notice of its own whether it undid or
-// finished what was cut; a start that was not cut says nothing after its install. The user's library stays.
+// of both groups once its notice was answered, and then says in a notice of its own whether it undid or
+// finished what was cut; a start that was not cut, or cut with nothing in hand, says nothing after its
+// install. Right after the kill (and a catalog writer killed in its unit, on every other row) the library is
+// whole but for what the record names; after the next start it is whole, and so is every package it installed.
+// The user's library stays.
 TEST_P(HubInstallCut, TheNextStartSaysWhatItPutRight) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NO_FATAL_FAILURE(MakeLibraryAndSharedInstall());
+    ASSERT_NO_FATAL_FAILURE(MakeLibraryAndSharedGroups(kCutGroups));
     const auto library = Contents(MaterialFolder() + "/p0", true);
     const SInstallCut& cut = GetParam();
     if (cut.row) {
         ASSERT_NO_FATAL_FAILURE(KillTheStartAt(*cut.row));
+        if (cut.journal) {
+            ASSERT_NO_FATAL_FAILURE(LeaveKilledWritersJournal());
+        }
+        ExpectKilledAsRecorded();
     }
     HubProcess next({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(next);
@@ -1217,11 +1316,8 @@ TEST_P(HubInstallCut, TheNextStartSaysWhatItPutRight) {
     ASSERT_NE(notice, 0u) << "no notice before the install: " << next.DescribeWindows();
     const int margin = GeometryOf(notice).width - TextWidth(kInstallNotice);
     Key(XK_Return);
-    EXPECT_TRUE(WaitUntil([] {
-        return PackagesIn(UserSharedGroup()) == kSharedPackages && !fs::exists(UserSharedGroup() + "/GroupInstall.pending") &&
-               !fs::exists(Record());
-    }, kStepLimitMs)) << "the start did not install the whole group: " << PackagesIn(UserSharedGroup()) << " "
-                      << next.DescribeWindows();
+    EXPECT_TRUE(WaitUntil(EveryGroupInstalled, kStepLimitMs))
+        << "the start did not install every group whole: " << GroupsSeen() << " " << next.DescribeWindows();
     EXPECT_EQ(Contents(MaterialFolder() + "/p0", true), library) << "the user's library changed";
     if (cut.told) {
         std::string seen;
@@ -1235,8 +1331,60 @@ TEST_P(HubInstallCut, TheNextStartSaysWhatItPutRight) {
     }
     ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
     EXPECT_EQ(next.WaitExit(kShortStepLimitMs), 0) << next.Stderr();
+    ExpectStoresWhole();
 }
 
 INSTANTIATE_TEST_SUITE_P(KillRows, HubInstallCut, ::testing::ValuesIn(InstallCuts()), InstallCutName);
+
+// The processes started below pid, at any depth.
+std::vector<pid_t> Descendants(pid_t pid) {
+    std::map<pid_t, pid_t> parents;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream stat(e.path() / "stat");
+        const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+        // The parent follows the state after the name's closing parenthesis.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        pid_t parent = 0;
+        char state = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2) parents[std::stoi(name)] = parent;
+    }
+    std::vector<pid_t> out;
+    for (const auto& [child, parent] : parents)
+        for (pid_t up = parent; up > 1; up = parents.count(up) ? parents[up] : 0)
+            if (up == pid) {
+                out.push_back(child);
+                break;
+            }
+    return out;
+}
+
+// The preload that kills the hub stays in the hub: the programs it starts (its web engine and the engine's
+// own) run without it and without its arming, as they would without the test.
+TEST_F(HubInstallCut, TheKillingPreloadStaysInTheHub) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string preload = std::string(std::getenv("QV_TEST_BIN_DIR")) + "/QvRecordStepKill.so";
+    HubProcess hub({}, HubEnvironment({"LD_PRELOAD=" + AfterTheSanitizersRuntime(preload), "QV_KILL_RECORD=" + Record(),
+                                       "QV_KILL_STEP=never", "QV_KILL_GROUP=", "QV_KILL_POINT=1"}));
+    ASSERT_NE(WaitForMainWindow(hub), 0u) << hub.Stderr();
+    std::ifstream maps("/proc/" + std::to_string(hub.Pid()) + "/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    EXPECT_NE(mapped.find("QvRecordStepKill.so"), std::string::npos) << "the hub runs without the preload";
+    ASSERT_TRUE(WaitUntil([&] { return !Descendants(hub.Pid()).empty(); }, kStepLimitMs)) << "the hub started nothing";
+    for (const pid_t child : Descendants(hub.Pid())) {
+        std::ifstream in("/proc/" + std::to_string(child) + "/environ", std::ios::binary);
+        const std::string environment{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        EXPECT_EQ(environment.find("QvRecordStepKill.so"), std::string::npos) << name << " carries the preload";
+        EXPECT_EQ(environment.find("QV_KILL_"), std::string::npos) << name << " carries its arming";
+    }
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(kShortStepLimitMs), 0) << hub.Stderr();
+}
 
 } // namespace

@@ -37,6 +37,8 @@
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/PackageCatalogChecker.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/ServiceReplies.h"
 #include "testkit/SiblingStates.h"
@@ -466,6 +468,65 @@ TEST_F(InfoAreaCloudPackages, ACollisionLeavesTwoPackagesTheCopyQueuedForUpload)
     EXPECT_EQ(testkit::ReadBytes(copy + "/data/page.bin"), "the local version");
     EXPECT_EQ(testkit::ReadBytes(copy + "/thumb.png"), testkit::ReadBytes(both + "/thumb.png"));
     EXPECT_FALSE(std::filesystem::exists(copy + "/cloud_collision.dat"));
+}
+
+// A colliding collection kept as a copy under a fresh uuid keeps the collection's own info under that uuid:
+// its tags come with it, and no info is left naming the uuid the copy no longer has.
+TEST_F(InfoAreaCloudPackages, ACollectionCopyKeepsItsInfoUnderItsFreshUuid) {
+    Sync(1);
+    const std::string dir = Materials() + "/k/kept";
+    std::filesystem::create_directories(dir + "/kept-a");
+    browsertest::WriteText(dir + "/kept-a/data.bin", "x");
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-kept"), 1, Z("Kept"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+        auto* entry = d.AddItem(holder, Z("a"), Z("image"), false);
+        entry->uuid = Z("kept-a");
+        ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({".\\kept-a\\data.bin"})), 0), 1);
+        SCatalogInfo info;
+        ASSERT_TRUE(InitCatalogInfo(info));
+        ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        info.tags = std::make_shared<ZTStringList>(Texts({"kept-tag"}));
+        info.folderTags = std::make_shared<ZTStringList>(Texts({"Kept:Folder"}));
+        ASSERT_EQ(d.WriteCatalogInfo(info, ZTString()), 1);
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z("72");
+        d.GetCatalogElement()->userId = Z("900");
+        SCatalogCloudInfo cloud;
+        cloud.contentId = Z("c-72");
+        ASSERT_EQ(d.WriteCloudInfo(cloud), 1);
+        ASSERT_TRUE(d.SavePacked());
+    }
+    ASSERT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(dir)), "\n  "), "") << "the collection";
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    browsertest::WriteText(dir + "/cloud_collision.dat", "");
+    Account("900");
+    WorkOn(*c_, dir, "");
+    testkit::ScriptedModal script;
+    Answer(script, {Yes()});
+    ASSERT_EQ(c_->ResolveMaterialCloudConflict(), 1);
+    const std::string uuid = testkit::Sqlite3(CatalogPath(), "SELECT CatalogUuid FROM MaterialModifier WHERE CatalogUuid "
+                                                             "<> 'cat-kept' AND MaterialUuid = '' LIMIT 1;\n");
+    ASSERT_EQ(uuid.size(), 37u) << uuid;
+    std::string copy;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Materials()))
+        if (e.is_directory() && e.path().filename() == uuid.substr(0, 36)) copy = e.path().string();
+    ASSERT_FALSE(copy.empty()) << "the copy's folder is named by its uuid";
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(copy)), "\n  "), "") << "the copy";
+    ZTCatalogData d;
+    ZTString folder = Win(copy);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info));
+    ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+    ASSERT_TRUE(info.tags && info.folderTags);
+    std::string tags;
+    for (const auto& list : {info.tags, info.folderTags})
+        for (const auto& tag : *list)
+            if (tag) tags += U(*tag) + ";";
+    EXPECT_EQ(tags, "kept-tag;Kept:Folder;") << "the collection's tags in the copy";
 }
 
 // A copy of the local version that cannot be registered is given up whole: no half-made package is left

@@ -75,7 +75,10 @@ bool Pack(const SSample& s, const fs::path& drawn, const fs::path& group) {
         return false;
     Q4TCatalogGroup* material = catalog.AddGroup(nullptr, ZTString(), ZTString("material"), false);
     if (!material) return false;
-    Q4TCatalogItem* item = catalog.AddItem(material, Z(s.name), Z(s.category), true);
+    // Without an info of its own yet: one made now would name the uuid the item is given in place of its
+    // stable one, and stay behind naming nothing. The info is written below under the stable uuid.
+    constexpr bool withInfo = false;
+    Q4TCatalogItem* item = catalog.AddItem(material, Z(s.name), Z(s.category), withInfo);
     if (!item) return false;
     item->uuid = Z(s.itemUuid);
     const ZTSharedStringList data = OneFile(".\\material.png");

@@ -103,6 +103,30 @@ bool ZTCatalogData::IsDefaultEntry(const ZTString& uuid) const {
     return entry && entry == SelectEntry(*this, ZTString());
 }
 
+bool ZTCatalogData::SetCatalogUuid(const ZTString& uuid) {
+    try {
+        Q4TCatalog* catalog = GetCatalogElement();
+        if (!catalog) return true;
+        const ZTString old = catalog->uuid;
+        catalog->uuid = uuid;
+        // The infos under the old uuid are the catalog's own unless an entry still has it: left, they would
+        // name nothing, and the catalog read under its new uuid would lose its tags.
+        if (old.GetView() == uuid.GetView() || IsEmpty(old) || FindElement(nullptr, old)) return true;
+        if (Q4TCatalogInfoList* list = documents.GetInfoList())
+            if (Q4TCatalogInfo* info = list->FindInfo(old); info && !list->FindInfo(uuid)) info->uuid = uuid;
+        ZTString hubPath;
+        bool borrowed = false, loaded = false;
+        if (FindHubData(*this, catalog, hubPath, borrowed, loaded) == 0) return false;
+        Q4TCatalogInfoList* hub = loaded ? documents.GetZelInfoList() : nullptr;
+        Q4TCatalogInfo* values = hub ? hub->FindInfo(old) : nullptr;
+        if (!values || hub->FindInfo(uuid)) return true;
+        values->uuid = uuid;
+        return WriteHubFile(hub, hubPath);
+    } catch (...) {
+        return false;
+    }
+}
+
 int32_t ZTCatalogData::ReadCatalogInfo(SCatalogInfo& info, const ZTString& uuid) {
     try {
         Q4TCatalogArchive* archive = documents.GetArchive();

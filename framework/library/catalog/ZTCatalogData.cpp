@@ -248,10 +248,6 @@ bool ZTCatalogData::HasContentId() const {
     return catalog && !IsEmpty(catalog->contentId);
 }
 
-void ZTCatalogData::SetCatalogUuid(const ZTString& uuid) {
-    if (Q4TCatalog* catalog = GetCatalogElement()) catalog->uuid = uuid;
-}
-
 void ZTCatalogData::ClearModifyFlags() {
     WalkTree(GetCatalogElement(), true, [](Q4TCatalogElement* e) {
         e->modifyName = e->modifyDescription = e->modifyThumbnail = e->modifyInfo = 0;

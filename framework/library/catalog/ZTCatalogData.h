@@ -69,7 +69,8 @@ public:
     bool IsShareEdit() const;
     bool IsTypeCatalog() const;
     bool HasContentId() const;
-    void SetCatalogUuid(const ZTString& uuid);
+    // The catalog renamed, its own info and hub data with it; false when the hub data cannot be written.
+    bool SetCatalogUuid(const ZTString& uuid);
     void ClearModifyFlags();
     bool SetModifyFlags(bool name, bool description, bool thumbnail, bool info, const ZTString& uuid);
 
