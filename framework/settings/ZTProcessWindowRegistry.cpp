@@ -34,8 +34,9 @@ constexpr size_t kMaxRegistryBytes = 1 << 20;
 const ZTTimeSecond kRegisterFirstLimit(2.0);
 const ZTTimeSecond kRegisterRetryLimit(1.0);
 constexpr std::chrono::milliseconds kRegisterPause(50);
-// How long the registry may stay held before a lock file nobody holds is made afresh.
-constexpr std::chrono::seconds kRegisterLimit(60);
+// How long the registry may stay held before a lock file nobody holds is made afresh, on the stand-in's clock
+// (which tests drive).
+constexpr uint64_t kRegisterLimitMs = 60000;
 // How long a check of who is alive waits for the list: a list it cannot lock answers "anyone", which keeps
 // everything, so the caller's thread need not wait out a stalled writer.
 const ZTTimeSecond kAliveLimit(2.0);
@@ -123,7 +124,7 @@ size_t FindRegistryEntry(const std::vector<SRegistryEntry>& list, const uint8_t*
 }
 
 ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart)
-    : m_ownName(ownClassName), m_started(std::chrono::steady_clock::now()) {
+    : m_ownName(ownClassName), m_started(std::chrono::steady_clock::now()), m_startedTicks(GetTickCount64()) {
     m_fileName = ZTString(kRegistryFileGuid);
     m_fileName.Append(u"-", 1);
     m_fileName.Append(userPart);
@@ -164,16 +165,20 @@ bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit) {
 
 void ZTProcessWindowRegistry::RegisterLate() {
     if (TryRegister(kRegisterRetryLimit) || m_lockRemade) return;
-    if (std::chrono::steady_clock::now() - m_started < kRegisterLimit) return;
+    if (GetTickCount64() - m_startedTicks < kRegisterLimitMs) return;
     // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
-    m_lockRemade = true;
+    std::lock_guard<std::mutex> hold(m_lockSwap);
+    std::shared_ptr<ZTInterProcessLock> old = std::move(m_lock);
     try {
-        std::lock_guard<std::mutex> hold(m_lockSwap);
-        m_lock.reset();
         if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
         m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-    } catch (const ZTException&) {
-        // The shared folder went: the old lock stays, and the next rounds try it.
+        m_lockRemade = true;
+    } catch (const ZTException& e) {
+        // The shared folder went: the old lock stays (it opens its file afresh at each take), and the next round
+        // makes it afresh again.
+        m_lock = std::move(old);
+        if (!m_remakeTold) std::fprintf(stderr, "window registry: its lock could not be made afresh: %s\n", e.what());
+        m_remakeTold = true;
     }
 }
 

@@ -94,7 +94,11 @@ private:
     ZTString m_ownName;
     std::atomic<bool> m_registered{false};
     bool m_lockRemade = false;
+    // A lock that could not be made afresh is said once on stderr; each round tries again.
+    bool m_remakeTold = false;
     std::chrono::steady_clock::time_point m_started;
+    // The start on the stand-in's clock, for the registration limit.
+    uint64_t m_startedTicks;
     std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
     std::string m_ownEntry;
     std::unordered_map<ZTString, std::shared_ptr<Signal>, ZTStringHash, ZTStringEqual> m_handlers;

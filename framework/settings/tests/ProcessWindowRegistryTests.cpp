@@ -38,6 +38,8 @@ namespace {
 
 const ZTString kFamily("QuilFamily");
 constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
+// How long the list may stay held before a start makes its lock afresh, and how long each later try waits for it.
+constexpr uint64_t kRegisterLimitMs = 60000, kRoundMs = 1000;
 constexpr UINT kCommandMessage = WM_APP + 7;
 // A notification that has a marker; a member leaves itself its markers under its own name, as the hub does.
 constexpr const char* kRefreshText = "RefreshDocumentMessage";
@@ -292,6 +294,12 @@ struct InProcessMember {
     HWND main = nullptr;
     int heard = 0;
     boost::signals2::connection connection;
+};
+
+// The stand-in's test clock for the test's time: lock waits move it as they poll.
+struct TestClockOn {
+    TestClockOn() { w32c::clock::EnableTestClock(); }
+    ~TestClockOn() { w32c::clock::DisableTestClock(); }
 };
 
 } // namespace
@@ -763,16 +771,39 @@ TEST_F(ProcessWindowRegistryTest, ANameThatCameBeforeItsHandlerWasConnectedIsHea
 // and runs unlisted: it may name anyone.
 TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
     auto d = Member("QvMemberD", {"stop", "created"}, "at created");
-    struct TestClock {
-        TestClock() { w32c::clock::EnableTestClock(); }
-        ~TestClock() { w32c::clock::DisableTestClock(); }
-    } clock;
+    TestClockOn clock;
     {
         InProcessMember c(u"QvUnlistedMember");
         EXPECT_TRUE(IsAnyFamilyWindowAlive()) << "a list that could not be locked was taken as naming nobody";
     }
     d->Kill();
     d->Wait();
+}
+
+// A list held past the registration limit whose lock cannot be made afresh (the shared folder gone meanwhile)
+// leaves the program its old lock, and the later rounds try again: it is listed once the folder is back and the
+// list is free.
+TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeAfreshIsListedLater) {
+    TestClockOn clock;
+    ZTInterProcessLock held{ZTString(kRegistryLockKey)};
+    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
+    InProcessMember member(u"QvRemadeLockMember");
+    ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0);
+    w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
+    // Each round waits for the held list on the test clock: two rounds of it more, and the lock was made afresh
+    // (and failed) at least once.
+    const uint64_t past = w32c::clock::MonotonicMs();
+    bool retried = false;
+    for (int tries = 0; tries < kListedTries && !retried; ++tries) {
+        retried = w32c::clock::MonotonicMs() >= past + 2 * kRoundMs;
+        if (!retried) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0);
+    held.Unlock(false);
+    EXPECT_TRUE(retried) << "the registry stopped asking for its list";
+    EXPECT_TRUE(WaitForEntries("QvRemadeLockMember")) << "a start whose lock could not be made afresh was never listed: "
+                                                      << Entries(RegistryBytes());
 }
 
 // A program that starts while a registry writer is halted inside its write goes on without waiting for it,
