@@ -133,12 +133,11 @@ ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, c
     // taken, so that its sender keeps it; the first connection narrows the limit to the names connected.
     SetCopyDataHandler(OnCopyDataText);
     Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
-    try {
-        m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-    } catch (const ZTException&) {
-        return;  // no shared folder: no registry to be listed in, nobody to send to
-    }
-    if (TryRegister(kRegisterFirstLimit)) return;
+    // No shared folder: no registry to be listed in, nobody to send to.
+    m_unshared = GetInterProcessFolder().GetLength() == 0;
+    if (m_unshared) return;
+    // A lock file refused (or its folder gone meanwhile) is made again by the retry thread.
+    if (MakeLock(false) && TryRegister(kRegisterFirstLimit)) return;
     std::lock_guard<std::mutex> hold(m_keptLock);
     m_retries = std::thread([this] { RetryKept(); });
 }
@@ -163,23 +162,30 @@ bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit) {
     return true;
 }
 
-void ZTProcessWindowRegistry::RegisterLate() {
-    if (TryRegister(kRegisterRetryLimit) || m_lockRemade) return;
-    if (GetTickCount64() - m_startedTicks < kRegisterLimitMs) return;
-    // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
+bool ZTProcessWindowRegistry::MakeLock(bool afresh) {
     std::lock_guard<std::mutex> hold(m_lockSwap);
     std::shared_ptr<ZTInterProcessLock> old = std::move(m_lock);
     try {
-        if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
+        // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
+        if (afresh && RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
         m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-        m_lockRemade = true;
+        return true;
     } catch (const ZTException& e) {
-        // The shared folder went: the old lock stays (it opens its file afresh at each take), and the next round
-        // makes it afresh again.
+        // The shared folder went, or the file was refused: an old lock stays (it opens its file afresh at each
+        // take), and the next round tries again.
         m_lock = std::move(old);
-        if (!m_remakeTold) std::fprintf(stderr, "window registry: its lock could not be made afresh: %s\n", e.what());
-        m_remakeTold = true;
+        if (!m_lockFailureTold)
+            std::fprintf(stderr, "window registry: its lock could not be made, tried again: %s\n", e.what());
+        m_lockFailureTold = true;
+        return false;
     }
+}
+
+void ZTProcessWindowRegistry::RegisterLate() {
+    if (!Lock() && !MakeLock(false)) return;
+    if (TryRegister(kRegisterRetryLimit) || m_lockRemade) return;
+    if (GetTickCount64() - m_startedTicks < kRegisterLimitMs) return;
+    m_lockRemade = MakeLock(true);
 }
 
 ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
@@ -257,10 +263,11 @@ void ZTProcessWindowRegistry::Register() {
 }
 
 void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
+    if (m_unshared) return;
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
-    if (!lock) return;
-    // A text behind others that could not be sent yet goes after them, in order.
-    if (KeepUnsent(text, false)) return;
+    // A text behind others that could not be sent yet goes after them, in order; without a lock yet the retry
+    // thread sends it once it has one.
+    if (KeepUnsent(text, !lock)) return;
     try {
         std::string bytes;
         // A writer halted inside its write holds the list: the retry thread sends the text once it can.
@@ -507,11 +514,12 @@ void ZTProcessWindowRegistry::RetryKept() {
 }
 
 bool ZTProcessWindowRegistry::IsAnyAlive() {
+    if (m_unshared) return false;
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
-    if (!lock || m_fileName.GetLength() == 0) return false;
     std::string bytes;
-    const bool taken = lock->TimedLock(false, kAliveLimit);
-    // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
+    const bool taken = lock && lock->TimedLock(false, kAliveLimit);
+    // A list its writer holds past the limit (or no lock made yet) may lack a program that started meanwhile and
+    // runs unlisted.
     if (!taken) return true;
     bool read = false;
     try {

@@ -780,30 +780,51 @@ TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
     d->Wait();
 }
 
-// A list held past the registration limit whose lock cannot be made afresh (the shared folder gone meanwhile)
-// leaves the program its old lock, and the later rounds try again: it is listed once the folder is back and the
-// list is free.
-TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeAfreshIsListedLater) {
+// A start whose registry lock cannot be made (the shared folder gone for a while), at once or afresh past the
+// registration limit while the list is held, keeps its old lock if it has one and tries again: meanwhile someone
+// may be alive, and a text it sends waits; it is listed once the folder is back and the list is free, and the
+// member listed before hears the text.
+TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCanBe) {
+    auto b = Member("QvMemberB");
     TestClockOn clock;
-    ZTInterProcessLock held{ZTString(kRegistryLockKey)};
-    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
     const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
-    InProcessMember member(u"QvRemadeLockMember");
-    ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0);
-    w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
-    // Each round waits for the held list on the test clock: two rounds of it more, and the lock was made afresh
-    // (and failed) at least once.
-    const uint64_t past = w32c::clock::MonotonicMs();
-    bool retried = false;
-    for (int tries = 0; tries < kListedTries && !retried; ++tries) {
-        retried = w32c::clock::MonotonicMs() >= past + 2 * kRoundMs;
-        if (!retried) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const struct {
+        const char* name;
+        const char16_t* member;
+        bool atStart;
+    } rows[] = {{"the folder gone at the start", u"QvLocklessStart", true},
+                {"the folder gone when the lock is made afresh", u"QvRemadeLockMember", false}};
+    for (const auto& row : rows) {
+        ZTInterProcessLock held{ZTString(kRegistryLockKey)};
+        ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0))) << row.name;
+        if (row.atStart) {
+            ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0) << row.name;
+        }
+        InProcessMember member(row.member);
+        bool retried = true;
+        if (!row.atStart) {
+            ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0) << row.name;
+            w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
+            // Each round waits for the held list on the test clock: two rounds of it more, and the lock was made
+            // afresh (and failed) at least once.
+            const uint64_t past = w32c::clock::MonotonicMs();
+            retried = false;
+            for (int tries = 0; tries < kListedTries && !retried; ++tries) {
+                retried = w32c::clock::MonotonicMs() >= past + 2 * kRoundMs;
+                if (!retried) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        EXPECT_TRUE(IsAnyFamilyWindowAlive()) << row.name << ": a list that could not be locked was taken as naming nobody";
+        SendToFamilyWindows(ZTString("Hello"));
+        ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0) << row.name;
+        held.Unlock(false);
+        EXPECT_TRUE(retried) << row.name << ": the registry stopped asking for its list";
+        EXPECT_TRUE(WaitForEntries("QvMemberB," + Utf8(ZTString(row.member))))
+            << row.name << ": never listed: " << Entries(RegistryBytes());
+        EXPECT_EQ(LineOrWhy(*b, 30000), "got Hello QvMemberB ui") << row.name << ": the text sent meanwhile was lost";
     }
-    ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0);
-    held.Unlock(false);
-    EXPECT_TRUE(retried) << "the registry stopped asking for its list";
-    EXPECT_TRUE(WaitForEntries("QvRemadeLockMember")) << "a start whose lock could not be made afresh was never listed: "
-                                                      << Entries(RegistryBytes());
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
 }
 
 // A program that starts while a registry writer is halted inside its write goes on without waiting for it,
