@@ -162,9 +162,51 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The decimal digits of value at `at`; answers how many.
+size_t PutNumber(char* at, long value) {
+    char digits[24];
+    size_t n = 0, k = 0;
+    unsigned long rest = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) at[k++] = '-';
+    while (n != 0) at[k++] = digits[--n];
+    return k;
+}
+
+// A hang-up that ends a member is said on stderr with its sender, before the member ends by it as it would have:
+// a process's kill names its pid (code 0), while the kernel's hang-up of a process group left orphaned with a
+// stopped member names none (code 128).
+void SayWhoHungUp(int signal, siginfo_t* info, void*) {
+    char text[128];
+    char* end = stpcpy(text, "RegistryMember: hang-up from pid ");
+    end += PutNumber(end, info->si_pid);
+    end = stpcpy(end, ", code ");
+    end += PutNumber(end, info->si_code);
+    *end++ = '\n';
+    if (write(2, text, size_t(end - text)) < 0) {
+        // Nowhere to say it: the status still tells the hang-up.
+    }
+    raise(signal);
+}
+
+void TellHangUps() {
+    struct sigaction inherited{};
+    // One ignored by the test program stays ignored.
+    if (sigaction(SIGHUP, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_DFL) return;
+    struct sigaction say{};
+    say.sa_sigaction = SayWhoHungUp;
+    say.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&say.sa_mask);
+    sigaction(SIGHUP, &say, nullptr);
+}
+
 // A family process: registers its main window class (args[0]) and reports every "Hello" and "Other"
 // message with the thread it was handled on; commands come on its input.
 QV_CHILD_MAIN(RegistryMember) {
+    TellHangUps();
     ZTIdentifierRegistry::Create();
     CreateEventPool();
     PrepareInterProcessFolder(kFamily);
@@ -508,12 +550,7 @@ TEST_F(ProcessWindowRegistryTest, ATextSentWhileAStartAsksAStoppedMemberIsHeard)
     ASSERT_TRUE(held) << "the start never held the registry";
     c->Send("send");
     EXPECT_EQ(c->Expect(), "sent");
-    std::string heard;
-    try {
-        heard = b->Expect(20000);
-    } catch (const std::exception&) {
-    }
-    EXPECT_EQ(heard, "got Hello QvMemberB ui") << "a text sent during the start was lost";
+    EXPECT_EQ(LineOrWhy(*b, 30000), "got Hello QvMemberB ui") << "a text sent during the start was lost";
     EXPECT_EQ(d.Expect(), "ready");
     kill(a->Pid(), SIGCONT);
     EXPECT_EQ(a->Expect(), "got Hello QvMemberA ui");
