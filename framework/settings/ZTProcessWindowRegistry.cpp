@@ -620,7 +620,11 @@ void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept {
         Legacy::GetUserNameHex(user);
         CreateCopyDataEndpoint(ownClassName, user);
         g_registry = std::make_unique<ZTProcessWindowRegistry>(ownClassName, user);
+    } catch (const std::exception& e) {
+        // The program runs on unlisted, and sends to nobody: said, since nothing else tells it.
+        std::fprintf(stderr, "window registry: not made: %s\n", e.what());
     } catch (...) {
+        std::fprintf(stderr, "window registry: not made\n");
     }
 }
 
