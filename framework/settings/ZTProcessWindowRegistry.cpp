@@ -518,17 +518,18 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
     std::string bytes;
     const bool taken = lock && lock->TimedLock(false, kAliveLimit);
-    // A list its writer holds past the limit (or no lock made yet) may lack a program that started meanwhile and
-    // runs unlisted.
-    if (!taken) return true;
+    // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
+    if (lock && !taken) return true;
     bool read = false;
-    try {
-        read = ReadFile(bytes);
-    } catch (const ZTException&) {
-        // No shared folder: no list, and nobody listed.
+    if (taken) {
+        try {
+            read = ReadFile(bytes);
+        } catch (const ZTException&) {
+            // No shared folder: no list, and nobody listed.
+        }
+        lock->Unlock(false);
     }
-    lock->Unlock(false);
-    // A list that is there but could not be read may name anyone.
+    // A list that is there but could not be read, or not locked (no lock made yet), may name anyone.
     try {
         if (!read && PathExists(RegistryPath(m_fileName))) return true;
     } catch (const ZTException&) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -817,29 +818,43 @@ TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
     d->Wait();
 }
 
-// A start whose registry lock cannot be made (the shared folder gone for a while), at once or afresh past the
-// registration limit while the list is held, keeps its old lock if it has one and tries again: meanwhile someone
-// may be alive, and a text it sends waits; it is listed once the folder is back and the list is free, and the
-// member listed before hears the text.
+// A start whose registry lock cannot be made (the shared folder gone for a while, or the lock file refused), at
+// once or afresh past the registration limit while the list is held, keeps its old lock if it has one and tries
+// again: meanwhile a list that is there may name anyone, and a text it sends waits; it is listed once the lock
+// can be made and the list is free, and the member listed before hears the text.
 TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCanBe) {
     auto b = Member("QvMemberB");
     TestClockOn clock;
     const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
+    const std::string lockFile = folder + "/" + Utf8(GetInterProcessLockName(ZTString(kRegistryLockKey)));
+    enum class Way { kFolderGoneAtStart, kFolderGoneWhenMadeAfresh, kLockFileRefusedAtStart };
     const struct {
         const char* name;
         const char16_t* member;
-        bool atStart;
-    } rows[] = {{"the folder gone at the start", u"QvLocklessStart", true},
-                {"the folder gone when the lock is made afresh", u"QvRemadeLockMember", false}};
+        Way way;
+        // Whether someone may be alive meanwhile: the list is held, or is there beside a lock file refused; with
+        // the folder gone and no lock yet, no list names anyone.
+        bool mayBeAlive;
+    } rows[] = {{"the folder gone at the start", u"QvLocklessStart", Way::kFolderGoneAtStart, false},
+                {"the folder gone when the lock is made afresh", u"QvRemadeLockMember", Way::kFolderGoneWhenMadeAfresh,
+                 true},
+                {"the lock file refused at the start", u"QvRefusedLockStart", Way::kLockFileRefusedAtStart, true}};
     for (const auto& row : rows) {
-        ZTInterProcessLock held{ZTString(kRegistryLockKey)};
-        ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0))) << row.name;
-        if (row.atStart) {
+        // Held as a writer halted inside its write holds it; a folder in the lock file's place cannot be held.
+        std::optional<ZTInterProcessLock> held;
+        if (row.way != Way::kLockFileRefusedAtStart) {
+            held.emplace(ZTString(kRegistryLockKey));
+            ASSERT_TRUE(held->TimedLock(false, ZTTimeSecond(0.0))) << row.name;
+        }
+        if (row.way == Way::kFolderGoneAtStart) {
             ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0) << row.name;
+        } else if (row.way == Way::kLockFileRefusedAtStart) {
+            ASSERT_EQ(unlink(lockFile.c_str()), 0) << row.name;
+            ASSERT_EQ(mkdir(lockFile.c_str(), 0700), 0) << row.name;
         }
         InProcessMember member(row.member);
         bool retried = true;
-        if (!row.atStart) {
+        if (row.way == Way::kFolderGoneWhenMadeAfresh) {
             ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0) << row.name;
             w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
             // Each round waits for the held list on the test clock: two rounds of it more, and the lock was made
@@ -851,10 +866,14 @@ TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCan
                 if (!retried) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
-        EXPECT_TRUE(IsAnyFamilyWindowAlive()) << row.name << ": a list that could not be locked was taken as naming nobody";
+        EXPECT_EQ(IsAnyFamilyWindowAlive(), row.mayBeAlive) << row.name;
         SendToFamilyWindows(ZTString("Hello"));
-        ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0) << row.name;
-        held.Unlock(false);
+        if (row.way == Way::kLockFileRefusedAtStart) {
+            ASSERT_EQ(rmdir(lockFile.c_str()), 0) << row.name;
+        } else {
+            ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0) << row.name;
+        }
+        if (held) held->Unlock(false);
         EXPECT_TRUE(retried) << row.name << ": the registry stopped asking for its list";
         EXPECT_TRUE(WaitForEntries("QvMemberB," + Utf8(ZTString(row.member))))
             << row.name << ": never listed: " << Entries(RegistryBytes());
