@@ -147,9 +147,13 @@ std::shared_ptr<ZTInterProcessLock> ZTProcessWindowRegistry::Lock() {
     return m_lock;
 }
 
-bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit) {
+bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit, bool* held) {
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
-    if (!lock || !lock->TimedLock(false, limit)) return false;
+    if (!lock) return false;
+    if (!lock->TimedLock(false, limit)) {
+        if (held) *held = true;
+        return false;
+    }
     try {
         Register();
     } catch (const std::exception&) {
@@ -183,7 +187,10 @@ bool ZTProcessWindowRegistry::MakeLock(bool afresh) {
 
 void ZTProcessWindowRegistry::RegisterLate() {
     if (!Lock() && !MakeLock(false)) return;
-    if (TryRegister(kRegisterRetryLimit) || m_lockRemade) return;
+    // Only a list held past the limit makes the lock afresh: one that failed to be written is as its writers
+    // left it, and removing it would unlist every member listed before.
+    bool held = false;
+    if (TryRegister(kRegisterRetryLimit, &held) || m_lockRemade || !held) return;
     if (GetTickCount64() - m_startedTicks < kRegisterLimitMs) return;
     m_lockRemade = MakeLock(true);
 }

@@ -58,8 +58,9 @@ private:
     // Under the registry lock: keeps the entries whose window a live process still has, then appends the
     // own one.
     void Register();
-    // Takes the registry within limit and registers; false when it could not be taken or written.
-    bool TryRegister(const ZTTimeSecond& limit);
+    // Takes the registry within limit and registers; false when it could not be taken (then *held is set) or
+    // written.
+    bool TryRegister(const ZTTimeSecond& limit, bool* held = nullptr);
     // One round of the retry thread's registration: a lock not made yet is made first; past the registration
     // limit a lock file nobody holds is made afresh, once it could be.
     void RegisterLate();

@@ -883,6 +883,40 @@ TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCan
     EXPECT_EQ(b->Wait(), 0);
 }
 
+// A start whose every write of the list fails (a full disk) past the registration limit leaves the list as it
+// stands: the members listed before stay listed, and the start is listed beside them once it can write.
+TEST_F(ProcessWindowRegistryTest, AStartWhoseWritesFailPastTheLimitKeepsTheMembersListedBefore) {
+    auto b = Member("QvMemberB");
+    ASSERT_EQ(Entries(RegistryBytes()), "QvMemberB");
+    TestClockOn clock;
+    // Files of this process limited to one byte meanwhile: the list cannot be written.
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit oldLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    struct rlimit limit = oldLimit;
+    limit.rlim_cur = 1;
+    {
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        InProcessMember start(u"QvFailingWriteStart");
+        w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
+        // The retry thread's rounds come every 50 ms: twenty of them at least.
+        std::string entries;
+        for (int tries = 0; tries < 100; ++tries) {
+            entries = Entries(RegistryBytes());
+            if (entries != "QvMemberB") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(entries, "QvMemberB") << "a start that could not write dropped the members listed before";
+        EXPECT_TRUE(WaitForEntries("QvMemberB,QvFailingWriteStart")) << Entries(RegistryBytes());
+    }
+    b->Send("alive");
+    EXPECT_EQ(b->Expect(), "alive 0");
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
+}
+
 // A program that starts while a registry writer is halted inside its write goes on without waiting for it,
 // and is listed, and hears the family, once the writer is gone.
 TEST_F(ProcessWindowRegistryTest, AStartDuringAHaltedRegistryWriterIsListedOnceTheWriterIsGone) {
