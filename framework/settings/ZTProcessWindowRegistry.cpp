@@ -523,20 +523,21 @@ void ZTProcessWindowRegistry::RetryKept() {
 bool ZTProcessWindowRegistry::IsAnyAlive() {
     if (m_unshared) return false;
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
+    // No lock made yet (its file refused, or the shared folder gone): no program can list itself meanwhile, so
+    // any may run unlisted whether a list is there or not.
+    if (!lock) return true;
     std::string bytes;
-    const bool taken = lock && lock->TimedLock(false, kAliveLimit);
+    const bool taken = lock->TimedLock(false, kAliveLimit);
     // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
-    if (lock && !taken) return true;
+    if (!taken) return true;
     bool read = false;
-    if (taken) {
-        try {
-            read = ReadFile(bytes);
-        } catch (const ZTException&) {
-            // No shared folder: no list, and nobody listed.
-        }
-        lock->Unlock(false);
+    try {
+        read = ReadFile(bytes);
+    } catch (const ZTException&) {
+        // No shared folder: no list, and nobody listed.
     }
-    // A list that is there but could not be read, or not locked (no lock made yet), may name anyone.
+    lock->Unlock(false);
+    // A list that is there but could not be read may name anyone.
     try {
         if (!read && PathExists(RegistryPath(m_fileName))) return true;
     } catch (const ZTException&) {

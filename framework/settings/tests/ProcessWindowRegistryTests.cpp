@@ -820,8 +820,8 @@ TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
 
 // A start whose registry lock cannot be made (the shared folder gone for a while, or the lock file refused), at
 // once or afresh past the registration limit while the list is held, keeps its old lock if it has one and tries
-// again: meanwhile a list that is there may name anyone, and a text it sends waits; it is listed once the lock
-// can be made and the list is free, and the member listed before hears the text.
+// again: meanwhile it may name anyone, and a text it sends waits; it is listed once the lock can be made and the
+// list is free, and the member listed before hears the text.
 TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCanBe) {
     auto b = Member("QvMemberB");
     TestClockOn clock;
@@ -832,10 +832,9 @@ TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCan
         const char* name;
         const char16_t* member;
         Way way;
-        // Whether someone may be alive meanwhile: the list is held, or is there beside a lock file refused; with
-        // the folder gone and no lock yet, no list names anyone.
+        // Whether someone may be alive meanwhile: the list is held, or cannot be locked for want of a lock.
         bool mayBeAlive;
-    } rows[] = {{"the folder gone at the start", u"QvLocklessStart", Way::kFolderGoneAtStart, false},
+    } rows[] = {{"the folder gone at the start", u"QvLocklessStart", Way::kFolderGoneAtStart, true},
                 {"the folder gone when the lock is made afresh", u"QvRemadeLockMember", Way::kFolderGoneWhenMadeAfresh,
                  true},
                 {"the lock file refused at the start", u"QvRefusedLockStart", Way::kLockFileRefusedAtStart, true}};
@@ -881,6 +880,23 @@ TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCan
     }
     b->Send("quit");
     EXPECT_EQ(b->Wait(), 0);
+}
+
+// With a lock file nobody can make, no program can list itself: a start then may name anyone, though no list is
+// there, since a member started so runs unlisted.
+TEST_F(ProcessWindowRegistryTest, AStartWithoutALockMayNameAnyoneWithoutAList) {
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+    const std::string lockFile = folder + "/" + Utf8(GetInterProcessLockName(ZTString(kRegistryLockKey)));
+    ASSERT_EQ(mkdir(lockFile.c_str(), 0700), 0);
+    auto a = Member("QvMemberA");
+    {
+        InProcessMember start(u"QvLocklessLookup");
+        EXPECT_EQ(RegistryBytes(), "") << "a list was written without the lock";
+        EXPECT_TRUE(IsAnyFamilyWindowAlive()) << "a member running unlisted was taken as gone";
+        ASSERT_EQ(rmdir(lockFile.c_str()), 0);
+    }
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
 }
 
 // A start whose every write of the list fails (a full disk) past the registration limit leaves the list as it
