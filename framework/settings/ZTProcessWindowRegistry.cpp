@@ -191,7 +191,10 @@ void ZTProcessWindowRegistry::RegisterLate() {
     // left it, and removing it would unlist every member listed before.
     bool held = false;
     if (TryRegister(kRegisterRetryLimit, &held) || m_lockRemade || !held) return;
-    if (GetTickCount64() - m_startedTicks < kRegisterLimitMs) return;
+    const uint64_t now = GetTickCount64();
+    // A clock set back since the start (the test clock turned on behind the system's) counts from where it stands.
+    if (now < m_startedTicks) m_startedTicks = now;
+    if (now - m_startedTicks < kRegisterLimitMs) return;
     m_lockRemade = MakeLock(true);
 }
 

@@ -104,7 +104,7 @@ private:
     // A lock that could not be made is said once on stderr; each round tries again.
     bool m_lockFailureTold = false;
     std::chrono::steady_clock::time_point m_started;
-    // The start on the stand-in's clock, for the registration limit.
+    // The start on the stand-in's clock, for the registration limit; only the retry thread moves it after.
     uint64_t m_startedTicks;
     std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
     std::string m_ownEntry;

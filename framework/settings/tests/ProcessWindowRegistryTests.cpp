@@ -882,6 +882,62 @@ TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCan
     EXPECT_EQ(b->Wait(), 0);
 }
 
+// When another thread of this process last moved the test clock (a lock wait polling on it), on the system's clock.
+std::atomic<int64_t> g_otherClockMoveNs{0};
+std::thread::id g_clockTestThread;
+w32c::clock::AdvanceHook g_previousClockHook = nullptr;
+
+void NoteClockMove() {
+    if (g_previousClockHook) g_previousClockHook();
+    if (std::this_thread::get_id() != g_clockTestThread)
+        g_otherClockMoveNs = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// The registration limit counts the time the start waited: a clock that went back since (the test clock set
+// behind) does not make the lock afresh at once.
+TEST_F(ProcessWindowRegistryTest, AClockThatWentBackDoesNotPassTheRegistrationLimit) {
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
+    // Held as a writer halted inside its write holds it.
+    ZTInterProcessLock held{ZTString(kRegistryLockKey)};
+    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
+    TestClockOn clock;
+    g_clockTestThread = std::this_thread::get_id();
+    g_otherClockMoveNs = 0;
+    struct NotedMoves {
+        NotedMoves() { g_previousClockHook = w32c::clock::SetAdvanceHook(&NoteClockMove); }
+        ~NotedMoves() { w32c::clock::SetAdvanceHook(g_previousClockHook); }
+    } noted;
+    {
+        InProcessMember start(u"QvClockBackStart");
+        // The lock made afresh now would fail and say so: that it is not made shows on stderr.
+        ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0);
+        // Set back between two rounds (a round's wait it met would go on to its limit): when the retry thread has
+        // not moved the clock for 10 ms, it pauses between rounds.
+        bool between = false;
+        for (int tries = 0; tries < kListedTries && !between; ++tries) {
+            const int64_t last = g_otherClockMoveNs.load();
+            between = last != 0 && std::chrono::steady_clock::now().time_since_epoch().count() - last >= 10000000;
+            if (!between) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(between) << "the retry thread never paused";
+        testing::internal::CaptureStderr();
+        constexpr uint64_t kBehindMs = 1000;
+        w32c::clock::EnableTestClock(kBehindMs);
+        // Each round waits a second of the test clock for the held list: five rounds of it.
+        bool rounds = false;
+        for (int tries = 0; tries < kListedTries && !rounds; ++tries) {
+            rounds = w32c::clock::MonotonicMs() >= kBehindMs + 5 * kRoundMs;
+            if (!rounds) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(rounds) << "the registry stopped asking for its list";
+        EXPECT_EQ(said.find("could not be made"), std::string::npos) << "made afresh at once: " << said;
+        ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0);
+        held.Unlock(false);
+        EXPECT_TRUE(WaitForEntries("QvClockBackStart")) << Entries(RegistryBytes());
+    }
+}
+
 // With a lock file nobody can make, no program can list itself: a start then may name anyone, though no list is
 // there, since a member started so runs unlisted.
 TEST_F(ProcessWindowRegistryTest, AStartWithoutALockMayNameAnyoneWithoutAList) {
