@@ -167,22 +167,27 @@ bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit, bool* held)
 }
 
 bool ZTProcessWindowRegistry::MakeLock(bool afresh) {
-    std::lock_guard<std::mutex> hold(m_lockSwap);
-    std::shared_ptr<ZTInterProcessLock> old = std::move(m_lock);
-    try {
-        // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
-        if (afresh && RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
-        m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-        return true;
-    } catch (const ZTException& e) {
-        // The shared folder went, or the file was refused: an old lock stays (it opens its file afresh at each
-        // take), and the next round tries again.
-        m_lock = std::move(old);
-        if (!m_lockFailureTold)
-            std::fprintf(stderr, "window registry: its lock could not be made, tried again: %s\n", e.what());
-        m_lockFailureTold = true;
-        return false;
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> hold(m_lockSwap);
+        std::shared_ptr<ZTInterProcessLock> old = std::move(m_lock);
+        try {
+            // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
+            if (afresh && RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
+            m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
+            return true;
+        } catch (const ZTException& e) {
+            // The shared folder went, or the file was refused: an old lock stays (it opens its file afresh at each
+            // take), and the next round tries again.
+            m_lock = std::move(old);
+            if (m_lockFailureTold) return false;
+            m_lockFailureTold = true;
+            failure = e.what();
+        }
     }
+    // Said with the swap let go: a stderr nobody reads holds up only this thread, never a look-up of the lock.
+    std::fprintf(stderr, "window registry: its lock could not be made, tried again: %s\n", failure.c_str());
+    return false;
 }
 
 void ZTProcessWindowRegistry::RegisterLate() {
