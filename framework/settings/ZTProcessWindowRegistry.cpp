@@ -34,8 +34,9 @@ constexpr size_t kMaxRegistryBytes = 1 << 20;
 const ZTTimeSecond kRegisterFirstLimit(2.0);
 const ZTTimeSecond kRegisterRetryLimit(1.0);
 constexpr std::chrono::milliseconds kRegisterPause(50);
-// How long the registry may stay held before a lock file nobody holds is made afresh.
-constexpr std::chrono::seconds kRegisterLimit(60);
+// How long the registry may stay held before a lock file nobody holds is made afresh, on the stand-in's clock
+// (which tests drive).
+constexpr uint64_t kRegisterLimitMs = 60000;
 // How long a check of who is alive waits for the list: a list it cannot lock answers "anyone", which keeps
 // everything, so the caller's thread need not wait out a stalled writer.
 const ZTTimeSecond kAliveLimit(2.0);
@@ -123,7 +124,7 @@ size_t FindRegistryEntry(const std::vector<SRegistryEntry>& list, const uint8_t*
 }
 
 ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, const ZTString& userPart)
-    : m_ownName(ownClassName), m_started(std::chrono::steady_clock::now()) {
+    : m_ownName(ownClassName), m_started(std::chrono::steady_clock::now()), m_startedTicks(GetTickCount64()) {
     m_fileName = ZTString(kRegistryFileGuid);
     m_fileName.Append(u"-", 1);
     m_fileName.Append(userPart);
@@ -132,12 +133,11 @@ ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, c
     // taken, so that its sender keeps it; the first connection narrows the limit to the names connected.
     SetCopyDataHandler(OnCopyDataText);
     Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
-    try {
-        m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-    } catch (const ZTException&) {
-        return;  // no shared folder: no registry to be listed in, nobody to send to
-    }
-    if (TryRegister(kRegisterFirstLimit)) return;
+    // No shared folder: no registry to be listed in, nobody to send to.
+    m_unshared = GetInterProcessFolder().GetLength() == 0;
+    if (m_unshared) return;
+    // A lock file refused (or its folder gone meanwhile) is made again by the retry thread.
+    if (MakeLock(false) && TryRegister(kRegisterFirstLimit)) return;
     std::lock_guard<std::mutex> hold(m_keptLock);
     m_retries = std::thread([this] { RetryKept(); });
 }
@@ -147,9 +147,13 @@ std::shared_ptr<ZTInterProcessLock> ZTProcessWindowRegistry::Lock() {
     return m_lock;
 }
 
-bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit) {
+bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit, bool* held) {
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
-    if (!lock || !lock->TimedLock(false, limit)) return false;
+    if (!lock) return false;
+    if (!lock->TimedLock(false, limit)) {
+        if (held) *held = true;
+        return false;
+    }
     try {
         Register();
     } catch (const std::exception&) {
@@ -162,19 +166,41 @@ bool ZTProcessWindowRegistry::TryRegister(const ZTTimeSecond& limit) {
     return true;
 }
 
-void ZTProcessWindowRegistry::RegisterLate() {
-    if (TryRegister(kRegisterRetryLimit) || m_lockRemade) return;
-    if (std::chrono::steady_clock::now() - m_started < kRegisterLimit) return;
-    // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
-    m_lockRemade = true;
-    try {
+bool ZTProcessWindowRegistry::MakeLock(bool afresh) {
+    std::string failure;
+    {
         std::lock_guard<std::mutex> hold(m_lockSwap);
-        m_lock.reset();
-        if (RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
-        m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
-    } catch (const ZTException&) {
-        // The shared folder went: the old lock stays, and the next rounds try it.
+        std::shared_ptr<ZTInterProcessLock> old = std::move(m_lock);
+        try {
+            // A live holder keeps its lock file; only a file nobody holds is made afresh, with the list.
+            if (afresh && RemoveInterProcessLockObject(ZTString(kRegistryLockKey))) RemoveInterProcessFile(m_fileName);
+            m_lock = std::make_shared<ZTInterProcessLock>(ZTString(kRegistryLockKey));
+            return true;
+        } catch (const ZTException& e) {
+            // The shared folder went, or the file was refused: an old lock stays (it opens its file afresh at each
+            // take), and the next round tries again.
+            m_lock = std::move(old);
+            if (m_lockFailureTold) return false;
+            m_lockFailureTold = true;
+            failure = e.what();
+        }
     }
+    // Said with the swap let go: a stderr nobody reads holds up only this thread, never a look-up of the lock.
+    std::fprintf(stderr, "window registry: its lock could not be made, tried again: %s\n", failure.c_str());
+    return false;
+}
+
+void ZTProcessWindowRegistry::RegisterLate() {
+    if (!Lock() && !MakeLock(false)) return;
+    // Only a list held past the limit makes the lock afresh: one that failed to be written is as its writers
+    // left it, and removing it would unlist every member listed before.
+    bool held = false;
+    if (TryRegister(kRegisterRetryLimit, &held) || m_lockRemade || !held) return;
+    const uint64_t now = GetTickCount64();
+    // A clock set back since the start (the test clock turned on behind the system's) counts from where it stands.
+    if (now < m_startedTicks) m_startedTicks = now;
+    if (now - m_startedTicks < kRegisterLimitMs) return;
+    m_lockRemade = MakeLock(true);
 }
 
 ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
@@ -252,10 +278,11 @@ void ZTProcessWindowRegistry::Register() {
 }
 
 void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
+    if (m_unshared) return;
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
-    if (!lock) return;
-    // A text behind others that could not be sent yet goes after them, in order.
-    if (KeepUnsent(text, false)) return;
+    // A text behind others that could not be sent yet goes after them, in order; without a lock yet the retry
+    // thread sends it once it has one.
+    if (KeepUnsent(text, !lock)) return;
     try {
         std::string bytes;
         // A writer halted inside its write holds the list: the retry thread sends the text once it can.
@@ -502,8 +529,11 @@ void ZTProcessWindowRegistry::RetryKept() {
 }
 
 bool ZTProcessWindowRegistry::IsAnyAlive() {
+    if (m_unshared) return false;
     const std::shared_ptr<ZTInterProcessLock> lock = Lock();
-    if (!lock || m_fileName.GetLength() == 0) return false;
+    // No lock made yet (its file refused, or the shared folder gone): no program can list itself meanwhile, so
+    // any may run unlisted whether a list is there or not.
+    if (!lock) return true;
     std::string bytes;
     const bool taken = lock->TimedLock(false, kAliveLimit);
     // A list its writer holds past the limit may lack a program that started meanwhile and runs unlisted.
@@ -607,7 +637,11 @@ void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept {
         Legacy::GetUserNameHex(user);
         CreateCopyDataEndpoint(ownClassName, user);
         g_registry = std::make_unique<ZTProcessWindowRegistry>(ownClassName, user);
+    } catch (const std::exception& e) {
+        // The program runs on unlisted, and sends to nobody: said, since nothing else tells it.
+        std::fprintf(stderr, "window registry: not made: %s\n", e.what());
     } catch (...) {
+        std::fprintf(stderr, "window registry: not made\n");
     }
 }
 

@@ -58,11 +58,15 @@ private:
     // Under the registry lock: keeps the entries whose window a live process still has, then appends the
     // own one.
     void Register();
-    // Takes the registry within limit and registers; false when it could not be taken or written.
-    bool TryRegister(const ZTTimeSecond& limit);
-    // One round of the retry thread's registration; past the registration limit a lock file nobody holds
-    // is made afresh, once.
+    // Takes the registry within limit and registers; false when it could not be taken (then *held is set) or
+    // written.
+    bool TryRegister(const ZTTimeSecond& limit, bool* held = nullptr);
+    // One round of the retry thread's registration: a lock not made yet is made first; past the registration
+    // limit a lock file nobody holds is made afresh, once it could be.
     void RegisterLate();
+    // Makes the lock (afresh: removing its file and the list first when nobody holds it); false, with the old
+    // lock kept, when it cannot be made.
+    bool MakeLock(bool afresh);
     std::shared_ptr<ZTInterProcessLock> Lock();
     // The file's bytes (at most the read cap); false when it cannot be read.
     bool ReadFile(std::string& bytes) const;
@@ -88,13 +92,20 @@ private:
     // Gives each member its kept texts in order, until one is not taken; runs on its own thread.
     void RetryKept();
 
-    // Replaced once by the retry thread when its file was found held by nobody: taken under m_lockSwap.
+    // Made by the start, else by the retry thread, and replaced once by it when its file was found held by
+    // nobody: taken under m_lockSwap.
     std::mutex m_lockSwap;
     std::shared_ptr<ZTInterProcessLock> m_lock;
+    // No shared folder at the start: nothing to be listed in, and nobody to send to, for good.
+    bool m_unshared = false;
     ZTString m_ownName;
     std::atomic<bool> m_registered{false};
     bool m_lockRemade = false;
+    // A lock that could not be made is said once on stderr; each round tries again.
+    bool m_lockFailureTold = false;
     std::chrono::steady_clock::time_point m_started;
+    // The start on the stand-in's clock, for the registration limit; only the retry thread moves it after.
+    uint64_t m_startedTicks;
     std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
     std::string m_ownEntry;
     std::unordered_map<ZTString, std::shared_ptr<Signal>, ZTStringHash, ZTStringEqual> m_handlers;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +41,8 @@ namespace {
 
 const ZTString kFamily("QuilFamily");
 constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
+// How long the list may stay held before a start makes its lock afresh, and how long each later try waits for it.
+constexpr uint64_t kRegisterLimitMs = 60000, kRoundMs = 1000;
 constexpr UINT kCommandMessage = WM_APP + 7;
 // A notification that has a marker; a member leaves itself its markers under its own name, as the hub does.
 constexpr const char* kRefreshText = "RefreshDocumentMessage";
@@ -160,9 +165,51 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The decimal digits of value at `at`; answers how many.
+size_t PutNumber(char* at, long value) {
+    char digits[24];
+    size_t n = 0, k = 0;
+    unsigned long rest = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) at[k++] = '-';
+    while (n != 0) at[k++] = digits[--n];
+    return k;
+}
+
+// A hang-up that ends a member is said on stderr with its sender, before the member ends by it as it would have:
+// a process's kill names its pid (code 0), while the kernel's hang-up of a process group left orphaned with a
+// stopped member names none (code 128).
+void SayWhoHungUp(int signal, siginfo_t* info, void*) {
+    char text[128];
+    char* end = stpcpy(text, "RegistryMember: hang-up from pid ");
+    end += PutNumber(end, info->si_pid);
+    end = stpcpy(end, ", code ");
+    end += PutNumber(end, info->si_code);
+    *end++ = '\n';
+    if (write(2, text, size_t(end - text)) < 0) {
+        // Nowhere to say it: the status still tells the hang-up.
+    }
+    raise(signal);
+}
+
+void TellHangUps() {
+    struct sigaction inherited{};
+    // One ignored by the test program stays ignored.
+    if (sigaction(SIGHUP, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_DFL) return;
+    struct sigaction say{};
+    say.sa_sigaction = SayWhoHungUp;
+    say.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&say.sa_mask);
+    sigaction(SIGHUP, &say, nullptr);
+}
+
 // A family process: registers its main window class (args[0]) and reports every "Hello" and "Other"
 // message with the thread it was handled on; commands come on its input.
 QV_CHILD_MAIN(RegistryMember) {
+    TellHangUps();
     ZTIdentifierRegistry::Create();
     CreateEventPool();
     PrepareInterProcessFolder(kFamily);
@@ -292,6 +339,12 @@ struct InProcessMember {
     HWND main = nullptr;
     int heard = 0;
     boost::signals2::connection connection;
+};
+
+// The stand-in's test clock for the test's time: lock waits move it as they poll.
+struct TestClockOn {
+    TestClockOn() { w32c::clock::EnableTestClock(); }
+    ~TestClockOn() { w32c::clock::DisableTestClock(); }
 };
 
 } // namespace
@@ -500,12 +553,7 @@ TEST_F(ProcessWindowRegistryTest, ATextSentWhileAStartAsksAStoppedMemberIsHeard)
     ASSERT_TRUE(held) << "the start never held the registry";
     c->Send("send");
     EXPECT_EQ(c->Expect(), "sent");
-    std::string heard;
-    try {
-        heard = b->Expect(20000);
-    } catch (const std::exception&) {
-    }
-    EXPECT_EQ(heard, "got Hello QvMemberB ui") << "a text sent during the start was lost";
+    EXPECT_EQ(LineOrWhy(*b, 30000), "got Hello QvMemberB ui") << "a text sent during the start was lost";
     EXPECT_EQ(d.Expect(), "ready");
     kill(a->Pid(), SIGCONT);
     EXPECT_EQ(a->Expect(), "got Hello QvMemberA ui");
@@ -763,16 +811,240 @@ TEST_F(ProcessWindowRegistryTest, ANameThatCameBeforeItsHandlerWasConnectedIsHea
 // and runs unlisted: it may name anyone.
 TEST_F(ProcessWindowRegistryTest, ARegistryThatCannotBeLockedMayNameAnyone) {
     auto d = Member("QvMemberD", {"stop", "created"}, "at created");
-    struct TestClock {
-        TestClock() { w32c::clock::EnableTestClock(); }
-        ~TestClock() { w32c::clock::DisableTestClock(); }
-    } clock;
+    TestClockOn clock;
     {
         InProcessMember c(u"QvUnlistedMember");
         EXPECT_TRUE(IsAnyFamilyWindowAlive()) << "a list that could not be locked was taken as naming nobody";
     }
     d->Kill();
     d->Wait();
+}
+
+// A start whose registry lock cannot be made (the shared folder gone for a while, or the lock file refused), at
+// once or afresh past the registration limit while the list is held, keeps its old lock if it has one and tries
+// again: meanwhile it may name anyone, and a text it sends waits; it is listed once the lock can be made and the
+// list is free, and the member listed before hears the text.
+TEST_F(ProcessWindowRegistryTest, AStartWhoseLockCouldNotBeMadeIsListedOnceItCanBe) {
+    auto b = Member("QvMemberB");
+    TestClockOn clock;
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
+    const std::string lockFile = folder + "/" + Utf8(GetInterProcessLockName(ZTString(kRegistryLockKey)));
+    enum class Way { kFolderGoneAtStart, kFolderGoneWhenMadeAfresh, kLockFileRefusedAtStart };
+    const struct {
+        const char* name;
+        const char16_t* member;
+        Way way;
+        // Whether someone may be alive meanwhile: the list is held, or cannot be locked for want of a lock.
+        bool mayBeAlive;
+    } rows[] = {{"the folder gone at the start", u"QvLocklessStart", Way::kFolderGoneAtStart, true},
+                {"the folder gone when the lock is made afresh", u"QvRemadeLockMember", Way::kFolderGoneWhenMadeAfresh,
+                 true},
+                {"the lock file refused at the start", u"QvRefusedLockStart", Way::kLockFileRefusedAtStart, true}};
+    for (const auto& row : rows) {
+        // Held as a writer halted inside its write holds it; a folder in the lock file's place cannot be held.
+        std::optional<ZTInterProcessLock> held;
+        if (row.way != Way::kLockFileRefusedAtStart) {
+            held.emplace(ZTString(kRegistryLockKey));
+            ASSERT_TRUE(held->TimedLock(false, ZTTimeSecond(0.0))) << row.name;
+        }
+        if (row.way == Way::kFolderGoneAtStart) {
+            ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0) << row.name;
+        } else if (row.way == Way::kLockFileRefusedAtStart) {
+            ASSERT_EQ(unlink(lockFile.c_str()), 0) << row.name;
+            ASSERT_EQ(mkdir(lockFile.c_str(), 0700), 0) << row.name;
+        }
+        InProcessMember member(row.member);
+        bool retried = true;
+        if (row.way == Way::kFolderGoneWhenMadeAfresh) {
+            ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0) << row.name;
+            w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
+            // Each round waits for the held list on the test clock: two rounds of it more, and the lock was made
+            // afresh (and failed) at least once.
+            const uint64_t past = w32c::clock::MonotonicMs();
+            retried = false;
+            for (int tries = 0; tries < kListedTries && !retried; ++tries) {
+                retried = w32c::clock::MonotonicMs() >= past + 2 * kRoundMs;
+                if (!retried) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        EXPECT_EQ(IsAnyFamilyWindowAlive(), row.mayBeAlive) << row.name;
+        SendToFamilyWindows(ZTString("Hello"));
+        if (row.way == Way::kLockFileRefusedAtStart) {
+            ASSERT_EQ(rmdir(lockFile.c_str()), 0) << row.name;
+        } else {
+            ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0) << row.name;
+        }
+        if (held) held->Unlock(false);
+        EXPECT_TRUE(retried) << row.name << ": the registry stopped asking for its list";
+        EXPECT_TRUE(WaitForEntries("QvMemberB," + Utf8(ZTString(row.member))))
+            << row.name << ": never listed: " << Entries(RegistryBytes());
+        EXPECT_EQ(LineOrWhy(*b, 30000), "got Hello QvMemberB ui") << row.name << ": the text sent meanwhile was lost";
+    }
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
+}
+
+// When another thread of this process last moved the test clock (a lock wait polling on it), on the system's clock.
+std::atomic<int64_t> g_otherClockMoveNs{0};
+std::thread::id g_clockTestThread;
+w32c::clock::AdvanceHook g_previousClockHook = nullptr;
+
+void NoteClockMove() {
+    if (g_previousClockHook) g_previousClockHook();
+    if (std::this_thread::get_id() != g_clockTestThread)
+        g_otherClockMoveNs = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// The registration limit counts the time the start waited: a clock that went back since (the test clock set
+// behind) does not make the lock afresh at once.
+TEST_F(ProcessWindowRegistryTest, AClockThatWentBackDoesNotPassTheRegistrationLimit) {
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
+    // Held as a writer halted inside its write holds it.
+    ZTInterProcessLock held{ZTString(kRegistryLockKey)};
+    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
+    TestClockOn clock;
+    g_clockTestThread = std::this_thread::get_id();
+    g_otherClockMoveNs = 0;
+    struct NotedMoves {
+        NotedMoves() { g_previousClockHook = w32c::clock::SetAdvanceHook(&NoteClockMove); }
+        ~NotedMoves() { w32c::clock::SetAdvanceHook(g_previousClockHook); }
+    } noted;
+    {
+        InProcessMember start(u"QvClockBackStart");
+        // The lock made afresh now would fail and say so: that it is not made shows on stderr.
+        ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0);
+        // Set back between two rounds (a round's wait it met would go on to its limit): when the retry thread has
+        // not moved the clock for 10 ms, it pauses between rounds.
+        bool between = false;
+        for (int tries = 0; tries < kListedTries && !between; ++tries) {
+            const int64_t last = g_otherClockMoveNs.load();
+            between = last != 0 && std::chrono::steady_clock::now().time_since_epoch().count() - last >= 10000000;
+            if (!between) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(between) << "the retry thread never paused";
+        testing::internal::CaptureStderr();
+        constexpr uint64_t kBehindMs = 1000;
+        w32c::clock::EnableTestClock(kBehindMs);
+        // Each round waits a second of the test clock for the held list: five rounds of it.
+        bool rounds = false;
+        for (int tries = 0; tries < kListedTries && !rounds; ++tries) {
+            rounds = w32c::clock::MonotonicMs() >= kBehindMs + 5 * kRoundMs;
+            if (!rounds) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(rounds) << "the registry stopped asking for its list";
+        EXPECT_EQ(said.find("could not be made"), std::string::npos) << "made afresh at once: " << said;
+        ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0);
+        held.Unlock(false);
+        EXPECT_TRUE(WaitForEntries("QvClockBackStart")) << Entries(RegistryBytes());
+    }
+}
+
+// A lock that cannot be made afresh is said on stderr without holding the lock's swap meanwhile: a look-up on
+// another thread is answered while stderr is a pipe nobody reads.
+TEST_F(ProcessWindowRegistryTest, ALookUpIsAnsweredWhileTheRetryThreadSaysAFailureNobodyReads) {
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
+    ZTInterProcessLock held{ZTString(kRegistryLockKey)};
+    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
+    TestClockOn clock;
+    InProcessMember start(u"QvUnreadFailureStart");
+    ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0);
+    // stderr a full pipe: the retry thread's word of the failure waits until it is read.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
+    while (write(pipeEnds[1], "x", 1) == 1) {
+    }
+    fcntl(pipeEnds[1], F_SETFL, 0);
+    const int savedStderr = dup(2);
+    ASSERT_GE(savedStderr, 0);
+    ASSERT_EQ(dup2(pipeEnds[1], 2), 2);
+    const uint64_t before = w32c::clock::MonotonicMs();
+    w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
+    // The lock is made afresh in the round after, which fails; the retry thread then stops moving the clock.
+    uint64_t seen = 0;
+    int still = 0;
+    for (int tries = 0; tries < kListedTries && still < 20; ++tries) {
+        const uint64_t now = w32c::clock::MonotonicMs();
+        still = now == seen && now >= before + kRegisterLimitMs + 2 * kRoundMs ? still + 1 : 0;
+        seen = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::future<bool> alive = std::async(std::launch::async, [] { return IsAnyFamilyWindowAlive(); });
+    const bool answered = alive.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // Read: the retry thread says its word whole and goes on.
+    std::string said;
+    char drained[4096];
+    for (int tries = 0; tries < kListedTries && said.find("tried again") == std::string::npos; ++tries) {
+        for (ssize_t n; (n = read(pipeEnds[0], drained, sizeof drained)) > 0;) said.append(drained, size_t(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The whole line, to its end.
+    for (int tries = 0; tries < kListedTries && said.find('\n', said.find("tried again")) == std::string::npos; ++tries) {
+        for (ssize_t n; (n = read(pipeEnds[0], drained, sizeof drained)) > 0;) said.append(drained, size_t(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    close(pipeEnds[1]);
+    close(pipeEnds[0]);
+    EXPECT_GE(still, 20) << "the retry thread never stopped";
+    EXPECT_NE(said.find("could not be made"), std::string::npos) << "the failure was not said";
+    EXPECT_TRUE(answered) << "a look-up waited for stderr to be read";
+    EXPECT_TRUE(alive.get());
+    ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0);
+    held.Unlock(false);
+    EXPECT_TRUE(WaitForEntries("QvUnreadFailureStart")) << Entries(RegistryBytes());
+}
+
+// With a lock file nobody can make, no program can list itself: a start then may name anyone, though no list is
+// there, since a member started so runs unlisted.
+TEST_F(ProcessWindowRegistryTest, AStartWithoutALockMayNameAnyoneWithoutAList) {
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+    const std::string lockFile = folder + "/" + Utf8(GetInterProcessLockName(ZTString(kRegistryLockKey)));
+    ASSERT_EQ(mkdir(lockFile.c_str(), 0700), 0);
+    auto a = Member("QvMemberA");
+    {
+        InProcessMember start(u"QvLocklessLookup");
+        EXPECT_EQ(RegistryBytes(), "") << "a list was written without the lock";
+        EXPECT_TRUE(IsAnyFamilyWindowAlive()) << "a member running unlisted was taken as gone";
+        ASSERT_EQ(rmdir(lockFile.c_str()), 0);
+    }
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
+}
+
+// A start whose every write of the list fails (a full disk) past the registration limit leaves the list as it
+// stands: the members listed before stay listed, and the start is listed beside them once it can write.
+TEST_F(ProcessWindowRegistryTest, AStartWhoseWritesFailPastTheLimitKeepsTheMembersListedBefore) {
+    auto b = Member("QvMemberB");
+    ASSERT_EQ(Entries(RegistryBytes()), "QvMemberB");
+    TestClockOn clock;
+    // Files of this process limited to one byte meanwhile: the list cannot be written.
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit oldLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    struct rlimit limit = oldLimit;
+    limit.rlim_cur = 1;
+    {
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        InProcessMember start(u"QvFailingWriteStart");
+        w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
+        // The retry thread's rounds come every 50 ms: twenty of them at least.
+        std::string entries;
+        for (int tries = 0; tries < 100; ++tries) {
+            entries = Entries(RegistryBytes());
+            if (entries != "QvMemberB") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(entries, "QvMemberB") << "a start that could not write dropped the members listed before";
+        EXPECT_TRUE(WaitForEntries("QvMemberB,QvFailingWriteStart")) << Entries(RegistryBytes());
+    }
+    b->Send("alive");
+    EXPECT_EQ(b->Expect(), "alive 0");
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
 }
 
 // A program that starts while a registry writer is halted inside its write goes on without waiting for it,
