@@ -121,6 +121,7 @@ protected:
                               {0x1600E3, "a-kept"},
                               {0x1600E5, "a-cut-removed"},
                               {0x1600E7, "a-import-discarded"},
+                              {0x1600EA, "a-move-finished"},
                               {0x10085, "QuilvaneData"}});
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
@@ -513,10 +514,13 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, InfoAreaKilledDataFolderMove,
                          ::testing::Values(SKillPoint{"1", "/Material/m1"}, SKillPoint{"1", "/Material/m2/plus.bin"},
                                            SKillPoint{"2", "/Document/down"}));
 
-// The move killed at every point of its table (each of its own steps, each entry copied, each step of the
-// stored location's safe saves and of the registration's records), each on a fresh data root: after the next
+// The move killed at every point of its table (each of its own steps, each entry copied, each step of its
+// record's, the stored location's and the registration's writes), each on a fresh data root: after the next
 // start the old place is the library with nothing of the move left at the target, or the new place is, whole
-// and stored, with the catalog's rows pointing into it; whatever the start took away it said, with its place.
+// and stored, with the catalog's rows pointing into it; whatever the start took away or left it said, with its
+// place. A point that leaves the rows naming the copy runs again with a document saved into the copy before
+// that start, once by the safe save and once in place at its own size: the start keeps the edit by finishing
+// the move.
 TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNextStart) {
     const auto killedAt = [this](int point) {
         auto c = ControllerWithModel();
@@ -545,37 +549,77 @@ TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNex
         }
         SetUp();
     };
-    for (int point = 1; point <= points && !HasFailure(); ++point) onFreshRoot([&] {
-        SCOPED_TRACE("killed at point " + std::to_string(point) + " of " + std::to_string(points));
-        const std::string newRoot = U(W(moved_));
-        ASSERT_EQ(killedAt(point), -1) << "the point was not reached";
-        const auto materials = Listing(old_ + "/Material");
-        // Something of a move that was not stored is left at the target: the start takes it away and says so.
-        const bool left = fs::exists(moved_) && U(Stored().dataFolderPath).empty();
-        // The next start: the stored folders registered, then the sweep.
-        RegisterDataFolders();
-        texts_.clear();
-        {
-            testkit::ScriptedModal script;
-            Answer(script, left ? 1 : 0);
-            SweepLeftDataFolderMove(Documents());
-        }
-        EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target")) << "the record stays";
-        const std::string stored = U(Stored().dataFolderPath);
-        if (stored.empty()) {
-            EXPECT_FALSE(fs::exists(moved_)) << "left at the target: " << testing::PrintToString(Listing(moved_));
-            if (left) {
-                EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+    enum class Edit { kNone, kSafeSave, kInPlace };
+    const std::string edited = "/Document/DocumentDownload/d1/page.qvd";
+    int namingCopy = 0;
+    // Whether the kill left the catalog's rows naming the copy while the old location stayed stored.
+    const auto killAndStart = [&](int point, Edit edit) {
+        bool named = false;
+        onFreshRoot([&] {
+            SCOPED_TRACE("killed at point " + std::to_string(point) + " of " + std::to_string(points) +
+                         (edit == Edit::kNone ? "" : edit == Edit::kSafeSave ? ", then saved into the copy"
+                                                                              : ", then written into the copy in place"));
+            const std::string newRoot = U(W(moved_));
+            ASSERT_EQ(killedAt(point), -1) << "the point was not reached";
+            const auto materials = Listing(old_ + "/Material");
+            const std::string storedAfterKill = U(Stored().dataFolderPath);
+            // Something of a move that was not stored is left at the target: the start takes it away and says so.
+            const bool left = fs::exists(moved_) && storedAfterKill.empty();
+            named = storedAfterKill.empty() && Rows().find(Kept(newRoot)) != std::string::npos;
+            // Once stored, the move's record lives until the user was told of the move.
+            const bool untold = !storedAfterKill.empty() && fs::exists(old_ + "/DataFolderMove.target");
+            if (edit != Edit::kNone) {
+                ASSERT_TRUE(named);
+                if (edit == Edit::kSafeSave) {
+                    ZTTemporaryFilePath save(W(moved_ + edited));
+                    std::ofstream(w32c::ToUnixPath(save.GetWritePath().GetView(), true), std::ios::binary) << "saved";
+                    save.Commit();
+                } else {
+                    std::ofstream(moved_ + edited, std::ios::binary | std::ios::in) << "edits";
+                }
             }
-            EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
-        } else {
-            EXPECT_EQ(stored, newRoot);
-            EXPECT_EQ(Listing(moved_ + "/Material"), materials);
-            EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending")) << "the move's marker stays in the library";
-            EXPECT_EQ(Rows(), Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
-        }
-        EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
-    });
+            const std::string content = ReadBytes(moved_ + edited);
+            // The next start: the stored folders registered, then the sweep.
+            RegisterDataFolders();
+            texts_.clear();
+            {
+                testkit::ScriptedModal script;
+                Answer(script, left || untold ? 1 : 0);
+                SweepLeftDataFolderMove(Documents());
+            }
+            EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target")) << "the record stays";
+            const std::string stored = U(Stored().dataFolderPath);
+            if (stored.empty()) {
+                EXPECT_EQ(edit, Edit::kNone) << "the edit went with the copy";
+                EXPECT_FALSE(fs::exists(moved_)) << "left at the target: " << testing::PrintToString(Listing(moved_));
+                if (left) {
+                    EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+                }
+                EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+            } else {
+                EXPECT_EQ(stored, newRoot);
+                EXPECT_EQ(Listing(moved_ + "/Material"), materials);
+                EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending")) << "the move's marker stays in the library";
+                EXPECT_EQ(Rows(), Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+                EXPECT_EQ(ReadBytes(moved_ + edited), content) << "the edit was lost";
+                EXPECT_EQ(Named(DocumentFolder), newRoot + "\\Document") << "the start goes on in the old place";
+                // The old folders stay where they are, and a user not told of the move yet is told where.
+                if (untold || edit != Edit::kNone) {
+                    EXPECT_NE(texts_.find(edit == Edit::kNone ? "a-kept" : "a-move-finished"), std::string::npos)
+                        << "untold: " << texts_;
+                    EXPECT_NE(texts_.find(old_), std::string::npos) << "its place untold: " << texts_;
+                }
+            }
+            EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
+        });
+        return named;
+    };
+    for (int point = 1; point <= points && !HasFailure(); ++point) {
+        if (!killAndStart(point, Edit::kNone) || HasFailure()) continue;
+        ++namingCopy;
+        for (const Edit edit : {Edit::kSafeSave, Edit::kInPlace}) killAndStart(point, edit);
+    }
+    EXPECT_GT(namingCopy, 0) << "no point left the rows naming the copy";
 }
 
 // A move killed while the catalog's records may name its copy: a start that cannot point them back (here without
@@ -604,18 +648,30 @@ TEST_F(InfoAreaDataFolderMove, ACopyTheRecordsMayNameWaitsForAStartThatCanPointT
     EXPECT_EQ(U(text), U(oldRoot_) + "\\Document\\DocumentDownload\\d1") << "the old place's file changed";
 }
 
-// The move's record damaged in one byte (its step, its first line) beside a marked copy: the start cannot tell
-// what the copy is, so it takes nothing away, keeps the record and says so, naming it.
+// The move's record damaged in one byte (its step, its first line), in its earlier plain form or as an operation
+// record (a step this build does not know, a relinked step without the copy's print, the flag, no target)
+// beside a marked copy: the start cannot tell what the copy is, so it takes nothing away, keeps the record and
+// says so, naming it.
 TEST_F(InfoAreaDataFolderMove, ADamagedRecordIsKeptAndToldWithItsPlace) {
     auto c = ControllerWithModel();
     MakeOldPlace();
     LoadRecords(*c);
     const std::string record = old_ + "/DataFolderMove.target";
-    for (const std::string& bytes : {"1\n" + U(W(moved_)) + "\nrelinkinG", "2\n" + U(W(moved_)), std::string()}) {
+    const std::string target = "target=" + U(W(moved_)) + "\n";
+    // The earlier plain form's bytes, or an operation record's state (after "state:").
+    for (const std::string& bytes :
+         {"1\n" + U(W(moved_)) + "\nrelinkinG", "2\n" + U(W(moved_)), std::string(),
+          "state:made=1\n" + target + "step=relinkeD\n", "state:made=1\n" + target + "step=relinked\n",
+          "state:made=2\n" + target + "step=copying\n", std::string("state:made=1\nstep=copying\n")}) {
         SCOPED_TRACE(bytes);
         WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
         std::ofstream(moved_ + "/DataFolderMove.pending").close();
-        std::ofstream(record, std::ios::binary) << bytes;
+        if (bytes.rfind("state:", 0) == 0) {
+            fs::remove(record);
+            ZTOperationRecord(W(record), "data folder move", bytes.substr(6));
+        } else {
+            std::ofstream(record, std::ios::binary) << bytes;
+        }
         texts_.clear();
         {
             testkit::ScriptedModal script;
