@@ -39,6 +39,9 @@
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
+#include "testkit/LibraryChecker.h"
+#include "testkit/PackageCatalogChecker.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
@@ -220,6 +223,34 @@ protected:
         ZTString path;
         GetNamedString(id.Get(), path);
         return U(path);
+    }
+
+    // What a killed move left, before the start: the library whole (each catalog as a cut writer's journal
+    // leaves it once rolled back), or each finding at the copy the move's record on disk names.
+    void ExpectKilledAsRecorded() const {
+        const std::string scratch = testkit::CurrentPrefix() + "/rolled-back";
+        testkit::LibraryPlaces library = ConfiguredDataRoot::LibraryStore();
+        library.materialCatalog = testkit::RolledBackCopy(library.materialCatalog, scratch);
+        library.documentCatalog = testkit::RolledBackCopy(library.documentCatalog, scratch);
+        EXPECT_EQ(testkit::UnexplainedFindings(testkit::CheckLibrary(library),
+                                               testkit::DataFolderMovePlaces(old_ + "/DataFolderMove.target")),
+                  "")
+            << "the library a killed move left";
+    }
+    // The library the start left whole, and the catalog of each of its document packages as whole as the old
+    // place's, which no move changes (the package kit's info names an element its catalog does not hold).
+    void ExpectLiveLibraryWhole() const {
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(ConfiguredDataRoot::LibraryStore()), "\n  "), "")
+            << "the library the start left";
+        for (const char* package : {"down", "elsewhere"}) {
+            ZTString folder;
+            GetNamedString(DocumentFolder.Get(), folder);
+            AppendPath(folder, Z(package));
+            const auto asMade = testkit::FoundBefore(testkit::CheckPackageCatalog(W(old_ + "/Document/" + package)),
+                                                     "as the package kit makes it");
+            EXPECT_EQ(testkit::UnexplainedFindings(testkit::CheckPackageCatalog(folder), asMade), "")
+                << "the catalog of " << U(folder);
+        }
     }
 
     ZTString oldRoot_;
@@ -561,6 +592,7 @@ TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNex
                                                                               : ", then written into the copy in place"));
             const std::string newRoot = U(W(moved_));
             ASSERT_EQ(killedAt(point), -1) << "the point was not reached";
+            ExpectKilledAsRecorded();
             const auto materials = Listing(old_ + "/Material");
             const std::string storedAfterKill = U(Stored().dataFolderPath);
             // Something of a move that was not stored is left at the target: the start takes it away and says so.
@@ -611,6 +643,7 @@ TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNex
                 }
             }
             EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
+            ExpectLiveLibraryWhole();
         });
         return named;
     };
