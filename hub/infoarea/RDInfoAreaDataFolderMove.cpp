@@ -419,17 +419,25 @@ std::string CopyPrint(const std::vector<ZTString>& roots) {
 
 void RemoveMoveRecord() noexcept;
 
-// A record that a move to the same target, cut short in its copy, left names only what this move clears and
-// copies again: it is taken away (made: whether that move made the target). Any other record stays for a start.
-void ClearLeftCopyRecord(const ZTString& target, bool& made) {
+// The record left by a move to the same target that was cut short in its copy, which names only what a move
+// there clears and copies again (out: whether that move made the target).
+bool ReadLeftCopyRecordFor(const ZTString& target, SMoveState& left) {
     const ZTString path = MoveRecordPath();
-    if (!PathExists(path) && !IsLinkPath(path)) return;
-    SMoveState left;
+    if (!PathExists(path) && !IsLinkPath(path)) return false;
     std::unique_ptr<ZTOperationRecord> taken;
-    if (ReadMoveRecord(path, left, taken) != LeftMove::kRead || left.step != kCopyingStep ||
-        !ZTString::IsEqual(left.target, target))
-        return;
-    taken.reset();
+    return ReadMoveRecord(path, left, taken) == LeftMove::kRead && left.step == kCopyingStep &&
+           ZTString::IsEqual(left.target, target);
+}
+
+bool IsLeftCopyRecordFor(const ZTString& target) {
+    SMoveState left;
+    return ReadLeftCopyRecordFor(target, left);
+}
+
+// Such a record taken away (made: whether its move made the target). Any other record stays for a start.
+void ClearLeftCopyRecord(const ZTString& target, bool& made) {
+    SMoveState left;
+    if (!ReadLeftCopyRecordFor(target, left)) return;
     made = left.targetMade;
     RemoveMoveRecord();
 }
@@ -771,6 +779,12 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     if (ZTString standing; !SettleFolderTagImportBeforeMove(standing)) {
         ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, standing);
         return SaveOtherSettings(current, edited);
+    }
+    // A record another cut move left is settled as a start settles it, and told: this move's record takes its
+    // place. One that names a copy into this same target is this move's to clear.
+    if (!IsLeftCopyRecordFor(target)) {
+        const auto documentModel = GetDocumentManageModel();
+        SweepLeftDataFolderMove(documentModel ? documentModel->GetManager() : nullptr);
     }
     // Entries the copy cannot carry (names the listings cannot show, a second name folding like another,
     // links) would stay behind or be overwritten by their twin: the move is refused before anything is made.

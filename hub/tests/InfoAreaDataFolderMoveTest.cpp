@@ -747,6 +747,27 @@ TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsTold) {
     }
 }
 
+// A copy kept for a later start (its catalog was held then) and a move asked to another folder before that
+// start: the move settles the kept copy first, as a start does, and says so; nothing of it is left untold.
+TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsSettledBeforeAnotherMove) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+    std::ofstream(moved_ + "/DataFolderMove.pending").close();
+    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    const std::string other = testkit::CurrentPrefix() + "/drive_c/Other";
+    fs::create_directories(other);
+    testkit::ScriptedModal script;
+    Answer(script, 2);
+    c->ChangeDataFolderPath(W(other));
+    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-cut-removed") << texts_;
+    EXPECT_NE(texts_.find("a-moved"), std::string::npos) << texts_;
+    EXPECT_FALSE(fs::exists(moved_)) << "the kept copy was left untold";
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_EQ(U(Stored().dataFolderPath), U(W(other + "/QuilvaneData")));
+}
+
 // A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
 // next start: that start still points the records back into the library's place.
 TEST_F(InfoAreaDataFolderMove, RecordsNamingACopyTheUserRemovedArePointedBack) {
