@@ -225,6 +225,13 @@ protected:
         return U(path);
     }
 
+    // What a move killed while the catalog's records may name its copy leaves: a marked copy at the target and
+    // its record, of the earlier plain form.
+    void LeaveCopyTheRecordsMayName() const {
+        WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+        std::ofstream(moved_ + "/DataFolderMove.pending").close();
+        std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    }
     // What a killed move left, before the start: the library whole (each catalog as a cut writer's journal
     // leaves it once rolled back), or each finding at the copy the move's record on disk names.
     void ExpectKilledAsRecorded() const {
@@ -725,9 +732,7 @@ TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsTold) {
     auto c = ControllerWithModel();
     MakeOldPlace();
     LoadRecords(*c);
-    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
-    std::ofstream(moved_ + "/DataFolderMove.pending").close();
-    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    LeaveCopyTheRecordsMayName();
     ZTString catalog, documents, tags;
     GetDocumentCatalogPaths(documents, catalog, tags);
     for (const bool held : {true, false}) {
@@ -753,9 +758,7 @@ TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsSettledBeforeAnotherMove
     auto c = ControllerWithModel();
     MakeOldPlace();
     LoadRecords(*c);
-    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
-    std::ofstream(moved_ + "/DataFolderMove.pending").close();
-    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    LeaveCopyTheRecordsMayName();
     const std::string other = testkit::CurrentPrefix() + "/drive_c/Other";
     fs::create_directories(other);
     testkit::ScriptedModal script;
