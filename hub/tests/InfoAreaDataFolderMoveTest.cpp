@@ -244,8 +244,7 @@ protected:
                   "")
             << "the library a killed move left";
     }
-    // The library the start left whole, and the catalog of each of its document packages as whole as the old
-    // place's, which no move changes (the package kit's info names an element its catalog does not hold).
+    // The library the start left whole, and the catalog of each of its document packages whole.
     void ExpectLiveLibraryWhole() const {
         EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(ConfiguredDataRoot::LibraryStore()), "\n  "), "")
             << "the library the start left";
@@ -253,9 +252,7 @@ protected:
             ZTString folder;
             GetNamedString(DocumentFolder.Get(), folder);
             AppendPath(folder, Z(package));
-            const auto asMade = testkit::FoundBefore(testkit::CheckPackageCatalog(W(old_ + "/Document/" + package)),
-                                                     "as the package kit makes it");
-            EXPECT_EQ(testkit::UnexplainedFindings(testkit::CheckPackageCatalog(folder), asMade), "")
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(folder), "\n  "), "")
                 << "the catalog of " << U(folder);
         }
     }
