@@ -783,8 +783,28 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     // A record another cut move left is settled as a start settles it, and told: this move's record takes its
     // place. One that names a copy into this same target is this move's to clear.
     if (!IsLeftCopyRecordFor(target)) {
+        std::shared_ptr<SAppConfig> before, after;
+        LoadAppConfig(before);
         const auto documentModel = GetDocumentManageModel();
-        SweepLeftDataFolderMove(documentModel ? documentModel->GetManager() : nullptr);
+        const auto documents = documentModel ? documentModel->GetManager() : nullptr;
+        SweepLeftDataFolderMove(documents);
+        LoadAppConfig(after);
+        // A settle that finished the cut move made its copy the library: this move, planned from the place
+        // before, would clear that copy or store the old place again. It stops, keeping the other settings,
+        // and the hub reads the library from its new place.
+        if (after && (!before || !ZTString::IsEqual(before->dataFolderPath, after->dataFolderPath))) {
+            SaveOtherSettings(after, edited);
+            currentConfig.reset();
+            editedConfig.reset();
+            if (const auto materialModel = GetMaterialManageModel())
+                if (const auto materials = materialModel->GetManager()) {
+                    materials->ClearModels();
+                    materials->SendMaterialsReloadEvent();
+                }
+            if (documents) documents->NotifyCatalogChanged();
+            SendToFamilyWindows(ZTString("ChangeDataFolderPathMessage"));
+            return PostCodeEvent2(kReloadCode);
+        }
     }
     // Entries the copy cannot carry (names the listings cannot show, a second name folding like another,
     // links) would stay behind or be overwritten by their twin: the move is refused before anything is made.

@@ -768,6 +768,57 @@ TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsSettledBeforeAnotherMove
     EXPECT_EQ(U(Stored().dataFolderPath), U(W(other + "/QuilvaneData")));
 }
 
+// A move killed once its relink committed, its copy kept by a start whose catalog was held, and a document then
+// saved into the copy, which the catalog's records name: the same move asked again finishes the cut one for the
+// saved work and goes no further, so that it neither clears the copy it finished nor puts the old place back.
+TEST_F(InfoAreaDataFolderMove, AMoveAskedAgainOverACopyFinishedForItsEditsKeepsThem) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+    ASSERT_EQ(testkit::RunKilledAtPoint(1, [run] { testkit::OwnLockFiles(run); }, [&] {
+                  SetDataFolderMoveStepHookForTests([](const char* step) {
+                      if (std::string_view(step) == "relinked") testkit::KillPoint();
+                  });
+                  testkit::ScriptedModal script;
+                  Answer(script, 1);
+                  c->ChangeDataFolderPath(W(chosen_));
+              }),
+              -1);
+    RegisterDataFolders();
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    {
+        testkit::CatalogStateHold state(testkit::kCatalogStates[1],
+                                        testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true)));
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    ASSERT_TRUE(fs::exists(old_ + "/DataFolderMove.target")) << texts_;
+    const std::string edited = moved_ + "/Document/DocumentDownload/d1/page.qvd";
+    std::ofstream(edited, std::ios::binary | std::ios::in) << "edits";
+    const std::string content = ReadBytes(edited);
+    LoadRecords(*c);
+    c->editedConfig->kindlePreviewerPath = Z("C:\\Other\\previewer.exe");
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(chosen_));
+    }
+    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-move-finished") << texts_;
+    EXPECT_EQ(ReadBytes(edited), content) << "the saved work was lost";
+    const SAppConfig stored = Stored();
+    EXPECT_EQ(U(stored.dataFolderPath), U(W(moved_)));
+    EXPECT_EQ(U(stored.kindlePreviewerPath), "C:\\Other\\previewer.exe");
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending"));
+    EXPECT_TRUE(fs::exists(old_ + "/Material/m1/exact.bin")) << "the old place stays";
+    EXPECT_EQ(Rows(), Kept(U(W(moved_)) + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+    ExpectLiveLibraryWhole();
+}
+
 // A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
 // next start: that start still points the records back into the library's place.
 TEST_F(InfoAreaDataFolderMove, RecordsNamingACopyTheUserRemovedArePointedBack) {
