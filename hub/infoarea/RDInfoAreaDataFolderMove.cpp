@@ -392,8 +392,9 @@ LeftMove ReadMoveRecord(const ZTString& recordPath, SMoveState& out, std::unique
     return LeftMove::kRead;
 }
 
-// The copy's roots as they lie, folded into one print: each entry's path, kind, size, last write and file
-// number. A program's save into the copy (a new file, a file replaced or written in place) changes it.
+// The copy's roots as they lie, folded into one print: each entry's path, kind, size, last write, last change
+// and file number. A program's save into the copy (a new file, a file replaced or written in place) changes
+// it, also one that sets the last-write time back, as no program can set the last change.
 std::string CopyPrint(const std::vector<ZTString>& roots) {
     // FNV-1a: stable across runs and builds, as a print a later build compares must be.
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -404,7 +405,8 @@ std::string CopyPrint(const std::vector<ZTString>& roots) {
     for (const ZTString& root : roots) {
         for (const auto& [relative, st] : w32c::RecordTree(root.GetView())) {
             const int64_t facts[] = {int64_t(st.st_mode & S_IFMT), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
-                                     int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ino)};
+                                     int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
+                                     int64_t(st.st_ctim.tv_nsec), int64_t(st.st_ino)};
             fold(relative.data(), relative.size() + 1);
             fold(facts, sizeof facts);
             ++entries;

@@ -257,6 +257,22 @@ protected:
         }
     }
 
+    // The move to chosen_ run in a forked child killed right after its step of that name.
+    void KillMoveAfter(RDInfoAreaController& c, const char* step) {
+        static std::string killedAfter;
+        killedAfter = step;
+        const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+        ASSERT_EQ(testkit::RunKilledAtPoint(1, [run] { testkit::OwnLockFiles(run); }, [&] {
+                      SetDataFolderMoveStepHookForTests([](const char* at) {
+                          if (killedAfter == at) testkit::KillPoint();
+                      });
+                      testkit::ScriptedModal script;
+                      Answer(script, 1);
+                      c.ChangeDataFolderPath(W(chosen_));
+                  }),
+                  -1);
+    }
+
     ZTString oldRoot_;
     std::string old_, chosen_, moved_, texts_;
 };
@@ -775,16 +791,7 @@ TEST_F(InfoAreaDataFolderMove, AMoveAskedAgainOverACopyFinishedForItsEditsKeepsT
     auto c = ControllerWithModel();
     MakeOldPlace();
     LoadRecords(*c);
-    const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
-    ASSERT_EQ(testkit::RunKilledAtPoint(1, [run] { testkit::OwnLockFiles(run); }, [&] {
-                  SetDataFolderMoveStepHookForTests([](const char* step) {
-                      if (std::string_view(step) == "relinked") testkit::KillPoint();
-                  });
-                  testkit::ScriptedModal script;
-                  Answer(script, 1);
-                  c->ChangeDataFolderPath(W(chosen_));
-              }),
-              -1);
+    KillMoveAfter(*c, "relinked");
     RegisterDataFolders();
     ZTString catalog, documents, tags;
     GetDocumentCatalogPaths(documents, catalog, tags);
@@ -817,6 +824,49 @@ TEST_F(InfoAreaDataFolderMove, AMoveAskedAgainOverACopyFinishedForItsEditsKeepsT
     EXPECT_TRUE(fs::exists(old_ + "/Material/m1/exact.bin")) << "the old place stays";
     EXPECT_EQ(Rows(), Kept(U(W(moved_)) + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
     ExpectLiveLibraryWhole();
+}
+
+// A move killed once its relink committed, and a document of the copy then written in place at its own size by a
+// program that sets its last-write time back as it was: the start still sees the copy changed and finishes the
+// move; with the copy untouched it undoes it.
+TEST_F(InfoAreaDataFolderMove, AnEditThatKeepsItsSizeAndTimeStillFinishesTheMove) {
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "written in place" : "untouched");
+        TearDown();
+        {
+        const testkit::TempPrefix fresh;
+        SetUp();
+        auto c = ControllerWithModel();
+        MakeOldPlace();
+        LoadRecords(*c);
+        KillMoveAfter(*c, "relinked");
+        const std::string edited = moved_ + "/Document/DocumentDownload/d1/page.qvd";
+        const std::string before = ReadBytes(edited);
+        if (edit) {
+            const auto written = fs::last_write_time(edited);
+            std::ofstream(edited, std::ios::binary | std::ios::in) << "edits";
+            fs::last_write_time(edited, written);
+        }
+        const std::string content = ReadBytes(edited);
+        ASSERT_EQ(content.size(), before.size());
+        RegisterDataFolders();
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_EQ(texts_.substr(0, texts_.find('\n')), edit ? "a-move-finished" : "a-cut-removed") << texts_;
+        EXPECT_EQ(U(Stored().dataFolderPath), edit ? U(W(moved_)) : "");
+        if (edit) {
+            EXPECT_EQ(ReadBytes(edited), content) << "the edit was lost";
+        }
+        EXPECT_EQ(fs::exists(moved_), edit);
+        ExpectLiveLibraryWhole();
+        TearDown();
+        }
+        SetUp();
+    }
 }
 
 // A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
