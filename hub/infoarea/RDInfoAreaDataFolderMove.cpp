@@ -949,6 +949,19 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         RegisterDataFolders();
         // Models read during the relink are read again from the unchanged catalog.
         documents->ReleaseAllModels();
+        // The print the relink's undone unit left in the record would take a copy part taken away for work
+        // saved there: the record gives it up first, or the whole copy stays for the start, which undoes it.
+        if (state.step == kRelinkedStep) {
+            state.step = kRelinkingStep;
+            state.copyPrint.clear();
+            try {
+                moveRecord->Write(state.Text());
+            } catch (const ZTException&) {
+                record.kept = true;
+                Alert(kFailedAlert, kErrorIcon);
+                return SaveOtherSettings(current, edited);
+            }
+        }
         made.Remove();
         Alert(kFailedAlert, kErrorIcon);
         return SaveOtherSettings(current, edited);

@@ -6,6 +6,7 @@
 // asked again running); a link in the copied trees refusing the move; the move's lock held by a second
 // process.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +15,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
@@ -36,6 +39,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
+#include "hub/tests/OpenHoldKit.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/KillPoints.h"
@@ -867,6 +871,52 @@ TEST_F(InfoAreaDataFolderMove, AnEditThatKeepsItsSizeAndTimeStillFinishesTheMove
         }
         SetUp();
     }
+}
+
+// The relink's unit of work undone after the record took the copy's print (here its write reports a failure once
+// the state is on disk), and the move killed while it takes its copy away (held in the open of a folder of the
+// copy): the start undoes the move, and stores no part of a copy as the data folder.
+TEST_F(InfoAreaDataFolderMove, ACopyTakenAwayAfterAnUndoneRelinkIsNeverFinished) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    static std::string record, failed;
+    record = old_ + "/DataFolderMove.target";
+    failed = testkit::CurrentPrefix() + "/relink-failed";
+    hubtest::OpenHold hold;
+    std::thread killer([&] {
+        if (!hold.Watch(moved_ + "/Material/m1", 20000, true) || !hold.HoldAfter(failed, 20000)) return;
+        std::ifstream in(failed);
+        pid_t child = 0;
+        if (in >> child && child > 0) kill(child, SIGKILL);
+        hold.Release();
+    });
+    const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+    const int killed = testkit::RunKilledAtPoint(0, [run] { testkit::OwnLockFiles(run); }, [&] {
+        ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+            if (fs::exists(failed) || ReadBytes(record).find("step=relinked\n") == std::string::npos) return;
+            std::ofstream(failed) << getpid();
+            throw ZTFileException(104, __FILE__, __LINE__, "the record's write reported failing", W(record));
+        });
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(chosen_));
+    });
+    hold.Release();
+    killer.join();
+    ASSERT_EQ(killed, -1) << hold.Why();
+    RegisterDataFolders();
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-cut-removed") << texts_;
+    EXPECT_EQ(U(Stored().dataFolderPath), "");
+    EXPECT_FALSE(fs::exists(moved_));
+    EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+    ExpectLiveLibraryWhole();
 }
 
 // A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
