@@ -419,6 +419,20 @@ std::string CopyPrint(const std::vector<ZTString>& roots) {
     return text;
 }
 
+// The record back at the relinking step without the copy's print, before a copy it names is taken away: false
+// when it cannot be written (the record is as before or without the print).
+bool GiveUpCopyPrint(ZTOperationRecord& record, SMoveState& state) {
+    if (state.copyPrint.empty()) return true;
+    state.step = kRelinkingStep;
+    state.copyPrint.clear();
+    try {
+        record.Write(state.Text());
+        return true;
+    } catch (const ZTException&) {
+        return false;
+    }
+}
+
 void RemoveMoveRecord() noexcept;
 
 // The record left by a move to the same target that was cut short in its copy, which names only what a move
@@ -704,6 +718,12 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
                 return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
             }
             documents->ReleaseAllModels();
+            // The copy may go now: the print would take a copy part taken away by a start killed in its removal
+            // for work saved there, so the record gives it up first.
+            if (taken && !GiveUpCopyPrint(*taken, state)) {
+                record.kept = true;
+                return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
+            }
         }
         if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return;
         if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target)) return;
@@ -951,16 +971,10 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         documents->ReleaseAllModels();
         // The print the relink's undone unit left in the record would take a copy part taken away for work
         // saved there: the record gives it up first, or the whole copy stays for the start, which undoes it.
-        if (state.step == kRelinkedStep) {
-            state.step = kRelinkingStep;
-            state.copyPrint.clear();
-            try {
-                moveRecord->Write(state.Text());
-            } catch (const ZTException&) {
-                record.kept = true;
-                Alert(kFailedAlert, kErrorIcon);
-                return SaveOtherSettings(current, edited);
-            }
+        if (!GiveUpCopyPrint(*moveRecord, state)) {
+            record.kept = true;
+            Alert(kFailedAlert, kErrorIcon);
+            return SaveOtherSettings(current, edited);
         }
         made.Remove();
         Alert(kFailedAlert, kErrorIcon);

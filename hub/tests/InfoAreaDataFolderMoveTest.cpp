@@ -261,6 +261,22 @@ protected:
         }
     }
 
+    // The next start undoes the move and says so: the old place stored, nothing left at the target, the records
+    // naming the old place, the library whole.
+    void ExpectStartUndoesTheMove() {
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-cut-removed") << texts_;
+        EXPECT_EQ(U(Stored().dataFolderPath), "");
+        EXPECT_FALSE(fs::exists(moved_));
+        EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+        EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+        ExpectLiveLibraryWhole();
+    }
     // The move to chosen_ run in a forked child killed right after its step of that name.
     void KillMoveAfter(RDInfoAreaController& c, const char* step) {
         static std::string killedAfter;
@@ -906,17 +922,43 @@ TEST_F(InfoAreaDataFolderMove, ACopyTakenAwayAfterAnUndoneRelinkIsNeverFinished)
     killer.join();
     ASSERT_EQ(killed, -1) << hold.Why();
     RegisterDataFolders();
-    texts_.clear();
-    {
+    ExpectStartUndoesTheMove();
+}
+
+// A move killed once its relink committed, and the start that undoes it killed in turn while it takes the copy
+// away (held in the open of a folder of the copy once the records were pointed back): the next start still
+// undoes the move, and stores no part of a copy as the data folder.
+TEST_F(InfoAreaDataFolderMove, AStartKilledWhileItTakesTheCopyAwayIsUndoneByTheNext) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    KillMoveAfter(*c, "relinked");
+    const std::string newRoot = U(W(moved_)), pidFile = testkit::CurrentPrefix() + "/sweep.pid";
+    ASSERT_NE(Rows().find(Kept(newRoot)), std::string::npos) << "the records do not name the copy";
+    RegisterDataFolders();
+    hubtest::OpenHold hold;
+    ASSERT_TRUE(hold.Watch(moved_ + "/Material/m1", 5000, true)) << hold.Why();
+    std::thread killer([&] {
+        while (hold.HoldNext(20000)) {
+            if (Rows().find(Kept(newRoot)) != std::string::npos) continue;
+            std::ifstream in(pidFile);
+            pid_t child = 0;
+            if (in >> child && child > 0) kill(child, SIGKILL);
+            break;
+        }
+        hold.Release();
+    });
+    const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+    const int killed = testkit::RunKilledAtPoint(0, [run] { testkit::OwnLockFiles(run); }, [&] {
+        std::ofstream(pidFile) << getpid();
         testkit::ScriptedModal script;
         Answer(script, 1);
         SweepLeftDataFolderMove(Documents());
-    }
-    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-cut-removed") << texts_;
-    EXPECT_EQ(U(Stored().dataFolderPath), "");
-    EXPECT_FALSE(fs::exists(moved_));
-    EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
-    ExpectLiveLibraryWhole();
+    });
+    killer.join();
+    ASSERT_EQ(killed, -1) << hold.Why();
+    ASSERT_TRUE(fs::exists(moved_)) << "nothing left to try";
+    ExpectStartUndoesTheMove();
 }
 
 // A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
