@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -1355,6 +1357,33 @@ TEST_F(InfoAreaDataFolderMove, ThePagesConfirmationMovesToTheFolderItHolds) {
     c->GetPageView()->NotifyWith(kCmdChangeCommonLocation.Get(), event);
     EXPECT_EQ(texts_, "a-moved");
     EXPECT_EQ(Named(MaterialFolder), U(W(moved_)) + "\\Material");
+}
+
+} // namespace
+
+namespace {
+
+// The notices a start shows of a cut data-folder move, read in Japanese from the hub's built package: the move
+// finished for work saved in its copy, and the old folders left where they are.
+TEST(DataFolderMoveNotices, ReadInJapanese) {
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
+    const char* before = std::getenv("QUILVANE_UILANG");
+    const std::string saved = before ? before : "";
+    setenv("QUILVANE_UILANG", "1041", 1);
+    {
+        ZTResourceManager resources(browsertest::WinPath(std::string(bin) + "/resource"));
+        const auto package = resources.OpenPackage(ZTString("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2"));
+        for (const uint32_t id : {0x1600EAu, 0x1600E3u}) {
+            ZTString text;
+            GetResourceString(text, id, package);
+            const std::u16string_view view = text.GetView();
+            EXPECT_TRUE(std::any_of(view.begin(), view.end(), [](char16_t ch) { return ch >= 0x3000; }))
+                << std::hex << id << ": " << U(text);
+        }
+    }
+    if (before) setenv("QUILVANE_UILANG", saved.c_str(), 1);
+    else unsetenv("QUILVANE_UILANG");
 }
 
 } // namespace
