@@ -698,8 +698,9 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
         if (step == kRelinkedStep && !storedAtTarget && vouched() && apart()) {
             std::vector<ZTString> roots;
             for (const ZTString& root : {materialRoot, documentRoot}) roots.push_back(Joined(target, LastComponent(root)));
-            if (std::all_of(roots.begin(), roots.end(), [](const ZTString& r) { return !IsLinkPath(r) && IsFolder(r); }) &&
-                CopyPrint(roots) != state.copyPrint)
+            // A root taken away since is a change too: the print of what is left differs.
+            const auto walkable = [](const ZTString& r) { return !IsLinkPath(r) && (!PathExists(r) || IsFolder(r)); };
+            if (std::all_of(roots.begin(), roots.end(), walkable) && CopyPrint(roots) != state.copyPrint)
                 return FinishCutMove(stored, target, PreviousRoot(*stored, documentRoot), documents);
         }
         // The catalog's records may name the copy, whatever became of it since: they are pointed back into the

@@ -891,6 +891,36 @@ TEST_F(InfoAreaDataFolderMove, AnEditThatKeepsItsSizeAndTimeStillFinishesTheMove
     }
 }
 
+// A move killed once its relink committed, and then a document saved into the copy and the copy's material folder
+// taken away: the start finishes the move for the saved work and tells where the old folders stayed, instead of
+// dropping the record without a word and leaving the records naming the copy.
+TEST_F(InfoAreaDataFolderMove, ACopyWithWorkSavedAndARootTakenAwayIsFinishedAndTold) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    KillMoveAfter(*c, "relinked");
+    const std::string edited = moved_ + "/Document/DocumentDownload/d1/page.qvd";
+    std::ofstream(edited, std::ios::binary | std::ios::in) << "edits";
+    const std::string content = ReadBytes(edited);
+    fs::remove_all(moved_ + "/Material");
+    const auto materials = Listing(old_ + "/Material");
+    RegisterDataFolders();
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-move-finished") << texts_;
+    EXPECT_NE(texts_.find(old_), std::string::npos) << "the old place untold: " << texts_;
+    EXPECT_EQ(U(Stored().dataFolderPath), U(W(moved_)));
+    EXPECT_EQ(ReadBytes(edited), content) << "the saved work was lost";
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending"));
+    EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
+    EXPECT_EQ(Rows(), Kept(U(W(moved_)) + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+}
+
 // The relink's unit of work undone after the record took the copy's print (here its write reports a failure once
 // the state is on disk), and the move killed while it takes its copy away (held in the open of a folder of the
 // copy): the start undoes the move, and stores no part of a copy as the data folder.
