@@ -137,6 +137,14 @@ inline std::vector<ExpectedFinding> RecordedPlaces(const std::optional<LeftRecor
     return expected;
 }
 
+// The data-folder move's record (in the default data folder): the copy at its target, which the catalog's
+// records may name once the copy is whole (relinking, relinked); while it copies, no record names it.
+inline constexpr std::string_view kDataFolderMoveKind = "data folder move";
+
+inline std::vector<ExpectedFinding> DataFolderMovePlaces(const std::string& host) {
+    return RecordedPlaces(ReadLeftRecord(host, kDataFolderMoveKind), {"target"}, {"copying"});
+}
+
 // The database as a writer cut in its unit leaves it once its hot journal (the database's own record of that
 // unit) is rolled back, as the next writer does: a copy of both in folder, rolled back there by SQLite itself;
 // the database itself when no journal lies beside it. Throws when the copy cannot be made or read.

@@ -518,11 +518,12 @@ public:
     // location change only once the copy and the relink completed. Every outcome is shown to the user.
     void ChangeDataFolderPath(const ZTString& newPath);
     // The document packages under the new root whose document folder lies in the old root's download
-    // folder: their folder files and catalog records pointed into the new root, all in one unit of work.
+    // folder: their folder files and catalog records pointed into the new root, all in one unit of work, and
+    // beforeCommit run inside it once everything is written (a throw undoes it all).
     // 1 done, 2 cancelled (nothing changed), 0 failed (the catalog as it was).
     static int32_t RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
                                  const std::shared_ptr<ZTProgress>& progress, const ZTString& newRoot,
-                                 const ZTString& oldRoot);
+                                 const ZTString& oldRoot, const std::function<void()>& beforeCommit = {});
 
     // The document's data file pointed at its new place through the open-file dialog: 1 relinked (or the
     // catalog has no element of its item), 0 cancelled, refused (the file another document uses, a new

@@ -4,9 +4,12 @@
 // attributes given to the copy only once everything arrived.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <new>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
@@ -236,6 +239,10 @@ constexpr double kMoveLockSeconds = 1.0;
 constexpr const char* kMoveLockName = "ChangeDataFolderPathProcessLock";
 // The partial copy a cut move left, removed by the next start (the path follows on a line of its own).
 constexpr uint32_t kCutMoveRemovedAlert = 0x1600E5;
+// A cut move finished by the next start because its copy was changed since the relink (the old place follows).
+constexpr uint32_t kCutMoveFinishedAlert = 0x1600EA;
+// The old folders left where they are (the place follows).
+constexpr uint32_t kOldFoldersKeptNotice = 0x1600E3;
 
 void Alert(uint32_t id, int32_t icon) {
     try {
@@ -291,11 +298,17 @@ void WriteMoveMarker(const ZTString& target) {
 }
 
 // Kept in the default data folder, which no move carries, from before anything is made at the target until
-// the move ends either way: a start that finds it knows where a move cut short by a kill or a power loss
-// left its copy. The first line tells whether the move made the target folder, the second names it; a third
-// line, once the copy is whole, says that the catalog's records may name the copy.
+// the move was told: a start that finds it knows where a move cut short by a kill or a power loss left its
+// copy. It is an operation record, so a kill while it is written leaves the state before or after. Its state
+// tells whether the move made the target folder, names it, and gives the step: copying, then relinking once the
+// copy is whole (the catalog's records may come to name the copy), then relinked with the copy's print as the
+// relink left it, written before the relink's unit of work is committed. A record of the earlier plain form
+// (the flag, the target, an optional "relinking" line) is still read.
 constexpr const char* kMoveRecordName = "DataFolderMove.target";
+constexpr const char* kMoveRecordKind = "data folder move";
+constexpr const char* kCopyingStep = "copying";
 constexpr const char* kRelinkingStep = "relinking";
+constexpr const char* kRelinkedStep = "relinked";
 
 ZTString MoveRecordPath() {
     ZTString root;
@@ -314,40 +327,135 @@ bool IsOwnRecordName(const ZTString& path) {
     return slash != std::string::npos && where.unixPath.compare(slash + 1, std::string::npos, kMoveRecordName) == 0;
 }
 
-// Written through to the disk before the target is touched, so that a power loss cannot leave a copy the
-// record does not name.
-void WriteMoveRecord(const ZTString& target, bool targetMade, const std::string& step = {}) {
-    ZTData path;
-    StringToUTF8(path, target);
-    if (!step.empty()) path.Append(("\n" + step).data(), step.size() + 1);
-    if (!IsOwnRecordName(MoveRecordPath())) throw ZTFileException(1, __FILE__, __LINE__, "the move's record", target);
-    // Never written through a link standing at its name.
-    if (IsLinkPath(MoveRecordPath())) RemoveMadeTree(MoveRecordPath());
-    ZTFileHandle record(MoveRecordPath(), ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
-    record.SetSize(0);
-    const char head[2] = {targetMade ? '1' : '0', '\n'};
-    if (record.Write(head, 2) != 2 || record.Write(path.GetBytes(), path.GetSize()) != path.GetSize() ||
-        !record.Close())
-        throw ZTFileException(1, __FILE__, __LINE__, "the move's record", target);
+struct SMoveState {
+    ZTString target;
+    bool targetMade = false;
+    std::string step = kCopyingStep;
+    // The copy's roots as the relink left them (CopyPrint), from the relinked step on.
+    std::string copyPrint;
+
+    std::string Text() const {
+        std::string text = ZTOperationRecord::Line("made", targetMade ? "1" : "0") +
+                           ZTOperationRecord::Line("target", ZTOperationRecord::PathText(target)) +
+                           ZTOperationRecord::Line("step", step);
+        if (!copyPrint.empty()) text += ZTOperationRecord::Line("copy", copyPrint);
+        return text;
+    }
+};
+
+// Made on disk before the target is touched, so that a power loss cannot leave a copy no record names; a
+// record or anything else standing at its place refuses the move.
+std::unique_ptr<ZTOperationRecord> BeginMoveRecord(const SMoveState& state) {
+    const ZTString path = MoveRecordPath();
+    if (!IsOwnRecordName(path)) throw ZTFileException(1, __FILE__, __LINE__, "the move's record", path);
+    return std::make_unique<ZTOperationRecord>(path, kMoveRecordKind, state.Text());
 }
 
-// False for anything but a regular file of the form WriteMoveRecord writes (step empty for a record without
-// its third line, as a move writes it while it copies).
-bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMade, std::string& step) {
-    if (!IsOwnRecordName(recordPath) || IsLinkPath(recordPath) || !PathExists(recordPath) || IsFolder(recordPath))
-        return false;
+// The earlier plain form: false for anything but a regular file of it.
+bool ReadPlainMoveRecord(const ZTString& recordPath, SMoveState& out) {
+    if (IsLinkPath(recordPath) || !PathExists(recordPath) || IsFolder(recordPath)) return false;
     ZTData bytes;
     ReadFileContent(bytes, recordPath, 1 << 16);
     const uint8_t* b = bytes.GetBytes();
     if (bytes.GetSize() < 3 || (b[0] != '0' && b[0] != '1') || b[1] != '\n' || !IsValidUTF8(b + 2, bytes.GetSize() - 2))
         return false;
-    targetMade = b[0] == '1';
+    out.targetMade = b[0] == '1';
     const std::string rest(reinterpret_cast<const char*>(b + 2), bytes.GetSize() - 2);
     const size_t end = rest.find('\n');
-    step = end == std::string::npos ? std::string() : rest.substr(end + 1);
+    const std::string step = end == std::string::npos ? std::string() : rest.substr(end + 1);
     if (!step.empty() && step != kRelinkingStep) return false;
-    UTF8ToString(target, b + 2, end == std::string::npos ? rest.size() : end);
-    return !IsRelativePath(target);
+    out.step = step.empty() ? kCopyingStep : kRelinkingStep;
+    UTF8ToString(out.target, b + 2, end == std::string::npos ? rest.size() : end);
+    return !IsRelativePath(out.target);
+}
+
+enum class LeftMove { kNone, kRead, kUnreadable, kHeld };
+
+// The record a move cut short left, taken over into taken when it is of the operation record's form.
+LeftMove ReadMoveRecord(const ZTString& recordPath, SMoveState& out, std::unique_ptr<ZTOperationRecord>& taken) {
+    if (!IsOwnRecordName(recordPath)) return LeftMove::kNone;
+    switch (ZTOperationRecord::TakeLeft(taken, recordPath, kMoveRecordKind)) {
+    case ZTOperationRecord::Left::kNone: return LeftMove::kNone;
+    case ZTOperationRecord::Left::kHeld: return LeftMove::kHeld;
+    case ZTOperationRecord::Left::kForeign:
+        return ReadPlainMoveRecord(recordPath, out) ? LeftMove::kRead : LeftMove::kUnreadable;
+    case ZTOperationRecord::Left::kTaken: break;
+    }
+    const std::string made = taken->GetValue("made"), step = taken->GetValue("step");
+    out.target = ZTOperationRecord::PathFromText(taken->GetValue("target"));
+    out.targetMade = made == "1";
+    out.step = step;
+    out.copyPrint = taken->GetValue("copy");
+    const bool known = step == kCopyingStep || step == kRelinkingStep || (step == kRelinkedStep && !out.copyPrint.empty());
+    if ((made != "0" && made != "1") || !known || IsEmpty(out.target) || IsRelativePath(out.target))
+        return LeftMove::kUnreadable;
+    return LeftMove::kRead;
+}
+
+// The copy's roots as they lie, folded into one print: each entry's path, kind, size, last write, last change
+// and file number. A program's save into the copy (a new file, a file replaced or written in place) changes
+// it, also one that sets the last-write time back, as no program can set the last change.
+std::string CopyPrint(const std::vector<ZTString>& roots) {
+    // FNV-1a: stable across runs and builds, as a print a later build compares must be.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto fold = [&hash](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * 0x100000001b3ull;
+    };
+    uint64_t entries = 0;
+    for (const ZTString& root : roots) {
+        for (const auto& [relative, st] : w32c::RecordTree(root.GetView())) {
+            const int64_t facts[] = {int64_t(st.st_mode & S_IFMT), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+                                     int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
+                                     int64_t(st.st_ctim.tv_nsec), int64_t(st.st_ino)};
+            fold(relative.data(), relative.size() + 1);
+            fold(facts, sizeof facts);
+            ++entries;
+        }
+        fold("/", 1);
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu-%016llx", static_cast<unsigned long long>(entries),
+                  static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The record back at the relinking step without the copy's print, before a copy it names is taken away: false
+// when it cannot be written (the record is as before or without the print).
+bool GiveUpCopyPrint(ZTOperationRecord& record, SMoveState& state) {
+    if (state.copyPrint.empty()) return true;
+    state.step = kRelinkingStep;
+    state.copyPrint.clear();
+    try {
+        record.Write(state.Text());
+        return true;
+    } catch (const ZTException&) {
+        return false;
+    }
+}
+
+void RemoveMoveRecord() noexcept;
+
+// The record left by a move to the same target that was cut short in its copy, which names only what a move
+// there clears and copies again (out: whether that move made the target).
+bool ReadLeftCopyRecordFor(const ZTString& target, SMoveState& left) {
+    const ZTString path = MoveRecordPath();
+    if (!PathExists(path) && !IsLinkPath(path)) return false;
+    std::unique_ptr<ZTOperationRecord> taken;
+    return ReadMoveRecord(path, left, taken) == LeftMove::kRead && left.step == kCopyingStep &&
+           ZTString::IsEqual(left.target, target);
+}
+
+bool IsLeftCopyRecordFor(const ZTString& target) {
+    SMoveState left;
+    return ReadLeftCopyRecordFor(target, left);
+}
+
+// Such a record taken away (made: whether its move made the target). Any other record stays for a start.
+void ClearLeftCopyRecord(const ZTString& target, bool& made) {
+    SMoveState left;
+    if (!ReadLeftCopyRecordFor(target, left)) return;
+    made = left.targetMade;
+    RemoveMoveRecord();
 }
 
 void RemoveMoveRecord() noexcept {
@@ -471,7 +579,8 @@ void ApplyRelink(ZTDocumentManager& manager, const SRelink& relink) {
 
 int32_t RDInfoAreaController::RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
                                                    const std::shared_ptr<ZTProgress>& progress,
-                                                   const ZTString& newRoot, const ZTString& oldRoot) {
+                                                   const ZTString& newRoot, const ZTString& oldRoot,
+                                                   const std::function<void()>& beforeCommit) {
     if (!manager) return 0;
     try {
         ZTStringList folders;
@@ -490,10 +599,14 @@ int32_t RDInfoAreaController::RelinkMovedDocuments(const std::shared_ptr<ZTDocum
             SRelink relink;
             if (PlanRelink(relink, manager, *folder, newRoot, oldRoot, oldDownload)) relinks.push_back(std::move(relink));
         }
-        if (relinks.empty()) return 1;
+        if (relinks.empty()) {
+            if (beforeCommit) beforeCommit();
+            return 1;
+        }
         // One unit of work: a record that cannot be written undoes the others.
         const bool written = manager->GetConnections().WriteInOwnOpen(false, [&](ZTDB&) {
             for (const SRelink& relink : relinks) ApplyRelink(*manager, relink);
+            if (beforeCommit) beforeCommit();
         });
         return written ? 1 : 0;
     } catch (const ZTException&) {
@@ -502,6 +615,30 @@ int32_t RDInfoAreaController::RelinkMovedDocuments(const std::shared_ptr<ZTDocum
         return 0;
     }
 }
+
+namespace {
+
+// The data folder a move leaves: the stored location, or the default one the document root lies in.
+ZTString PreviousRoot(const SAppConfig& config, const ZTString& documentRoot) {
+    ZTString root = config.dataFolderPath;
+    if (root.GetLength() == 0) GetParentPath(root, documentRoot);
+    return root;
+}
+
+// What a whole move does once its copy is relinked, done by a start: the new location stored with the old one
+// as the previous, the marker taken away and the folders registered there; the old folders stay, and are told.
+void FinishCutMove(const std::shared_ptr<SAppConfig>& stored, const ZTString& target, const ZTString& previous,
+                   const std::shared_ptr<ZTDocumentManager>& documents) {
+    stored->oldDataFolderPath = previous;
+    stored->dataFolderPath = target;
+    WriteAppConfig(stored);
+    RemoveMadeTree(MoveMarkerOf(target));
+    RegisterDataFolders();
+    if (documents) documents->ReleaseAllModels();
+    ShowMaintenanceAlertNaming(kCutMoveFinishedAlert, kInformationIcon, previous);
+}
+
+} // namespace
 
 void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents) {
     try {
@@ -515,17 +652,25 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
             ~SUnlock() { lock.Unlock(false); }
         } unlock{lock};
         SMoveRecord record;
-        SMadeAtTarget made;
-        std::string step;
-        if (!ReadMoveRecord(recordPath, made.target, made.targetMade, step)) {
-            // A file of the record's name that does not read as one (damaged, or cut as it was written) may stand
-            // for a copy the catalog's records name: nothing is taken away, and it stays and is told.
-            if (IsOwnRecordName(recordPath) && !IsLinkPath(recordPath) && PathExists(recordPath) && !IsFolder(recordPath)) {
-                record.kept = true;
+        std::unique_ptr<ZTOperationRecord> taken;
+        SMoveState state;
+        switch (ReadMoveRecord(recordPath, state, taken)) {
+        case LeftMove::kNone:
+        case LeftMove::kHeld: record.kept = true; return;
+        case LeftMove::kUnreadable:
+            record.kept = true;
+            // A file of the record's name that does not read as one (damaged, or a record of a later build) may
+            // stand for a copy the catalog's records name: nothing is taken away, and it stays and is told.
+            if (!IsLinkPath(recordPath) && PathExists(recordPath) && !IsFolder(recordPath))
                 ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, recordPath);
-            }
             return;
+        case LeftMove::kRead: break;
         }
+        SMadeAtTarget made;
+        made.target = state.target;
+        made.targetMade = state.targetMade;
+        const std::string& step = state.step;
+        const bool mayBeNamed = step == kRelinkingStep || step == kRelinkedStep;
         const ZTString& target = made.target;
         std::shared_ptr<SAppConfig> stored;
         LoadAppConfig(stored);
@@ -534,10 +679,34 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
         GetNamedString(DocumentFolder.Get(), documentRoot);
         GetNamedString(DefaultDataFolder.Get(), dataRoot);
         const bool storedAtTarget = stored && ZTString::IsEqual(stored->dataFolderPath, target);
+        const ZTString marker = MoveMarkerOf(target);
+        // A move's target always bears the data folder's name: a record naming another folder (cut short, or
+        // not a move's) vouches for nothing; nor does it for a target holding or inside the library's places.
+        const auto vouched = [&] {
+            if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return false;
+            if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target)) return false;
+            return !IsLinkPath(marker) && PathExists(marker) && !IsFolder(marker);
+        };
+        const auto apart = [&] {
+            if (!stored || IsEmpty(materialRoot) || IsEmpty(documentRoot)) return false;
+            for (const ZTString& place : {materialRoot, documentRoot, dataRoot, stored->dataFolderPath})
+                if (!IsEmpty(place) && Nests(target, place)) return false;
+            return true;
+        };
+        // The catalog's records named the copy once the relink committed, and a program may have saved into it
+        // since: a copy that is no longer as the relink left it holds that work, so the move is finished.
+        if (step == kRelinkedStep && !storedAtTarget && vouched() && apart()) {
+            std::vector<ZTString> roots;
+            for (const ZTString& root : {materialRoot, documentRoot}) roots.push_back(Joined(target, LastComponent(root)));
+            // A root taken away since is a change too: the print of what is left differs.
+            const auto walkable = [](const ZTString& r) { return !IsLinkPath(r) && (!PathExists(r) || IsFolder(r)); };
+            if (std::all_of(roots.begin(), roots.end(), walkable) && CopyPrint(roots) != state.copyPrint)
+                return FinishCutMove(stored, target, PreviousRoot(*stored, documentRoot), documents);
+        }
         // The catalog's records may name the copy, whatever became of it since: they are pointed back into the
         // library's place first, which only makes them say what its own packages say. A catalog that cannot be
         // written now keeps the copy and the record for a later start.
-        if (step == kRelinkingStep && !storedAtTarget) {
+        if (mayBeNamed && !storedAtTarget) {
             if (!stored || IsEmpty(documentRoot) || !documents) {
                 record.kept = true;
                 return;
@@ -550,16 +719,22 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
                 return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
             }
             documents->ReleaseAllModels();
+            // The copy may go now: the print would take a copy part taken away by a start killed in its removal
+            // for work saved there, so the record gives it up first.
+            if (taken && !GiveUpCopyPrint(*taken, state)) {
+                record.kept = true;
+                return ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, target);
+            }
         }
-        // A move's target always bears the data folder's name: a record naming another folder (cut short, or
-        // not a move's) vouches for nothing.
         if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return;
         if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target)) return;
-        const ZTString marker = MoveMarkerOf(target);
-        const bool marked = !IsLinkPath(marker) && PathExists(marker) && !IsFolder(marker);
+        const bool marked = vouched();
         // A kill after the new location was stored: that folder is the library now, and only its marker is left.
-        if (step == kRelinkingStep && storedAtTarget) {
+        // The old folders, which the quit of a whole move recycles, stay, and the user is told where.
+        if (mayBeNamed && storedAtTarget) {
             if (marked) RemoveMadeTree(marker);
+            if (!IsEmpty(stored->oldDataFolderPath) && PathExists(stored->oldDataFolderPath))
+                ShowMaintenanceAlertNaming(kOldFoldersKeptNotice, kInformationIcon, stored->oldDataFolderPath);
             return;
         }
         // A folder the move made and had not marked yet, or whose marker a start's own removal of the copy took
@@ -570,9 +745,7 @@ void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents
             if (RemoveFolder(target) != kPathRemoved) return;
             return ShowMaintenanceAlertNaming(kCutMoveRemovedAlert, kInformationIcon, target);
         }
-        if (!stored || IsEmpty(materialRoot) || IsEmpty(documentRoot)) return;
-        for (const ZTString& place : {materialRoot, documentRoot, dataRoot, stored->dataFolderPath})
-            if (!IsEmpty(place) && Nests(target, place)) return;
+        if (!apart()) return;
         for (const ZTString& root : {materialRoot, documentRoot})
             if (const ZTString at = Joined(target, LastComponent(root)); !IsLinkPath(at)) made.roots.push_back(at);
         made.Remove();
@@ -630,6 +803,32 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, standing);
         return SaveOtherSettings(current, edited);
     }
+    // A record another cut move left is settled as a start settles it, and told: this move's record takes its
+    // place. One that names a copy into this same target is this move's to clear.
+    if (!IsLeftCopyRecordFor(target)) {
+        std::shared_ptr<SAppConfig> before, after;
+        LoadAppConfig(before);
+        const auto documentModel = GetDocumentManageModel();
+        const auto documents = documentModel ? documentModel->GetManager() : nullptr;
+        SweepLeftDataFolderMove(documents);
+        LoadAppConfig(after);
+        // A settle that finished the cut move made its copy the library: this move, planned from the place
+        // before, would clear that copy or store the old place again. It stops, keeping the other settings,
+        // and the hub reads the library from its new place.
+        if (after && (!before || !ZTString::IsEqual(before->dataFolderPath, after->dataFolderPath))) {
+            SaveOtherSettings(after, edited);
+            currentConfig.reset();
+            editedConfig.reset();
+            if (const auto materialModel = GetMaterialManageModel())
+                if (const auto materials = materialModel->GetManager()) {
+                    materials->ClearModels();
+                    materials->SendMaterialsReloadEvent();
+                }
+            if (documents) documents->NotifyCatalogChanged();
+            SendToFamilyWindows(ZTString("ChangeDataFolderPathMessage"));
+            return PostCodeEvent2(kReloadCode);
+        }
+    }
     // Entries the copy cannot carry (names the listings cannot show, a second name folding like another,
     // links) would stay behind or be overwritten by their twin: the move is refused before anything is made.
     for (const ZTString& root : {materialRoot, documentRoot}) {
@@ -656,12 +855,20 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     SMadeAtTarget made;
     made.target = target;
     SMoveRecord record;
+    SMoveState state;
+    std::unique_ptr<ZTOperationRecord> moveRecord;
     try {
-        made.targetMade = create && !PathExists(target);
-        WriteMoveRecord(target, made.targetMade);
+        bool madeBefore = false;
+        ClearLeftCopyRecord(target, madeBefore);
+        made.targetMade = (create && !PathExists(target)) || madeBefore;
+        state.target = target;
+        state.targetMade = made.targetMade;
+        moveRecord = BeginMoveRecord(state);
         MoveStep("recorded");
     } catch (const ZTException&) {
-        // Nothing was made at the target, and what a cut move left there keeps its marker.
+        // Nothing was made at the target, and what a cut move left there keeps its marker; a record standing at
+        // the record's place is a later start's.
+        record.kept = !moveRecord;
         return Alert(kFailedAlert, kErrorIcon);
     }
     try {
@@ -717,13 +924,13 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         return SaveOtherSettings(current, edited);
     }
     const ZTString previous = edited->oldDataFolderPath;
-    ZTString oldRoot = current->dataFolderPath;
-    if (oldRoot.GetLength() == 0) GetParentPath(oldRoot, documentRoot);
+    const ZTString oldRoot = PreviousRoot(*current, documentRoot);
     edited->oldDataFolderPath = oldRoot;
     // From here the catalog's records may come to name the copy before the new location is stored: a start
     // after a kill points them back into the old place before it takes the copy away.
     try {
-        WriteMoveRecord(target, made.targetMade, kRelinkingStep);
+        state.step = kRelinkingStep;
+        moveRecord->Write(state.Text());
         MoveStep("relinking");
     } catch (const ZTException&) {
         made.Remove();
@@ -740,7 +947,13 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         // the new location is stored; a failure puts the stored roots back.
         try {
             RegisterFoldersUnder(target);
-            relinked = RelinkMovedDocuments(documents, progress, target, oldRoot);
+            // Once committed, the records name the copy, and another program may save into it: the record first
+            // holds the copy as the relink left it, so that a start can tell such work from an untouched copy.
+            relinked = RelinkMovedDocuments(documents, progress, target, oldRoot, [&] {
+                state.step = kRelinkedStep;
+                state.copyPrint = CopyPrint({newMaterialRoot, newDocumentRoot});
+                moveRecord->Write(state.Text());
+            });
             MoveStep("relinked");
         } catch (const ZTException&) {
             relinked = 0;
@@ -757,6 +970,13 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         RegisterDataFolders();
         // Models read during the relink are read again from the unchanged catalog.
         documents->ReleaseAllModels();
+        // The print the relink's undone unit left in the record would take a copy part taken away for work
+        // saved there: the record gives it up first, or the whole copy stays for the start, which undoes it.
+        if (!GiveUpCopyPrint(*moveRecord, state)) {
+            record.kept = true;
+            Alert(kFailedAlert, kErrorIcon);
+            return SaveOtherSettings(current, edited);
+        }
         made.Remove();
         Alert(kFailedAlert, kErrorIcon);
         return SaveOtherSettings(current, edited);
@@ -767,8 +987,6 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     MoveStep("stored");
     RemoveMadeTree(MoveMarkerOf(target));
     MoveStep("unmarked");
-    RemoveMoveRecord();
-    MoveStep("unrecorded");
     currentConfig.reset();
     editedConfig.reset();
     RegisterDataFolders();
@@ -778,6 +996,9 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     documents->NotifyCatalogChanged();
     SendToFamilyWindows(ZTString("ChangeDataFolderPathMessage"));
     Alert(kMovedAlert, kInformationIcon);
+    // Until the user was told, a start tells where the old folders stayed.
+    RemoveMoveRecord();
+    MoveStep("unrecorded");
     PostCodeEvent2(kReloadCode);
 }
 

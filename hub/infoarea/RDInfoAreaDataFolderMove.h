@@ -12,8 +12,9 @@ namespace Zantor::Rhodane {
 // removed, as the move's own stop removes it, and the user is told. Only a folder the move's marker
 // vouches for, never the stored location or the library, and nothing while another process moves. A copy
 // the catalog's records may name is first unnamed through documents (without it, or with a catalog that
-// cannot be written, the copy waits for a later start); a move killed once its location was stored loses
-// its marker.
+// cannot be written, the copy waits for a later start); a copy changed since the relink named it holds work
+// saved there, and the move is finished instead. A move killed once its location was stored loses its
+// marker; in both cases the old folders stay, and the user is told where.
 void SweepLeftDataFolderMove(const std::shared_ptr<ZTDocumentManager>& documents = nullptr);
 
 // Tests only: called at each step of the move (nullptr: none).

@@ -6,21 +6,26 @@
 // asked again running); a link in the copied trees refusing the move; the move's lock held by a second
 // process.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -36,9 +41,13 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
+#include "hub/tests/OpenHoldKit.h"
 #include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
+#include "testkit/LibraryChecker.h"
+#include "testkit/PackageCatalogChecker.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
@@ -121,6 +130,7 @@ protected:
                               {0x1600E3, "a-kept"},
                               {0x1600E5, "a-cut-removed"},
                               {0x1600E7, "a-import-discarded"},
+                              {0x1600EA, "a-move-finished"},
                               {0x10085, "QuilvaneData"}});
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
@@ -219,6 +229,70 @@ protected:
         ZTString path;
         GetNamedString(id.Get(), path);
         return U(path);
+    }
+
+    // What a move killed while the catalog's records may name its copy leaves: a marked copy at the target and
+    // its record, of the earlier plain form.
+    void LeaveCopyTheRecordsMayName() const {
+        WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
+        std::ofstream(moved_ + "/DataFolderMove.pending").close();
+        std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    }
+    // What a killed move left, before the start: the library whole (each catalog as a cut writer's journal
+    // leaves it once rolled back), or each finding at the copy the move's record on disk names.
+    void ExpectKilledAsRecorded() const {
+        const std::string scratch = testkit::CurrentPrefix() + "/rolled-back";
+        testkit::LibraryPlaces library = ConfiguredDataRoot::LibraryStore();
+        library.materialCatalog = testkit::RolledBackCopy(library.materialCatalog, scratch);
+        library.documentCatalog = testkit::RolledBackCopy(library.documentCatalog, scratch);
+        EXPECT_EQ(testkit::UnexplainedFindings(testkit::CheckLibrary(library),
+                                               testkit::DataFolderMovePlaces(old_ + "/DataFolderMove.target")),
+                  "")
+            << "the library a killed move left";
+    }
+    // The library the start left whole, and the catalog of each of its document packages whole.
+    void ExpectLiveLibraryWhole() const {
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckLibrary(ConfiguredDataRoot::LibraryStore()), "\n  "), "")
+            << "the library the start left";
+        for (const char* package : {"down", "elsewhere"}) {
+            ZTString folder;
+            GetNamedString(DocumentFolder.Get(), folder);
+            AppendPath(folder, Z(package));
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(folder), "\n  "), "")
+                << "the catalog of " << U(folder);
+        }
+    }
+
+    // The next start undoes the move and says so: the old place stored, nothing left at the target, the records
+    // naming the old place, the library whole.
+    void ExpectStartUndoesTheMove() {
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-cut-removed") << texts_;
+        EXPECT_EQ(U(Stored().dataFolderPath), "");
+        EXPECT_FALSE(fs::exists(moved_));
+        EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+        EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+        ExpectLiveLibraryWhole();
+    }
+    // The move to chosen_ run in a forked child killed right after its step of that name.
+    void KillMoveAfter(RDInfoAreaController& c, const char* step) {
+        static std::string killedAfter;
+        killedAfter = step;
+        const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+        ASSERT_EQ(testkit::RunKilledAtPoint(1, [run] { testkit::OwnLockFiles(run); }, [&] {
+                      SetDataFolderMoveStepHookForTests([](const char* at) {
+                          if (killedAfter == at) testkit::KillPoint();
+                      });
+                      testkit::ScriptedModal script;
+                      Answer(script, 1);
+                      c.ChangeDataFolderPath(W(chosen_));
+                  }),
+                  -1);
     }
 
     ZTString oldRoot_;
@@ -513,10 +587,13 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, InfoAreaKilledDataFolderMove,
                          ::testing::Values(SKillPoint{"1", "/Material/m1"}, SKillPoint{"1", "/Material/m2/plus.bin"},
                                            SKillPoint{"2", "/Document/down"}));
 
-// The move killed at every point of its table (each of its own steps, each entry copied, each step of the
-// stored location's safe saves and of the registration's records), each on a fresh data root: after the next
+// The move killed at every point of its table (each of its own steps, each entry copied, each step of its
+// record's, the stored location's and the registration's writes), each on a fresh data root: after the next
 // start the old place is the library with nothing of the move left at the target, or the new place is, whole
-// and stored, with the catalog's rows pointing into it; whatever the start took away it said, with its place.
+// and stored, with the catalog's rows pointing into it; whatever the start took away or left it said, with its
+// place. A point that leaves the rows naming the copy runs again with a document saved into the copy before
+// that start, once by the safe save and once in place at its own size: the start keeps the edit by finishing
+// the move.
 TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNextStart) {
     const auto killedAt = [this](int point) {
         auto c = ControllerWithModel();
@@ -545,37 +622,79 @@ TEST_F(InfoAreaDataFolderMove, AMoveKilledAtEveryPointIsUndoneOrFinishedByTheNex
         }
         SetUp();
     };
-    for (int point = 1; point <= points && !HasFailure(); ++point) onFreshRoot([&] {
-        SCOPED_TRACE("killed at point " + std::to_string(point) + " of " + std::to_string(points));
-        const std::string newRoot = U(W(moved_));
-        ASSERT_EQ(killedAt(point), -1) << "the point was not reached";
-        const auto materials = Listing(old_ + "/Material");
-        // Something of a move that was not stored is left at the target: the start takes it away and says so.
-        const bool left = fs::exists(moved_) && U(Stored().dataFolderPath).empty();
-        // The next start: the stored folders registered, then the sweep.
-        RegisterDataFolders();
-        texts_.clear();
-        {
-            testkit::ScriptedModal script;
-            Answer(script, left ? 1 : 0);
-            SweepLeftDataFolderMove(Documents());
-        }
-        EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target")) << "the record stays";
-        const std::string stored = U(Stored().dataFolderPath);
-        if (stored.empty()) {
-            EXPECT_FALSE(fs::exists(moved_)) << "left at the target: " << testing::PrintToString(Listing(moved_));
-            if (left) {
-                EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+    enum class Edit { kNone, kSafeSave, kInPlace };
+    const std::string edited = "/Document/DocumentDownload/d1/page.qvd";
+    int namingCopy = 0;
+    // Whether the kill left the catalog's rows naming the copy while the old location stayed stored.
+    const auto killAndStart = [&](int point, Edit edit) {
+        bool named = false;
+        onFreshRoot([&] {
+            SCOPED_TRACE("killed at point " + std::to_string(point) + " of " + std::to_string(points) +
+                         (edit == Edit::kNone ? "" : edit == Edit::kSafeSave ? ", then saved into the copy"
+                                                                              : ", then written into the copy in place"));
+            const std::string newRoot = U(W(moved_));
+            ASSERT_EQ(killedAt(point), -1) << "the point was not reached";
+            ExpectKilledAsRecorded();
+            const auto materials = Listing(old_ + "/Material");
+            const std::string storedAfterKill = U(Stored().dataFolderPath);
+            // Something of a move that was not stored is left at the target: the start takes it away and says so.
+            const bool left = fs::exists(moved_) && storedAfterKill.empty();
+            named = storedAfterKill.empty() && Rows().find(Kept(newRoot)) != std::string::npos;
+            // Once stored, the move's record lives until the user was told of the move.
+            const bool untold = !storedAfterKill.empty() && fs::exists(old_ + "/DataFolderMove.target");
+            if (edit != Edit::kNone) {
+                ASSERT_TRUE(named);
+                if (edit == Edit::kSafeSave) {
+                    ZTTemporaryFilePath save(W(moved_ + edited));
+                    std::ofstream(w32c::ToUnixPath(save.GetWritePath().GetView(), true), std::ios::binary) << "saved";
+                    save.Commit();
+                } else {
+                    std::ofstream(moved_ + edited, std::ios::binary | std::ios::in) << "edits";
+                }
             }
-            EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
-        } else {
-            EXPECT_EQ(stored, newRoot);
-            EXPECT_EQ(Listing(moved_ + "/Material"), materials);
-            EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending")) << "the move's marker stays in the library";
-            EXPECT_EQ(Rows(), Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
-        }
-        EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
-    });
+            const std::string content = ReadBytes(moved_ + edited);
+            // The next start: the stored folders registered, then the sweep.
+            RegisterDataFolders();
+            texts_.clear();
+            {
+                testkit::ScriptedModal script;
+                Answer(script, left || untold ? 1 : 0);
+                SweepLeftDataFolderMove(Documents());
+            }
+            EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target")) << "the record stays";
+            const std::string stored = U(Stored().dataFolderPath);
+            if (stored.empty()) {
+                EXPECT_EQ(edit, Edit::kNone) << "the edit went with the copy";
+                EXPECT_FALSE(fs::exists(moved_)) << "left at the target: " << testing::PrintToString(Listing(moved_));
+                if (left) {
+                    EXPECT_NE(texts_.find("a-cut-removed"), std::string::npos) << "untold: " << texts_;
+                }
+                EXPECT_EQ(Rows(), Kept("C:\\Elsewhere\\d2\\page.qvd\n" + U(oldRoot_) + "\\Document\\DocumentDownload\\d1\\page.qvd\n"));
+            } else {
+                EXPECT_EQ(stored, newRoot);
+                EXPECT_EQ(Listing(moved_ + "/Material"), materials);
+                EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending")) << "the move's marker stays in the library";
+                EXPECT_EQ(Rows(), Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+                EXPECT_EQ(ReadBytes(moved_ + edited), content) << "the edit was lost";
+                EXPECT_EQ(Named(DocumentFolder), newRoot + "\\Document") << "the start goes on in the old place";
+                // The old folders stay where they are, and a user not told of the move yet is told where.
+                if (untold || edit != Edit::kNone) {
+                    EXPECT_NE(texts_.find(edit == Edit::kNone ? "a-kept" : "a-move-finished"), std::string::npos)
+                        << "untold: " << texts_;
+                    EXPECT_NE(texts_.find(old_), std::string::npos) << "its place untold: " << texts_;
+                }
+            }
+            EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
+            ExpectLiveLibraryWhole();
+        });
+        return named;
+    };
+    for (int point = 1; point <= points && !HasFailure(); ++point) {
+        if (!killAndStart(point, Edit::kNone) || HasFailure()) continue;
+        ++namingCopy;
+        for (const Edit edit : {Edit::kSafeSave, Edit::kInPlace}) killAndStart(point, edit);
+    }
+    EXPECT_GT(namingCopy, 0) << "no point left the rows naming the copy";
 }
 
 // A move killed while the catalog's records may name its copy: a start that cannot point them back (here without
@@ -604,18 +723,30 @@ TEST_F(InfoAreaDataFolderMove, ACopyTheRecordsMayNameWaitsForAStartThatCanPointT
     EXPECT_EQ(U(text), U(oldRoot_) + "\\Document\\DocumentDownload\\d1") << "the old place's file changed";
 }
 
-// The move's record damaged in one byte (its step, its first line) beside a marked copy: the start cannot tell
-// what the copy is, so it takes nothing away, keeps the record and says so, naming it.
+// The move's record damaged in one byte (its step, its first line), in its earlier plain form or as an operation
+// record (a step this build does not know, a relinked step without the copy's print, the flag, no target)
+// beside a marked copy: the start cannot tell what the copy is, so it takes nothing away, keeps the record and
+// says so, naming it.
 TEST_F(InfoAreaDataFolderMove, ADamagedRecordIsKeptAndToldWithItsPlace) {
     auto c = ControllerWithModel();
     MakeOldPlace();
     LoadRecords(*c);
     const std::string record = old_ + "/DataFolderMove.target";
-    for (const std::string& bytes : {"1\n" + U(W(moved_)) + "\nrelinkinG", "2\n" + U(W(moved_)), std::string()}) {
+    const std::string target = "target=" + U(W(moved_)) + "\n";
+    // The earlier plain form's bytes, or an operation record's state (after "state:").
+    for (const std::string& bytes :
+         {"1\n" + U(W(moved_)) + "\nrelinkinG", "2\n" + U(W(moved_)), std::string(),
+          "state:made=1\n" + target + "step=relinkeD\n", "state:made=1\n" + target + "step=relinked\n",
+          "state:made=2\n" + target + "step=copying\n", std::string("state:made=1\nstep=copying\n")}) {
         SCOPED_TRACE(bytes);
         WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
         std::ofstream(moved_ + "/DataFolderMove.pending").close();
-        std::ofstream(record, std::ios::binary) << bytes;
+        if (bytes.rfind("state:", 0) == 0) {
+            fs::remove(record);
+            ZTOperationRecord(W(record), "data folder move", bytes.substr(6));
+        } else {
+            std::ofstream(record, std::ios::binary) << bytes;
+        }
         texts_.clear();
         {
             testkit::ScriptedModal script;
@@ -636,9 +767,7 @@ TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsTold) {
     auto c = ControllerWithModel();
     MakeOldPlace();
     LoadRecords(*c);
-    WriteBytes(moved_ + "/Material/m1/exact.bin", 4);
-    std::ofstream(moved_ + "/DataFolderMove.pending").close();
-    std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(moved_)) << "\nrelinking";
+    LeaveCopyTheRecordsMayName();
     ZTString catalog, documents, tags;
     GetDocumentCatalogPaths(documents, catalog, tags);
     for (const bool held : {true, false}) {
@@ -656,6 +785,212 @@ TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsTold) {
         EXPECT_NE(texts_.find(held ? "a-failed" : "a-cut-removed"), std::string::npos) << "untold: " << texts_;
         EXPECT_NE(texts_.find(moved_), std::string::npos) << "its place untold: " << texts_;
     }
+}
+
+// A copy kept for a later start (its catalog was held then) and a move asked to another folder before that
+// start: the move settles the kept copy first, as a start does, and says so; nothing of it is left untold.
+TEST_F(InfoAreaDataFolderMove, ACopyKeptForALaterStartIsSettledBeforeAnotherMove) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    LeaveCopyTheRecordsMayName();
+    const std::string other = testkit::CurrentPrefix() + "/drive_c/Other";
+    fs::create_directories(other);
+    testkit::ScriptedModal script;
+    Answer(script, 2);
+    c->ChangeDataFolderPath(W(other));
+    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-cut-removed") << texts_;
+    EXPECT_NE(texts_.find("a-moved"), std::string::npos) << texts_;
+    EXPECT_FALSE(fs::exists(moved_)) << "the kept copy was left untold";
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_EQ(U(Stored().dataFolderPath), U(W(other + "/QuilvaneData")));
+}
+
+// A move killed once its relink committed, its copy kept by a start whose catalog was held, and a document then
+// saved into the copy, which the catalog's records name: the same move asked again finishes the cut one for the
+// saved work and goes no further, so that it neither clears the copy it finished nor puts the old place back.
+TEST_F(InfoAreaDataFolderMove, AMoveAskedAgainOverACopyFinishedForItsEditsKeepsThem) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    KillMoveAfter(*c, "relinked");
+    RegisterDataFolders();
+    ZTString catalog, documents, tags;
+    GetDocumentCatalogPaths(documents, catalog, tags);
+    {
+        testkit::CatalogStateHold state(testkit::kCatalogStates[1],
+                                        testkit::DocumentCatalogPlace("VANDREL", w32c::ToUnixPath(catalog.GetView(), true)));
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    ASSERT_TRUE(fs::exists(old_ + "/DataFolderMove.target")) << texts_;
+    const std::string edited = moved_ + "/Document/DocumentDownload/d1/page.qvd";
+    std::ofstream(edited, std::ios::binary | std::ios::in) << "edits";
+    const std::string content = ReadBytes(edited);
+    LoadRecords(*c);
+    c->editedConfig->kindlePreviewerPath = Z("C:\\Other\\previewer.exe");
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(chosen_));
+    }
+    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-move-finished") << texts_;
+    EXPECT_EQ(ReadBytes(edited), content) << "the saved work was lost";
+    const SAppConfig stored = Stored();
+    EXPECT_EQ(U(stored.dataFolderPath), U(W(moved_)));
+    EXPECT_EQ(U(stored.kindlePreviewerPath), "C:\\Other\\previewer.exe");
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending"));
+    EXPECT_TRUE(fs::exists(old_ + "/Material/m1/exact.bin")) << "the old place stays";
+    EXPECT_EQ(Rows(), Kept(U(W(moved_)) + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+    ExpectLiveLibraryWhole();
+}
+
+// A move killed once its relink committed, and a document of the copy then written in place at its own size by a
+// program that sets its last-write time back as it was: the start still sees the copy changed and finishes the
+// move; with the copy untouched it undoes it.
+TEST_F(InfoAreaDataFolderMove, AnEditThatKeepsItsSizeAndTimeStillFinishesTheMove) {
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "written in place" : "untouched");
+        TearDown();
+        {
+        const testkit::TempPrefix fresh;
+        SetUp();
+        auto c = ControllerWithModel();
+        MakeOldPlace();
+        LoadRecords(*c);
+        KillMoveAfter(*c, "relinked");
+        const std::string edited = moved_ + "/Document/DocumentDownload/d1/page.qvd";
+        const std::string before = ReadBytes(edited);
+        if (edit) {
+            const auto written = fs::last_write_time(edited);
+            std::ofstream(edited, std::ios::binary | std::ios::in) << "edits";
+            fs::last_write_time(edited, written);
+        }
+        const std::string content = ReadBytes(edited);
+        ASSERT_EQ(content.size(), before.size());
+        RegisterDataFolders();
+        texts_.clear();
+        {
+            testkit::ScriptedModal script;
+            Answer(script, 1);
+            SweepLeftDataFolderMove(Documents());
+        }
+        EXPECT_EQ(texts_.substr(0, texts_.find('\n')), edit ? "a-move-finished" : "a-cut-removed") << texts_;
+        EXPECT_EQ(U(Stored().dataFolderPath), edit ? U(W(moved_)) : "");
+        if (edit) {
+            EXPECT_EQ(ReadBytes(edited), content) << "the edit was lost";
+        }
+        EXPECT_EQ(fs::exists(moved_), edit);
+        ExpectLiveLibraryWhole();
+        TearDown();
+        }
+        SetUp();
+    }
+}
+
+// A move killed once its relink committed, and then a document saved into the copy and the copy's material folder
+// taken away: the start finishes the move for the saved work and tells where the old folders stayed, instead of
+// dropping the record without a word and leaving the records naming the copy.
+TEST_F(InfoAreaDataFolderMove, ACopyWithWorkSavedAndARootTakenAwayIsFinishedAndTold) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    KillMoveAfter(*c, "relinked");
+    const std::string edited = moved_ + "/Document/DocumentDownload/d1/page.qvd";
+    std::ofstream(edited, std::ios::binary | std::ios::in) << "edits";
+    const std::string content = ReadBytes(edited);
+    fs::remove_all(moved_ + "/Material");
+    const auto materials = Listing(old_ + "/Material");
+    RegisterDataFolders();
+    texts_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    }
+    EXPECT_EQ(texts_.substr(0, texts_.find('\n')), "a-move-finished") << texts_;
+    EXPECT_NE(texts_.find(old_), std::string::npos) << "the old place untold: " << texts_;
+    EXPECT_EQ(U(Stored().dataFolderPath), U(W(moved_)));
+    EXPECT_EQ(ReadBytes(edited), content) << "the saved work was lost";
+    EXPECT_FALSE(fs::exists(old_ + "/DataFolderMove.target"));
+    EXPECT_FALSE(fs::exists(moved_ + "/DataFolderMove.pending"));
+    EXPECT_EQ(Listing(old_ + "/Material"), materials) << "the old place changed";
+    EXPECT_EQ(Rows(), Kept(U(W(moved_)) + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+}
+
+// The relink's unit of work undone after the record took the copy's print (here its write reports a failure once
+// the state is on disk), and the move killed while it takes its copy away (held in the open of a folder of the
+// copy): the start undoes the move, and stores no part of a copy as the data folder.
+TEST_F(InfoAreaDataFolderMove, ACopyTakenAwayAfterAnUndoneRelinkIsNeverFinished) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    static std::string record, failed;
+    record = old_ + "/DataFolderMove.target";
+    failed = testkit::CurrentPrefix() + "/relink-failed";
+    hubtest::OpenHold hold;
+    std::thread killer([&] {
+        if (!hold.Watch(moved_ + "/Material/m1", 20000, true) || !hold.HoldAfter(failed, 20000)) return;
+        std::ifstream in(failed);
+        pid_t child = 0;
+        if (in >> child && child > 0) kill(child, SIGKILL);
+        hold.Release();
+    });
+    const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+    const int killed = testkit::RunKilledAtPoint(0, [run] { testkit::OwnLockFiles(run); }, [&] {
+        ZTOperationRecord::SetStepHookForTests([](std::string_view) {
+            if (fs::exists(failed) || ReadBytes(record).find("step=relinked\n") == std::string::npos) return;
+            std::ofstream(failed) << getpid();
+            throw ZTFileException(104, __FILE__, __LINE__, "the record's write reported failing", W(record));
+        });
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(chosen_));
+    });
+    hold.Release();
+    killer.join();
+    ASSERT_EQ(killed, -1) << hold.Why();
+    RegisterDataFolders();
+    ExpectStartUndoesTheMove();
+}
+
+// A move killed once its relink committed, and the start that undoes it killed in turn while it takes the copy
+// away (held in the open of a folder of the copy once the records were pointed back): the next start still
+// undoes the move, and stores no part of a copy as the data folder.
+TEST_F(InfoAreaDataFolderMove, AStartKilledWhileItTakesTheCopyAwayIsUndoneByTheNext) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    KillMoveAfter(*c, "relinked");
+    const std::string newRoot = U(W(moved_)), pidFile = testkit::CurrentPrefix() + "/sweep.pid";
+    ASSERT_NE(Rows().find(Kept(newRoot)), std::string::npos) << "the records do not name the copy";
+    RegisterDataFolders();
+    hubtest::OpenHold hold;
+    ASSERT_TRUE(hold.Watch(moved_ + "/Material/m1", 5000, true)) << hold.Why();
+    std::thread killer([&] {
+        while (hold.HoldNext(20000)) {
+            if (Rows().find(Kept(newRoot)) != std::string::npos) continue;
+            std::ifstream in(pidFile);
+            pid_t child = 0;
+            if (in >> child && child > 0) kill(child, SIGKILL);
+            break;
+        }
+        hold.Release();
+    });
+    const std::string run = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false);
+    const int killed = testkit::RunKilledAtPoint(0, [run] { testkit::OwnLockFiles(run); }, [&] {
+        std::ofstream(pidFile) << getpid();
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        SweepLeftDataFolderMove(Documents());
+    });
+    killer.join();
+    ASSERT_EQ(killed, -1) << hold.Why();
+    ASSERT_TRUE(fs::exists(moved_)) << "nothing left to try";
+    ExpectStartUndoesTheMove();
 }
 
 // A move killed once the catalog's records named its copy, and the copy then taken away by the user before the
@@ -1052,6 +1387,33 @@ TEST_F(InfoAreaDataFolderMove, ThePagesConfirmationMovesToTheFolderItHolds) {
     c->GetPageView()->NotifyWith(kCmdChangeCommonLocation.Get(), event);
     EXPECT_EQ(texts_, "a-moved");
     EXPECT_EQ(Named(MaterialFolder), U(W(moved_)) + "\\Material");
+}
+
+} // namespace
+
+namespace {
+
+// The notices a start shows of a cut data-folder move, read in Japanese from the hub's built package: the move
+// finished for work saved in its copy, and the old folders left where they are.
+TEST(DataFolderMoveNotices, ReadInJapanese) {
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
+    const char* before = std::getenv("QUILVANE_UILANG");
+    const std::string saved = before ? before : "";
+    setenv("QUILVANE_UILANG", "1041", 1);
+    {
+        ZTResourceManager resources(browsertest::WinPath(std::string(bin) + "/resource"));
+        const auto package = resources.OpenPackage(ZTString("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2"));
+        for (const uint32_t id : {0x1600EAu, 0x1600E3u}) {
+            ZTString text;
+            GetResourceString(text, id, package);
+            const std::u16string_view view = text.GetView();
+            EXPECT_TRUE(std::any_of(view.begin(), view.end(), [](char16_t ch) { return ch >= 0x3000; }))
+                << std::hex << id << ": " << U(text);
+        }
+    }
+    if (before) setenv("QUILVANE_UILANG", saved.c_str(), 1);
+    else unsetenv("QUILVANE_UILANG");
 }
 
 } // namespace

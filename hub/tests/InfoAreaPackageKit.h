@@ -176,10 +176,16 @@ inline void MakePackage(const std::string& dir, const SPackageSpec& spec) {
     }
     ZTCatalogData d;
     ASSERT_TRUE(d.CreateCatalog(browsertest::WinPath(dir), Z(spec.uuid), spec.typeCode, Z(spec.name), Z("1.0.0")));
+    // The info made for an element's drawn uuid follows it to the uuid the spec gives.
+    const auto renamed = [&d](ZTString& uuid, const std::string& given) {
+        if (auto* infos = d.documents.GetInfoList())
+            if (auto* info = infos->FindInfo(uuid)) info->uuid = Z(given);
+        uuid = Z(given);
+    };
     auto* group = d.AddGroup(nullptr, Z(spec.name), Z(spec.groupType), spec.groupWithInfo);
-    group->uuid = Z(spec.groupUuid);
+    renamed(group->uuid, spec.groupUuid);
     auto* item = d.AddItem(group, Z(spec.name), Z(spec.itemType), true);
-    item->uuid = Z(spec.itemUuid);
+    renamed(item->uuid, spec.itemUuid);
     auto list = [](std::initializer_list<const char*> paths) { return std::make_shared<ZTStringList>(Texts(paths)); };
     if (spec.dataFile) {
         ASSERT_EQ(d.AddFileRefs(item, 0, list({".\\page.qvd"}), 0), 1);
