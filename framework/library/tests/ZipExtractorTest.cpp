@@ -26,6 +26,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/FileSizeLimit.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
 #include "testkit/ResidentMemory.h"
 #include "testkit/SideNames.h"
 
@@ -846,6 +847,12 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
         SCOPED_TRACE(nextFails ? "the next extraction fails" : "the next extraction stands");
         MakeContents(dest, before);
         const std::map<std::string, std::string> made = AsMade(dest, before);
+        const testkit::FolderVersion oldVersion = testkit::ReadFolderVersion(dest);
+        testkit::FolderVersion newVersion = oldVersion;
+        for (const auto& row : testkit::TargetNames())
+            if (row.holdable) newVersion[row.onDisk] = "new " + row.onDisk;
+        for (const auto& e : entries)
+            if (before.count(e.name)) newVersion[e.name] = e.data;
         {
             testkit::ChildProcess child("PausedExtraction", {dest, archives[0], "20"});
             ASSERT_EQ(child.Expect(), "paused");
@@ -859,6 +866,7 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
             child.Kill();
             child.Wait();
         }
+        EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, oldVersion, newVersion), "") << "right after the kill";
         if (nextFails) {
             EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
             EXPECT_EQ(Contents(dest), made) << "as before the killed extraction";
@@ -891,11 +899,13 @@ TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext)
         second.Kill();
         second.Wait();
     }
+    std::map<std::string, std::string> whole = old;
+    for (const auto& e : entries) whole[e.name] = e.data;
+    EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, old, whole), "") << "right after the kill, the first living";
     first.Send("go");
     EXPECT_EQ(first.Expect(), "ended");
     EXPECT_EQ(first.Wait(), 0);
-    std::map<std::string, std::string> whole = old;
-    for (const auto& e : entries) whole[e.name] = e.data;
+    EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, old, whole), "") << "the first ended, before the next";
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
         EXPECT_EQ(Contents(dest), whole) << "run " << run;
@@ -1021,6 +1031,7 @@ TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNex
                 SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
                 const auto [oldHere, wholeHere] = remade();
                 ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+                EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, oldHere, wholeHere), "") << "right after the kill";
                 EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
                 EXPECT_EQ(Tree(dest), oldTree) << "no file or folder of the killed extraction stays";
                 EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, oldHere, oldHere)), "");
@@ -1062,6 +1073,10 @@ TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) 
             const testkit::FolderVersion old = MakeBesideTheTable(dest, {}, {"made"});
             std::vector<std::string> left = Tree(dest);
             ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+            EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(
+                          dest, old, WithFiles(old, {{"a.txt", "new a"}, {"new/x1.txt", "added 1"}}, "made/here/")),
+                      "")
+                << "right after the kill";
             if (mine) WriteFile(target + "/mine.txt", "mine");
             EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(target), Win(archives[1])); }), 1);
             if (mine) left.insert(left.end(), {"made/", "made/here/", "made/here/mine.txt"});
@@ -1077,6 +1092,88 @@ TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) 
                       "");
         }
     }
+}
+
+// An extraction over an old version whose archive changes the version's shape: it adds files the old one
+// lacks (at the top, in a folder that stands and below folders it makes, one of them an empty folder entry),
+// replaces files and lacks others (which stay, as every extraction leaves what its archive does not name);
+// two more archives then put a folder in a file's place and a file in a folder's, which refuses them whole.
+// Killed before each disk step and each entry of each: right after the kill the folder differs from the
+// version the sweep leaves only where the extraction's record says, and once the next extraction into it
+// (one that fails) has swept it, it is the old version or the new, folders and all, with no side file or
+// record left; the one after it leaves the new version where the archive stands, the old where it is refused.
+TEST_F(ZipExtractor, AnExtractionThatChangesTheVersionsShapeKilledAtEveryStepLeavesOneVersion) {
+    const std::map<std::string, std::string> before = {{"keep.txt", "old keep"}, {"r.txt", "old r"},
+                                                       {"f", "old file f"},      {"g/old.txt", "old g"},
+                                                       {"sub/s.txt", "old s"}};
+    const std::vector<RawEntry> shape = {{"top.txt", "added top"},        {"r.txt", "new r"},
+                                         {"n1/n2/deep.txt", "added deep"}, {"n1/empty/", ""},
+                                         {"sub/s.txt", "new s"},          {"sub/added.txt", "added in sub"},
+                                         {"n1/n3.txt", "added n3"}};
+    std::vector<RawEntry> fileToFolder = shape, folderToFile = shape, failing = shape;
+    fileToFolder.emplace_back("f/inner.txt", "a folder where a file stood");
+    folderToFile.emplace_back("g", "a file where a folder stood");
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{shape, "shape.zip"},
+                                                           {fileToFolder, "file to folder.zip"},
+                                                           {folderToFile, "folder to file.zip"},
+                                                           {failing, "failing shape.zip"}});
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : shape)
+        if (e.name.back() != '/') files.emplace_back(e.name, e.data);
+    const auto remade = [&] { return MakeBesideTheTable(dest, before, {"r.txt", "top.txt"}); };
+    const StepKills stepKills;
+    struct SArchive {
+        const char* what;
+        const std::string& path;
+        bool stands;
+    };
+    for (const SArchive& archive : {SArchive{"adds, replaces and lacks files", archives[0], true},
+                                    SArchive{"a folder in a file's place", archives[1], false},
+                                    SArchive{"a file in a folder's place", archives[2], false}}) {
+        SCOPED_TRACE(archive.what);
+        const auto killable = [&] {
+            ExtractZipStepwise(Win(dest), Win(archive.path), [](uint64_t, uint64_t) {
+                StepsPassed().push_back("entry");
+                testkit::KillPoint();
+                return true;
+            });
+        };
+        const testkit::FolderVersion old = remade();
+        const std::vector<std::string> oldTree = Tree(dest);
+        StepsPassed().clear();
+        testkit::KillPointsLeft() = 0;
+        if (archive.stands) killable();
+        else EXPECT_NE(ErrorCode(killable), -1) << "refused";
+        const std::vector<std::string> steps = StepsPassed();
+        const testkit::FolderVersion whole = archive.stands ? WithFiles(old, files) : old;
+        ASSERT_EQ(testkit::ReadFolderVersion(dest), whole);
+        RecordProperty(std::string("points ") + archive.what, int(steps.size()));
+        const std::vector<std::string> newTree = Tree(dest);
+        if (archive.stands) {
+            ASSERT_NE(std::find(newTree.begin(), newTree.end(), "n1/empty/"), newTree.end());
+        }
+        for (size_t point = 1; point <= steps.size(); ++point) {
+            SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
+            // The user's large files are known by their place on disk, which each making gives anew.
+            const testkit::FolderVersion oldHere = remade();
+            const testkit::FolderVersion wholeHere = archive.stands ? WithFiles(oldHere, files) : oldHere;
+            ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+            EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, oldHere, wholeHere), "") << "right after the kill";
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[3])); }), 1);
+            const std::vector<std::string> swept = Tree(dest);
+            EXPECT_TRUE(swept == oldTree || swept == newTree) << testkit::JoinedFindings(swept, " ");
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, oldHere, wholeHere)), "");
+            if (archive.stands) {
+                ASSERT_EQ(ExtractZip(Win(dest), Win(archive.path)), 1);
+            } else {
+                EXPECT_NE(ErrorCode([&] { ExtractZip(Win(dest), Win(archive.path)); }), -1);
+            }
+            EXPECT_EQ(Tree(dest), archive.stands ? newTree : oldTree);
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, wholeHere, wholeHere)), "");
+        }
+    }
+    fs::remove_all(dest);
 }
 
 // The stand-in for a disk without user attributes refuses them as such a disk does.
