@@ -27,6 +27,7 @@
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
 #include "testkit/SideNames.h"
 
 using namespace Zantor;
@@ -394,6 +395,8 @@ TEST_F(ZTTemporaryFilePathTest, ASaveKilledAtEveryPointOfItsTableLeavesTheDocume
             ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, [&] { SaveAtKillPoints(target, fresh); }), -1);
             const std::string left = Content(target);
             EXPECT_TRUE(left == old || left == fresh) << left;
+            EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(folder, {{at.name, old}}, {{at.name, fresh}}), "")
+                << "right after the kill";
             std::set<std::string> names;
             for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
             for (const std::string& name : names) {
