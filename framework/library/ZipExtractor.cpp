@@ -30,6 +30,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/library/ZipWriter.h"
+#include "win32compat/kernel/ForkSafeMutex.h"
 #include "win32compat/kernel/LeadBytes.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Text.h"
@@ -39,8 +40,8 @@ namespace Zantor {
 
 namespace {
 
-std::mutex& LimitsLock() {
-    static std::mutex lock;
+w32c::ForkSafeMutex& LimitsLock() {
+    static w32c::ForkSafeMutex lock;
     return lock;
 }
 SZipExtractLimits& Limits() {
@@ -1212,16 +1213,21 @@ const ServicesInstaller g_installer;
 } // namespace
 
 SZipExtractLimits GetZipExtractLimits() {
-    std::lock_guard<std::mutex> hold(LimitsLock());
+    std::lock_guard hold(LimitsLock());
     return Limits();
 }
 
 void SetZipExtractLimits(const SZipExtractLimits& limits) {
-    std::lock_guard<std::mutex> hold(LimitsLock());
+    std::lock_guard hold(LimitsLock());
     Limits() = limits;
 }
 
 void SetZipExtractStepHookForTests(void (*hook)(const char* step)) { gStepHook.store(hook); }
+
+void HoldZipExtractLimitsForTests(void (*whileHeld)(void* context), void* context) {
+    std::lock_guard hold(LimitsLock());
+    whileHeld(context);
+}
 
 int EnsureFolder(const ZTString& path) {
     try {

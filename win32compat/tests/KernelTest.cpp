@@ -27,6 +27,7 @@
 #include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/Windows.h"
+#include "testkit/ForkWhileHeld.h"
 #include "testkit/SideNames.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
@@ -389,6 +390,17 @@ TEST(PlainFiles, TheFirstWriteIntoAFolderSweepsEarlierSideFilesOfEveryTarget) {
     ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plainsweepall\\a.bin", "a"));
     ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plainsweepall\\b.bin", "b"));
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"a.bin", "b.bin"}));
+    std::filesystem::remove_all(folder);
+}
+
+// A fork while another thread holds the lock of the folders the run's writes have listed: the child's first
+// write into a folder, which asks for that lock, ends within its limit.
+TEST(PlainFiles, AChildForkedWhileAnotherThreadHoldsTheFolderMemoryWritesAtOnce) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\forkwhileheld", true);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(testkit::ForkWhileHeld(w32c::HoldFolderMemoryForTests,
+                                     [] { return w32c::WritePlainFile(u"C:\\forkwhileheld\\a.bin", "a") ? 0 : 1; }),
+              "");
     std::filesystem::remove_all(folder);
 }
 

@@ -25,6 +25,7 @@
 #include "testkit/ExtractedFolderChecker.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/FileSizeLimit.h"
+#include "testkit/ForkWhileHeld.h"
 #include "testkit/KillPoints.h"
 #include "testkit/KilledStoreCheck.h"
 #include "testkit/ResidentMemory.h"
@@ -1173,6 +1174,16 @@ TEST_F(ZipExtractor, AnExtractionThatChangesTheVersionsShapeKilledAtEveryStepLea
             EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, wholeHere, wholeHere)), "");
         }
     }
+    fs::remove_all(dest);
+}
+
+// A fork while another thread holds the lock of the caps: the child's extraction ends within its limit.
+TEST_F(ZipExtractor, AChildForkedWhileAnotherThreadHoldsTheCapsExtracts) {
+    const std::string archive = MakeRawZip({{"a.txt", "forked"}}, "forked.zip");
+    EXPECT_EQ(testkit::ForkWhileHeld(HoldZipExtractLimitsForTests,
+                                     [&] { return ExtractZip(Win(dest), Win(archive)) == 1 ? 0 : 1; }),
+              "");
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "forked");
     fs::remove_all(dest);
 }
 
