@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +254,18 @@ inline bool IsRecordName(const std::string& name) {
            rest.find_first_not_of("0123456789abcdef", dot + 2) == std::string::npos;
 }
 
+// Lowercase hex digits only, as the sweep takes them.
+inline bool IsHexDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A number field as the sweep parses it: at most 16 lowercase hex digits, nothing else.
+inline bool Number(std::string_view field, uint64_t& out) {
+    if (!IsHexDigits(field) || field.size() > 16) return false;
+    out = std::strtoull(std::string(field).c_str(), nullptr, 16);
+    return true;
+}
+
 inline bool Unescape(std::string_view text, std::string& out) {
     out.clear();
     for (size_t i = 0; i < text.size(); ++i) {
@@ -262,9 +273,7 @@ inline bool Unescape(std::string_view text, std::string& out) {
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            return false;
+        if (i + 2 >= text.size() || !IsHexDigits(text.substr(i + 1, 2))) return false;
         out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
         i += 2;
     }
@@ -341,11 +350,15 @@ inline std::vector<LeftSideRecord> ReadLeftSideRecords(const std::string& folder
             // The field counts of each kind, as the sweep takes them.
             const char kind = fields[0].size() == 1 ? fields[0][0] : '?';
             const size_t count = kind == 'S' || kind == 'A' || kind == 'W' ? 5 : kind == 'D' ? 6 : kind == 'K' ? 10 : 0;
-            if (count == 0 || fields.size() != count || !sidecheck::Unescape(fields[3], parsed.rel)) continue;
+            if (count == 0 || fields.size() != count || !sidecheck::Number(fields[1], parsed.device) ||
+                !sidecheck::Number(fields[2], parsed.inode) || !sidecheck::Unescape(fields[3], parsed.rel))
+                continue;
             if ((kind == 'D' || kind == 'K') && !sidecheck::Unescape(fields[4], parsed.target)) continue;
+            uint64_t unused = 0;
+            if (kind == 'K' && !(sidecheck::Number(fields[5], unused) && sidecheck::Number(fields[6], unused) &&
+                                 sidecheck::Number(fields[7], unused)))
+                continue;
             parsed.kind = kind;
-            parsed.device = std::strtoull(std::string(fields[1]).c_str(), nullptr, 16);
-            parsed.inode = std::strtoull(std::string(fields[2]).c_str(), nullptr, 16);
             parsed.rel = prefix + parsed.rel;
             if (!parsed.target.empty()) parsed.target = prefix + parsed.target;
             record.lines.push_back(parsed);
