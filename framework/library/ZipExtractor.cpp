@@ -40,10 +40,10 @@ namespace Zantor {
 
 namespace {
 
-w32c::ForkSafeMutex& LimitsLock() {
-    static w32c::ForkSafeMutex lock;
-    return lock;
-}
+// Made before main, never at a first ask: a fork during that first making would leave its child the
+// making half done, waited for there for good.
+w32c::ForkSafeMutex gLimitsLock;
+w32c::ForkSafeMutex& LimitsLock() { return gLimitsLock; }
 SZipExtractLimits& Limits() {
     static SZipExtractLimits limits;
     return limits;

@@ -2,8 +2,9 @@
 // A process-wide lock that a fork never leaves held in the child: every one is taken before a fork (on the
 // forking thread) and freed after it in the parent and the child, so that a child forked while another
 // thread held one finds it free; one the forking thread holds stays its own in both. Only for a lock of
-// static lifetime under which no other lock is taken: the fork takes them all in turn, and a thread that
-// waits for a second lock while holding one could deadlock it.
+// static lifetime, made before main (a first making during a fork leaves the child it half done), under
+// which no other lock is taken: the fork takes them all in turn, and a thread that waits for a second lock
+// while holding one could deadlock it.
 #include <pthread.h>
 
 #include <atomic>

@@ -12,10 +12,7 @@ namespace {
 
 constexpr unsigned kLimitSeconds = 20;
 
-w32c::ForkSafeMutex& SectionLock() {
-    static w32c::ForkSafeMutex lock;
-    return lock;
-}
+w32c::ForkSafeMutex gSectionLock;
 
 // body run in a child of its own under a limit: "" when it ended with 0, else how it ended.
 template <typename Body>
@@ -37,7 +34,7 @@ std::string InChildUnderLimit(Body body) {
 // A fork from inside a section holding the lock goes on; its child holds the lock as the forking thread did,
 // ends that section and can take it again; the parent ends its section as well.
 TEST(ForkSafeMutex, AForkFromInsideItsSectionGoesOnAndTheChildEndsTheSection) {
-    w32c::ForkSafeMutex& lock = SectionLock();
+    w32c::ForkSafeMutex& lock = gSectionLock;
     EXPECT_EQ(InChildUnderLimit([&] {
                   lock.lock();
                   const pid_t inner = fork();

@@ -4,18 +4,25 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <thread>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipExtractor.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 #include "framework/library/ZipWriter.h"
@@ -1185,6 +1192,73 @@ TEST_F(ZipExtractor, AChildForkedWhileAnotherThreadHoldsTheCapsExtracts) {
               "");
     EXPECT_EQ(ReadFile(dest + "/a.txt"), "forked");
     fs::remove_all(dest);
+}
+
+// A fork while one thread asks for the caps for the first time in the process, held up in that first ask by
+// the fork (which waits for another thread's lock meanwhile); the fork's child then asks for them too.
+struct SFirstAsk {
+    pid_t forker = 0;
+    std::atomic<pid_t> asker{0};
+    std::atomic<bool> held{false}, asked{false};
+    std::thread asking;
+    std::string failure;
+};
+std::atomic<bool> gFirstAskForkBegun{false};
+
+void AskForTheCapsWhileTheForkWaits(void* context) {
+    auto& s = *static_cast<SFirstAsk*>(context);
+    s.held = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = [&](const auto& done) {
+        while (!done())
+            if (std::chrono::steady_clock::now() > limit) return false;
+            else std::this_thread::yield();
+        return true;
+    };
+    if (!until([&] { return gFirstAskForkBegun.load() && testkit::forkheld::IsWaiting(s.forker); })) {
+        s.failure = "the fork did not wait for the held lock";
+        return;
+    }
+    s.asking = std::thread([&] {
+        s.asker = pid_t(syscall(SYS_gettid));
+        (void)GetZipExtractLimits();
+        s.asked = true;
+    });
+    if (!until([&] { return s.asked.load() || (s.asker != 0 && testkit::forkheld::IsWaiting(s.asker)); }))
+        s.failure = "the first ask neither waited nor ended";
+}
+
+// In a process of its own, where no one asked for the caps yet: says "done" when the child of a fork made
+// during the first ask got them within its limit, else what went wrong.
+QV_CHILD_MAIN(ForkDuringTheFirstAskForTheCaps) {
+    pthread_atfork([] { gFirstAskForkBegun = true; }, nullptr, nullptr);
+    SFirstAsk s;
+    s.forker = pid_t(syscall(SYS_gettid));
+    std::thread holding([&] { w32c::HoldFolderMemoryForTests(AskForTheCapsWhileTheForkWaits, &s); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!s.held && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        (void)GetZipExtractLimits();
+        _exit(0);
+    }
+    holding.join();
+    if (s.asking.joinable()) s.asking.join();
+    int status = 0;
+    std::string outcome = s.failure;
+    if (child < 0 || waitpid(child, &status, 0) != child) outcome = "no child";
+    else if (outcome.empty() && WIFSIGNALED(status))
+        outcome = "the child hung asking for the caps (signal " + std::to_string(WTERMSIG(status)) + ")";
+    else if (outcome.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) outcome = "the child failed";
+    testkit::ChildSend(outcome.empty() ? "done" : outcome);
+    return 0;
+}
+
+TEST_F(ZipExtractor, AChildForkedDuringTheFirstAskForTheCapsGetsThem) {
+    testkit::ChildProcess child("ForkDuringTheFirstAskForTheCaps");
+    EXPECT_EQ(child.Expect(60000), "done");
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 // The stand-in for a disk without user attributes refuses them as such a disk does.
