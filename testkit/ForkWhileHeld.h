@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -39,7 +40,7 @@ inline bool IsWaiting(pid_t tid) {
 
 struct SHolder {
     pid_t forker = 0;
-    std::atomic<bool> held{false};
+    std::atomic<bool> held{false}, returned{false};
     bool timedOut = false;
 };
 
@@ -68,10 +69,23 @@ inline std::string ForkWhileHeld(LockHolder hold, const std::function<int()>& bo
     static const int handlers = pthread_atfork([] { gBegun = true; }, [] { gOver = true; }, nullptr);
     if (handlers != 0) return "no fork handlers";
     gBegun = gOver = false;
-    SHolder holder;
-    holder.forker = pid_t(syscall(SYS_gettid));
-    std::thread holding([&] { hold(HoldUntilForked, &holder); });
-    while (!holder.held) std::this_thread::yield();
+    // Shared with the holding thread, which a hold that neither holds nor returns leaves behind.
+    const auto holder = std::make_shared<SHolder>();
+    holder->forker = pid_t(syscall(SYS_gettid));
+    std::thread holding([hold, holder] {
+        hold(HoldUntilForked, holder.get());
+        holder->returned = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + kHoldLimit;
+    while (!holder->held && !holder->returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    if (!holder->held) {
+        if (!holder->returned) {
+            holding.detach();
+            return "the lock was neither held nor let go within its limit";
+        }
+        holding.join();
+        return "the lock was never held";
+    }
     const pid_t child = fork();
     if (child == 0) {
         alarm(kChildLimitSeconds);
@@ -81,7 +95,7 @@ inline std::string ForkWhileHeld(LockHolder hold, const std::function<int()>& bo
     if (child < 0) return "no fork";
     int status = 0;
     if (waitpid(child, &status, 0) != child) return "the child was not waited for";
-    if (holder.timedOut) return "the fork neither waited for the lock nor ended";
+    if (holder->timedOut) return "the fork neither waited for the lock nor ended";
     if (WIFSIGNALED(status))
         return "the child hung, ended by its limit of " + std::to_string(kChildLimitSeconds) + " s (signal " +
                std::to_string(WTERMSIG(status)) + ")";

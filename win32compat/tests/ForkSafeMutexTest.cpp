@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "testkit/ForkWhileHeld.h"
 #include "win32compat/kernel/ForkSafeMutex.h"
 
 namespace {
@@ -53,4 +54,10 @@ TEST(ForkSafeMutex, AForkFromInsideItsSectionGoesOnAndTheChildEndsTheSection) {
                   return ended ? WEXITSTATUS(status) : 6;
               }),
               "");
+}
+
+// A holder that never holds (its lock refused it, say) fails the kit's fork within its limit, never waiting
+// for good.
+TEST(ForkSafeMutex, TheKitsForkTellsAHolderThatNeverHeld) {
+    EXPECT_EQ(testkit::ForkWhileHeld([](void (*)(void*), void*) {}, [] { return 0; }), "the lock was never held");
 }
