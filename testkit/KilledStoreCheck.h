@@ -109,10 +109,16 @@ struct ExpectedFinding {
     std::string place;
     // Covers only the one finding of this text, whole.
     bool exact = false;
+    // Covers only findings that begin with the place (a path whose findings each begin with it).
+    bool atStart = false;
 
     bool Explains(const std::string& finding) const {
         if (exact) return finding == place;
         if (place.empty()) return false;
+        if (atStart)
+            return finding.compare(0, place.size(), place) == 0 &&
+                   (finding.size() == place.size() ||
+                    std::string_view(" ,\"").find(finding[place.size()]) != std::string_view::npos);
         for (size_t at = finding.find(place); at != std::string::npos; at = finding.find(place, at + 1)) {
             const size_t end = at + place.size();
             const bool starts = at == 0 || finding[at - 1] == ' ' || finding[at - 1] == '"';
@@ -389,12 +395,14 @@ inline std::vector<ExpectedFinding> SideRecordPlaces(const std::string& folder, 
     for (const LeftSideRecord& record : records) {
         const bool committed = IsCommitted(folder, record);
         const std::string why = "the side record " + record.name + (committed ? " (committed)" : " (undone)");
-        expected.push_back({why, record.name + ":"});
+        // Each finding of the extracted folder begins with its path: a place found later in one is another path's.
+        expected.push_back({why, record.name + ":", false, true});
         for (const LeftSideLine& line : record.lines) {
             if (line.kind == 'C' || line.kind == 'W') continue;
             if ((line.kind == 'A' || line.kind == 'D') && committed) continue;
-            expected.push_back({why + "'s " + std::string(1, line.kind) + " line", line.rel + ":"});
-            if (!line.target.empty()) expected.push_back({why + "'s " + std::string(1, line.kind) + " line", line.target + ":"});
+            const std::string lineWhy = why + "'s " + std::string(1, line.kind) + " line";
+            expected.push_back({lineWhy, line.rel + ":", false, true});
+            if (!line.target.empty()) expected.push_back({lineWhy, line.target + ":", false, true});
         }
     }
     return expected;

@@ -167,4 +167,32 @@ TEST_F(KilledStoreCheckTest, ASideRecordLineTheSweepRefusesExcusesNothing) {
     std::filesystem::remove_all(folder);
 }
 
+// A side record's line excuses the findings of the file it names alone, never those of a file whose name ends
+// in that name after a space.
+TEST_F(KilledStoreCheckTest, ASideRecordExcusesNoFileWhoseNameEndsInTheOneItNames) {
+    const std::string folder = w32c::ToUnixPath(P(R"(C:\r\spaced)").GetView(), true);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/a dir");
+    for (const char* name : {"J", "x J", "a dir/J"}) std::ofstream(folder + "/" + name, std::ios::binary) << "half";
+    const testkit::FolderVersion oldVersion = {{"J", "old"}, {"x J", "old x"}, {"a dir/J", "old d"}};
+    const testkit::FolderVersion newVersion = {{"J", "new"}, {"x J", "new x"}, {"a dir/J", "new d"}};
+    {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(fd, "J.r0.saving"));
+        struct stat st {};
+        ASSERT_EQ(stat((folder + "/J").c_str(), &st), 0);
+        ASSERT_TRUE(record.NoteSide(st, "J"));
+        ASSERT_EQ(stat((folder + "/a dir/J").c_str(), &st), 0);
+        ASSERT_TRUE(record.NoteSide(st, "dir/J"));
+        close(fd);
+    }  // closed, not ended: a killed operation's
+    const std::string unexplained = testkit::UnexplainedBeforeTheSweep(folder, oldVersion, newVersion);
+    EXPECT_EQ(unexplained.find("\n  J:"), std::string::npos) << unexplained;
+    EXPECT_NE(unexplained.find("x J: of neither version"), std::string::npos) << unexplained;
+    EXPECT_NE(unexplained.find("a dir/J: of neither version"), std::string::npos) << unexplained;
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
