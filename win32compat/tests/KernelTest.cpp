@@ -404,6 +404,25 @@ TEST(PlainFiles, AChildForkedWhileAnotherThreadHoldsTheFolderMemoryWritesAtOnce)
     std::filesystem::remove_all(folder);
 }
 
+// A fork while another thread holds a lock that each path's resolution asks for (the remembered resolutions',
+// the data root's, which each path on drive C: asks for): the child's write ends within its limit.
+TEST(PlainFiles, AChildForkedWhileAnotherThreadResolvesAPathWritesAtOnce) {
+    const struct {
+        const char* what;
+        testkit::LockHolder hold;
+    } holders[] = {{"the remembered resolutions", w32c::HoldPathCacheForTests},
+                   {"the data root", w32c::HoldDataRootForTests}};
+    const std::string folder = w32c::ToUnixPath(u"C:\\forkwhilepaths", true);
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(testkit::ForkWhileHeld(holder.hold,
+                                         [] { return w32c::WritePlainFile(u"C:\\forkwhilepaths\\b.bin", "b") ? 0 : 1; }),
+                  "");
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // Each side-file writer killed at every step of its write, from the side file's making on: the next write
 // leaves nothing beside the target but what was there before, and the target whole.
 TEST(PlainFiles, AWriterKilledAtAnyStepLeavesNothingPastTheNextWrite) {
