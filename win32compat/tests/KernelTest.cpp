@@ -405,19 +405,25 @@ TEST(PlainFiles, AChildForkedWhileAnotherThreadHoldsTheFolderMemoryWritesAtOnce)
 }
 
 // A fork while another thread holds a lock that each path's resolution asks for (the remembered resolutions',
-// the data root's, which each path on drive C: asks for): the child's write ends within its limit.
+// the data root's, which each path on drive C: asks for) or each handle's making: the child's write and its
+// handle end within its limit.
 TEST(PlainFiles, AChildForkedWhileAnotherThreadResolvesAPathWritesAtOnce) {
     const struct {
         const char* what;
         testkit::LockHolder hold;
     } holders[] = {{"the remembered resolutions", w32c::HoldPathCacheForTests},
-                   {"the data root", w32c::HoldDataRootForTests}};
+                   {"the data root", w32c::HoldDataRootForTests},
+                   {"the handle table", w32c::HoldHandleTableForTests}};
     const std::string folder = w32c::ToUnixPath(u"C:\\forkwhilepaths", true);
     for (const auto& holder : holders) {
         SCOPED_TRACE(holder.what);
         std::filesystem::create_directories(folder);
         EXPECT_EQ(testkit::ForkWhileHeld(holder.hold,
-                                         [] { return w32c::WritePlainFile(u"C:\\forkwhilepaths\\b.bin", "b") ? 0 : 1; }),
+                                         [] {
+                                             if (!w32c::WritePlainFile(u"C:\\forkwhilepaths\\b.bin", "b")) return 1;
+                                             const HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+                                             return made && CloseHandle(made) ? 0 : 2;
+                                         }),
                   "");
         std::filesystem::remove_all(folder);
     }
