@@ -18,6 +18,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/ForkSafeMutex.h"
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
@@ -68,21 +69,21 @@ void CreateUniqueFile(ZTString& out, const ZTString& folder, const ZTString& tit
 // Side files of this process's living writers, with their records. A writer may put a new file at its side
 // file's name (writing it safely in turn): that writer's record is then told of the new file, so that it
 // still names what stands there.
-std::mutex gLivingLock;
+w32c::ForkSafeMutex gLivingLock;
 std::map<std::string, ZTSideRecord*>& LivingSideFiles() {
     static auto* living = new std::map<std::string, ZTSideRecord*>;  // lives until exit: writers may outlive static destructors
     return *living;
 }
 
 void RegisterLiving(const std::string& host, ZTSideRecord* record) {
-    std::lock_guard<std::mutex> hold(gLivingLock);
+    std::lock_guard<decltype(gLivingLock)> hold(gLivingLock);
     if (record) LivingSideFiles()[host] = record;
     else LivingSideFiles().erase(host);
 }
 
 // A file just put at path: when it is a living writer's side file, that writer's record names it too.
 void NoteRewrittenSide(const std::string& host) {
-    std::lock_guard<std::mutex> hold(gLivingLock);
+    std::lock_guard<decltype(gLivingLock)> hold(gLivingLock);
     const auto living = LivingSideFiles().find(host);
     struct stat st;
     if (living == LivingSideFiles().end() || lstat(host.c_str(), &st) != 0) return;
@@ -813,6 +814,11 @@ void ZTTemporaryFilePath::Commit() {
 }
 
 void ZTTemporaryFilePath::SetStepHookForTests(void (*hook)(const char* step)) { gCommitStepHook.store(hook); }
+
+void ZTTemporaryFilePath::HoldLivingWritersForTests(void (*whileHeld)(void* context), void* context) {
+    std::lock_guard<decltype(gLivingLock)> hold(gLivingLock);
+    whileHeld(context);
+}
 
 void FormatSideFileName(ZTString& out, const ZTString& targetName, uint32_t n) {
     out = ZTString(std::u16string_view(

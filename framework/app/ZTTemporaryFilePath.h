@@ -50,6 +50,8 @@ public:
     // Tests only: called with "moving" just before the side file is moved to the target and "moved" just
     // after, the commit's kill points in the tests' tables (a save killed there leaves what a crash would).
     static void SetStepHookForTests(void (*hook)(const char* step));
+    // Tests only: runs whileHeld(context) holding the lock of this process's living writers.
+    static void HoldLivingWritersForTests(void (*whileHeld)(void* context), void* context);
 
 private:
     ZTString m_targetPath;

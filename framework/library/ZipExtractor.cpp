@@ -30,6 +30,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/library/ZipWriter.h"
+#include "win32compat/kernel/ForkSafeMutex.h"
 #include "win32compat/kernel/LeadBytes.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Text.h"
@@ -39,10 +40,10 @@ namespace Zantor {
 
 namespace {
 
-std::mutex& LimitsLock() {
-    static std::mutex lock;
-    return lock;
-}
+// Made before main, never at a first ask: a fork during that first making would leave its child the
+// making half done, waited for there for good.
+w32c::ForkSafeMutex gLimitsLock;
+w32c::ForkSafeMutex& LimitsLock() { return gLimitsLock; }
 SZipExtractLimits& Limits() {
     static SZipExtractLimits limits;
     return limits;
@@ -1212,16 +1213,21 @@ const ServicesInstaller g_installer;
 } // namespace
 
 SZipExtractLimits GetZipExtractLimits() {
-    std::lock_guard<std::mutex> hold(LimitsLock());
+    std::lock_guard hold(LimitsLock());
     return Limits();
 }
 
 void SetZipExtractLimits(const SZipExtractLimits& limits) {
-    std::lock_guard<std::mutex> hold(LimitsLock());
+    std::lock_guard hold(LimitsLock());
     Limits() = limits;
 }
 
 void SetZipExtractStepHookForTests(void (*hook)(const char* step)) { gStepHook.store(hook); }
+
+void HoldZipExtractLimitsForTests(void (*whileHeld)(void* context), void* context) {
+    std::lock_guard hold(LimitsLock());
+    whileHeld(context);
+}
 
 int EnsureFolder(const ZTString& path) {
     try {

@@ -48,6 +48,8 @@ void SetZipExtractLimits(const SZipExtractLimits& limits);
 // Called before each call of an extraction that changes the disk, with its kind ("note", "folder", ...);
 // null for none.
 void SetZipExtractStepHookForTests(void (*hook)(const char* step));
+// Tests: runs whileHeld(context) holding the lock of the caps.
+void HoldZipExtractLimitsForTests(void (*whileHeld)(void* context), void* context);
 
 // The file functions handed to the unzip library (its 32-bit table); the stream is the library's handle.
 void* ZipFileOpen(void* opaque, const char* name, int mode);

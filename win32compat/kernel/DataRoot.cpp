@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32compat/kernel/ForkSafeMutex.h"
+
 namespace w32c {
 
 bool MakeFolders(const std::string& path, unsigned mode) {
@@ -23,13 +25,17 @@ bool MakeFolders(const std::string& path, unsigned mode) {
 namespace {
 // The last root made and checked, so that hot paths skip the stat calls while the prefix stays the same.
 struct RootCache {
-    std::mutex lock;
+    // Asked for by each path on drive C:: a child forked while another thread held it finds it free.
+    ForkSafeMutex lock;
     std::string env, root, driveC;
 };
 RootCache& Cache() {
     static auto* c = new RootCache;
     return *c;
 }
+// Made before main: every fork takes its lock, and a first making during a fork would leave the child the
+// making half done.
+[[maybe_unused]] const RootCache& gCacheMade = Cache();
 } // namespace
 
 bool KeepOwnPrivate(const std::string& dir) {
@@ -42,7 +48,7 @@ std::string DataRoot() {
     const char* env = std::getenv("QUILVANE_PREFIX");
     auto& c = Cache();
     {
-        std::lock_guard<std::mutex> g(c.lock);
+        std::lock_guard<ForkSafeMutex> g(c.lock);
         if (!c.root.empty() && c.env == (env ? env : "")) return c.root;
     }
     std::string root;
@@ -61,7 +67,7 @@ std::string DataRoot() {
     // Another user may have made the folder there first, to read or plant what we keep.
     if (shared && !(MakeFolders(root) && KeepOwnPrivate(root))) return {};
     if (MakeFolders(root)) {
-        std::lock_guard<std::mutex> g(c.lock);
+        std::lock_guard<ForkSafeMutex> g(c.lock);
         c.env = env ? env : "";
         c.root = root;
         c.driveC.clear();
@@ -74,12 +80,12 @@ std::string DriveC() {
     if (root.empty()) return {};
     auto& c = Cache();
     {
-        std::lock_guard<std::mutex> g(c.lock);
+        std::lock_guard<ForkSafeMutex> g(c.lock);
         if (c.root == root && !c.driveC.empty()) return c.driveC;
     }
     std::string drive = root + "/drive_c";
     if (MakeFolders(drive, 0755)) {
-        std::lock_guard<std::mutex> g(c.lock);
+        std::lock_guard<ForkSafeMutex> g(c.lock);
         if (c.root == root) c.driveC = drive;
     }
     return drive;
@@ -91,6 +97,11 @@ std::string PrivateFolder(const std::string& name) {
     std::string dir = root + "/" + name;
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
     return KeepOwnPrivate(dir) ? dir : std::string();
+}
+
+void HoldDataRootForTests(void (*whileHeld)(void* context), void* context) {
+    std::lock_guard<ForkSafeMutex> g(Cache().lock);
+    whileHeld(context);
 }
 
 } // namespace w32c

@@ -16,5 +16,7 @@ bool MakeFolders(const std::string& path, unsigned mode = 0700);
 bool KeepOwnPrivate(const std::string& dir);
 // A private folder of the data root (0700, owned by us, not a link); answers "" when it is unsafe.
 std::string PrivateFolder(const std::string& name);
+// Tests: runs whileHeld(context) holding the lock of the last root made.
+void HoldDataRootForTests(void (*whileHeld)(void* context), void* context);
 
 } // namespace w32c

@@ -5,12 +5,14 @@
 #include <unordered_map>
 
 #include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/ForkSafeMutex.h"
 
 namespace w32c {
 namespace {
 
 struct Table {
-    std::mutex lock;
+    // Taken by each handle's making and closing: a child forked while another thread held it finds it free.
+    ForkSafeMutex lock;
     std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
     uintptr_t next = 0x100;
     std::function<std::shared_ptr<KernelObject>(HANDLE)> pseudo;
@@ -20,6 +22,9 @@ Table& TheTable() {
     static Table* t = new Table;  // lives until exit: handles may be closed from static destructors
     return *t;
 }
+// Made before main: every fork takes its lock, and a first making during a fork would leave the child the
+// making half done.
+[[maybe_unused]] const Table& gTableMade = TheTable();
 
 std::condition_variable_any& Changed() {
     static auto* cv = new std::condition_variable_any;
@@ -48,7 +53,7 @@ void SignalChanged() { WakeAll(); }
 
 HANDLE NewHandle(std::shared_ptr<KernelObject> object) {
     auto& t = TheTable();
-    std::lock_guard<std::mutex> g(t.lock);
+    std::lock_guard<ForkSafeMutex> g(t.lock);
     uintptr_t v = t.next;
     t.next += 4;
     t.objects.emplace(v, std::move(object));
@@ -59,7 +64,7 @@ std::shared_ptr<KernelObject> ObjectOf(HANDLE h) {
     auto& t = TheTable();
     std::function<std::shared_ptr<KernelObject>(HANDLE)> pseudo;
     {
-        std::lock_guard<std::mutex> g(t.lock);
+        std::lock_guard<ForkSafeMutex> g(t.lock);
         auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
         if (it != t.objects.end()) return it->second;
         pseudo = t.pseudo;
@@ -69,8 +74,13 @@ std::shared_ptr<KernelObject> ObjectOf(HANDLE h) {
 
 void SetPseudoHandleResolver(std::function<std::shared_ptr<KernelObject>(HANDLE)> resolver) {
     auto& t = TheTable();
-    std::lock_guard<std::mutex> g(t.lock);
+    std::lock_guard<ForkSafeMutex> g(t.lock);
     t.pseudo = std::move(resolver);
+}
+
+void HoldHandleTableForTests(void (*whileHeld)(void* context), void* context) {
+    std::lock_guard<ForkSafeMutex> g(TheTable().lock);
+    whileHeld(context);
 }
 
 DWORD WaitObjects(const std::vector<std::shared_ptr<KernelObject>>& objects, bool waitAll, DWORD timeoutMs,
@@ -122,7 +132,7 @@ BOOL CloseHandle(HANDLE h) {
     auto& t = w32c::TheTable();
     std::shared_ptr<w32c::KernelObject> dying;
     {
-        std::lock_guard<std::mutex> g(t.lock);
+        std::lock_guard<w32c::ForkSafeMutex> g(t.lock);
         auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
         if (it == t.objects.end()) return w32c::FailWith(ERROR_INVALID_HANDLE);
         dying = std::move(it->second);

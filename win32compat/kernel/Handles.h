@@ -43,6 +43,8 @@ std::shared_ptr<T> ObjectAs(HANDLE h) {
 }
 // Resolves pseudo handles (the current thread, the current process); installed by their owners.
 void SetPseudoHandleResolver(std::function<std::shared_ptr<KernelObject>(HANDLE)> resolver);
+// Tests: runs whileHeld(context) holding the lock of the handle table.
+void HoldHandleTableForTests(void (*whileHeld)(void* context), void* context);
 
 // The wait core. Answers the index of the object that ended the wait (WAIT_OBJECT_0 + i, or
 // WAIT_ABANDONED_0 + i), WAIT_TIMEOUT, or WAIT_IO_COMPLETION + 0 when extraReady answered true first.

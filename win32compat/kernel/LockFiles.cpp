@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/ForkSafeMutex.h"
 #include "win32compat/kernel/Paths.h"
 
 namespace w32c {
@@ -570,6 +571,9 @@ struct SFolderIdentity {
     auto operator<=>(const SFolderIdentity&) const = default;
 };
 
+// Guards the remembered folders; a child forked while another thread holds it finds it free.
+ForkSafeMutex gFolderMemoryLock;
+
 // True the first time this run asks for the folder at fd.
 bool FirstLookAtFolder(int fd) {
     struct statx st;
@@ -577,9 +581,8 @@ bool FirstLookAtFolder(int fd) {
     const bool born = (st.stx_mask & STATX_BTIME) != 0;
     const SFolderIdentity id{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, born ? st.stx_btime.tv_sec : 0,
                              born ? st.stx_btime.tv_nsec : 0};
-    static std::mutex lock;
     static std::set<SFolderIdentity> listed;
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<ForkSafeMutex> hold(gFolderMemoryLock);
     if (listed.size() >= kMostListedFolders) listed.clear();
     return listed.insert(id).second;
 }
@@ -631,6 +634,11 @@ void SweepStaleSideFiles(const std::string& target) {
 }
 
 } // namespace
+
+void HoldFolderMemoryForTests(void (*whileHeld)(void* context), void* context) {
+    std::lock_guard<ForkSafeMutex> hold(gFolderMemoryLock);
+    whileHeld(context);
+}
 
 void SetPlainFileWriteHook(void (*hook)(const char* step)) { gPlainFileWriteHook = hook; }
 

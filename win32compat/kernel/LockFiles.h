@@ -102,6 +102,8 @@ void SetPlainFileWriteHook(void (*hook)(const char* step));
 // Tests: side files are made as on a file system without nameless files (named exclusively, then locked and
 // marked), where "opened" comes before the lock.
 void SetNoNamelessSideFilesForTests(bool on);
+// Tests: runs whileHeld(context) holding the lock of the folders a run's writes have listed.
+void HoldFolderMemoryForTests(void (*whileHeld)(void* context), void* context);
 bool RemovePlainFile(std::u16string_view windowsPath);
 
 } // namespace w32c

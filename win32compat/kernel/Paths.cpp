@@ -20,6 +20,7 @@
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/FilesInternal.h"
+#include "win32compat/kernel/ForkSafeMutex.h"
 #include "win32compat/kernel/Utf.h"
 
 namespace w32c {
@@ -438,7 +439,8 @@ struct PathHash {
 };
 
 struct KnownPaths {
-    std::mutex lock;
+    // Taken by every path's resolution: a child forked while another thread held it finds it free.
+    ForkSafeMutex lock;
     std::unordered_map<std::u16string, std::shared_ptr<const KnownPath>, PathHash, std::equal_to<>> paths;
     FolderWatches watches;
     std::unordered_map<std::string, FolderNames> folders;  // the names of searched folders
@@ -522,6 +524,9 @@ KnownPaths& PathCache() {
     }();
     return *c;
 }
+// Made before main: every fork takes its lock, and a first making during a fork would leave the child the
+// making half done.
+[[maybe_unused]] const KnownPaths& gPathCacheMade = PathCache();
 
 // A watch on the folder for this process's queue (watches ready, lock held), counted from now; -1 where
 // the folder cannot be watched or is not on a local file system.
@@ -561,7 +566,7 @@ CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name,
     if (!S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
     const std::u16string want = FoldCase(HostToWide(name));
     auto& cache = PathCache();
-    std::lock_guard<std::mutex> g(cache.lock);
+    std::lock_guard<ForkSafeMutex> g(cache.lock);
     bool watching = cache.WatchesReady();
     auto it = cache.folders.find(folder);
     const bool good = it != cache.folders.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
@@ -626,7 +631,7 @@ bool ResolveKnownPath(std::u16string_view p, ResolvedPath& out) {
     auto& cache = PathCache();
     bool holds = true;
     {
-        std::lock_guard<std::mutex> g(cache.lock);
+        std::lock_guard<ForkSafeMutex> g(cache.lock);
         if (cache.paths.empty()) return false;
         auto it = cache.paths.find(p);
         if (it == cache.paths.end()) return false;
@@ -647,7 +652,7 @@ bool ResolveKnownPath(std::u16string_view p, ResolvedPath& out) {
     holds = holds && lstat(known->resolved.unixPath.c_str(), &st) == 0 &&
             (!known->watched || (st.st_dev == known->dev && st.st_ino == known->ino));
     if (!holds) {
-        std::lock_guard<std::mutex> g(cache.lock);
+        std::lock_guard<ForkSafeMutex> g(cache.lock);
         auto it = cache.paths.find(p);
         if (it != cache.paths.end() && it->second == known) cache.paths.erase(it);
         return false;
@@ -691,7 +696,7 @@ void RememberPath(std::u16string_view p, std::string base, const ResolvedPath& r
     known->resolved.statusKnown = false;
     known->decidedBy = std::move(decidedBy);
     auto& cache = PathCache();
-    std::lock_guard<std::mutex> g(cache.lock);
+    std::lock_guard<ForkSafeMutex> g(cache.lock);
     if (cache.paths.size() >= kPathsKept) cache.Forget();
     if (WatchFolders(cache, *known)) {
         // Each deciding folder read again now that the watches are set: any later change is an event.
@@ -742,11 +747,17 @@ void UseFolderWatches(bool on) { gWatchesOff = !on; }
 void ForgetFileCaches() {
     {
         auto& cache = PathCache();
-        std::lock_guard<std::mutex> g(cache.lock);
+        std::lock_guard<ForkSafeMutex> g(cache.lock);
         cache.Forget();
         cache.folders.clear();
     }
     ForgetRememberedStoredInfo();
+}
+
+void HoldPathCacheForTests(void (*whileHeld)(void* context), void* context) {
+    auto& cache = PathCache();
+    std::lock_guard<ForkSafeMutex> g(cache.lock);
+    whileHeld(context);
 }
 
 namespace {

@@ -90,6 +90,8 @@ void UseFolderWatches(bool on);
 // attributes: each is read again when next asked. A fuzz input ends with it, so that what it made is
 // freed within the input.
 void ForgetFileCaches();
+// Tests: runs whileHeld(context) holding the lock of the remembered resolutions.
+void HoldPathCacheForTests(void (*whileHeld)(void* context), void* context);
 
 } // namespace w32c
 

@@ -27,6 +27,7 @@
 #include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/Windows.h"
+#include "testkit/ForkWhileHeld.h"
 #include "testkit/SideNames.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
@@ -390,6 +391,42 @@ TEST(PlainFiles, TheFirstWriteIntoAFolderSweepsEarlierSideFilesOfEveryTarget) {
     ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plainsweepall\\b.bin", "b"));
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"a.bin", "b.bin"}));
     std::filesystem::remove_all(folder);
+}
+
+// A fork while another thread holds the lock of the folders the run's writes have listed: the child's first
+// write into a folder, which asks for that lock, ends within its limit.
+TEST(PlainFiles, AChildForkedWhileAnotherThreadHoldsTheFolderMemoryWritesAtOnce) {
+    const std::string folder = w32c::ToUnixPath(u"C:\\forkwhileheld", true);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(testkit::ForkWhileHeld(w32c::HoldFolderMemoryForTests,
+                                     [] { return w32c::WritePlainFile(u"C:\\forkwhileheld\\a.bin", "a") ? 0 : 1; }),
+              "");
+    std::filesystem::remove_all(folder);
+}
+
+// A fork while another thread holds a lock that each path's resolution asks for (the remembered resolutions',
+// the data root's, which each path on drive C: asks for) or each handle's making: the child's write and its
+// handle end within its limit.
+TEST(PlainFiles, AChildForkedWhileAnotherThreadResolvesAPathWritesAtOnce) {
+    const struct {
+        const char* what;
+        testkit::LockHolder hold;
+    } holders[] = {{"the remembered resolutions", w32c::HoldPathCacheForTests},
+                   {"the data root", w32c::HoldDataRootForTests},
+                   {"the handle table", w32c::HoldHandleTableForTests}};
+    const std::string folder = w32c::ToUnixPath(u"C:\\forkwhilepaths", true);
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(testkit::ForkWhileHeld(holder.hold,
+                                         [] {
+                                             if (!w32c::WritePlainFile(u"C:\\forkwhilepaths\\b.bin", "b")) return 1;
+                                             const HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+                                             return made && CloseHandle(made) ? 0 : 2;
+                                         }),
+                  "");
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // Each side-file writer killed at every step of its write, from the side file's making on: the next write

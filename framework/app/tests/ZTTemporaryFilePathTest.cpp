@@ -26,7 +26,9 @@
 #include "framework/foundation/tests/FileTestKit.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "testkit/ForkWhileHeld.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
 #include "testkit/SideNames.h"
 
 using namespace Zantor;
@@ -394,6 +396,8 @@ TEST_F(ZTTemporaryFilePathTest, ASaveKilledAtEveryPointOfItsTableLeavesTheDocume
             ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, [&] { SaveAtKillPoints(target, fresh); }), -1);
             const std::string left = Content(target);
             EXPECT_TRUE(left == old || left == fresh) << left;
+            EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(folder, {{at.name, old}}, {{at.name, fresh}}), "")
+                << "right after the kill";
             std::set<std::string> names;
             for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
             for (const std::string& name : names) {
@@ -416,6 +420,19 @@ TEST_F(ZTTemporaryFilePathTest, ASaveKilledAtEveryPointOfItsTableLeavesTheDocume
         std::filesystem::remove_all(w32c::ToUnixPath(P(R"(C:\d)").GetView(), false));
         CreateFolderTree(P(R"(C:\d)"));
     }
+}
+
+// A fork while another thread holds the lock of the living writers: the child's save ends within its limit.
+TEST_F(ZTTemporaryFilePathTest, AChildForkedWhileAnotherThreadHoldsTheLivingWritersSaves) {
+    const ZTString target = P(R"(C:\d\forked.txt)");
+    EXPECT_EQ(testkit::ForkWhileHeld(ZTTemporaryFilePath::HoldLivingWritersForTests,
+                                     [&] {
+                                         ZTTemporaryFilePath save(target);
+                                         Put(save.GetWritePath(), "saved");
+                                         save.Commit();
+                                         return Content(target) == "saved" ? 0 : 1;
+                                     }),
+              "");
 }
 
 // A writer killed before its commit leaves its side file; the next save of the same target removes it,

@@ -1,13 +1,19 @@
 // What a kill left is excused only by a record the next start acts on: the kit reads an operation's record as
 // the recovery does, and a record the recovery refuses excuses nothing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/app/ZTOperationRecord.h"
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "testkit/KilledStoreCheck.h"
@@ -103,6 +109,90 @@ TEST_F(KilledStoreCheckTest, ARecordedPlaceExcusesNoFindingOfALongerPathEndingIn
     const testkit::ExpectedFinding quoted{"a record's path", "C:\\u\\p"};
     EXPECT_TRUE(quoted.Explains("row 1: its path \"C:\\u\\p\" is not inside the package"));
     EXPECT_FALSE(quoted.Explains("row 1: its path \"D:\\C:\\u\\p\" is not inside the package"));
+}
+
+// A side record's line the sweep refuses (a number or an escape it does not parse, each one byte off a line
+// it takes) names nothing: the file it would name stays after the sweep, and the check excuses nothing there.
+TEST_F(KilledStoreCheckTest, ASideRecordLineTheSweepRefusesExcusesNothing) {
+    const std::string folder = w32c::ToUnixPath(P(R"(C:\r\sides)").GetView(), true);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const testkit::FolderVersion oldVersion = {{"J", "old"}}, newVersion = {{"J", "new"}};
+    const auto hex = [](uint64_t n) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(n));
+        return std::string(text);
+    };
+    struct Case {
+        const char* what;
+        std::string line;
+        bool taken;
+    };
+    // Each one byte off the whole line first (but the number of 17 digits, one more), for the file of dev and ino.
+    const auto linesFor = [](const std::string& dev, const std::string& ino) {
+        return std::vector<Case>{
+            {"a whole side line", "S " + dev + " " + ino + " %4a -", true},
+            {"an escape in capitals", "S " + dev + " " + ino + " %4A -", false},
+            {"a number led by 0x", "S 0x" + dev + " " + ino + " J -", false},
+            {"a number led by a sign", "S " + dev + " +" + ino + " J -", false},
+            {"a number of 17 digits", "S " + std::string(17 - dev.size(), '0') + dev + " " + ino + " J -", false},
+            {"a kept line whose later number is no number", "K " + dev + " " + ino + " J J zz 0 0 - -", false},
+            {"a kept line whose later number is in capitals", "K " + dev + " " + ino + " J J 1A 0 0 - -", false},
+        };
+    };
+    for (size_t i = 0; i < linesFor("", "").size(); ++i) {
+        std::ofstream(folder + "/J", std::ios::binary | std::ios::trunc) << "half";
+        struct stat st {};
+        ASSERT_EQ(stat((folder + "/J").c_str(), &st), 0);
+        const Case c = linesFor(hex(st.st_dev), hex(st.st_ino))[i];
+        SCOPED_TRACE(c.what);
+        {
+            const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ZTSideRecord record;
+            ASSERT_TRUE(record.Create(fd, "J.r0.saving"));
+            close(fd);
+        }  // closed, not ended: a killed operation's
+        std::ofstream(folder + "/J.r0.saving", std::ios::binary | std::ios::app) << c.line << "\n";
+        const std::string unexplained = testkit::UnexplainedBeforeTheSweep(folder, oldVersion, newVersion);
+        if (c.taken) EXPECT_EQ(unexplained, "");
+        else EXPECT_NE(unexplained.find("J: of neither version"), std::string::npos) << unexplained;
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        RollBackStaleSideRecords(fd);
+        close(fd);
+        EXPECT_EQ(std::filesystem::exists(folder + "/J"), !c.taken) << "the sweep acts on the line alone when it takes it";
+        EXPECT_FALSE(std::filesystem::exists(folder + "/J.r0.saving"));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A side record's line excuses the findings of the file it names alone, never those of a file whose name ends
+// in that name after a space.
+TEST_F(KilledStoreCheckTest, ASideRecordExcusesNoFileWhoseNameEndsInTheOneItNames) {
+    const std::string folder = w32c::ToUnixPath(P(R"(C:\r\spaced)").GetView(), true);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/a dir");
+    for (const char* name : {"J", "x J", "a dir/J"}) std::ofstream(folder + "/" + name, std::ios::binary) << "half";
+    const testkit::FolderVersion oldVersion = {{"J", "old"}, {"x J", "old x"}, {"a dir/J", "old d"}};
+    const testkit::FolderVersion newVersion = {{"J", "new"}, {"x J", "new x"}, {"a dir/J", "new d"}};
+    {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(fd, "J.r0.saving"));
+        struct stat st {};
+        ASSERT_EQ(stat((folder + "/J").c_str(), &st), 0);
+        ASSERT_TRUE(record.NoteSide(st, "J"));
+        ASSERT_EQ(stat((folder + "/a dir/J").c_str(), &st), 0);
+        ASSERT_TRUE(record.NoteSide(st, "dir/J"));
+        close(fd);
+    }  // closed, not ended: a killed operation's
+    const std::string unexplained = testkit::UnexplainedBeforeTheSweep(folder, oldVersion, newVersion);
+    EXPECT_EQ(unexplained.find("\n  J:"), std::string::npos) << unexplained;
+    EXPECT_NE(unexplained.find("x J: of neither version"), std::string::npos) << unexplained;
+    EXPECT_NE(unexplained.find("a dir/J: of neither version"), std::string::npos) << unexplained;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -4,18 +4,25 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <thread>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipExtractor.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 #include "framework/library/ZipWriter.h"
@@ -25,7 +32,9 @@
 #include "testkit/ExtractedFolderChecker.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/FileSizeLimit.h"
+#include "testkit/ForkWhileHeld.h"
 #include "testkit/KillPoints.h"
+#include "testkit/KilledStoreCheck.h"
 #include "testkit/ResidentMemory.h"
 #include "testkit/SideNames.h"
 
@@ -846,6 +855,12 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
         SCOPED_TRACE(nextFails ? "the next extraction fails" : "the next extraction stands");
         MakeContents(dest, before);
         const std::map<std::string, std::string> made = AsMade(dest, before);
+        const testkit::FolderVersion oldVersion = testkit::ReadFolderVersion(dest);
+        testkit::FolderVersion newVersion = oldVersion;
+        for (const auto& row : testkit::TargetNames())
+            if (row.holdable) newVersion[row.onDisk] = "new " + row.onDisk;
+        for (const auto& e : entries)
+            if (before.count(e.name)) newVersion[e.name] = e.data;
         {
             testkit::ChildProcess child("PausedExtraction", {dest, archives[0], "20"});
             ASSERT_EQ(child.Expect(), "paused");
@@ -859,6 +874,7 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
             child.Kill();
             child.Wait();
         }
+        EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, oldVersion, newVersion), "") << "right after the kill";
         if (nextFails) {
             EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
             EXPECT_EQ(Contents(dest), made) << "as before the killed extraction";
@@ -891,11 +907,13 @@ TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext)
         second.Kill();
         second.Wait();
     }
+    std::map<std::string, std::string> whole = old;
+    for (const auto& e : entries) whole[e.name] = e.data;
+    EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, old, whole), "") << "right after the kill, the first living";
     first.Send("go");
     EXPECT_EQ(first.Expect(), "ended");
     EXPECT_EQ(first.Wait(), 0);
-    std::map<std::string, std::string> whole = old;
-    for (const auto& e : entries) whole[e.name] = e.data;
+    EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, old, whole), "") << "the first ended, before the next";
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
         EXPECT_EQ(Contents(dest), whole) << "run " << run;
@@ -1021,6 +1039,7 @@ TEST_F(ZipExtractor, AnExtractionKilledAtEveryStepLeavesTheOldVersionAfterTheNex
                 SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
                 const auto [oldHere, wholeHere] = remade();
                 ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+                EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, oldHere, wholeHere), "") << "right after the kill";
                 EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
                 EXPECT_EQ(Tree(dest), oldTree) << "no file or folder of the killed extraction stays";
                 EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, oldHere, oldHere)), "");
@@ -1062,6 +1081,10 @@ TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) 
             const testkit::FolderVersion old = MakeBesideTheTable(dest, {}, {"made"});
             std::vector<std::string> left = Tree(dest);
             ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+            EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(
+                          dest, old, WithFiles(old, {{"a.txt", "new a"}, {"new/x1.txt", "added 1"}}, "made/here/")),
+                      "")
+                << "right after the kill";
             if (mine) WriteFile(target + "/mine.txt", "mine");
             EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(target), Win(archives[1])); }), 1);
             if (mine) left.insert(left.end(), {"made/", "made/here/", "made/here/mine.txt"});
@@ -1077,6 +1100,165 @@ TEST_F(ZipExtractor, AKilledExtractionsMadeDestinationGoesWithTheNextThatFails) 
                       "");
         }
     }
+}
+
+// An extraction over an old version whose archive changes the version's shape: it adds files the old one
+// lacks (at the top, in a folder that stands and below folders it makes, one of them an empty folder entry),
+// replaces files and lacks others (which stay, as every extraction leaves what its archive does not name);
+// two more archives then put a folder in a file's place and a file in a folder's, which refuses them whole.
+// Killed before each disk step and each entry of each: right after the kill the folder differs from the
+// version the sweep leaves only where the extraction's record says, and once the next extraction into it
+// (one that fails) has swept it, it is the old version or the new, folders and all, with no side file or
+// record left; the one after it leaves the new version where the archive stands, the old where it is refused.
+TEST_F(ZipExtractor, AnExtractionThatChangesTheVersionsShapeKilledAtEveryStepLeavesOneVersion) {
+    const std::map<std::string, std::string> before = {{"keep.txt", "old keep"}, {"r.txt", "old r"},
+                                                       {"f", "old file f"},      {"g/old.txt", "old g"},
+                                                       {"sub/s.txt", "old s"}};
+    const std::vector<RawEntry> shape = {{"top.txt", "added top"},        {"r.txt", "new r"},
+                                         {"n1/n2/deep.txt", "added deep"}, {"n1/empty/", ""},
+                                         {"sub/s.txt", "new s"},          {"sub/added.txt", "added in sub"},
+                                         {"n1/n3.txt", "added n3"}};
+    std::vector<RawEntry> fileToFolder = shape, folderToFile = shape, failing = shape;
+    fileToFolder.emplace_back("f/inner.txt", "a folder where a file stood");
+    folderToFile.emplace_back("g", "a file where a folder stood");
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{shape, "shape.zip"},
+                                                           {fileToFolder, "file to folder.zip"},
+                                                           {folderToFile, "folder to file.zip"},
+                                                           {failing, "failing shape.zip"}});
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : shape)
+        if (e.name.back() != '/') files.emplace_back(e.name, e.data);
+    const auto remade = [&] { return MakeBesideTheTable(dest, before, {"r.txt", "top.txt"}); };
+    const StepKills stepKills;
+    struct SArchive {
+        const char* what;
+        const std::string& path;
+        bool stands;
+    };
+    for (const SArchive& archive : {SArchive{"adds, replaces and lacks files", archives[0], true},
+                                    SArchive{"a folder in a file's place", archives[1], false},
+                                    SArchive{"a file in a folder's place", archives[2], false}}) {
+        SCOPED_TRACE(archive.what);
+        const auto killable = [&] {
+            ExtractZipStepwise(Win(dest), Win(archive.path), [](uint64_t, uint64_t) {
+                StepsPassed().push_back("entry");
+                testkit::KillPoint();
+                return true;
+            });
+        };
+        const testkit::FolderVersion old = remade();
+        const std::vector<std::string> oldTree = Tree(dest);
+        StepsPassed().clear();
+        testkit::KillPointsLeft() = 0;
+        if (archive.stands) killable();
+        else EXPECT_NE(ErrorCode(killable), -1) << "refused";
+        const std::vector<std::string> steps = StepsPassed();
+        const testkit::FolderVersion whole = archive.stands ? WithFiles(old, files) : old;
+        ASSERT_EQ(testkit::ReadFolderVersion(dest), whole);
+        RecordProperty(std::string("points ") + archive.what, int(steps.size()));
+        const std::vector<std::string> newTree = Tree(dest);
+        if (archive.stands) {
+            ASSERT_NE(std::find(newTree.begin(), newTree.end(), "n1/empty/"), newTree.end());
+        }
+        for (size_t point = 1; point <= steps.size(); ++point) {
+            SCOPED_TRACE("killed before step " + std::to_string(point) + " (" + steps[point - 1] + ")");
+            // The user's large files are known by their place on disk, which each making gives anew.
+            const testkit::FolderVersion oldHere = remade();
+            const testkit::FolderVersion wholeHere = archive.stands ? WithFiles(oldHere, files) : oldHere;
+            ASSERT_EQ(testkit::RunKilledAtPoint(int(point), nullptr, killable), -1);
+            EXPECT_EQ(testkit::UnexplainedBeforeTheSweep(dest, oldHere, wholeHere), "") << "right after the kill";
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[3])); }), 1);
+            const std::vector<std::string> swept = Tree(dest);
+            EXPECT_TRUE(swept == oldTree || swept == newTree) << testkit::JoinedFindings(swept, " ");
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, oldHere, wholeHere)), "");
+            if (archive.stands) {
+                ASSERT_EQ(ExtractZip(Win(dest), Win(archive.path)), 1);
+            } else {
+                EXPECT_NE(ErrorCode([&] { ExtractZip(Win(dest), Win(archive.path)); }), -1);
+            }
+            EXPECT_EQ(Tree(dest), archive.stands ? newTree : oldTree);
+            EXPECT_EQ(testkit::JoinedFindings(testkit::CheckExtractedFolder(dest, wholeHere, wholeHere)), "");
+        }
+    }
+    fs::remove_all(dest);
+}
+
+// A fork while another thread holds the lock of the caps: the child's extraction ends within its limit.
+TEST_F(ZipExtractor, AChildForkedWhileAnotherThreadHoldsTheCapsExtracts) {
+    const std::string archive = MakeRawZip({{"a.txt", "forked"}}, "forked.zip");
+    EXPECT_EQ(testkit::ForkWhileHeld(HoldZipExtractLimitsForTests,
+                                     [&] { return ExtractZip(Win(dest), Win(archive)) == 1 ? 0 : 1; }),
+              "");
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "forked");
+    fs::remove_all(dest);
+}
+
+// A fork while one thread asks for the caps for the first time in the process, held up in that first ask by
+// the fork (which waits for another thread's lock meanwhile); the fork's child then asks for them too.
+struct SFirstAsk {
+    pid_t forker = 0;
+    std::atomic<pid_t> asker{0};
+    std::atomic<bool> held{false}, asked{false};
+    std::thread asking;
+    std::string failure;
+};
+std::atomic<bool> gFirstAskForkBegun{false};
+
+void AskForTheCapsWhileTheForkWaits(void* context) {
+    auto& s = *static_cast<SFirstAsk*>(context);
+    s.held = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = [&](const auto& done) {
+        while (!done())
+            if (std::chrono::steady_clock::now() > limit) return false;
+            else std::this_thread::yield();
+        return true;
+    };
+    if (!until([&] { return gFirstAskForkBegun.load() && testkit::forkheld::IsWaiting(s.forker); })) {
+        s.failure = "the fork did not wait for the held lock";
+        return;
+    }
+    s.asking = std::thread([&] {
+        s.asker = pid_t(syscall(SYS_gettid));
+        (void)GetZipExtractLimits();
+        s.asked = true;
+    });
+    if (!until([&] { return s.asked.load() || (s.asker != 0 && testkit::forkheld::IsWaiting(s.asker)); }))
+        s.failure = "the first ask neither waited nor ended";
+}
+
+// In a process of its own, where no one asked for the caps yet: says "done" when the child of a fork made
+// during the first ask got them within its limit, else what went wrong.
+QV_CHILD_MAIN(ForkDuringTheFirstAskForTheCaps) {
+    pthread_atfork([] { gFirstAskForkBegun = true; }, nullptr, nullptr);
+    SFirstAsk s;
+    s.forker = pid_t(syscall(SYS_gettid));
+    std::thread holding([&] { w32c::HoldFolderMemoryForTests(AskForTheCapsWhileTheForkWaits, &s); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!s.held && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        (void)GetZipExtractLimits();
+        _exit(0);
+    }
+    holding.join();
+    if (s.asking.joinable()) s.asking.join();
+    int status = 0;
+    std::string outcome = s.failure;
+    if (child < 0 || waitpid(child, &status, 0) != child) outcome = "no child";
+    else if (outcome.empty() && WIFSIGNALED(status))
+        outcome = "the child hung asking for the caps (signal " + std::to_string(WTERMSIG(status)) + ")";
+    else if (outcome.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) outcome = "the child failed";
+    testkit::ChildSend(outcome.empty() ? "done" : outcome);
+    return 0;
+}
+
+TEST_F(ZipExtractor, AChildForkedDuringTheFirstAskForTheCapsGetsThem) {
+    testkit::ChildProcess child("ForkDuringTheFirstAskForTheCaps");
+    EXPECT_EQ(child.Expect(60000), "done");
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 // The stand-in for a disk without user attributes refuses them as such a disk does.
