@@ -19,6 +19,8 @@
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
+#include "framework/document/render/SImageExportSettings.h"
+#include "framework/document/render/ZTCanvasImageExporter.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
@@ -115,6 +117,15 @@ inline testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_
     const testkit::Plane view = rendertest::DrawView(render, &drawn);
     EXPECT_TRUE(drawn) << "at " << zoom << " %";
     return Cropped(view, w * zoom / 100, h * zoom / 100);
+}
+
+// The canvas exported whole at its own depth, as a page of it is written; empty when the export fails.
+inline std::shared_ptr<ZTVOffscreen> Exported(const std::shared_ptr<ZTCanvas>& canvas) {
+    SImageExportSettings settings;
+    InitImageExportSettings(settings, canvas, 0);
+    settings.renderFlags = 1;
+    ZTCanvasImageExporter exporter(canvas, canvas, &settings, 0, ZTRGBColor(), ZTString());
+    return exporter.Run(nullptr, nullptr);
 }
 
 // As an edit does: the blocks of the layer's picture hold data, stale at every level.

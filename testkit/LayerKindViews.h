@@ -150,6 +150,11 @@ struct LayerViewRow {
     int32_t width = kViewCanvasWidth, height = kViewCanvasHeight;
 };
 
+// Whether the row is one of its kind's own modes (kViewModes), which are drawn at every opacity and placement.
+inline bool InTheKindsOwnModes(const LayerViewRow& row) {
+    return std::find(std::begin(kViewModes), std::end(kViewModes), row.mode) != std::end(kViewModes);
+}
+
 // Every row of one kind. A pass-through folder is drawn in its own mode only.
 inline std::vector<LayerViewRow> LayerViewRows(LayerKind kind) {
     std::vector<LayerViewRow> rows;

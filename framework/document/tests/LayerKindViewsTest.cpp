@@ -8,8 +8,6 @@
 #include <string>
 
 #include "framework/document/material/LayerTreeTransfer.h"
-#include "framework/document/render/SImageExportSettings.h"
-#include "framework/document/render/ZTCanvasImageExporter.h"
 #include "framework/document/render/ZTLayerRenderForRefer.h"
 #include "testkit/LayerKindBuilders.h"
 
@@ -197,11 +195,7 @@ TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
             testkit::Plane exported[std::size(testkit::kViewDepths)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
                 const auto tree = Tree(row, testkit::kViewDepths[d]);
-                SImageExportSettings settings;
-                InitImageExportSettings(settings, tree, 0);
-                settings.renderFlags = 1;
-                ZTCanvasImageExporter exporter(tree, tree, &settings, 0, ZTRGBColor(), ZTString());
-                const auto image = exporter.Run(nullptr, nullptr);
+                const auto image = Exported(tree);
                 ASSERT_TRUE(image) << testkit::kViewDepths[d] << " bytes";
                 exported[d] = rendertest::PlaneOf(*image, image->GetBounds());
                 if (d == 0) {
@@ -293,9 +287,7 @@ TEST_F(LayerKindViewsTest, EveryRowPlacedFromAMaterialDrawsAsOnItsOwnCanvas) {
     for (LayerKind kind : testkit::LayerKinds())
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             if (!PlacedCopyCompared(kind)) continue;
-            if (std::find(std::begin(testkit::kViewModes), std::end(testkit::kViewModes), row.mode) ==
-                std::end(testkit::kViewModes))
-                continue;
+            if (!testkit::InTheKindsOwnModes(row)) continue;
             SCOPED_TRACE(RowName(row));
             for (const int32_t bytes : testkit::kViewDepths)
                 ExpectPlacedAsOnItsOwnCanvas(Tree(row, bytes), row.width, row.height);
