@@ -55,6 +55,13 @@ RDSharedPathList TagNames(const std::shared_ptr<ZTTagNameList>& names) {
 
 bool CategoryOf(ZTString& out, int32_t contentType) { return GetMaterialTypeName(out, contentType, nullptr); }
 
+// A canvas not yet shown (one read from a file) holds layers whose pictures are drawn on first view, as a
+// vector layer's strokes; a material copies the pictures its layers hold, so they are drawn before it is made.
+void DrawLayerPictures(const std::shared_ptr<ZTCanvas>& canvas) {
+    const bool fullSizeOnly = true;
+    canvas->RenderMipmap(fullSizeOnly);
+}
+
 // The model of a finished registration: the build is kept and the path handed out.
 std::shared_ptr<ZTMaterialModel> Finish(RDPackageBuild& build, const std::shared_ptr<ZTMaterialModel>& model) {
     if (model) build.Keep();
@@ -167,6 +174,7 @@ int32_t BuildLayerMaterial(const std::shared_ptr<ZTMaterialManager>& manager, co
         ZTString materialPath;
         build.MakeMaterialFilePath(materialPath, ZTString("layer"));
 
+        DrawLayerPictures(canvas);
         std::vector<std::shared_ptr<ZTLayer>> list = layers;
         bool singleImage = false, converted = false;
         const auto& only = list.front();
@@ -239,6 +247,7 @@ int32_t BuildTemplateMaterial(const std::shared_ptr<ZTMaterialManager>& manager,
         if (!build.Begin(baseFolder)) return kBuildFailed;
         ZTString materialPath;
         build.MakeMaterialFilePath(materialPath, ZTString("layer"));
+        DrawLayerPictures(canvas);
         int32_t page = 0, empty = 0;
         ClassifyFolderForMaterial(root, page, empty);
         const int32_t contentType = page ? kContentTypePageTemplate : kContentTypeLayerTemplate;
