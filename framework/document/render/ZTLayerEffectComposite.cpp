@@ -46,17 +46,29 @@ bool IsGray16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x10);
 }
 
+constexpr int32_t kModeDarkerColor = 6;
+constexpr int32_t kModeLighterColor = 13;
+constexpr int32_t kModeHardMix = 20;
 constexpr int32_t kModeErase = 27;
 constexpr int32_t kModeNone = 28;
 constexpr int32_t kModeBehind = 29;
 constexpr int32_t kModeStronger = 34;
 
+// The modes that choose by comparing samples: darker and lighter colour a whole pixel by its luma, hard mix a
+// channel by its sum against full, the stronger alpha the layer by its alpha. High bytes alone would choose
+// otherwise than the samples, for a colour layer and a grey one alike.
+bool ChoosesBySamples(int32_t mode) {
+    return mode == kModeDarkerColor || mode == kModeLighterColor || mode == kModeHardMix || mode == kModeStronger;
+}
+
+// The choosing modes the blend template mixes (the stronger alpha takes the layer's pixel whole).
+bool IsTemplateMode(int32_t mode) { return ChoosesBySamples(mode) && mode != kModeStronger; }
+
 // The modes the two-byte blend draws as the block compositor does; the others (among them screen, whose
-// alpha the block compositor adds rather than unites) go through the one-byte kernel widened. The stronger
-// alpha chooses by comparing alphas, which high bytes alone would decide otherwise than the samples.
+// alpha the block compositor adds rather than unites) go through the one-byte kernel widened.
 bool IsBuiltAt16(int32_t mode) {
     return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind ||
-           mode == kModeStronger;
+           ChoosesBySamples(mode);
 }
 
 constexpr uint64_t kFull16Squared = uint64_t(kFull16) * kFull16;
@@ -66,6 +78,29 @@ uint64_t DivideRounded(uint64_t x, uint64_t n) { return (x + n / 2) / n; }
 
 // One channel of a separable mode over the destination's, times full scale.
 uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) { return mode == kModeMultiply ? d * s : s * kFull16; }
+
+// The luma of a two-byte pixel by the one-byte weights, from its blue, green and red samples c[0], c[step],
+// c[2 x step].
+uint64_t Luma16(const uint16_t* c, int32_t step) {
+    constexpr uint64_t kRed = 19661, kGreen = 38666, kBlue = 7209, kHalf = 32768;
+    return (kRed * c[2 * step] + kGreen * c[step] + kBlue * c[0] + kHalf) >> 16;
+}
+
+// A template mode's blend of the destination's colour and the source's, per channel, at two bytes.
+void ChosenBlend16(int32_t mode, const uint16_t* dColor, const uint16_t* sColor, int32_t step, uint64_t blend[3]) {
+    if (mode == kModeHardMix) {
+        for (int32_t k = 0; k < 3; ++k) {
+            const uint64_t d = dColor[k], s = sColor[k * step];
+            // The one-byte rule's step down below half, at two bytes.
+            const uint64_t fall = 2 * d < kFull16 ? 1 : 0;
+            blend[k] = d + s >= kFull16 + fall ? kFull16 : 0;
+        }
+        return;
+    }
+    const uint64_t dLuma = Luma16(dColor, 1), sLuma = Luma16(sColor, step);
+    const bool keep = mode == kModeDarkerColor ? dLuma < sLuma : sLuma < dLuma;
+    for (int32_t k = 0; k < 3; ++k) blend[k] = keep ? dColor[k] : sColor[k * step];
+}
 
 // The steps between the colour samples of a pixel: a grey pixel's one sample stands for all three.
 inline int32_t ColorStep(ZTVOffscreenAccessor& image) { return (image.GetChannelOrder() & 0x10) ? 0 : 1; }
@@ -111,8 +146,9 @@ bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& sou
 // One piece of two-byte colour images by the mode: the source's alpha times the opacity (and the mask) over the
 // destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
 // mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
-// draws beneath, the stronger alpha takes the source where its alpha is at least the destination's; each
-// step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose samples all hold
+// draws beneath, the stronger alpha takes the source where its alpha is at least the destination's, darker
+// and lighter colour and hard mix mix their two-byte choice as the one-byte template does; each step rounded
+// to the nearest, from exact numerators. With skipOneByte, pixels whose samples all hold
 // one-byte values are left to the one-byte kernel.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask,
                 const SRect& piece, int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
@@ -164,6 +200,24 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                 if (lockAlpha) continue;
                 for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k * step];
                 *to.alpha = uint16_t(a);
+                continue;
+            }
+            if (IsTemplateMode(mode)) {
+                uint64_t blend[3];
+                ChosenBlend16(mode, dColor, sColor, step, blend);
+                if (lockAlpha || d == kFull16) {
+                    for (int32_t k = 0; k < 3; ++k)
+                        dColor[k] = uint16_t(DivideRounded(dColor[k] * (kFull16 - a) + blend[k] * a, kFull16));
+                    continue;
+                }
+                // As the one-byte template: the blend by the source's share of the union alpha, then the source
+                // by the destination's share.
+                const uint64_t total = a * kFull16 + d * (kFull16 - a);
+                for (int32_t k = 0; k < 3; ++k) {
+                    const uint64_t inner = DivideRounded(dColor[k] * (total - a * kFull16) + blend[k] * a * kFull16, total);
+                    dColor[k] = uint16_t(DivideRounded(sColor[k * step] * (total - d * kFull16) + inner * d * kFull16, total));
+                }
+                *to.alpha = uint16_t(DivideRounded(total, kFull16));
                 continue;
             }
             if (lockAlpha) {
@@ -360,8 +414,7 @@ SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccess
 void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
     const SCompositeColors& c = *s.colors;
-    // A grey layer's stronger alpha, a comparison, too: its high bytes alone would pick otherwise.
-    const bool wideSource = IsColor16(source.GetImage()) || (IsGray16(source.GetImage()) && s.mode == kModeStronger);
+    const bool wideSource = IsColor16(source.GetImage()) || (IsGray16(source.GetImage()) && ChoosesBySamples(s.mode));
     if ((mask && (!IsOneOrTwoBytes(mask->GetImage()) || !mask->AlphaAddress())) ||
         !IsColor16(destination.GetImage()) || !wideSource || !IsBuiltAt16(s.mode) ||
         c.useFirst || c.useSecond || c.useRecord || !destination.AlphaAddress() || !destination.ColorAddress() ||
