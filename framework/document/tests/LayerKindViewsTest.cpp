@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
@@ -31,6 +33,7 @@
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/document/text/ZTTextObject.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/foundation/ZTParallelLoop.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/LayerKindViews.h"
@@ -52,6 +55,8 @@ constexpr uint32_t kTransformParameter = 2100, kPlacementRectParameter = 2130;
 constexpr int32_t kPlacementScaled = 0, kPlacementTurned = 1;
 // What a kind at an opacity above 0 changes the view by at least somewhere.
 constexpr int32_t kShownAtLeast = 20;
+// The threads of the table's parallel loops, and the count that restores the process's setting.
+constexpr int32_t kWorkers = 2, kWorkersOfTheSetting = 0;
 
 uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool opaque) {
     return rendertest::PatternValue(seed, x / kCell, y / kCell, channel, opaque);
@@ -60,7 +65,8 @@ uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool op
 int32_t Worst(const testkit::Plane& a, const testkit::Plane& b) {
     if (a.width != b.width || a.height != b.height) return 256;
     int32_t worst = 0;
-    for (size_t i = 0; i < a.bytes.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
+    const uint8_t *p = a.bytes.data(), *q = b.bytes.data();
+    for (const uint8_t* end = p + a.bytes.size(); p != end; ++p, ++q) worst = std::max(worst, std::abs(int32_t(*p) - *q));
     return worst;
 }
 
@@ -151,13 +157,35 @@ protected:
         RegisterTextLayerUtility();
         ZTTemporaryVector::CreateGlobal();
         project = std::make_unique<Project>();
+        // The rows' canvases are a few blocks each: a loop over them on the machine's every thread spends its
+        // time waking them. Two still draw in parallel, as a small machine does.
+        ZTParallelLoop::SetWorkerCount(kWorkers);
     }
     void TearDown() override {
+        ZTParallelLoop::SetWorkerCount(kWorkersOfTheSetting);
+        pictures.clear();
         project.reset();
         ZTTemporaryVector::DestroyGlobal();
         ZTProjectParameterManager::DestroyGlobal();
         DestroyDBSourceRegistry();
         ComposerTest::TearDown();
+    }
+
+    // The image's pixels varied by cell. The rows paint the same few pictures thousands of times: each is
+    // painted once a test, at its size, depth and order, and copied block by block into every image showing it.
+    void PaintCells(ZTVOffscreen& image, uint32_t seed, bool opaque) {
+        const auto key = std::make_tuple(seed, opaque, image.GetWidth(), image.GetHeight(), image.GetChannelDepth(),
+                                         image.GetChannelOrder());
+        std::shared_ptr<ZTVOffscreen>& picture = pictures[key];
+        if (!picture) {
+            picture = rendertest::MakeImage(image.GetWidth(), image.GetHeight(), image.GetChannelDepth(),
+                                            image.GetChannelOrder());
+            rendertest::Paint(*picture, [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
+        }
+        const int32_t noInkMask = 0;
+        EXPECT_EQ(ZTVOffscreen::CopyRect(&image, 0, 0, image.GetWidth(), image.GetHeight(), picture.get(), 0, 0,
+                                         noInkMask),
+                  1);
     }
 
     // A layer of the canvas's depth whose pixels vary by cell, placed at the offset.
@@ -166,8 +194,7 @@ protected:
         const int32_t w = into->GetWidthInPixels(), h = into->GetHeightInPixels();
         auto layer = ZTLayer::CreateWithColorType(into, width, height, SLayerColorType{}, into->GetChannelBytes(), w, h);
         EXPECT_TRUE(parent->AppendChild(layer));
-        rendertest::Paint(*layer->GetRenderOffscreen(),
-                          [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
+        PaintCells(*layer->GetRenderOffscreen(), seed, opaque);
         layer->SetOffset(offset.x, offset.y);
         layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, true);
         return layer;
@@ -299,11 +326,11 @@ protected:
     }
 
     // The layer's picture put in again, as a new image of its own holding its base level alone.
-    static std::shared_ptr<ZTLayer> WithoutLevels(const std::shared_ptr<ZTLayer>& layer) {
+    std::shared_ptr<ZTLayer> WithoutLevels(const std::shared_ptr<ZTLayer>& layer) {
         const auto old = layer->GetRenderOffscreen();
         auto fresh = ZTVOffscreen::CreateElement(layer);
         fresh->InitKind(old->GetWidth(), old->GetHeight(), old->GetChannelDepth(), old->GetChannelOrder());
-        rendertest::Paint(*fresh, [](int32_t x, int32_t y, int32_t c) { return CellValue(3, x, y, c, false); });
+        PaintCells(*fresh, 3, false);
         layer->SetRenderOffscreen(fresh, true);
         EXPECT_EQ(layer->GetRenderMipmap()->GetLevelCount(), 1) << "the picture comes without its reduced levels";
         return layer;
@@ -350,6 +377,8 @@ protected:
 
     // The kind's whole table.
     void RunTable(LayerKind kind) {
+        // The base's own view at each canvas size of the rows, drawn once.
+        std::map<std::pair<int32_t, int32_t>, testkit::Plane> bareViews;
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             SCOPED_TRACE(RowName(row));
             testkit::Plane views[2][std::size(testkit::kViewZooms)];
@@ -359,9 +388,13 @@ protected:
                     views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
             }
             // The kind shows: at an opacity above 0 the view is not that of the base alone.
-            auto bare = NewCanvas(*project, row.width, row.height, 1);
-            Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, row.width, row.height, SPoint{0, 0});
-            const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
+            testkit::Plane& bareView = bareViews[{row.width, row.height}];
+            if (bareView.bytes.empty()) {
+                auto bare = NewCanvas(*project, row.width, row.height, 1);
+                Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, row.width, row.height, SPoint{0, 0});
+                bareView = DrawAtZoom(bare, 100);
+            }
+            const int32_t shown = Worst(views[0][0], bareView);
             if (row.opacity > 0) {
                 // In another mode a kind may leave this base as it is (an additive black).
                 if (row.mode == 0) {
@@ -386,6 +419,7 @@ protected:
     }
 
     std::unique_ptr<Project> project;
+    std::map<std::tuple<uint32_t, bool, int32_t, int32_t, int32_t, int32_t>, std::shared_ptr<ZTVOffscreen>> pictures;
 };
 
 TEST_F(LayerKindViewsTest, Raster) { RunTable(LayerKind::kRaster); }
