@@ -297,27 +297,43 @@ void NarrowInto(ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, int32_t wi
         ForEachSample(from, to, width, height, kEveryPixel, [](const uint8_t* in, uint8_t* out) { *out = *in; });
 }
 
-// A one-byte copy of one piece of an image, open and addressed at its corner; the piece lies inside one
-// block of the image, so inside the copy's first block.
-class NarrowPiece {
+// A copy of one piece of an image at another depth, open and addressed at its corner; the piece lies inside
+// one block of the image, so inside the copy's first block.
+class PieceCopy {
 public:
-    NarrowPiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : m_image(ZTVOffscreen::Create()) {
-        m_image->InitKind(width, height, 1, from.GetChannelOrder());
+    PieceCopy(ZTVOffscreenAccessor& from, int32_t width, int32_t height, int32_t bytes)
+        : m_image(ZTVOffscreen::Create()) {
+        m_image->InitKind(width, height, bytes, from.GetChannelOrder());
         m_image->CopyInitColor(*from.GetImage());
         m_open = std::make_unique<ZTVOffscreenAccessor>(m_image.get());
         const ZTVBlockDataLayout& layout = m_image->GetLayout();
         if (width > layout.HorizontalBlockWide || height > layout.VerticalBlockWide ||
-            m_open->Lock(1, SRect{0, 0, width, height}) != 1 || !m_open->PixelAddress(0, 0)) {
+            m_open->Lock(1, SRect{0, 0, width, height}) != 1 || !m_open->PixelAddress(0, 0))
             m_open.reset();
-            return;
-        }
-        NarrowInto(from, *m_open, width, height);
     }
     ZTVOffscreenAccessor* Get() const { return m_open.get(); }
 
 private:
     std::shared_ptr<ZTVOffscreen> m_image;
     std::unique_ptr<ZTVOffscreenAccessor> m_open;
+};
+
+// A one-byte copy of one piece: the high bytes of two-byte samples.
+class NarrowPiece : public PieceCopy {
+public:
+    NarrowPiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : PieceCopy(from, width, height, 1) {
+        if (Get()) NarrowInto(from, *Get(), width, height);
+    }
+};
+
+// A two-byte copy of one piece of a one-byte image: each byte v as v x 257.
+class WidePiece : public PieceCopy {
+public:
+    WidePiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : PieceCopy(from, width, height, 2) {
+        if (Get())
+            ForEachSample(*Get(), from, width, height, kEveryPixel,
+                          [](uint8_t* out, const uint8_t* in) { WriteBackNarrowSample(out, 2, *in); });
+    }
 };
 
 struct SPieceSettings {
@@ -414,6 +430,17 @@ SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccess
 void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
     const SCompositeColors& c = *s.colors;
+    // A choosing mode compares a one-byte colour or grey layer with the destination's two-byte samples too.
+    if (ChoosesBySamples(s.mode) && !c.useFirst && !c.useSecond && !c.useRecord && IsColor16(destination.GetImage()) &&
+        source.GetImage() &&
+        source.GetImage()->GetChannelDepth() == 1 && !source.GetImage()->IsOneBitPerChannel() &&
+        (source.GetChannelOrder() & 0x30) && source.AlphaAddress() && source.ColorAddress()) {
+        const WidePiece wide(source, piece.right - piece.left, piece.bottom - piece.top);
+        if (wide.Get()) {
+            DrawPiece(render, destination, *wide.Get(), mask, piece, s);
+            return;
+        }
+    }
     const bool wideSource = IsColor16(source.GetImage()) || (IsGray16(source.GetImage()) && ChoosesBySamples(s.mode));
     if ((mask && (!IsOneOrTwoBytes(mask->GetImage()) || !mask->AlphaAddress())) ||
         !IsColor16(destination.GetImage()) || !wideSource || !IsBuiltAt16(s.mode) ||

@@ -509,26 +509,35 @@ TEST(LayerEffectCompositeTest, TheStrongerAlphaComparesBothBytesOfAColourOrGreyL
                 }
 }
 
-// Darker colour, lighter colour and hard mix at two bytes from a colour and a grey layer over an opaque
-// destination, alpha free and locked, with samples that differ in their low bytes only: the choice follows
-// the two-byte samples (a pixel's luma, a channel's sum against full), as a byte's choice follows its byte.
-TEST(LayerEffectCompositeTest, TheChoosingModesCompareBothBytesOfAColourOrGreyLayer) {
+// The choosing modes at two bytes from a colour and a grey layer, alpha free and locked, with samples that differ
+// in their low bytes only: a two-byte layer over an opaque destination, and a one-byte layer (a vector layer's
+// picture on a two-byte canvas) over a destination whose samples a byte cannot hold. The choice follows the
+// two-byte samples (darker and lighter colour a pixel's luma, hard mix a channel's sum against full, the
+// stronger alpha the alphas), as a byte's choice follows its byte.
+TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamples) {
     ZTBlockRender render;
     struct Case {
-        int32_t mode;
-        uint32_t beneath, layer, want;
-    } cases[] = {{6, 0x8000, 0x80FF, 0x8000}, {6, 0x80FF, 0x8000, 0x8000}, {13, 0x80FF, 0x8000, 0x80FF},
-                 {13, 0x8000, 0x80FF, 0x80FF}, {20, 0x7F80, 0x8080, 0xFFFF}, {20, 0x8000, 0x7FFE, 0}};
+        int32_t mode, layerBytes;
+        uint32_t beneathAlpha, beneath, layerAlpha, layerRed, layer, want;
+    } cases[] = {{6, 2, 0xFFFF, 0x8000, 0xFFFF, 0x80FF, 0x80FF, 0x8000}, {6, 2, 0xFFFF, 0x80FF, 0xFFFF, 0x8000, 0x8000, 0x8000},
+                 {13, 2, 0xFFFF, 0x80FF, 0xFFFF, 0x8000, 0x8000, 0x80FF}, {13, 2, 0xFFFF, 0x8000, 0xFFFF, 0x80FF, 0x80FF, 0x80FF},
+                 {20, 2, 0xFFFF, 0x7F80, 0xFFFF, 0x8080, 0x8080, 0xFFFF}, {20, 2, 0xFFFF, 0x8000, 0xFFFF, 0x7FFE, 0x7FFE, 0},
+                 {6, 1, 0xFFFF, 0x8000, 0xFF, 0x81, 0x80, 0x8000},        {13, 1, 0xFFFF, 0x80FF, 0xFF, 0x81, 0x80, 0x80FF},
+                 {20, 1, 0xFFFF, 0x7F80, 0xFF, 0x80, 0x80, 0xFFFF},       {34, 1, 0x80C0, 0x1000, 0x80, 0xE0, 0xE0, 0x1000},
+                 {34, 1, 0x8040, 0x1000, 0x80, 0xE0, 0xE0, 0xE0E0}};
     for (int32_t order : {33, 17})
         for (const Case& c : cases)
             for (int32_t lock : {0, 1}) {
-                SCOPED_TRACE("layer order " + std::to_string(order) + " mode " + std::to_string(c.mode) + " beneath " +
-                             std::to_string(c.beneath) + " layer " + std::to_string(c.layer) + " lock " +
-                             std::to_string(lock));
+                SCOPED_TRACE("layer order " + std::to_string(order) + " of " + std::to_string(c.layerBytes) +
+                             " bytes, mode " + std::to_string(c.mode) + " beneath " + std::to_string(c.beneath) +
+                             " layer " + std::to_string(c.layer) + " lock " + std::to_string(lock));
                 auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
-                rendertest::PaintSamples(*target, [&](int32_t, int32_t, int32_t k) { return k == 0 ? 0xFFFFu : c.beneath; });
-                auto layer = rendertest::MakeImage(kSize, kSize, 2, order);
-                rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) { return k == 0 ? 0xFFFFu : c.layer; });
+                rendertest::PaintSamples(*target,
+                                         [&](int32_t, int32_t, int32_t k) { return k == 0 ? c.beneathAlpha : c.beneath; });
+                auto layer = rendertest::MakeImage(kSize, kSize, c.layerBytes, order);
+                rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) {
+                    return k == 0 ? c.layerAlpha : k == 1 ? c.layerRed : c.layer;
+                });
                 ZTVOffscreenAccessor open(target.get());
                 open.Lock(1, target->GetBounds());
                 CompositeOffscreenRect(open, render, SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
@@ -536,6 +545,8 @@ TEST(LayerEffectCompositeTest, TheChoosingModesCompareBothBytesOfAColourOrGreyLa
                 open.Unlock();
                 const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
                 for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), int32_t(c.want), 1) << k;
-                EXPECT_EQ(p.alpha, 0xFFFFu);
+                const bool taken = c.mode == 34 && c.want != c.beneath;
+                const uint32_t unit = c.layerBytes == 1 ? 257 : 1;
+                EXPECT_EQ(p.alpha, taken && !lock ? c.layerAlpha * unit : c.beneathAlpha);
             }
 }
