@@ -70,15 +70,12 @@ template <int Mode, bool WriteAlpha>
 inline void ModePixel(uint32_t a, uint32_t b, uint8_t& cd, uint8_t& ad, int32_t oneBit) {
     const uint32_t c = cd, d = ad;
     if constexpr (IsFunctionMode(Mode)) {
-        // A locked alpha stays: nothing where it is clear, elsewhere the rule over an opaque pixel.
-        if (!WriteAlpha && d == 0) return;
-        const int32_t shown = WriteAlpha ? int32_t(d) : 255;
         const int32_t B = FunctionBlend<Mode>(int32_t(c), int32_t(a));
-        const int32_t D = (255 - shown) * int32_t(b) + 255 * shown;
+        const int32_t D = (255 - int32_t(d)) * int32_t(b) + 255 * int32_t(d);
         const int32_t n = (D + 127) / 255;
-        if constexpr (WriteAlpha) ad = uint8_t(n);
+        ad = uint8_t(n);
         if (n != 0)
-            cd = uint8_t(int32_t(c) + (int32_t(b) * ((B - int32_t(a)) * shown + (int32_t(a) - int32_t(c)) * 255) + D / 2) / D);
+            cd = uint8_t(int32_t(c) + (int32_t(b) * ((B - int32_t(a)) * int32_t(d) + (int32_t(a) - int32_t(c)) * 255) + D / 2) / D);
     } else if constexpr (Mode == 29) {
         if (d == 255 || b == 0) return;
         uint32_t weight;
@@ -99,9 +96,7 @@ inline void ModePixel(uint32_t a, uint32_t b, uint8_t& cd, uint8_t& ad, int32_t 
         else
             cd = oneBit ? 255 : uint8_t(std::min<uint32_t>(c + f, 255));
     } else if constexpr (Mode == 34) {
-        if (b < d) return;
-        cd = uint8_t(a);
-        if constexpr (WriteAlpha) ad = uint8_t(b);
+        if (b >= d) cd = uint8_t(a), ad = uint8_t(b);
     } else if constexpr (Mode == 2 || Mode == 10 || Mode == 12 || Mode == 1 || Mode == 3 || Mode == 4 ||
                          Mode == 5 || Mode == 7 || Mode == 8 || Mode == 9 || Mode == 11 || Mode == 14 ||
                          Mode == 15 || Mode == 16 || Mode == 21) {

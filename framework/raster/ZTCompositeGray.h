@@ -2,8 +2,7 @@
 // The gray compositing engine: a source mask or gray image onto a destination that holds an alpha plane
 // only (order 1) or a gray and an alpha plane (order 17), one byte a channel, one rectangle of a block
 // pair at a time. Callers fill it per piece: Setup, SetDestinationPlanes, SetSourcePlanes, SetSize,
-// SetColor when a colour is given, Run. A locked alpha of a gray destination stays under every mode but
-// erase and erase to a minimum.
+// SetColor when a colour is given, Run.
 #include <cstdint>
 
 namespace Zantor {

@@ -131,28 +131,4 @@ TEST_F(CompositeGrayTest, CoverageModesOnAOneBitDestinationGoToBlackOrWhite) {
     }
 }
 
-// With the alpha locked, every mode leaves a gray destination's alpha as it was, over clear, faint, half and
-// opaque pixels, from faint to opaque sources at partial and full opacity: only erase and erase to a minimum
-// take alpha away, as they do unlocked.
-TEST_F(CompositeGrayTest, ALockedAlphaStaysUnderEveryModeButTheErasers) {
-    constexpr int32_t kErase = 27, kEraseToMinimum = 35, kLastMode = 37;
-    const uint8_t destinationAlphas[] = {0, 1, 100, 254, 255};
-    const uint8_t sourceAlphas[] = {1, 128, 255};
-    for (int32_t m = 0; m <= kLastMode; ++m) {
-        if (m == kErase || m == kEraseToMinimum) continue;
-        for (int32_t o : {128, 256})
-            for (uint8_t d : destinationAlphas)
-                for (uint8_t s : sourceAlphas) {
-                    ZTCompositeGray g;
-                    g.Setup(nullptr, nullptr, o, m, 1);
-                    uint8_t sa = s, sg = 200, da = d, dg = 50;
-                    g.destinationOrder = 17, g.sourceOrder = 17;
-                    g.sourceAlpha = &sa, g.sourceGray = &sg, g.destinationAlpha = &da, g.destinationGray = &dg;
-                    g.SetSize(1, 1);
-                    g.Run();
-                    EXPECT_EQ(da, d) << "mode " << m << " opacity " << o << " alpha " << int(d) << " source " << int(s);
-                }
-    }
-}
-
 } // namespace

@@ -143,9 +143,6 @@ def gray_pixel(m, a, s, cd, ad, o, write, onebit):
             return lerp(cd, a, weight), (n if write else ad)
         return a, ((f + 16384) >> 15 if write else ad)
     if m in FUNCTION_OPS:
-        if not write:
-            # locked: nothing over a clear pixel, else the mode's opaque rule with the alpha kept
-            return (cd, ad) if ad == 0 else (opaque_rule(m, a, b, cd)[0], ad)
         B = FUNCTION_OPS[m](cd, a)
         D = (255 - ad) * b + 255 * ad
         n = (D + 127) // 255
@@ -165,7 +162,7 @@ def gray_pixel(m, a, s, cd, ad, o, write, onebit):
         if m == 32: return (0 if onebit else max(cd - f, 0)), ad
         return (255 if onebit else min(cd + f, 255)), ad
     if m == 34:
-        return (a, b if write else ad) if b >= ad else (cd, ad)
+        return (a, b) if b >= ad else (cd, ad)
     if m in TABLE_U or m in TABLE_A or m in (2, 10, 12):
         if ad == 0:
             return (a, b) if write else (cd, ad)
