@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
@@ -32,6 +34,7 @@
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/document/text/ZTTextObject.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/foundation/ZTParallelLoop.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/LayerKindViews.h"
@@ -51,6 +54,8 @@ constexpr int32_t kMultiply = 2;
 // A text layer's placement: its record and rectangle, of a move-and-scale or a turning kind.
 constexpr uint32_t kTransformParameter = 2100, kPlacementRectParameter = 2130;
 constexpr int32_t kPlacementScaled = 0, kPlacementTurned = 1;
+// The threads of the table's parallel loops, and the count that restores the process's setting.
+constexpr int32_t kWorkers = 2, kWorkersOfTheSetting = 0;
 
 inline uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool opaque) {
     return rendertest::PatternValue(seed, x / kCell, y / kCell, channel, opaque);
@@ -59,7 +64,8 @@ inline uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, 
 inline int32_t Worst(const testkit::Plane& a, const testkit::Plane& b) {
     if (a.width != b.width || a.height != b.height) return 256;
     int32_t worst = 0;
-    for (size_t i = 0; i < a.bytes.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
+    const uint8_t *p = a.bytes.data(), *q = b.bytes.data();
+    for (const uint8_t* end = p + a.bytes.size(); p != end; ++p, ++q) worst = std::max(worst, std::abs(int32_t(*p) - *q));
     return worst;
 }
 
@@ -160,13 +166,35 @@ protected:
         RegisterTextLayerUtility();
         ZTTemporaryVector::CreateGlobal();
         project = std::make_unique<Project>();
+        // The rows' canvases are a few blocks each: a loop over them on the machine's every thread spends its
+        // time waking them. Two still draw in parallel, as a small machine does.
+        ZTParallelLoop::SetWorkerCount(kWorkers);
     }
     void TearDown() override {
+        ZTParallelLoop::SetWorkerCount(kWorkersOfTheSetting);
+        pictures.clear();
         project.reset();
         ZTTemporaryVector::DestroyGlobal();
         ZTProjectParameterManager::DestroyGlobal();
         DestroyDBSourceRegistry();
         ComposerTest::TearDown();
+    }
+
+    // The image's pixels varied by cell. The rows paint the same few pictures thousands of times: each is
+    // painted once a test, at its size, depth and order, and copied block by block into every image showing it.
+    void PaintCells(ZTVOffscreen& image, uint32_t seed, bool opaque) {
+        const auto key = std::make_tuple(seed, opaque, image.GetWidth(), image.GetHeight(), image.GetChannelDepth(),
+                                         image.GetChannelOrder());
+        std::shared_ptr<ZTVOffscreen>& picture = pictures[key];
+        if (!picture) {
+            picture = rendertest::MakeImage(image.GetWidth(), image.GetHeight(), image.GetChannelDepth(),
+                                            image.GetChannelOrder());
+            rendertest::Paint(*picture, [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
+        }
+        const int32_t noInkMask = 0;
+        EXPECT_EQ(ZTVOffscreen::CopyRect(&image, 0, 0, image.GetWidth(), image.GetHeight(), picture.get(), 0, 0,
+                                         noInkMask),
+                  1);
     }
 
     // A layer of the canvas's depth whose pixels vary by cell, placed at the offset.
@@ -175,8 +203,7 @@ protected:
         const int32_t w = into->GetWidthInPixels(), h = into->GetHeightInPixels();
         auto layer = ZTLayer::CreateWithColorType(into, width, height, SLayerColorType{}, into->GetChannelBytes(), w, h);
         EXPECT_TRUE(parent->AppendChild(layer));
-        rendertest::Paint(*layer->GetRenderOffscreen(),
-                          [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
+        PaintCells(*layer->GetRenderOffscreen(), seed, opaque);
         layer->SetOffset(offset.x, offset.y);
         layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, true);
         return layer;
@@ -308,11 +335,11 @@ protected:
     }
 
     // The layer's picture put in again, as a new image of its own holding its base level alone.
-    static std::shared_ptr<ZTLayer> WithoutLevels(const std::shared_ptr<ZTLayer>& layer) {
+    std::shared_ptr<ZTLayer> WithoutLevels(const std::shared_ptr<ZTLayer>& layer) {
         const auto old = layer->GetRenderOffscreen();
         auto fresh = ZTVOffscreen::CreateElement(layer);
         fresh->InitKind(old->GetWidth(), old->GetHeight(), old->GetChannelDepth(), old->GetChannelOrder());
-        rendertest::Paint(*fresh, [](int32_t x, int32_t y, int32_t c) { return CellValue(3, x, y, c, false); });
+        PaintCells(*fresh, 3, false);
         layer->SetRenderOffscreen(fresh, true);
         EXPECT_EQ(layer->GetRenderMipmap()->GetLevelCount(), 1) << "the picture comes without its reduced levels";
         return layer;
@@ -330,6 +357,7 @@ protected:
     }
 
     std::unique_ptr<Project> project;
+    std::map<std::tuple<uint32_t, bool, int32_t, int32_t, int32_t, int32_t>, std::shared_ptr<ZTVOffscreen>> pictures;
 };
 
 } // namespace layerkindtest

@@ -309,7 +309,10 @@ testkit::Plane SamplePlane(ZTVOffscreen& image) {
 // at full scale F in floating point: normal and multiply mix the colour where the destination shows, erase
 // takes alpha away, none draws nothing, behind draws beneath (locked, wherever e reaches one step of a
 // byte, by the destination's alpha alone), the stronger alpha takes the layer's pixel where e is at least the
-// destination's alpha, compared at two bytes.
+// destination's alpha, compared at two bytes; darker and lighter colour choose a whole pixel by its luma and
+// hard mix each channel by its sum against full, at two bytes, and mix that blend as the one-byte template does
+// (by e's share of the union alpha, then the layer by the destination's share; by e alone where the
+// destination is opaque or locked).
 const char* const kTwoByteModel = R"PY(
 import sys
 import numpy as np
@@ -344,6 +347,26 @@ for line in sys.stdin:
         color = np.where(drawn[..., None], sc, dc)
         if not lock:
             alpha = np.where(drawn, e, da)
+    elif mode in (6, 13, 20):
+        if mode == 20:
+            mix = np.where(dc + sc - np.where(2 * dc < F, 1, 0) >= F, F, 0)
+        else:
+            weights = np.array([7209, 38666, 19661])
+            ld = np.floor((dc @ weights + 32768) / 65536)[..., None]
+            ls = np.floor((sc @ weights + 32768) / 65536)[..., None]
+            mix = np.where(ld < ls if mode == 6 else ls < ld, dc, sc)
+        total = E + DA * (F - E) / F
+        safe = np.where(total > 0, total, 1)
+        inner = dc + (mix - dc) * E / safe
+        shared = sc + (inner - sc) * DA / safe
+        by_alpha = dc + (mix - dc) * E / F
+        if lock:
+            drawn = (e > 0) & (da > 0)
+            color = np.where(drawn[..., None], by_alpha, dc)
+        else:
+            drawn = e > 0
+            color = np.where(drawn[..., None], np.where(DA == 0, sc, np.where(DA < F, shared, by_alpha)), dc)
+            alpha = np.where(drawn, total[..., 0], da)
     elif mode in (0, 2):
         mix = dc * sc / F if mode == 2 else sc
         if lock:
@@ -367,9 +390,9 @@ for line in sys.stdin:
 // A destination and a layer of two-byte pixels, half of each holding one-byte values (v x 257) and the rest
 // values a byte cannot hold, so that a pixel has them in both images, in one or in neither; over clear,
 // faint, half-covered and opaque destination pixels, with faint and any layer alphas, by normal, multiply,
-// erase, none, behind and the stronger alpha, alpha free and locked, at opacities 256, 160 and 1: a pixel of
-// one-byte values in both ends as the one-byte kernel draws it, widened, and the others as a numpy model of
-// the formulas gives them, within 1 of 65535.
+// darker colour, lighter colour, hard mix, erase, none, behind and the stronger alpha, alpha free and locked,
+// at opacities 256, 160 and 1: a pixel of one-byte values in both ends as the one-byte kernel draws it,
+// widened, and the others as a numpy model of the formulas gives them, within 1 of 65535.
 TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsTheOneByteKernel) {
     // Whether (x, y) of the destination or the layer holds one-byte values: both, either or neither in
     // turn along a row.
@@ -396,7 +419,7 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
         return (x / 3 + y) % 2 == 0 ? high * 257 : high * 256 + rendertest::PatternValue(22, x, y, 0, false);
     };
     for (bool masked : {false, true})
-    for (int32_t mode : {0, 2, 27, 28, 29, 34})
+    for (int32_t mode : {0, 2, 6, 13, 20, 27, 28, 29, 34})
         for (int32_t lock : {0, 1})
             for (int32_t opacity : {256, 160, 1}) {
                 const std::string name = std::string(masked ? "k" : "") + "m" + std::to_string(mode) + "l" +
@@ -484,4 +507,46 @@ TEST(LayerEffectCompositeTest, TheStrongerAlphaComparesBothBytesOfAColourOrGreyL
                     for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), taken ? 0xE000 : 0x1000, 0x100) << k;
                     EXPECT_NEAR(int32_t(p.alpha), int32_t(taken && !lock ? e : c.beneath), 0x100);
                 }
+}
+
+// The choosing modes at two bytes from a colour and a grey layer, alpha free and locked, with samples that differ
+// in their low bytes only: a two-byte layer over an opaque destination, and a one-byte layer (a vector layer's
+// picture on a two-byte canvas) over a destination whose samples a byte cannot hold. The choice follows the
+// two-byte samples (darker and lighter colour a pixel's luma, hard mix a channel's sum against full, the
+// stronger alpha the alphas), as a byte's choice follows its byte.
+TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamples) {
+    ZTBlockRender render;
+    struct Case {
+        int32_t mode, layerBytes;
+        uint32_t beneathAlpha, beneath, layerAlpha, layerRed, layer, want;
+    } cases[] = {{6, 2, 0xFFFF, 0x8000, 0xFFFF, 0x80FF, 0x80FF, 0x8000}, {6, 2, 0xFFFF, 0x80FF, 0xFFFF, 0x8000, 0x8000, 0x8000},
+                 {13, 2, 0xFFFF, 0x80FF, 0xFFFF, 0x8000, 0x8000, 0x80FF}, {13, 2, 0xFFFF, 0x8000, 0xFFFF, 0x80FF, 0x80FF, 0x80FF},
+                 {20, 2, 0xFFFF, 0x7F80, 0xFFFF, 0x8080, 0x8080, 0xFFFF}, {20, 2, 0xFFFF, 0x8000, 0xFFFF, 0x7FFE, 0x7FFE, 0},
+                 {6, 1, 0xFFFF, 0x8000, 0xFF, 0x81, 0x80, 0x8000},        {13, 1, 0xFFFF, 0x80FF, 0xFF, 0x81, 0x80, 0x80FF},
+                 {20, 1, 0xFFFF, 0x7F80, 0xFF, 0x80, 0x80, 0xFFFF},       {34, 1, 0x80C0, 0x1000, 0x80, 0xE0, 0xE0, 0x1000},
+                 {34, 1, 0x8040, 0x1000, 0x80, 0xE0, 0xE0, 0xE0E0}};
+    for (int32_t order : {33, 17})
+        for (const Case& c : cases)
+            for (int32_t lock : {0, 1}) {
+                SCOPED_TRACE("layer order " + std::to_string(order) + " of " + std::to_string(c.layerBytes) +
+                             " bytes, mode " + std::to_string(c.mode) + " beneath " + std::to_string(c.beneath) +
+                             " layer " + std::to_string(c.layer) + " lock " + std::to_string(lock));
+                auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
+                rendertest::PaintSamples(*target,
+                                         [&](int32_t, int32_t, int32_t k) { return k == 0 ? c.beneathAlpha : c.beneath; });
+                auto layer = rendertest::MakeImage(kSize, kSize, c.layerBytes, order);
+                rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) {
+                    return k == 0 ? c.layerAlpha : k == 1 ? c.layerRed : c.layer;
+                });
+                ZTVOffscreenAccessor open(target.get());
+                open.Lock(1, target->GetBounds());
+                CompositeOffscreenRect(open, render, SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                       256, c.mode, lock, 1, SCompositeColors{});
+                open.Unlock();
+                const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
+                for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), int32_t(c.want), 1) << k;
+                const bool taken = c.mode == 34 && c.want != c.beneath;
+                const uint32_t unit = c.layerBytes == 1 ? 257 : 1;
+                EXPECT_EQ(p.alpha, taken && !lock ? c.layerAlpha * unit : c.beneathAlpha);
+            }
 }

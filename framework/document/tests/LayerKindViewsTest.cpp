@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "framework/document/material/LayerTreeTransfer.h"
 #include "framework/document/render/ZTLayerRenderForRefer.h"
@@ -50,6 +52,8 @@ protected:
 
     // The kind's whole table.
     void RunTable(LayerKind kind) {
+        // The base's own view at each canvas size of the rows, drawn once.
+        std::map<std::pair<int32_t, int32_t>, testkit::Plane> bareViews;
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             SCOPED_TRACE(RowName(row));
             testkit::Plane views[2][std::size(testkit::kViewZooms)];
@@ -59,9 +63,13 @@ protected:
                     views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
             }
             // The kind shows: at an opacity above 0 the view is not that of the base alone.
-            auto bare = NewCanvas(*project, row.width, row.height, 1);
-            Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, row.width, row.height, SPoint{0, 0});
-            const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
+            testkit::Plane& bareView = bareViews[{row.width, row.height}];
+            if (bareView.bytes.empty()) {
+                auto bare = NewCanvas(*project, row.width, row.height, 1);
+                Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, row.width, row.height, SPoint{0, 0});
+                bareView = DrawAtZoom(bare, 100);
+            }
+            const int32_t shown = Worst(views[0][0], bareView);
             if (row.opacity > 0) {
                 // In another mode a kind may leave this base as it is (an additive black).
                 if (row.mode == 0) {
