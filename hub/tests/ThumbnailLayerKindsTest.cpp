@@ -161,18 +161,27 @@ TEST_F(ThumbnailLayerKinds, ALayerMaterialOfACanvasNotYetDrawnHasTheDrawnCanvasT
 
 namespace {
 // A canvas twice the table's in each direction, larger than the package's thumbnail box, has the thumbnail of
-// its 100 % view reduced by two, for each kind at full opacity at both depths.
+// its 100 % view reduced by two, for each kind at full opacity; a kind whose template draws unplaced has the
+// same thumbnail at both depths.
 TEST_F(ThumbnailLayerKinds, ACanvasLargerThanTheThumbnailBoxHasItsViewReduced) {
     constexpr int32_t kShrink = 2;
-    for (LayerKind kind : testkit::LayerKinds())
-        for (const int32_t bytes : testkit::kViewDepths) {
+    for (LayerKind kind : testkit::LayerKinds()) {
+        testkit::Plane thumbnails[std::size(testkit::kViewDepths)];
+        for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
+            const int32_t bytes = testkit::kViewDepths[d];
             testkit::LayerViewRow row{kind, testkit::kFullOpacity, testkit::kViewPlacements[1], 0};
             row.width *= kShrink;
             row.height *= kShrink;
             SCOPED_TRACE(RowName(row) + ", " + std::to_string(bytes) + " bytes");
             const auto tree = Tree(row, bytes);
-            const testkit::Plane thumbnail = Thumbnail(tree);
-            EXPECT_LE(Worst(thumbnail, Reduced(DrawAtZoom(tree, 100), kShrink)), testkit::ZoomViewTolerance(100 / kShrink));
+            thumbnails[d] = Thumbnail(tree);
+            if (TemplateCompared(kind)) {
+                EXPECT_LE(Worst(thumbnails[d], Reduced(DrawAtZoom(tree, 100), kShrink)),
+                          testkit::ZoomViewTolerance(100 / kShrink));
+            }
         }
+        SCOPED_TRACE(testkit::LayerKindName(kind));
+        EXPECT_LE(Worst(thumbnails[0], thumbnails[1]), testkit::kDepthViewTolerance) << "two bytes against one";
+    }
 }
 } // namespace
