@@ -70,6 +70,18 @@ int32_t Worst(const testkit::Plane& a, const testkit::Plane& b) {
     return worst;
 }
 
+// How many pixels of two planes of one size are apart by more than the tolerance in some channel.
+int32_t PixelsApart(const testkit::Plane& a, const testkit::Plane& b, int32_t tolerance) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels) return a.width * a.height + 1;
+    int32_t apart = 0;
+    for (size_t i = 0; i < a.bytes.size(); i += size_t(a.channels)) {
+        bool far = false;
+        for (int32_t k = 0; k < a.channels; ++k) far |= std::abs(int32_t(a.bytes[i + k]) - b.bytes[i + k]) > tolerance;
+        apart += far ? 1 : 0;
+    }
+    return apart;
+}
+
 // The plane averaged over squares of the factor, rounded.
 testkit::Plane Reduced(const testkit::Plane& full, int32_t factor) {
     testkit::Plane out = testkit::MakePlane(full.height / factor, full.width / factor, full.channels);
@@ -410,6 +422,11 @@ protected:
                     EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                         << "two bytes against one at " << zoom << " %";
                 }
+                else if (testkit::ChoosesOnAReducedEdge(kind, row.mode) && zoom != 100) {
+                    EXPECT_LE(PixelsApart(views[0][z], views[1][z], testkit::kDepthViewTolerance),
+                              testkit::kReducedEdgeTiesAtMost)
+                        << "two bytes against one at " << zoom << " %, beyond the ties of the choice";
+                }
                 if (zoom == 100 || !testkit::IsWholeReduction(zoom) || !testkit::ReducesLikeItsView(row.mode)) continue;
                 for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
                     EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
@@ -575,6 +592,11 @@ TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
                 if (testkit::DepthsCompared(kind, row.mode, row.opacity, zoom)) {
                     EXPECT_LE(Worst(level[0], level[1]), testkit::kDepthViewTolerance)
                         << "two bytes against one at level " << n;
+                }
+                else if (testkit::ChoosesOnAReducedEdge(kind, row.mode)) {
+                    EXPECT_LE(PixelsApart(level[0], level[1], testkit::kDepthViewTolerance),
+                              testkit::kReducedEdgeTiesAtMost)
+                        << "two bytes against one at level " << n << ", beyond the ties of the choice";
                 }
                 if (testkit::ReducesLikeItsView(row.mode)) {
                     EXPECT_LE(Worst(level[0], Reduced(full, 1 << n)), testkit::ZoomViewTolerance(zoom))
