@@ -69,6 +69,18 @@ inline int32_t Worst(const testkit::Plane& a, const testkit::Plane& b) {
     return worst;
 }
 
+// How many pixels of two planes of one size are apart by more than the tolerance in some channel.
+inline int32_t PixelsApart(const testkit::Plane& a, const testkit::Plane& b, int32_t tolerance) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels) return a.width * a.height + 1;
+    int32_t apart = 0;
+    for (size_t i = 0; i < a.bytes.size(); i += size_t(a.channels)) {
+        bool far = false;
+        for (int32_t k = 0; k < a.channels; ++k) far |= std::abs(int32_t(a.bytes[i + k]) - b.bytes[i + k]) > tolerance;
+        apart += far ? 1 : 0;
+    }
+    return apart;
+}
+
 // The plane averaged over squares of the factor, rounded.
 inline testkit::Plane Reduced(const testkit::Plane& full, int32_t factor) {
     testkit::Plane out = testkit::MakePlane(full.height / factor, full.width / factor, full.channels);

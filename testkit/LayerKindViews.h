@@ -135,6 +135,8 @@ constexpr bool WidensAStep(int32_t mode) {
 constexpr bool ChoosesOnAReducedEdge(LayerKind kind, int32_t mode) {
     return (kind == LayerKind::kTextWithEdge && (mode == 6 || mode == 20)) || (kind == LayerKind::kMirroredText && mode == 13);
 }
+// The pixels of such a reduced view where the depths may choose each its own side (probed: one or two).
+constexpr int32_t kReducedEdgeTiesAtMost = 2;
 constexpr int32_t kFullOpacity = 256;
 // Whether the table compares the depths of a row at the zoom. A reduced view's levels round at each depth on
 // their own, one step apart, which a magnifying mode makes more, and which a choosing mode turns into the

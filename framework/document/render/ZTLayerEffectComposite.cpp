@@ -37,6 +37,7 @@ constexpr int32_t kModeMultiply = 2;
 constexpr int32_t kAlign = 8;
 
 constexpr uint32_t kFull16 = 65535;
+constexpr int32_t kFullOpacity = 256;
 
 bool IsColor16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
@@ -302,9 +303,12 @@ void NarrowInto(ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, int32_t wi
 class PieceCopy {
 public:
     PieceCopy(ZTVOffscreenAccessor& from, int32_t width, int32_t height, int32_t bytes)
+        : PieceCopy(width, height, bytes, from.GetChannelOrder(), from.GetImage()) {}
+    // A piece of the order, its initial colour that of like (none without).
+    PieceCopy(int32_t width, int32_t height, int32_t bytes, int32_t order, const ZTVOffscreen* like)
         : m_image(ZTVOffscreen::Create()) {
-        m_image->InitKind(width, height, bytes, from.GetChannelOrder());
-        m_image->CopyInitColor(*from.GetImage());
+        m_image->InitKind(width, height, bytes, order);
+        if (like) m_image->CopyInitColor(*like);
         m_open = std::make_unique<ZTVOffscreenAccessor>(m_image.get());
         const ZTVBlockDataLayout& layout = m_image->GetLayout();
         if (width > layout.HorizontalBlockWide || height > layout.VerticalBlockWide ||
@@ -346,6 +350,31 @@ struct SPieceSettings {
 
 void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                      ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s, bool onlyOneByte = false);
+void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
+              ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s);
+
+// A one-byte colour piece holding what the mode's kernel takes from a one-byte layer, its given colour, colour
+// type, mask and opacity (alpha and colour, which it puts as they are over a clear pixel), and its two-byte copy.
+class GivenPiece {
+public:
+    GivenPiece(ZTBlockRender& render, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask, const SRect& piece,
+               const SPieceSettings& s)
+        : m_taken(piece.right - piece.left, piece.bottom - piece.top, 1, kColorOrder, nullptr) {
+        ZTVOffscreenAccessor* taken = m_taken.Get();
+        if (!taken || !taken->AlphaAddress() || taken->GetAlphaPixelBytes() != 1) return;
+        for (int32_t y = 0; y < piece.bottom - piece.top; ++y)
+            std::fill_n(taken->AlphaAddress() + y * taken->GetAlphaRowBytes(), piece.right - piece.left, uint8_t(0));
+        const int32_t alphaFree = 0;
+        RunPiece(render, *taken, source, mask, piece, SPieceSettings{s.opacity, s.mode, alphaFree, 0, s.colors});
+        m_wide.emplace(*taken, piece.right - piece.left, piece.bottom - piece.top);
+    }
+    ZTVOffscreenAccessor* Get() const { return m_wide ? m_wide->Get() : nullptr; }
+
+private:
+    static constexpr int32_t kColorOrder = 33;
+    PieceCopy m_taken;
+    std::optional<WidePiece> m_wide;
+};
 
 // One piece: the destination is addressed at its corner, the source (and mask) at theirs.
 void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
@@ -438,6 +467,20 @@ void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffs
         const WidePiece wide(source, piece.right - piece.left, piece.bottom - piece.top);
         if (wide.Get()) {
             DrawPiece(render, destination, *wide.Get(), mask, piece, s);
+            return;
+        }
+    }
+    // So does one whose colour the compositor gives or that has none: through what the kernel takes of it.
+    const ZTVOffscreen* layer = source.GetImage();
+    if (ChoosesBySamples(s.mode) && IsColor16(destination.GetImage()) && layer && layer->GetChannelDepth() == 1 &&
+        (!mask || mask->GetImage()->GetChannelDepth() == 1) && destination.AlphaAddress() && destination.ColorAddress() &&
+        (c.useFirst || c.useSecond || c.useRecord || layer->IsOneBitPerChannel() || !(source.GetChannelOrder() & 0x30) ||
+         !source.ColorAddress())) {
+        const GivenPiece given(render, source, mask, piece, s);
+        if (given.Get()) {
+            const SCompositeColors none;
+            DrawPiece(render, destination, *given.Get(), nullptr, piece,
+                      SPieceSettings{kFullOpacity, s.mode, s.word, s.aligned, &none});
             return;
         }
     }

@@ -550,3 +550,107 @@ TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamples) {
                 EXPECT_EQ(p.alpha, taken && !lock ? c.layerAlpha * unit : c.beneathAlpha);
             }
 }
+
+// The choosing modes at two bytes from a layer whose colour the compositor gives (an effect's colour over an
+// alpha layer or a colour one, a colour type's grey levels): over samples a byte cannot hold, the choice
+// follows the two-byte samples, as for a layer's own colour.
+TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamplesUnderAGivenColour) {
+    ZTBlockRender render;
+    struct Case {
+        int32_t mode, order;
+        bool record;
+        uint8_t red, green, blue;
+        uint32_t beneath, want;
+    } cases[] = {{20, 1, false, 0, 0, 0, 0xFF00, 0},           {20, 33, false, 0, 0, 0, 0xFF00, 0},
+                 {20, 33, true, 0, 0, 0, 0xFF00, 0},           {13, 1, false, 255, 86, 3, 0x80FF, 0x80FF},
+                 {6, 1, false, 255, 86, 3, 0x8000, 0x8000},   {34, 1, false, 0xE0, 0xE0, 0xE0, 0x1000, 0x1000}};
+    for (const Case& c : cases)
+        for (int32_t lock : {0, 1}) {
+            SCOPED_TRACE("mode " + std::to_string(c.mode) + " layer order " + std::to_string(c.order) +
+                         (c.record ? " by its colour type" : " in a colour") + " beneath " + std::to_string(c.beneath) +
+                         " lock " + std::to_string(lock));
+            auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
+            const uint32_t beneathAlpha = c.mode == 34 ? 0x80C0 : 0xFFFF;
+            rendertest::PaintSamples(*target, [&](int32_t, int32_t, int32_t k) { return k == 0 ? beneathAlpha : c.beneath; });
+            auto layer = rendertest::MakeImage(kSize, kSize, 1, c.order);
+            const uint32_t layerAlpha = c.mode == 34 ? 0x80 : 0xFF;
+            rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) { return k == 0 ? layerAlpha : 0u; });
+            SCompositeColors colors;
+            if (c.record) {
+                colors.useRecord = 1;
+                colors.record.render.index = 1;
+            } else {
+                colors.useFirst = 1;
+                colors.first = ZTRGBColor(c.red, c.green, c.blue);
+            }
+            ZTVOffscreenAccessor open(target.get());
+            open.Lock(1, target->GetBounds());
+            CompositeOffscreenRect(open, render, SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                   256, c.mode, lock, 1, colors);
+            open.Unlock();
+            const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
+            for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), int32_t(c.want), 1) << k;
+            const bool taken = c.mode == 34 && c.want != c.beneath;
+            EXPECT_EQ(p.alpha, taken && !lock ? layerAlpha * 257 : beneathAlpha);
+        }
+}
+
+// A one-byte layer with a given colour or a colour type, masked or not, drawn by a choosing mode over two-byte
+// samples that hold one-byte values ends as the one-byte kernel draws it over the one-byte image, widened, at
+// any opacity, alpha free and locked, wherever it shows.
+TEST(LayerEffectCompositeTest, AGivenColourOverOneByteValuesEndsAsAtOneByte) {
+    ZTBlockRender render;
+    SCompositeColors given[4];
+    given[0].useFirst = 1, given[0].first = ZTRGBColor(uint8_t(200), uint8_t(40), uint8_t(90));
+    given[1].useFirst = given[1].useSecond = 1, given[1].first = ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30));
+    given[1].second = ZTRGBColor(uint8_t(250), uint8_t(128), uint8_t(3));
+    given[2].useRecord = 1, given[2].record.render.index = 1, given[2].record.render.black = 0;
+    given[3].useRecord = 1, given[3].record.render.index = 2, given[3].record.mask.binarize = 1;
+    for (int32_t order : {1, 17, 33})
+        for (int32_t g = 0; g < 4; ++g)
+            for (bool masked : {false, true})
+                for (int32_t mode : {6, 13, 20, 34})
+                    for (int32_t lock : {0, 1})
+                        for (int32_t opacity : {256, 160, 1}) {
+                            SCOPED_TRACE("order " + std::to_string(order) + " colours " + std::to_string(g) +
+                                         (masked ? " masked" : "") + " mode " + std::to_string(mode) + " lock " +
+                                         std::to_string(lock) + " opacity " + std::to_string(opacity));
+                            std::shared_ptr<ZTVOffscreen> targets[2];
+                            for (int32_t bytes : {1, 2}) {
+                                targets[bytes - 1] = rendertest::MakeImage(kSize, kSize, bytes, 33);
+                                rendertest::Paint(*targets[bytes - 1], [](int32_t x, int32_t y, int32_t k) {
+                                    return rendertest::PatternValue(31, x, y, k, x % 3 == 0);
+                                });
+                            }
+                            auto layer = rendertest::MakeImage(kSize, kSize, 1, order);
+                            rendertest::Paint(*layer, [](int32_t x, int32_t y, int32_t k) {
+                                return rendertest::PatternValue(32, x, y, k, y % 4 == 0);
+                            });
+                            auto mask = rendertest::MakeImage(kSize, kSize, 1, 1);
+                            rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t k) {
+                                return rendertest::PatternValue(33, x, y, k, false);
+                            });
+                            const SRect all{0, 0, kSize, kSize};
+                            for (const auto& target : targets) {
+                                ZTVOffscreenAccessor open(target.get());
+                                open.Lock(1, target->GetBounds());
+                                const SCompositeSource from{layer.get(), all, SPoint{0, 0}};
+                                if (masked)
+                                    CompositeOffscreenRectMasked(open, render, from, SCompositeSource{mask.get(), all, SPoint{0, 0}},
+                                                                 0, opacity, mode, lock, 1, given[g]);
+                                else
+                                    CompositeOffscreenRect(open, render, from, opacity, mode, lock, 1, given[g]);
+                            }
+                            int32_t apart = 0;
+                            for (int32_t y = 0; y < kSize; ++y)
+                                for (int32_t x = 0; x < kSize; ++x) {
+                                    const rendertest::Pixel narrow = rendertest::ReadPixel(*targets[0], x, y);
+                                    const rendertest::Pixel wide = rendertest::ReadPixel(*targets[1], x, y);
+                                    apart += wide.alpha != narrow.alpha * 257;
+                                    // A clear pixel's colour does not show (the kernel may write it at alpha 0).
+                                    if (narrow.alpha == 0) continue;
+                                    for (int32_t k = 0; k < 3; ++k) apart += wide.c[k] != narrow.c[k] * 257;
+                                }
+                            EXPECT_EQ(apart, 0);
+                        }
+}

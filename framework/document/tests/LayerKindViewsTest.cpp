@@ -85,6 +85,11 @@ protected:
                     EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                         << "two bytes against one at " << zoom << " %";
                 }
+                else if (testkit::ChoosesOnAReducedEdge(kind, row.mode) && zoom != 100) {
+                    EXPECT_LE(PixelsApart(views[0][z], views[1][z], testkit::kDepthViewTolerance),
+                              testkit::kReducedEdgeTiesAtMost)
+                        << "two bytes against one at " << zoom << " %, beyond the ties of the choice";
+                }
                 if (zoom == 100 || !testkit::IsWholeReduction(zoom) || !testkit::ReducesLikeItsView(row.mode)) continue;
                 for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
                     EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
@@ -243,6 +248,11 @@ TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
                 if (testkit::DepthsCompared(kind, row.mode, row.opacity, zoom)) {
                     EXPECT_LE(Worst(level[0], level[1]), testkit::kDepthViewTolerance)
                         << "two bytes against one at level " << n;
+                }
+                else if (testkit::ChoosesOnAReducedEdge(kind, row.mode)) {
+                    EXPECT_LE(PixelsApart(level[0], level[1], testkit::kDepthViewTolerance),
+                              testkit::kReducedEdgeTiesAtMost)
+                        << "two bytes against one at level " << n << ", beyond the ties of the choice";
                 }
                 if (testkit::ReducesLikeItsView(row.mode)) {
                     EXPECT_LE(Worst(level[0], Reduced(full, 1 << n)), testkit::ZoomViewTolerance(zoom))
