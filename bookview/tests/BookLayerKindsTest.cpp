@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "bookview/ZTBookViewerPageDrawer.h"
 #include "bookview/ZTBookViewerPageImages.h"
 #include "bookview/tests/BookFixture.h"
+#include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTExportStream.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/graphics/ZTPng.h"
 #include "testkit/LayerKindBuilders.h"
 
 using namespace layerkindtest;
@@ -26,11 +30,34 @@ constexpr int32_t kBookZooms[] = {100, 50, 30, 20};
 constexpr int32_t kPngOrder = 33;
 constexpr double kPageResolution = 72.0;
 
+// The image written as a PNG file at the fastest level: the book's reader is what is under test, not the
+// writer's packing, which costs the most at its default level.
+bool WriteFastPng(const std::string& unixPath, const std::shared_ptr<ZTVOffscreen>& image, int32_t bytes) {
+    auto parameter = std::make_shared<ZTPngParameter>();
+    parameter->SetFilterType(0);
+    parameter->SetCompressionLevel(1);
+    auto memory = std::make_shared<ZTDataStream>();
+    bool written = false;
+    {
+        ZTExportStream stream(memory);
+        written = WriteImageStreamWithParameter(stream, 0, ZTString("png"), image, kPngOrder, bytes, 8 * bytes,
+                                                kPageResolution, false, false, parameter, nullptr, nullptr);
+        stream.Flush();
+    }
+    if (!written) return false;
+    std::ofstream file(unixPath, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(memory->GetBytes()), std::streamsize(memory->GetSize()));
+    return bool(file);
+}
+
 struct BookPage {
     // The page at each of the zooms.
     std::vector<testkit::Plane> drawn;
-    // The export resampled to the page's texture and back to its size, as the book holds it.
+    // The export resampled to the page's texture and back to its size, as the book holds it (one byte only).
     testkit::Plane asTextured;
+    // The export, and the canvas's 100 % view (one byte only): a page drawn from a blank or partial export is
+    // not the canvas.
+    testkit::Plane exported, view;
 };
 
 class BookLayerKinds : public LayerKindFixture {
@@ -49,15 +76,21 @@ protected:
     // The row's page as the flat view draws a two-page book whose front cover it is.
     BookPage Drawn(const testkit::LayerViewRow& row, int32_t bytes) {
         BookPage page;
-        const auto image = Exported(Tree(row, bytes));
+        const auto tree = Tree(row, bytes);
+        const auto image = Exported(tree);
         EXPECT_TRUE(image) << "exported, " << bytes << " bytes";
         if (!image) return page;
-        const auto texture = ResampleToSize(image, NextPowerOfTwoTexture(row.width), NextPowerOfTwoTexture(row.height));
-        const auto textured = ResampleToSize(texture, row.width, row.height);
-        page.asTextured = rendertest::PlaneOf(*textured, textured->GetBounds());
+        // The one-byte page alone is held against its export and the view.
+        if (bytes == 1) {
+            const auto texture =
+                ResampleToSize(image, NextPowerOfTwoTexture(row.width), NextPowerOfTwoTexture(row.height));
+            const auto textured = ResampleToSize(texture, row.width, row.height);
+            page.asTextured = rendertest::PlaneOf(*textured, textured->GetBounds());
+            page.exported = rendertest::PlaneOf(*image, image->GetBounds());
+            page.view = DrawAtZoom(tree, 100);
+        }
         const std::string name = "page" + std::to_string(bytes) + ".png";
-        EXPECT_TRUE(WriteImageFile(booktest::Win(booktest::Unix(name)), image, kPngOrder, bytes, kPageResolution, false))
-            << "page written, " << bytes << " bytes";
+        EXPECT_TRUE(WriteFastPng(booktest::Unix(name), image, bytes)) << "page written, " << bytes << " bytes";
         auto book = std::make_shared<ZTBookViewerBook>();
         book->Load(booktest::BookTest::Binding("", {{name, ""}, {name, ""}}, "book" + std::to_string(bytes) + ".xml"));
         std::shared_ptr<ZTVOffscreen> cover;
@@ -94,6 +127,8 @@ TEST_F(BookLayerKinds, EveryRowsPageDrawsAtTwoBytesAsAtOneAndReducedAsAtFullSize
                 pages[d] = Drawn(row, testkit::kViewDepths[d]);
                 ASSERT_EQ(pages[d].drawn.size(), std::size(kBookZooms)) << testkit::kViewDepths[d] << " bytes";
             }
+            EXPECT_LE(Worst(pages[0].exported, pages[0].view), testkit::kDepthViewTolerance)
+                << "the export against the view";
             EXPECT_LE(Worst(pages[0].drawn[0], pages[0].asTextured), testkit::kDepthViewTolerance)
                 << "the page at 100 % against the export as its texture holds it";
             for (size_t z = 0; z < std::size(kBookZooms); ++z) {

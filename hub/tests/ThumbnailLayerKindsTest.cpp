@@ -103,6 +103,23 @@ protected:
         return image ? rendertest::PlaneOf(*image, image->GetBounds()) : testkit::Plane{};
     }
 
+    // The 100 % view of the row's one-byte canvas with its text's placement records taken away, as a
+    // template's copy of the layer draws it.
+    testkit::Plane UnplacedView(const testkit::LayerViewRow& row) {
+        const auto tree = Tree(row, 1);
+        const auto root = tree->GetLayerManager()->GetRoot();
+        int32_t unplaced = 0;
+        for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+            const auto layer = root->GetChildAt(i);
+            if (!layer->HasParameter(kTransformParameter)) continue;
+            layer->RemoveParameter(kTransformParameter);
+            layer->RemoveParameter(kPlacementRectParameter);
+            ++unplaced;
+        }
+        EXPECT_EQ(unplaced, 1) << "the placed text layer";
+        return DrawAtZoom(tree, 100);
+    }
+
     std::string material, common, catalog;
     std::shared_ptr<ZTMaterialManager> manager;
 };
@@ -136,6 +153,9 @@ TEST_F(ThumbnailLayerKinds, EveryRowsTemplateThumbnailIsItsViewAtTwoBytesAsAtOne
             }
             if (TemplateCompared(kind)) {
                 EXPECT_LE(Worst(thumbnails[0], view), testkit::kDepthViewTolerance) << "the thumbnail against the view";
+            } else {
+                EXPECT_LE(Worst(thumbnails[0], UnplacedView(row)), testkit::kDepthViewTolerance)
+                    << "the thumbnail against the view of the text unplaced";
             }
             if (testkit::DepthsCompared(kind, row.mode, row.opacity, 100)) {
                 EXPECT_LE(Worst(thumbnails[0], thumbnails[1]), testkit::kDepthViewTolerance) << "two bytes against one";
