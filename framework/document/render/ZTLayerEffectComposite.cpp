@@ -353,8 +353,8 @@ void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, Z
 void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
               ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s);
 
-// A one-byte colour piece holding what the mode's kernel takes from a one-byte layer, its given colour, colour
-// type, mask and opacity (alpha and colour, which it puts as they are over a clear pixel), and its two-byte copy.
+// A one-byte colour piece holding what the mode's kernel takes from a layer, its given colour, colour type, mask
+// and opacity (alpha and colour, which it puts as they are over a clear pixel), and its two-byte copy.
 class GivenPiece {
 public:
     GivenPiece(ZTBlockRender& render, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask, const SRect& piece,
@@ -470,12 +470,16 @@ void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffs
             return;
         }
     }
-    // So does one whose colour the compositor gives or that has none: through what the kernel takes of it.
+    // So does one whose colour the compositor gives or that has none: through what the kernel takes of it. That
+    // alpha is a byte's, from two-byte samples too: the stronger alpha, which compares alphas, takes it only
+    // where it is exact.
     const ZTVOffscreen* layer = source.GetImage();
-    if (ChoosesBySamples(s.mode) && IsColor16(destination.GetImage()) && layer && layer->GetChannelDepth() == 1 &&
-        (!mask || mask->GetImage()->GetChannelDepth() == 1) && destination.AlphaAddress() && destination.ColorAddress() &&
-        (c.useFirst || c.useSecond || c.useRecord || layer->IsOneBitPerChannel() || !(source.GetChannelOrder() & 0x30) ||
-         !source.ColorAddress())) {
+    const bool takenByKernel = c.useFirst || c.useSecond || c.useRecord || (layer && layer->IsOneBitPerChannel()) ||
+                               !(source.GetChannelOrder() & 0x30) || !source.ColorAddress();
+    const bool exactAlpha = layer && layer->GetChannelDepth() == 1 && (!mask || mask->GetImage()->GetChannelDepth() == 1);
+    if (ChoosesBySamples(s.mode) && takenByKernel && (exactAlpha || IsTemplateMode(s.mode)) && layer &&
+        IsOneOrTwoBytes(layer) && (!mask || IsOneOrTwoBytes(mask->GetImage())) && IsColor16(destination.GetImage()) &&
+        destination.AlphaAddress() && destination.ColorAddress()) {
         const GivenPiece given(render, source, mask, piece, s);
         if (given.Get()) {
             const SCompositeColors none;

@@ -551,9 +551,10 @@ TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamples) {
             }
 }
 
-// The choosing modes at two bytes from a layer whose colour the compositor gives (an effect's colour over an
-// alpha layer or a colour one, a colour type's grey levels): over samples a byte cannot hold, the choice
-// follows the two-byte samples, as for a layer's own colour.
+// The choosing modes at two bytes from a one- or two-byte layer whose colour the compositor gives (an effect's
+// colour over an alpha layer or a colour one, a colour type's grey levels), masked or not: over samples a byte
+// cannot hold, the choice follows the two-byte samples, as for a layer's own colour. The stronger alpha
+// compares a one-byte layer's alpha.
 TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamplesUnderAGivenColour) {
     ZTBlockRender render;
     struct Case {
@@ -563,36 +564,50 @@ TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamplesUnderAGivenC
         uint32_t beneath, want;
     } cases[] = {{20, 1, false, 0, 0, 0, 0xFF00, 0},           {20, 33, false, 0, 0, 0, 0xFF00, 0},
                  {20, 33, true, 0, 0, 0, 0xFF00, 0},           {13, 1, false, 255, 86, 3, 0x80FF, 0x80FF},
-                 {6, 1, false, 255, 86, 3, 0x8000, 0x8000},   {34, 1, false, 0xE0, 0xE0, 0xE0, 0x1000, 0x1000}};
+                 {6, 1, false, 255, 86, 3, 0x8000, 0x8000},   {6, 17, false, 255, 86, 3, 0x8000, 0x8000},
+                 {34, 1, false, 0xE0, 0xE0, 0xE0, 0x1000, 0x1000}};
     for (const Case& c : cases)
-        for (int32_t lock : {0, 1}) {
-            SCOPED_TRACE("mode " + std::to_string(c.mode) + " layer order " + std::to_string(c.order) +
-                         (c.record ? " by its colour type" : " in a colour") + " beneath " + std::to_string(c.beneath) +
-                         " lock " + std::to_string(lock));
-            auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
-            const uint32_t beneathAlpha = c.mode == 34 ? 0x80C0 : 0xFFFF;
-            rendertest::PaintSamples(*target, [&](int32_t, int32_t, int32_t k) { return k == 0 ? beneathAlpha : c.beneath; });
-            auto layer = rendertest::MakeImage(kSize, kSize, 1, c.order);
-            const uint32_t layerAlpha = c.mode == 34 ? 0x80 : 0xFF;
-            rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) { return k == 0 ? layerAlpha : 0u; });
-            SCompositeColors colors;
-            if (c.record) {
-                colors.useRecord = 1;
-                colors.record.render.index = 1;
-            } else {
-                colors.useFirst = 1;
-                colors.first = ZTRGBColor(c.red, c.green, c.blue);
-            }
-            ZTVOffscreenAccessor open(target.get());
-            open.Lock(1, target->GetBounds());
-            CompositeOffscreenRect(open, render, SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
-                                   256, c.mode, lock, 1, colors);
-            open.Unlock();
-            const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
-            for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), int32_t(c.want), 1) << k;
-            const bool taken = c.mode == 34 && c.want != c.beneath;
-            EXPECT_EQ(p.alpha, taken && !lock ? layerAlpha * 257 : beneathAlpha);
-        }
+        for (int32_t bytes : {1, 2})
+            for (bool masked : {false, true})
+                for (int32_t lock : {0, 1}) {
+                    if (c.mode == 34 && bytes == 2) continue;
+                    SCOPED_TRACE("mode " + std::to_string(c.mode) + " layer order " + std::to_string(c.order) + " of " +
+                                 std::to_string(bytes) + " bytes" + (c.record ? " by its colour type" : " in a colour") +
+                                 (masked ? " masked" : "") + " beneath " + std::to_string(c.beneath) + " lock " +
+                                 std::to_string(lock));
+                    const uint32_t unit = bytes == 2 ? 257 : 1;
+                    auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
+                    const uint32_t beneathAlpha = c.mode == 34 ? 0x80C0 : 0xFFFF;
+                    rendertest::PaintSamples(*target,
+                                             [&](int32_t, int32_t, int32_t k) { return k == 0 ? beneathAlpha : c.beneath; });
+                    auto layer = rendertest::MakeImage(kSize, kSize, bytes, c.order);
+                    const uint32_t layerAlpha = (c.mode == 34 ? 0x80 : 0xFF) * unit;
+                    rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) { return k == 0 ? layerAlpha : 0u; });
+                    auto mask = rendertest::MakeImage(kSize, kSize, bytes, 1);
+                    rendertest::PaintSamples(*mask, [&](int32_t, int32_t, int32_t) { return 0xFF * unit; });
+                    SCompositeColors colors;
+                    if (c.record) {
+                        colors.useRecord = 1;
+                        colors.record.render.index = 1;
+                    } else {
+                        colors.useFirst = 1;
+                        colors.first = ZTRGBColor(c.red, c.green, c.blue);
+                    }
+                    const SRect all{0, 0, kSize, kSize};
+                    const SCompositeSource from{layer.get(), all, SPoint{0, 0}};
+                    ZTVOffscreenAccessor open(target.get());
+                    open.Lock(1, target->GetBounds());
+                    if (masked)
+                        CompositeOffscreenRectMasked(open, render, from, SCompositeSource{mask.get(), all, SPoint{0, 0}},
+                                                     0, 256, c.mode, lock, 1, colors);
+                    else
+                        CompositeOffscreenRect(open, render, from, 256, c.mode, lock, 1, colors);
+                    open.Unlock();
+                    const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
+                    for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), int32_t(c.want), 1) << k;
+                    const bool taken = c.mode == 34 && c.want != c.beneath;
+                    EXPECT_EQ(p.alpha, taken && !lock ? layerAlpha * 257 : beneathAlpha);
+                }
 }
 
 // A one-byte layer with a given colour or a colour type, masked or not, drawn by a choosing mode over two-byte
