@@ -15,8 +15,11 @@
 #include "framework/document/material/ZTLayerMaterialUtility.h"
 #include "framework/document/material/LayerMaterialBounds.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/document/render/ZTLayerIterator.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterial.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialParameterFactory.h"
 #include "framework/settings/ZTInterProcessLock.h"
@@ -203,5 +206,45 @@ TEST_F(ThumbnailLayerKinds, ACanvasLargerThanTheThumbnailBoxHasItsViewReduced) {
         SCOPED_TRACE(testkit::LayerKindName(kind));
         EXPECT_LE(Worst(thumbnails[0], thumbnails[1]), testkit::kDepthViewTolerance) << "two bytes against one";
     }
+}
+} // namespace
+
+namespace {
+constexpr int32_t kMaterialFullLoad = 3;
+
+// A hidden layer of a canvas not yet drawn (as one read from a file) keeps its picture in the template made of
+// the canvas: shown there, it draws as on its own canvas shown, for the drawn kinds at both depths.
+TEST_F(ThumbnailLayerKinds, AHiddenLayerOfACanvasNotYetDrawnKeepsItsPictureInTheTemplate) {
+    for (const LayerKind kind : {LayerKind::kVector, LayerKind::kText, LayerKind::kTextWithEdge})
+        for (const int32_t bytes : testkit::kViewDepths) {
+            const testkit::LayerViewRow row{kind, testkit::kFullOpacity, testkit::kViewPlacements[0], 0};
+            SCOPED_TRACE(RowName(row) + ", " + std::to_string(bytes) + " bytes");
+            const auto tree = Tree(row, bytes);
+            const auto hidden = tree->GetLayerManager()->GetRoot()->GetChildAt(1);
+            hidden->SetVisible(false);
+            ZTString made;
+            ASSERT_EQ(Rhodane::BuildTemplateMaterial(manager, Win(material), tree, ZTString(), ZTString("Kinds"),
+                                                     kWriteNew, kNoNotice, made),
+                      Rhodane::kBuildMade);
+            const fs::path package = w32c::ToUnixPath(made.GetView(), false);
+            const std::string unpacked = testkit::CurrentPrefix() + "/unpacked.layer";
+            ASSERT_TRUE(UnpackCatalogContainer(Win((package / "data" / "material.layer").string()), Win(unpacked)));
+            const auto read = OpenMaterial(Win(unpacked), kMaterialFullLoad);
+            ASSERT_TRUE(read);
+            const auto copy = GetLayerMaterialCanvas(read);
+            ASSERT_TRUE(copy);
+            int32_t shown = 0;
+            ZTLayerIterator it(copy->GetLayerManager()->GetRoot());
+            for (std::shared_ptr<ZTLayer> walk; it.Next(walk);)
+                if (!walk->IsVisible()) {
+                    walk->SetVisible(true);
+                    walk->InvalidateParentComposite();
+                    ++shown;
+                }
+            ASSERT_EQ(shown, 1) << "the hidden layer in the template";
+            hidden->SetVisible(true);
+            hidden->InvalidateParentComposite();
+            EXPECT_LE(Worst(DrawAtZoom(copy, 100), DrawAtZoom(tree, 100)), testkit::kDepthViewTolerance);
+        }
 }
 } // namespace
