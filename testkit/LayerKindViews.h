@@ -118,10 +118,10 @@ constexpr int32_t kModeRowCanvasWidth = 128, kModeRowCanvasHeight = 96;
 // mode linear in the layer's value over a fixed base reduces as its view.
 inline bool ReducesLikeItsView(int32_t mode) { return mode == 0 || mode == 2 || mode == 8 || mode == 14 || mode == 22; }
 
-// Whether the mode magnifies a step of the layer's values: burn and dodge divide by them, hard mix, darker and
-// lighter colour choose by them, and turning toward opacity divides by the new alpha.
+// Whether the mode magnifies a step of the layer's values: burn and dodge divide by them, and turning toward
+// opacity divides by the new alpha.
 constexpr bool MagnifiesAStep(int32_t mode) {
-    return mode == 3 || mode == 6 || mode == 9 || mode == 10 || mode == 13 || mode == 17 || mode == 20 || mode == 31;
+    return mode == 3 || mode == 9 || mode == 10 || mode == 17 || mode == 31;
 }
 // Whether the mode, at full opacity, turns a step of the layer's colour into more than the depths' tolerance:
 // linear and pin light and the like double it (3 apart, probed), colour and luminosity move every channel by
@@ -129,15 +129,25 @@ constexpr bool MagnifiesAStep(int32_t mode) {
 constexpr bool WidensAStep(int32_t mode) {
     return mode == 14 || mode == 16 || mode == 18 || mode == 19 || mode == 25 || mode == 26 || mode == 36;
 }
+// Whether, reduced, the kind's antialiased edges come within a step of the mode's choice (darker colour's and
+// lighter colour's tie of lumas, hard mix's sum at full), probed: there the depths' reduced levels, one step
+// apart, choose each its own side.
+constexpr bool ChoosesOnAReducedEdge(LayerKind kind, int32_t mode) {
+    return (kind == LayerKind::kTextWithEdge && (mode == 6 || mode == 20)) || (kind == LayerKind::kMirroredText && mode == 13);
+}
+// The pixels of such a reduced view where the depths may choose each its own side (probed: one or two).
+constexpr int32_t kReducedEdgeTiesAtMost = 2;
 constexpr int32_t kFullOpacity = 256;
 // Whether the table compares the depths of a row at the zoom. A reduced view's levels round at each depth on
-// their own, one step apart, which a magnifying mode makes more; and where a text's glyphs cover its edge the
-// two-byte image holds the blend unrounded, whose high byte the view shows, within a step of the one-byte
-// blend's rounding: a magnifying mode turns that step large even at 100 %, and one that widens a step past
-// the tolerance at full opacity. The two-byte draw of these modes is the one-byte kernel on the high bytes,
-// so that step is all that parts the depths.
+// their own, one step apart, which a magnifying mode makes more, and which a choosing mode turns into the
+// other choice where it ties; and where a text's glyphs cover its edge the two-byte image holds the blend
+// unrounded, whose high byte the view shows, within a step of the one-byte blend's rounding: a magnifying
+// mode turns that step large even at 100 %, and one that widens a step past the tolerance at full opacity.
+// The two-byte draw of the magnifying and widening modes is the one-byte kernel on the high bytes, so that
+// step is all that parts the depths.
 constexpr bool DepthsCompared(LayerKind kind, int32_t mode, int32_t opacity, int32_t zoom) {
     if (kind == LayerKind::kTextWithEdge && WidensAStep(mode) && opacity == kFullOpacity) return false;
+    if (zoom != 100 && ChoosesOnAReducedEdge(kind, mode)) return false;
     if (!MagnifiesAStep(mode)) return true;
     return zoom == 100 && kind != LayerKind::kTextWithEdge;
 }
@@ -149,6 +159,11 @@ struct LayerViewRow {
     int32_t mode;
     int32_t width = kViewCanvasWidth, height = kViewCanvasHeight;
 };
+
+// Whether the row is one of its kind's own modes (kViewModes), which are drawn at every opacity and placement.
+inline bool InTheKindsOwnModes(const LayerViewRow& row) {
+    return std::find(std::begin(kViewModes), std::end(kViewModes), row.mode) != std::end(kViewModes);
+}
 
 // Every row of one kind. A pass-through folder is drawn in its own mode only.
 inline std::vector<LayerViewRow> LayerViewRows(LayerKind kind) {

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bookview/ZTBookViewerPageDrawer.h"
 #include "bookview/tests/BookTestFiles.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTPiece.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenRGBA.h"
 #include "testkit/PythonOracle.h"
@@ -24,6 +26,22 @@ struct PageFile {
     std::string name;  // "" for a page without a file
     std::string crop;  // attributes of the ImagePath element
 };
+
+// The drawer's drawing of the clip into a w x h image filled with (1, 2, 3) first.
+inline std::shared_ptr<Zantor::ZTVOffscreen> DrawnByDrawer(Zantor::ZTBookViewerPageDrawer& drawer, int32_t w, int32_t h,
+                                                           const Zantor::SRect& clip) {
+    using namespace Zantor;
+    auto target = ZTVOffscreen::Create();
+    target->InitColor(w, h, 1);
+    ZTVOffscreenGraphicContext gc;
+    gc.SetTarget(target);
+    gc.SetClipRect(SRect{0, 0, w, h});
+    gc.BeginDraw();
+    gc.FillRect(0, 0, w, h, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)), ZTChannel(uint8_t(255)));
+    drawer.Draw(gc, clip);
+    gc.EndDraw();
+    return target;
+}
 
 class BookTest : public ::testing::Test {
 public:

@@ -106,16 +106,7 @@ protected:
     }
     // The drawer's drawing of the clip into a w x h image filled with (1, 2, 3) first.
     static std::shared_ptr<ZTVOffscreen> DrawInto(ZTBookViewerPageDrawer& d, int w, int h, const SRect& clip) {
-        auto target = ZTVOffscreen::Create();
-        target->InitColor(w, h, 1);
-        ZTVOffscreenGraphicContext gc;
-        gc.SetTarget(target);
-        gc.SetClipRect(SRect{0, 0, w, h});
-        gc.BeginDraw();
-        gc.FillRect(0, 0, w, h, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)), ZTChannel(uint8_t(255)));
-        d.Draw(gc, clip);
-        gc.EndDraw();
-        return target;
+        return booktest::DrawnByDrawer(d, w, h, clip);
     }
     static std::string Hex(const std::vector<uint8_t>& rgba) {
         static const char* digits = "0123456789abcdef";

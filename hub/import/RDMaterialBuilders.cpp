@@ -12,6 +12,8 @@
 #include "framework/document/material/ZTLayerMaterialUtility.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/render/ZTLayerIterator.h"
+#include "framework/document/render/ZTLayerRender.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -54,6 +56,18 @@ RDSharedPathList TagNames(const std::shared_ptr<ZTTagNameList>& names) {
 }
 
 bool CategoryOf(ZTString& out, int32_t contentType) { return GetMaterialTypeName(out, contentType, nullptr); }
+
+// A canvas not yet shown (one read from a file) holds layers whose pictures are drawn on first view, as a
+// vector layer's strokes; a material copies the pictures its layers hold, so they are drawn before it is made.
+// The canvas's view draws the layers it shows; a hidden one is drawn on its own, as showing it would.
+void DrawLayerPictures(const std::shared_ptr<ZTCanvas>& canvas) {
+    const bool fullSizeOnly = true;
+    canvas->RenderMipmap(fullSizeOnly);
+    const auto layerManager = canvas->GetLayerManager();
+    ZTLayerIterator it(layerManager ? layerManager->GetRoot() : nullptr);
+    for (std::shared_ptr<ZTLayer> layer; it.Next(layer);)
+        if (!layer->IsFolder() && !layer->IsVisibleInHierarchy()) ZTLayerRender::RenderWholeLayer(layer, nullptr);
+}
 
 // The model of a finished registration: the build is kept and the path handed out.
 std::shared_ptr<ZTMaterialModel> Finish(RDPackageBuild& build, const std::shared_ptr<ZTMaterialModel>& model) {
@@ -167,6 +181,7 @@ int32_t BuildLayerMaterial(const std::shared_ptr<ZTMaterialManager>& manager, co
         ZTString materialPath;
         build.MakeMaterialFilePath(materialPath, ZTString("layer"));
 
+        DrawLayerPictures(canvas);
         std::vector<std::shared_ptr<ZTLayer>> list = layers;
         bool singleImage = false, converted = false;
         const auto& only = list.front();
@@ -239,6 +254,7 @@ int32_t BuildTemplateMaterial(const std::shared_ptr<ZTMaterialManager>& manager,
         if (!build.Begin(baseFolder)) return kBuildFailed;
         ZTString materialPath;
         build.MakeMaterialFilePath(materialPath, ZTString("layer"));
+        DrawLayerPictures(canvas);
         int32_t page = 0, empty = 0;
         ClassifyFolderForMaterial(root, page, empty);
         const int32_t contentType = page ? kContentTypePageTemplate : kContentTypeLayerTemplate;

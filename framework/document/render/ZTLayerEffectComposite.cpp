@@ -37,6 +37,7 @@ constexpr int32_t kModeMultiply = 2;
 constexpr int32_t kAlign = 8;
 
 constexpr uint32_t kFull16 = 65535;
+constexpr int32_t kFullOpacity = 256;
 
 bool IsColor16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
@@ -46,17 +47,29 @@ bool IsGray16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x10);
 }
 
+constexpr int32_t kModeDarkerColor = 6;
+constexpr int32_t kModeLighterColor = 13;
+constexpr int32_t kModeHardMix = 20;
 constexpr int32_t kModeErase = 27;
 constexpr int32_t kModeNone = 28;
 constexpr int32_t kModeBehind = 29;
 constexpr int32_t kModeStronger = 34;
 
+// The modes that choose by comparing samples: darker and lighter colour a whole pixel by its luma, hard mix a
+// channel by its sum against full, the stronger alpha the layer by its alpha. High bytes alone would choose
+// otherwise than the samples, for a colour layer and a grey one alike.
+bool ChoosesBySamples(int32_t mode) {
+    return mode == kModeDarkerColor || mode == kModeLighterColor || mode == kModeHardMix || mode == kModeStronger;
+}
+
+// The choosing modes the blend template mixes (the stronger alpha takes the layer's pixel whole).
+bool IsTemplateMode(int32_t mode) { return ChoosesBySamples(mode) && mode != kModeStronger; }
+
 // The modes the two-byte blend draws as the block compositor does; the others (among them screen, whose
-// alpha the block compositor adds rather than unites) go through the one-byte kernel widened. The stronger
-// alpha chooses by comparing alphas, which high bytes alone would decide otherwise than the samples.
+// alpha the block compositor adds rather than unites) go through the one-byte kernel widened.
 bool IsBuiltAt16(int32_t mode) {
     return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind ||
-           mode == kModeStronger;
+           ChoosesBySamples(mode);
 }
 
 constexpr uint64_t kFull16Squared = uint64_t(kFull16) * kFull16;
@@ -66,6 +79,29 @@ uint64_t DivideRounded(uint64_t x, uint64_t n) { return (x + n / 2) / n; }
 
 // One channel of a separable mode over the destination's, times full scale.
 uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) { return mode == kModeMultiply ? d * s : s * kFull16; }
+
+// The luma of a two-byte pixel by the one-byte weights, from its blue, green and red samples c[0], c[step],
+// c[2 x step].
+uint64_t Luma16(const uint16_t* c, int32_t step) {
+    constexpr uint64_t kRed = 19661, kGreen = 38666, kBlue = 7209, kHalf = 32768;
+    return (kRed * c[2 * step] + kGreen * c[step] + kBlue * c[0] + kHalf) >> 16;
+}
+
+// A template mode's blend of the destination's colour and the source's, per channel, at two bytes.
+void ChosenBlend16(int32_t mode, const uint16_t* dColor, const uint16_t* sColor, int32_t step, uint64_t blend[3]) {
+    if (mode == kModeHardMix) {
+        for (int32_t k = 0; k < 3; ++k) {
+            const uint64_t d = dColor[k], s = sColor[k * step];
+            // The one-byte rule's step down below half, at two bytes.
+            const uint64_t fall = 2 * d < kFull16 ? 1 : 0;
+            blend[k] = d + s >= kFull16 + fall ? kFull16 : 0;
+        }
+        return;
+    }
+    const uint64_t dLuma = Luma16(dColor, 1), sLuma = Luma16(sColor, step);
+    const bool keep = mode == kModeDarkerColor ? dLuma < sLuma : sLuma < dLuma;
+    for (int32_t k = 0; k < 3; ++k) blend[k] = keep ? dColor[k] : sColor[k * step];
+}
 
 // The steps between the colour samples of a pixel: a grey pixel's one sample stands for all three.
 inline int32_t ColorStep(ZTVOffscreenAccessor& image) { return (image.GetChannelOrder() & 0x10) ? 0 : 1; }
@@ -111,8 +147,9 @@ bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& sou
 // One piece of two-byte colour images by the mode: the source's alpha times the opacity (and the mask) over the
 // destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
 // mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
-// draws beneath, the stronger alpha takes the source where its alpha is at least the destination's; each
-// step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose samples all hold
+// draws beneath, the stronger alpha takes the source where its alpha is at least the destination's, darker
+// and lighter colour and hard mix mix their two-byte choice as the one-byte template does; each step rounded
+// to the nearest, from exact numerators. With skipOneByte, pixels whose samples all hold
 // one-byte values are left to the one-byte kernel.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask,
                 const SRect& piece, int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
@@ -164,6 +201,24 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                 if (lockAlpha) continue;
                 for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k * step];
                 *to.alpha = uint16_t(a);
+                continue;
+            }
+            if (IsTemplateMode(mode)) {
+                uint64_t blend[3];
+                ChosenBlend16(mode, dColor, sColor, step, blend);
+                if (lockAlpha || d == kFull16) {
+                    for (int32_t k = 0; k < 3; ++k)
+                        dColor[k] = uint16_t(DivideRounded(dColor[k] * (kFull16 - a) + blend[k] * a, kFull16));
+                    continue;
+                }
+                // As the one-byte template: the blend by the source's share of the union alpha, then the source
+                // by the destination's share.
+                const uint64_t total = a * kFull16 + d * (kFull16 - a);
+                for (int32_t k = 0; k < 3; ++k) {
+                    const uint64_t inner = DivideRounded(dColor[k] * (total - a * kFull16) + blend[k] * a * kFull16, total);
+                    dColor[k] = uint16_t(DivideRounded(sColor[k * step] * (total - d * kFull16) + inner * d * kFull16, total));
+                }
+                *to.alpha = uint16_t(DivideRounded(total, kFull16));
                 continue;
             }
             if (lockAlpha) {
@@ -243,27 +298,46 @@ void NarrowInto(ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, int32_t wi
         ForEachSample(from, to, width, height, kEveryPixel, [](const uint8_t* in, uint8_t* out) { *out = *in; });
 }
 
-// A one-byte copy of one piece of an image, open and addressed at its corner; the piece lies inside one
-// block of the image, so inside the copy's first block.
-class NarrowPiece {
+// A copy of one piece of an image at another depth, open and addressed at its corner; the piece lies inside
+// one block of the image, so inside the copy's first block.
+class PieceCopy {
 public:
-    NarrowPiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : m_image(ZTVOffscreen::Create()) {
-        m_image->InitKind(width, height, 1, from.GetChannelOrder());
-        m_image->CopyInitColor(*from.GetImage());
+    PieceCopy(ZTVOffscreenAccessor& from, int32_t width, int32_t height, int32_t bytes)
+        : PieceCopy(width, height, bytes, from.GetChannelOrder(), from.GetImage()) {}
+    // A piece of the order, its initial colour that of like (none without).
+    PieceCopy(int32_t width, int32_t height, int32_t bytes, int32_t order, const ZTVOffscreen* like)
+        : m_image(ZTVOffscreen::Create()) {
+        m_image->InitKind(width, height, bytes, order);
+        if (like) m_image->CopyInitColor(*like);
         m_open = std::make_unique<ZTVOffscreenAccessor>(m_image.get());
         const ZTVBlockDataLayout& layout = m_image->GetLayout();
         if (width > layout.HorizontalBlockWide || height > layout.VerticalBlockWide ||
-            m_open->Lock(1, SRect{0, 0, width, height}) != 1 || !m_open->PixelAddress(0, 0)) {
+            m_open->Lock(1, SRect{0, 0, width, height}) != 1 || !m_open->PixelAddress(0, 0))
             m_open.reset();
-            return;
-        }
-        NarrowInto(from, *m_open, width, height);
     }
     ZTVOffscreenAccessor* Get() const { return m_open.get(); }
 
 private:
     std::shared_ptr<ZTVOffscreen> m_image;
     std::unique_ptr<ZTVOffscreenAccessor> m_open;
+};
+
+// A one-byte copy of one piece: the high bytes of two-byte samples.
+class NarrowPiece : public PieceCopy {
+public:
+    NarrowPiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : PieceCopy(from, width, height, 1) {
+        if (Get()) NarrowInto(from, *Get(), width, height);
+    }
+};
+
+// A two-byte copy of one piece of a one-byte image: each byte v as v x 257.
+class WidePiece : public PieceCopy {
+public:
+    WidePiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : PieceCopy(from, width, height, 2) {
+        if (Get())
+            ForEachSample(*Get(), from, width, height, kEveryPixel,
+                          [](uint8_t* out, const uint8_t* in) { WriteBackNarrowSample(out, 2, *in); });
+    }
 };
 
 struct SPieceSettings {
@@ -276,6 +350,31 @@ struct SPieceSettings {
 
 void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                      ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s, bool onlyOneByte = false);
+void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
+              ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s);
+
+// A one-byte colour piece holding what the mode's kernel takes from a layer, its given colour, colour type, mask
+// and opacity (alpha and colour, which it puts as they are over a clear pixel), and its two-byte copy.
+class GivenPiece {
+public:
+    GivenPiece(ZTBlockRender& render, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask, const SRect& piece,
+               const SPieceSettings& s)
+        : m_taken(piece.right - piece.left, piece.bottom - piece.top, 1, kColorOrder, nullptr) {
+        ZTVOffscreenAccessor* taken = m_taken.Get();
+        if (!taken || !taken->AlphaAddress() || taken->GetAlphaPixelBytes() != 1) return;
+        for (int32_t y = 0; y < piece.bottom - piece.top; ++y)
+            std::fill_n(taken->AlphaAddress() + y * taken->GetAlphaRowBytes(), piece.right - piece.left, uint8_t(0));
+        const int32_t alphaFree = 0;
+        RunPiece(render, *taken, source, mask, piece, SPieceSettings{s.opacity, s.mode, alphaFree, 0, s.colors});
+        m_wide.emplace(*taken, piece.right - piece.left, piece.bottom - piece.top);
+    }
+    ZTVOffscreenAccessor* Get() const { return m_wide ? m_wide->Get() : nullptr; }
+
+private:
+    static constexpr int32_t kColorOrder = 33;
+    PieceCopy m_taken;
+    std::optional<WidePiece> m_wide;
+};
 
 // One piece: the destination is addressed at its corner, the source (and mask) at theirs.
 void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
@@ -360,8 +459,36 @@ SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccess
 void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
     const SCompositeColors& c = *s.colors;
-    // A grey layer's stronger alpha, a comparison, too: its high bytes alone would pick otherwise.
-    const bool wideSource = IsColor16(source.GetImage()) || (IsGray16(source.GetImage()) && s.mode == kModeStronger);
+    // A choosing mode compares a one-byte colour or grey layer with the destination's two-byte samples too.
+    if (ChoosesBySamples(s.mode) && !c.useFirst && !c.useSecond && !c.useRecord && IsColor16(destination.GetImage()) &&
+        source.GetImage() &&
+        source.GetImage()->GetChannelDepth() == 1 && !source.GetImage()->IsOneBitPerChannel() &&
+        (source.GetChannelOrder() & 0x30) && source.AlphaAddress() && source.ColorAddress()) {
+        const WidePiece wide(source, piece.right - piece.left, piece.bottom - piece.top);
+        if (wide.Get()) {
+            DrawPiece(render, destination, *wide.Get(), mask, piece, s);
+            return;
+        }
+    }
+    // So does one whose colour the compositor gives or that has none: through what the kernel takes of it. That
+    // alpha is a byte's, from two-byte samples too: the stronger alpha, which compares alphas, takes it only
+    // where it is exact.
+    const ZTVOffscreen* layer = source.GetImage();
+    const bool takenByKernel = c.useFirst || c.useSecond || c.useRecord || (layer && layer->IsOneBitPerChannel()) ||
+                               !(source.GetChannelOrder() & 0x30) || !source.ColorAddress();
+    const bool exactAlpha = layer && layer->GetChannelDepth() == 1 && (!mask || mask->GetImage()->GetChannelDepth() == 1);
+    if (ChoosesBySamples(s.mode) && takenByKernel && (exactAlpha || IsTemplateMode(s.mode)) && layer &&
+        IsOneOrTwoBytes(layer) && (!mask || IsOneOrTwoBytes(mask->GetImage())) && IsColor16(destination.GetImage()) &&
+        destination.AlphaAddress() && destination.ColorAddress()) {
+        const GivenPiece given(render, source, mask, piece, s);
+        if (given.Get()) {
+            const SCompositeColors none;
+            DrawPiece(render, destination, *given.Get(), nullptr, piece,
+                      SPieceSettings{kFullOpacity, s.mode, s.word, s.aligned, &none});
+            return;
+        }
+    }
+    const bool wideSource = IsColor16(source.GetImage()) || (IsGray16(source.GetImage()) && ChoosesBySamples(s.mode));
     if ((mask && (!IsOneOrTwoBytes(mask->GetImage()) || !mask->AlphaAddress())) ||
         !IsColor16(destination.GetImage()) || !wideSource || !IsBuiltAt16(s.mode) ||
         c.useFirst || c.useSecond || c.useRecord || !destination.AlphaAddress() || !destination.ColorAddress() ||

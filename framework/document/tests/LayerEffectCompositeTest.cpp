@@ -309,7 +309,10 @@ testkit::Plane SamplePlane(ZTVOffscreen& image) {
 // at full scale F in floating point: normal and multiply mix the colour where the destination shows, erase
 // takes alpha away, none draws nothing, behind draws beneath (locked, wherever e reaches one step of a
 // byte, by the destination's alpha alone), the stronger alpha takes the layer's pixel where e is at least the
-// destination's alpha, compared at two bytes.
+// destination's alpha, compared at two bytes; darker and lighter colour choose a whole pixel by its luma and
+// hard mix each channel by its sum against full, at two bytes, and mix that blend as the one-byte template does
+// (by e's share of the union alpha, then the layer by the destination's share; by e alone where the
+// destination is opaque or locked).
 const char* const kTwoByteModel = R"PY(
 import sys
 import numpy as np
@@ -344,6 +347,26 @@ for line in sys.stdin:
         color = np.where(drawn[..., None], sc, dc)
         if not lock:
             alpha = np.where(drawn, e, da)
+    elif mode in (6, 13, 20):
+        if mode == 20:
+            mix = np.where(dc + sc - np.where(2 * dc < F, 1, 0) >= F, F, 0)
+        else:
+            weights = np.array([7209, 38666, 19661])
+            ld = np.floor((dc @ weights + 32768) / 65536)[..., None]
+            ls = np.floor((sc @ weights + 32768) / 65536)[..., None]
+            mix = np.where(ld < ls if mode == 6 else ls < ld, dc, sc)
+        total = E + DA * (F - E) / F
+        safe = np.where(total > 0, total, 1)
+        inner = dc + (mix - dc) * E / safe
+        shared = sc + (inner - sc) * DA / safe
+        by_alpha = dc + (mix - dc) * E / F
+        if lock:
+            drawn = (e > 0) & (da > 0)
+            color = np.where(drawn[..., None], by_alpha, dc)
+        else:
+            drawn = e > 0
+            color = np.where(drawn[..., None], np.where(DA == 0, sc, np.where(DA < F, shared, by_alpha)), dc)
+            alpha = np.where(drawn, total[..., 0], da)
     elif mode in (0, 2):
         mix = dc * sc / F if mode == 2 else sc
         if lock:
@@ -367,9 +390,9 @@ for line in sys.stdin:
 // A destination and a layer of two-byte pixels, half of each holding one-byte values (v x 257) and the rest
 // values a byte cannot hold, so that a pixel has them in both images, in one or in neither; over clear,
 // faint, half-covered and opaque destination pixels, with faint and any layer alphas, by normal, multiply,
-// erase, none, behind and the stronger alpha, alpha free and locked, at opacities 256, 160 and 1: a pixel of
-// one-byte values in both ends as the one-byte kernel draws it, widened, and the others as a numpy model of
-// the formulas gives them, within 1 of 65535.
+// darker colour, lighter colour, hard mix, erase, none, behind and the stronger alpha, alpha free and locked,
+// at opacities 256, 160 and 1: a pixel of one-byte values in both ends as the one-byte kernel draws it,
+// widened, and the others as a numpy model of the formulas gives them, within 1 of 65535.
 TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsTheOneByteKernel) {
     // Whether (x, y) of the destination or the layer holds one-byte values: both, either or neither in
     // turn along a row.
@@ -396,7 +419,7 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
         return (x / 3 + y) % 2 == 0 ? high * 257 : high * 256 + rendertest::PatternValue(22, x, y, 0, false);
     };
     for (bool masked : {false, true})
-    for (int32_t mode : {0, 2, 27, 28, 29, 34})
+    for (int32_t mode : {0, 2, 6, 13, 20, 27, 28, 29, 34})
         for (int32_t lock : {0, 1})
             for (int32_t opacity : {256, 160, 1}) {
                 const std::string name = std::string(masked ? "k" : "") + "m" + std::to_string(mode) + "l" +
@@ -484,4 +507,165 @@ TEST(LayerEffectCompositeTest, TheStrongerAlphaComparesBothBytesOfAColourOrGreyL
                     for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), taken ? 0xE000 : 0x1000, 0x100) << k;
                     EXPECT_NEAR(int32_t(p.alpha), int32_t(taken && !lock ? e : c.beneath), 0x100);
                 }
+}
+
+// The choosing modes at two bytes from a colour and a grey layer, alpha free and locked, with samples that differ
+// in their low bytes only: a two-byte layer over an opaque destination, and a one-byte layer (a vector layer's
+// picture on a two-byte canvas) over a destination whose samples a byte cannot hold. The choice follows the
+// two-byte samples (darker and lighter colour a pixel's luma, hard mix a channel's sum against full, the
+// stronger alpha the alphas), as a byte's choice follows its byte.
+TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamples) {
+    ZTBlockRender render;
+    struct Case {
+        int32_t mode, layerBytes;
+        uint32_t beneathAlpha, beneath, layerAlpha, layerRed, layer, want;
+    } cases[] = {{6, 2, 0xFFFF, 0x8000, 0xFFFF, 0x80FF, 0x80FF, 0x8000}, {6, 2, 0xFFFF, 0x80FF, 0xFFFF, 0x8000, 0x8000, 0x8000},
+                 {13, 2, 0xFFFF, 0x80FF, 0xFFFF, 0x8000, 0x8000, 0x80FF}, {13, 2, 0xFFFF, 0x8000, 0xFFFF, 0x80FF, 0x80FF, 0x80FF},
+                 {20, 2, 0xFFFF, 0x7F80, 0xFFFF, 0x8080, 0x8080, 0xFFFF}, {20, 2, 0xFFFF, 0x8000, 0xFFFF, 0x7FFE, 0x7FFE, 0},
+                 {6, 1, 0xFFFF, 0x8000, 0xFF, 0x81, 0x80, 0x8000},        {13, 1, 0xFFFF, 0x80FF, 0xFF, 0x81, 0x80, 0x80FF},
+                 {20, 1, 0xFFFF, 0x7F80, 0xFF, 0x80, 0x80, 0xFFFF},       {34, 1, 0x80C0, 0x1000, 0x80, 0xE0, 0xE0, 0x1000},
+                 {34, 1, 0x8040, 0x1000, 0x80, 0xE0, 0xE0, 0xE0E0}};
+    for (int32_t order : {33, 17})
+        for (const Case& c : cases)
+            for (int32_t lock : {0, 1}) {
+                SCOPED_TRACE("layer order " + std::to_string(order) + " of " + std::to_string(c.layerBytes) +
+                             " bytes, mode " + std::to_string(c.mode) + " beneath " + std::to_string(c.beneath) +
+                             " layer " + std::to_string(c.layer) + " lock " + std::to_string(lock));
+                auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
+                rendertest::PaintSamples(*target,
+                                         [&](int32_t, int32_t, int32_t k) { return k == 0 ? c.beneathAlpha : c.beneath; });
+                auto layer = rendertest::MakeImage(kSize, kSize, c.layerBytes, order);
+                rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) {
+                    return k == 0 ? c.layerAlpha : k == 1 ? c.layerRed : c.layer;
+                });
+                ZTVOffscreenAccessor open(target.get());
+                open.Lock(1, target->GetBounds());
+                CompositeOffscreenRect(open, render, SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                       256, c.mode, lock, 1, SCompositeColors{});
+                open.Unlock();
+                const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
+                for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), int32_t(c.want), 1) << k;
+                const bool taken = c.mode == 34 && c.want != c.beneath;
+                const uint32_t unit = c.layerBytes == 1 ? 257 : 1;
+                EXPECT_EQ(p.alpha, taken && !lock ? c.layerAlpha * unit : c.beneathAlpha);
+            }
+}
+
+// The choosing modes at two bytes from a one- or two-byte layer whose colour the compositor gives (an effect's
+// colour over an alpha layer or a colour one, a colour type's grey levels), masked or not: over samples a byte
+// cannot hold, the choice follows the two-byte samples, as for a layer's own colour. The stronger alpha
+// compares a one-byte layer's alpha.
+TEST(LayerEffectCompositeTest, TheChoosingModesCompareTwoByteSamplesUnderAGivenColour) {
+    ZTBlockRender render;
+    struct Case {
+        int32_t mode, order;
+        bool record;
+        uint8_t red, green, blue;
+        uint32_t beneath, want;
+    } cases[] = {{20, 1, false, 0, 0, 0, 0xFF00, 0},           {20, 33, false, 0, 0, 0, 0xFF00, 0},
+                 {20, 33, true, 0, 0, 0, 0xFF00, 0},           {13, 1, false, 255, 86, 3, 0x80FF, 0x80FF},
+                 {6, 1, false, 255, 86, 3, 0x8000, 0x8000},   {6, 17, false, 255, 86, 3, 0x8000, 0x8000},
+                 {34, 1, false, 0xE0, 0xE0, 0xE0, 0x1000, 0x1000}};
+    for (const Case& c : cases)
+        for (int32_t bytes : {1, 2})
+            for (bool masked : {false, true})
+                for (int32_t lock : {0, 1}) {
+                    if (c.mode == 34 && bytes == 2) continue;
+                    SCOPED_TRACE("mode " + std::to_string(c.mode) + " layer order " + std::to_string(c.order) + " of " +
+                                 std::to_string(bytes) + " bytes" + (c.record ? " by its colour type" : " in a colour") +
+                                 (masked ? " masked" : "") + " beneath " + std::to_string(c.beneath) + " lock " +
+                                 std::to_string(lock));
+                    const uint32_t unit = bytes == 2 ? 257 : 1;
+                    auto target = rendertest::MakeImage(kSize, kSize, 2, 33);
+                    const uint32_t beneathAlpha = c.mode == 34 ? 0x80C0 : 0xFFFF;
+                    rendertest::PaintSamples(*target,
+                                             [&](int32_t, int32_t, int32_t k) { return k == 0 ? beneathAlpha : c.beneath; });
+                    auto layer = rendertest::MakeImage(kSize, kSize, bytes, c.order);
+                    const uint32_t layerAlpha = (c.mode == 34 ? 0x80 : 0xFF) * unit;
+                    rendertest::PaintSamples(*layer, [&](int32_t, int32_t, int32_t k) { return k == 0 ? layerAlpha : 0u; });
+                    auto mask = rendertest::MakeImage(kSize, kSize, bytes, 1);
+                    rendertest::PaintSamples(*mask, [&](int32_t, int32_t, int32_t) { return 0xFF * unit; });
+                    SCompositeColors colors;
+                    if (c.record) {
+                        colors.useRecord = 1;
+                        colors.record.render.index = 1;
+                    } else {
+                        colors.useFirst = 1;
+                        colors.first = ZTRGBColor(c.red, c.green, c.blue);
+                    }
+                    const SRect all{0, 0, kSize, kSize};
+                    const SCompositeSource from{layer.get(), all, SPoint{0, 0}};
+                    ZTVOffscreenAccessor open(target.get());
+                    open.Lock(1, target->GetBounds());
+                    if (masked)
+                        CompositeOffscreenRectMasked(open, render, from, SCompositeSource{mask.get(), all, SPoint{0, 0}},
+                                                     0, 256, c.mode, lock, 1, colors);
+                    else
+                        CompositeOffscreenRect(open, render, from, 256, c.mode, lock, 1, colors);
+                    open.Unlock();
+                    const rendertest::Pixel p = rendertest::ReadPixel(*target, 4, 4);
+                    for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(p.c[k]), int32_t(c.want), 1) << k;
+                    const bool taken = c.mode == 34 && c.want != c.beneath;
+                    EXPECT_EQ(p.alpha, taken && !lock ? layerAlpha * 257 : beneathAlpha);
+                }
+}
+
+// A one-byte layer with a given colour or a colour type, masked or not, drawn by a choosing mode over two-byte
+// samples that hold one-byte values ends as the one-byte kernel draws it over the one-byte image, widened, at
+// any opacity, alpha free and locked, wherever it shows.
+TEST(LayerEffectCompositeTest, AGivenColourOverOneByteValuesEndsAsAtOneByte) {
+    ZTBlockRender render;
+    SCompositeColors given[4];
+    given[0].useFirst = 1, given[0].first = ZTRGBColor(uint8_t(200), uint8_t(40), uint8_t(90));
+    given[1].useFirst = given[1].useSecond = 1, given[1].first = ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30));
+    given[1].second = ZTRGBColor(uint8_t(250), uint8_t(128), uint8_t(3));
+    given[2].useRecord = 1, given[2].record.render.index = 1, given[2].record.render.black = 0;
+    given[3].useRecord = 1, given[3].record.render.index = 2, given[3].record.mask.binarize = 1;
+    for (int32_t order : {1, 17, 33})
+        for (int32_t g = 0; g < 4; ++g)
+            for (bool masked : {false, true})
+                for (int32_t mode : {6, 13, 20, 34})
+                    for (int32_t lock : {0, 1})
+                        for (int32_t opacity : {256, 160, 1}) {
+                            SCOPED_TRACE("order " + std::to_string(order) + " colours " + std::to_string(g) +
+                                         (masked ? " masked" : "") + " mode " + std::to_string(mode) + " lock " +
+                                         std::to_string(lock) + " opacity " + std::to_string(opacity));
+                            std::shared_ptr<ZTVOffscreen> targets[2];
+                            for (int32_t bytes : {1, 2}) {
+                                targets[bytes - 1] = rendertest::MakeImage(kSize, kSize, bytes, 33);
+                                rendertest::Paint(*targets[bytes - 1], [](int32_t x, int32_t y, int32_t k) {
+                                    return rendertest::PatternValue(31, x, y, k, x % 3 == 0);
+                                });
+                            }
+                            auto layer = rendertest::MakeImage(kSize, kSize, 1, order);
+                            rendertest::Paint(*layer, [](int32_t x, int32_t y, int32_t k) {
+                                return rendertest::PatternValue(32, x, y, k, y % 4 == 0);
+                            });
+                            auto mask = rendertest::MakeImage(kSize, kSize, 1, 1);
+                            rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t k) {
+                                return rendertest::PatternValue(33, x, y, k, false);
+                            });
+                            const SRect all{0, 0, kSize, kSize};
+                            for (const auto& target : targets) {
+                                ZTVOffscreenAccessor open(target.get());
+                                open.Lock(1, target->GetBounds());
+                                const SCompositeSource from{layer.get(), all, SPoint{0, 0}};
+                                if (masked)
+                                    CompositeOffscreenRectMasked(open, render, from, SCompositeSource{mask.get(), all, SPoint{0, 0}},
+                                                                 0, opacity, mode, lock, 1, given[g]);
+                                else
+                                    CompositeOffscreenRect(open, render, from, opacity, mode, lock, 1, given[g]);
+                            }
+                            int32_t apart = 0;
+                            for (int32_t y = 0; y < kSize; ++y)
+                                for (int32_t x = 0; x < kSize; ++x) {
+                                    const rendertest::Pixel narrow = rendertest::ReadPixel(*targets[0], x, y);
+                                    const rendertest::Pixel wide = rendertest::ReadPixel(*targets[1], x, y);
+                                    apart += wide.alpha != narrow.alpha * 257;
+                                    // A clear pixel's colour does not show (the kernel may write it at alpha 0).
+                                    if (narrow.alpha == 0) continue;
+                                    for (int32_t k = 0; k < 3; ++k) apart += wide.c[k] != narrow.c[k] * 257;
+                                }
+                            EXPECT_EQ(apart, 0);
+                        }
 }

@@ -5,321 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
-#include "framework/document/canvas/ZTLayerParameters.h"
-#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/material/LayerTreeTransfer.h"
-#include "framework/document/parameters/ZTFilterLayerUtility.h"
-#include "framework/document/parameters/ZTGradationFillLayerUtility.h"
-#include "framework/document/parameters/ZTMaskLayerUtility.h"
-#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
-#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
-#include "framework/document/parameters/ZTResizableImageDraw.h"
-#include "framework/document/parameters/ZTResizableLayerUtility.h"
-#include "framework/document/render/SImageExportSettings.h"
-#include "framework/document/render/ZTCanvasImageExporter.h"
-#include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTLayerRenderForRefer.h"
-#include "framework/document/render/ZTMipmap.h"
-#include "framework/document/parameters/ZTTemporaryVector.h"
-#include "framework/document/parameters/ZTVectorLayerUtility.h"
-#include "framework/document/tests/BrushDrawTestKit.h"
-#include "framework/document/parameters/ZTTextLayerUtility.h"
-#include "framework/document/tests/ComposerTestKit.h"
-#include "framework/document/tests/ProjectTestKit.h"
-#include "framework/document/text/ZTTextLayerManager.h"
-#include "framework/document/text/ZTTextObject.h"
-#include "framework/document/vector/ZTVectorManager.h"
-#include "framework/document/tests/RenderTestKit.h"
-#include "testkit/ImagePlanes.h"
-#include "testkit/LayerKindViews.h"
+#include "testkit/LayerKindBuilders.h"
 
-using namespace projecttest;
-using testkit::LayerKind;
+using namespace layerkindtest;
 
 namespace {
 
-constexpr int32_t kW = testkit::kViewCanvasWidth, kH = testkit::kViewCanvasHeight;
-// The side of the cells the pixels vary in: what the smallest zoom reduces to one pixel.
-constexpr int32_t kCell = 4;
-// Layers and masks whose far edges lie on the cells too: a reduced level keeps the whole pixels of its finer one.
-constexpr int32_t kLayerW = 200, kLayerH = 152;
-constexpr int32_t kMaskW = 160, kMaskH = 128;
-constexpr int32_t kMultiply = 2;
-// A text layer's placement: its record and rectangle, of a move-and-scale or a turning kind.
-constexpr uint32_t kTransformParameter = 2100, kPlacementRectParameter = 2130;
-constexpr int32_t kPlacementScaled = 0, kPlacementTurned = 1;
 // What a kind at an opacity above 0 changes the view by at least somewhere.
 constexpr int32_t kShownAtLeast = 20;
 
-uint32_t CellValue(uint32_t seed, int32_t x, int32_t y, int32_t channel, bool opaque) {
-    return rendertest::PatternValue(seed, x / kCell, y / kCell, channel, opaque);
-}
-
-int32_t Worst(const testkit::Plane& a, const testkit::Plane& b) {
-    if (a.width != b.width || a.height != b.height) return 256;
-    int32_t worst = 0;
-    for (size_t i = 0; i < a.bytes.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
-    return worst;
-}
-
-// The plane averaged over squares of the factor, rounded.
-testkit::Plane Reduced(const testkit::Plane& full, int32_t factor) {
-    testkit::Plane out = testkit::MakePlane(full.height / factor, full.width / factor, full.channels);
-    for (int32_t y = 0; y < out.height; ++y)
-        for (int32_t x = 0; x < out.width; ++x)
-            for (int32_t c = 0; c < full.channels; ++c) {
-                int32_t sum = 0;
-                for (int32_t dy = 0; dy < factor; ++dy)
-                    for (int32_t dx = 0; dx < factor; ++dx) sum += full.At(y * factor + dy, x * factor + dx)[c];
-                out.At(y, x)[c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
-            }
-    return out;
-}
-
-// The worst difference of two planes whose last channel is alpha, in alpha everywhere and in colour where
-// both show: a clear pixel's colour is not seen.
-int32_t WorstShown(const testkit::Plane& a, const testkit::Plane& b) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels) return 256;
-    const int32_t alpha = a.channels - 1;
-    int32_t worst = 0;
-    for (int32_t y = 0; y < a.height; ++y)
-        for (int32_t x = 0; x < a.width; ++x) {
-            const uint8_t *p = a.At(y, x), *q = b.At(y, x);
-            worst = std::max(worst, std::abs(int32_t(p[alpha]) - q[alpha]));
-            if (p[alpha] == 0 || q[alpha] == 0) continue;
-            for (int32_t c = 0; c < alpha; ++c) worst = std::max(worst, std::abs(int32_t(p[c]) - q[c]));
-        }
-    return worst;
-}
-
-// The top-left part of the plane of the given size.
-testkit::Plane Cropped(const testkit::Plane& plane, int32_t width, int32_t height) {
-    testkit::Plane out = testkit::MakePlane(std::min(height, plane.height), std::min(width, plane.width), plane.channels);
-    for (int32_t y = 0; y < out.height; ++y)
-        std::copy(plane.At(y, 0), plane.At(y, 0) + out.width * plane.channels, out.At(y, 0));
-    return out;
-}
-
-std::string RowName(const testkit::LayerViewRow& row) {
-    return std::string(testkit::LayerKindName(row.kind)) + ", opacity " + std::to_string(row.opacity) + ", " +
-           row.placement.name + ", mode " + std::to_string(row.mode) + ", " + std::to_string(row.width) + " x " +
-           std::to_string(row.height);
-}
-
-testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom) {
-    const int32_t w = canvas->GetWidthInPixels(), h = canvas->GetHeightInPixels();
-    ZTRender render;
-    render.SetShowBackground(0);
-    render.SetCanvas(canvas);
-    render.SetViewTransform(zoom, 0, 0, 0);
-    bool drawn = false;
-    const testkit::Plane view = rendertest::DrawView(render, &drawn);
-    EXPECT_TRUE(drawn) << "at " << zoom << " %";
-    return Cropped(view, w * zoom / 100, h * zoom / 100);
-}
-
-// As an edit does: the blocks of the layer's picture hold data, stale at every level.
-void MarkDrawnStale(const std::shared_ptr<ZTLayer>& layer) {
-    auto target = layer->GetRenderOffscreen();
-    {
-        ZTVOffscreenAccessor a(target.get());
-        EXPECT_TRUE(a.LockAll(1));
-        for (int32_t i = 0; i < target->GetBlockCount(); ++i) {
-            const SRect block = target->BlockRect(i);
-            EXPECT_TRUE(a.PixelAddress(block.left, block.top));
-            *a.AlphaAddress() = 0;
-        }
-    }
-    target->MarkAllUpdated();
-    layer->GetRenderMipmap()->InvalidateLevels(false);
-}
-
-class LayerKindViewsTest : public composertest::ComposerTest {
+class LayerKindViewsTest : public LayerKindFixture {
 protected:
-    void SetUp() override {
-        ComposerTest::SetUp();
-        dbtest::RegisterPlainSources();
-        ZTProjectParameterManager::CreateGlobal();
-        RegisterCommonParameterFactory(0);
-        RegisterFilterLayerUtility(0);
-        RegisterGradationFillLayerUtility();
-        RegisterMonochromeFillLayerUtility();
-        RegisterResizableLayerUtility();
-        RegisterMaskLayerUtility(0);
-        RegisterTextLayerUtility();
-        ZTTemporaryVector::CreateGlobal();
-        project = std::make_unique<Project>();
-    }
-    void TearDown() override {
-        project.reset();
-        ZTTemporaryVector::DestroyGlobal();
-        ZTProjectParameterManager::DestroyGlobal();
-        DestroyDBSourceRegistry();
-        ComposerTest::TearDown();
-    }
-
-    // A layer of the canvas's depth whose pixels vary by cell, placed at the offset.
-    std::shared_ptr<ZTLayer> Painted(const std::shared_ptr<ZTCanvas>& into, const std::shared_ptr<ZTLayer>& parent,
-                                     uint32_t seed, bool opaque, int32_t width, int32_t height, SPoint offset) {
-        const int32_t w = into->GetWidthInPixels(), h = into->GetHeightInPixels();
-        auto layer = ZTLayer::CreateWithColorType(into, width, height, SLayerColorType{}, into->GetChannelBytes(), w, h);
-        EXPECT_TRUE(parent->AppendChild(layer));
-        rendertest::Paint(*layer->GetRenderOffscreen(),
-                          [&](int32_t x, int32_t y, int32_t c) { return CellValue(seed, x, y, c, opaque); });
-        layer->SetOffset(offset.x, offset.y);
-        layer->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, true);
-        return layer;
-    }
-
-    // The kind's layers over an opaque base; the layer the row's opacity goes to.
-    std::shared_ptr<ZTLayer> BuildKind(const std::shared_ptr<ZTCanvas>& into, LayerKind kind, SPoint at) {
-        const int32_t bytes = into->GetChannelBytes();
-        const int32_t w = into->GetWidthInPixels(), h = into->GetHeightInPixels();
-        auto top = into->GetLayerManager()->GetRoot();
-        Painted(into, top, 7, true, w, h, SPoint{0, 0});
-        const auto append = [&](const std::shared_ptr<ZTLayer>& layer) {
-            EXPECT_TRUE(layer && top->AppendChild(layer));
-            return layer;
-        };
-        switch (kind) {
-        case LayerKind::kRaster: return Painted(into, top, 3, false, kLayerW, kLayerH, at);
-        case LayerKind::kFill: return append(NewMonochromeFillLayer(into, w, h, w, h));
-        case LayerKind::kGradation: return append(NewGradationFillLayer(into, w, h, w, h));
-        case LayerKind::kImageMaterial: {
-            auto picture = rendertest::MakeImage(120, 80, 1, 33);
-            rendertest::Paint(*picture, [](int32_t x, int32_t y, int32_t c) { return CellValue(5, x, y, c, false); });
-            return append(CreateResizableImageLayer(into, w, h, picture, SRect{at.x, at.y, at.x + 120, at.y + 80}, 0,
-                                                    w, h));
-        }
-        case LayerKind::kPassThroughFolder:
-        case LayerKind::kFolderWithMode: {
-            auto folder = append(ZTLayer::CreateWithOffscreen(into, w, h, bytes, w, h));
-            const bool through = kind == LayerKind::kPassThroughFolder;
-            folder->SetComposite(through ? LayerBits::kCompositePassThrough : kMultiply);
-            folder->UpdateMipmapsToQuarter(SRect{0, 0, w, h}, false);
-            auto inside = Painted(into, folder, 3, false, kLayerW, kLayerH, at);
-            if (through) inside->SetComposite(kMultiply);
-            Painted(into, folder, 4, false, kLayerW / 2, kLayerH / 2, SPoint{at.x + 2 * kCell, at.y + 3 * kCell});
-            return folder;
-        }
-        case LayerKind::kAdjustment: {
-            auto adjustment = append(NewFilterLayer(into, 33, bytes, 1));
-            SetLayerAdjustmentSettings(adjustment, SAdjustmentBrightnessAndContrast{20, 30});
-            return adjustment;
-        }
-        case LayerKind::kMasked: {
-            auto layer = Painted(into, top, 3, false, kLayerW, kLayerH, at);
-            auto mask = ZTVOffscreen::CreateElement(layer);
-            mask->InitAlpha(kMaskW, kMaskH, bytes);
-            rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t) { return CellValue(9, x, y, 0, false); });
-            layer->SetMaskOffscreen(mask, true);
-            layer->SetMaskOffscreenOffset(at.x + 3 * kCell, at.y + 2 * kCell);
-            layer->SetMasking(true);
-            return layer;
-        }
-        case LayerKind::kClipped: {
-            Painted(into, top, 3, false, kLayerW, kLayerH, at);
-            auto clipped = Painted(into, top, 4, false, kLayerW, kLayerH, SPoint{at.x + 5 * kCell, at.y + 4 * kCell});
-            clipped->SetClipping(true);
-            return clipped;
-        }
-        case LayerKind::kVector: {
-            EnsureCanvasBrushStyleManager(into);
-            auto layer = append(CreateVectorLayer(into, w, h, SLayerColorType{}, bytes, w, h,
-                                                  GetCanvasBrushStyleManager(into)));
-            auto style = ZTBrushStyle::Create(layer);
-            style->antiAlias = 2;
-            style->autoIntervalType = 0;
-            style->intervalBase = brushdrawtest::kHardInterval;
-            const double x = at.x, y = at.y;
-            brushdrawtest::MakeStroke(*GetLayerVectorManager(layer), style, 12.0,
-                                      {{x + 10, y + 20}, {x + 150, y + 120}, {x + 60, y + 140}},
-                                      ZTRGBColor(uint8_t(30), uint8_t(160), uint8_t(90)));
-            MarkDrawnStale(layer);
-            return layer;
-        }
-        case LayerKind::kText: return Text(into, at);
-        case LayerKind::kTextWithEdge: {
-            auto layer = Text(into, at);
-            auto object = GetTextLayerManager(layer)->GetTextObject(0);
-            object->SetEdge(1);
-            object->SetEdgeWidth(3);
-            object->SetEdgeColor(ZTRGBColor(uint8_t(240), uint8_t(220), uint8_t(20)));
-            return layer;
-        }
-        case LayerKind::kTurnedText: return Placed(Text(into, at), at, kPlacementTurned, 30, 1, 1);
-        case LayerKind::kShrunkText: return Placed(Text(into, at), at, kPlacementScaled, 0, 0.5, 0.5);
-        case LayerKind::kMirroredText: return Placed(Text(into, at), at, kPlacementScaled, 0, 1, -1);
-        case LayerKind::kBaseLevelOnly: return WithoutLevels(Painted(into, top, 3, false, kLayerW, kLayerH, at));
-        case LayerKind::kBaseLevelOnlyMasked: {
-            auto layer = WithoutLevels(Painted(into, top, 3, false, kLayerW, kLayerH, at));
-            auto mask = ZTVOffscreen::CreateElement(layer);
-            mask->InitAlpha(kMaskW, kMaskH, bytes);
-            // The upper half shown, the lower hidden.
-            rendertest::Paint(*mask, [](int32_t, int32_t y, int32_t) { return y < kMaskH / 2 ? 255u : 0u; });
-            layer->SetMaskOffscreen(mask, true);
-            layer->SetMaskOffscreenOffset(at.x, at.y);
-            layer->SetMasking(true);
-            return layer;
-        }
-        }
-        ADD_FAILURE() << "no builder for " << testkit::LayerKindName(kind);
-        return nullptr;
-    }
-
-    // A text layer of the table: one object laid out by the text layout in a frame at the offset.
-    std::shared_ptr<ZTLayer> Text(const std::shared_ptr<ZTCanvas>& into, SPoint at) {
-        auto layer = BuildTextLayer(into, into->GetWidthInPixels(), into->GetHeightInPixels(), SLayerColorType{},
-                                    into->GetChannelBytes());
-        EXPECT_TRUE(layer && into->GetLayerManager()->GetRoot()->AppendChild(layer));
-        auto object = GetTextLayerManager(layer)->GetTextObject(0);
-        object->SetFont(std::make_shared<ZTFont>(ZTString(u"QvSquare"), 40, 0));
-        object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(200), uint8_t(40), uint8_t(10)));
-        object->SetPlainText(ZTString(u"AgB"));
-        object->SetEngineMode(1000);
-        object->SetFrame(SRect{at.x + 8, at.y + 8, at.x + 180, at.y + 80});
-        layer->GetRenderOffscreen()->MarkAllUpdated();
-        layer->GetRenderMipmap()->InvalidateLevels(false);
-        return layer;
-    }
-
-    // The text layer drawn through a placement of its frame about the frame's centre.
-    static std::shared_ptr<ZTLayer> Placed(const std::shared_ptr<ZTLayer>& layer, SPoint at, int32_t kind, double angle,
-                                           double sx, double sy) {
-        const SRect frame{at.x + 8, at.y + 8, at.x + 180, at.y + 80};
-        auto record = ZTResizableImageInfo::Create(kind, frame.right - frame.left, frame.bottom - frame.top,
-                                                   (frame.left + frame.right) / 2.0, (frame.top + frame.bottom) / 2.0);
-        record->SetAngle(angle);
-        record->SetScale(sx, sy);
-        layer->SetParameter(kTransformParameter, record);
-        layer->SetParameter(kPlacementRectParameter, frame);
-        return layer;
-    }
-
-    // The layer's picture put in again, as a new image of its own holding its base level alone.
-    static std::shared_ptr<ZTLayer> WithoutLevels(const std::shared_ptr<ZTLayer>& layer) {
-        const auto old = layer->GetRenderOffscreen();
-        auto fresh = ZTVOffscreen::CreateElement(layer);
-        fresh->InitKind(old->GetWidth(), old->GetHeight(), old->GetChannelDepth(), old->GetChannelOrder());
-        rendertest::Paint(*fresh, [](int32_t x, int32_t y, int32_t c) { return CellValue(3, x, y, c, false); });
-        layer->SetRenderOffscreen(fresh, true);
-        EXPECT_EQ(layer->GetRenderMipmap()->GetLevelCount(), 1) << "the picture comes without its reduced levels";
-        return layer;
-    }
-
-    std::shared_ptr<ZTCanvas> Tree(const testkit::LayerViewRow& row, int32_t bytes) {
-        auto made = NewCanvas(*project, row.width, row.height, bytes);
-        auto layer = BuildKind(made, row.kind, SPoint{row.placement.x, row.placement.y});
-        if (layer) layer->SetOpacity(row.opacity);
-        if (layer && row.mode != 0) layer->SetComposite(row.mode);
-        auto top = made->GetLayerManager()->GetRoot();
-        top->UpdateMipmapsToQuarter(SRect{0, 0, row.width, row.height}, false);
-        top->GetRenderMipmap()->InvalidateLevels(false);
-        return made;
-    }
-
     // The tree's layers above its base, placed from a layer material into another canvas over the same base,
     // draw there as on their own canvas at every zoom of the view. The source is drawn first, as a material's
     // layers hold their drawn pixels.
@@ -350,6 +52,8 @@ protected:
 
     // The kind's whole table.
     void RunTable(LayerKind kind) {
+        // The base's own view at each canvas size of the rows, drawn once.
+        std::map<std::pair<int32_t, int32_t>, testkit::Plane> bareViews;
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             SCOPED_TRACE(RowName(row));
             testkit::Plane views[2][std::size(testkit::kViewZooms)];
@@ -359,9 +63,13 @@ protected:
                     views[d][z] = DrawAtZoom(tree, testkit::kViewZooms[z]);
             }
             // The kind shows: at an opacity above 0 the view is not that of the base alone.
-            auto bare = NewCanvas(*project, row.width, row.height, 1);
-            Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, row.width, row.height, SPoint{0, 0});
-            const int32_t shown = Worst(views[0][0], DrawAtZoom(bare, 100));
+            testkit::Plane& bareView = bareViews[{row.width, row.height}];
+            if (bareView.bytes.empty()) {
+                auto bare = NewCanvas(*project, row.width, row.height, 1);
+                Painted(bare, bare->GetLayerManager()->GetRoot(), 7, true, row.width, row.height, SPoint{0, 0});
+                bareView = DrawAtZoom(bare, 100);
+            }
+            const int32_t shown = Worst(views[0][0], bareView);
             if (row.opacity > 0) {
                 // In another mode a kind may leave this base as it is (an additive black).
                 if (row.mode == 0) {
@@ -377,6 +85,11 @@ protected:
                     EXPECT_LE(Worst(views[0][z], views[1][z]), testkit::kDepthViewTolerance)
                         << "two bytes against one at " << zoom << " %";
                 }
+                else if (testkit::ChoosesOnAReducedEdge(kind, row.mode) && zoom != 100) {
+                    EXPECT_LE(PixelsApart(views[0][z], views[1][z], testkit::kDepthViewTolerance),
+                              testkit::kReducedEdgeTiesAtMost)
+                        << "two bytes against one at " << zoom << " %, beyond the ties of the choice";
+                }
                 if (zoom == 100 || !testkit::IsWholeReduction(zoom) || !testkit::ReducesLikeItsView(row.mode)) continue;
                 for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d)
                     EXPECT_LE(Worst(views[d][z], Reduced(views[d][0], 100 / zoom)), testkit::ZoomViewTolerance(zoom))
@@ -384,8 +97,6 @@ protected:
             }
         }
     }
-
-    std::unique_ptr<Project> project;
 };
 
 TEST_F(LayerKindViewsTest, Raster) { RunTable(LayerKind::kRaster); }
@@ -497,11 +208,7 @@ TEST_F(LayerKindViewsTest, EveryRowExportsAtTwoBytesAsAtOne) {
             testkit::Plane exported[std::size(testkit::kViewDepths)];
             for (size_t d = 0; d < std::size(testkit::kViewDepths); ++d) {
                 const auto tree = Tree(row, testkit::kViewDepths[d]);
-                SImageExportSettings settings;
-                InitImageExportSettings(settings, tree, 0);
-                settings.renderFlags = 1;
-                ZTCanvasImageExporter exporter(tree, tree, &settings, 0, ZTRGBColor(), ZTString());
-                const auto image = exporter.Run(nullptr, nullptr);
+                const auto image = Exported(tree);
                 ASSERT_TRUE(image) << testkit::kViewDepths[d] << " bytes";
                 exported[d] = rendertest::PlaneOf(*image, image->GetBounds());
                 if (d == 0) {
@@ -541,6 +248,11 @@ TEST_F(LayerKindViewsTest, EveryRowsReducedLevelsAreItsViewReduced) {
                 if (testkit::DepthsCompared(kind, row.mode, row.opacity, zoom)) {
                     EXPECT_LE(Worst(level[0], level[1]), testkit::kDepthViewTolerance)
                         << "two bytes against one at level " << n;
+                }
+                else if (testkit::ChoosesOnAReducedEdge(kind, row.mode)) {
+                    EXPECT_LE(PixelsApart(level[0], level[1], testkit::kDepthViewTolerance),
+                              testkit::kReducedEdgeTiesAtMost)
+                        << "two bytes against one at level " << n << ", beyond the ties of the choice";
                 }
                 if (testkit::ReducesLikeItsView(row.mode)) {
                     EXPECT_LE(Worst(level[0], Reduced(full, 1 << n)), testkit::ZoomViewTolerance(zoom))
@@ -593,9 +305,7 @@ TEST_F(LayerKindViewsTest, EveryRowPlacedFromAMaterialDrawsAsOnItsOwnCanvas) {
     for (LayerKind kind : testkit::LayerKinds())
         for (const testkit::LayerViewRow& row : testkit::LayerViewRows(kind)) {
             if (!PlacedCopyCompared(kind)) continue;
-            if (std::find(std::begin(testkit::kViewModes), std::end(testkit::kViewModes), row.mode) ==
-                std::end(testkit::kViewModes))
-                continue;
+            if (!testkit::InTheKindsOwnModes(row)) continue;
             SCOPED_TRACE(RowName(row));
             for (const int32_t bytes : testkit::kViewDepths)
                 ExpectPlacedAsOnItsOwnCanvas(Tree(row, bytes), row.width, row.height);

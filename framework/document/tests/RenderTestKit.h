@@ -13,6 +13,7 @@
 #include "framework/document/render/ZTRender.h"
 #include "framework/document/render/ZTRenderVOffscreen.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "testkit/ImagePlanes.h"
@@ -116,13 +117,31 @@ inline testkit::Plane PlaneOf(Zantor::ZTVOffscreen& image, const Zantor::SRect& 
     const auto high = [bytes](const uint8_t* at) {
         return bytes == 2 ? uint8_t(*reinterpret_cast<const uint16_t*>(at) >> 8) : *at;
     };
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-        for (int32_t x = rect.left; x < rect.right; ++x) {
-            if (!accessor.PixelAddress(x, y) || !accessor.AlphaAddress()) continue;
-            uint8_t* out = plane.At(y - rect.top, x - rect.left);
-            out[3] = high(accessor.AlphaAddress());
-            if (const uint8_t* c = accessor.ColorAddress())
-                for (int32_t k = 0; k < 3; ++k) out[k] = high(c + (2 - k) * bytes);
+    const auto put = [&](const uint8_t* alpha, const uint8_t* color, int32_t x, int32_t y) {
+        uint8_t* out = plane.At(y - rect.top, x - rect.left);
+        out[3] = high(alpha);
+        if (color)
+            for (int32_t k = 0; k < 3; ++k) out[k] = high(color + (2 - k) * bytes);
+    };
+    if (image.IsOneBitPerChannel()) {
+        // Its bits are expanded a pixel at a time.
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                if (accessor.PixelAddress(x, y) && accessor.AlphaAddress())
+                    put(accessor.AlphaAddress(), accessor.ColorAddress(), x, y);
+        return plane;
+    }
+    // A block's row at a time: its samples lie a pixel's bytes apart.
+    Zantor::ZTVBlockGetter pieces(accessor, 1);
+    Zantor::SRect q;
+    while (pieces.NextBlock(q))
+        for (int32_t y = q.top; y < q.bottom; ++y) {
+            if (!accessor.PixelAddress(q.left, y) || !accessor.AlphaAddress()) break;
+            const uint8_t* alpha = accessor.AlphaAddress();
+            const uint8_t* color = accessor.ColorAddress();
+            const int32_t alphaStep = accessor.GetAlphaPixelBytes(), colorStep = accessor.GetImagePixelBytes();
+            for (int32_t x = q.left; x < q.right; ++x, alpha += alphaStep)
+                put(alpha, color ? color + (x - q.left) * colorStep : nullptr, x, y);
         }
     return plane;
 }
