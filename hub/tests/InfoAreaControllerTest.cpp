@@ -635,6 +635,8 @@ protected:
         SetProgramFilePathForTests(ZTString(std::u16string_view(w32c::ToWindowsPath(root + "/apps/Quilvane/quilvane.exe"))));
         CreatePreferenceManager();
         InitUserFolders(ZTString("QuilvaneData"), ZTString("VANDREL"), 1, 1);
+        // The shared folder an earlier test prepared went with its data root: this test's is made afresh.
+        ForgetInterProcessFolderForTests();
         RegisterProcessLocks(ZTString("VANDREL"));
         RDMaterialManagerModel::Reset();
         RDDocumentManagerModel::Reset();
