@@ -326,13 +326,6 @@ bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& fold
     return true;
 }
 
-int32_t DownloadNotYetOf(const ZTCatalogData& catalog) { return catalog.HasMissingFile(ZTString()) ? 1 : 0; }
-
-bool MarkDownloadNotYet(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTCatalogData& catalog,
-                        int32_t openFlag) {
-    return manager.SetDownloadNotYet(model, DownloadNotYetOf(catalog), openFlag, 0);
-}
-
 bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable) {
     ZTString path(folder);
     return catalog.Open(&path, writable, ZTString()) == 1 && catalog.RestoreUncachedParts();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
+#include "framework/library/material/MaterialDownloadState.h"
 #include "framework/net/ZTNetworkHTTPRequest.h"
 
 namespace Zantor {
@@ -16,13 +17,6 @@ class ZTMaterialManager;
 class ZTMaterialModel;
 class ZTPackageUpdateStage;
 struct SCatalogInfo;
-
-// 1 while the installed package's catalog names a file that is not there, or a reference that names
-// nothing (what could not be told counts as missing): its material is not downloaded whole yet.
-int32_t DownloadNotYetOf(const ZTCatalogData& catalog);
-// The material's download-not-yet flag set from its catalog so (openFlag as the manager's setters take it).
-bool MarkDownloadNotYet(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTCatalogData& catalog,
-                        int32_t openFlag);
 
 // The empty hidden file "runningjob" flags a package folder that a job works on. Setting it throws the
 // file layer's exception when it cannot be made; both do nothing for a missing folder.

@@ -651,11 +651,7 @@ TEST_P(MaterialInstallShapeTest, ADownloadIsCalledWholeOnlyWhenWhatItsCatalogNam
         ZTCatalogElementList items;
         d.CollectItems(items, nullptr);
         ASSERT_EQ(items.size(), 2u);
-        auto ids = std::make_shared<ZTStringList>();
-        ASSERT_EQ(d.CollectFileRefIds(ids, items[1], 0), 1);
-        ASSERT_EQ(ids->size(), 1u);
-        packagetest::AddShapedRef(d, items[0], GetParam().shape, items[1], U8(*ids->front()).c_str(), root + "/make",
-                                  folder);
+        packagetest::AddShapedRefBeside(d, items[0], GetParam().shape, items[1], root + "/make", folder);
     });
     const bool completed = DownloadCompletes("pack-1");
     EXPECT_FALSE(packagetest::WrittenOutside(root + "/Material")) << "written outside the package";

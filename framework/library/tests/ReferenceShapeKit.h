@@ -108,6 +108,15 @@ inline void AddShapedRef(ZTCatalogData& catalog, Q4TCatalogElement* element, tes
     AddFileRefIds(element, 0, {"shaped"});
 }
 
+// AddShapedRef with other's one data reference as the record the rows that need one take.
+inline void AddShapedRefBeside(ZTCatalogData& catalog, Q4TCatalogElement* element, testkit::EReferenceShape shape,
+                               Q4TCatalogElement* other, const std::string& root, const std::string& package) {
+    auto ids = std::make_shared<ZTStringList>();
+    ASSERT_EQ(catalog.CollectFileRefIds(ids, other, 0), 1);
+    ASSERT_EQ(ids->size(), 1u) << "the other element has one data reference";
+    AddShapedRef(catalog, element, shape, other, U8(*ids->front()).c_str(), root, package);
+}
+
 // Every reference in the catalog at folder whose record has a path inside it names a file that is there:
 // the names of those that do not, empty when all do.
 inline std::string NamedFilesAbsentIn(const ZTCatalogData& catalog) {
