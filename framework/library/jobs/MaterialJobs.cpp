@@ -70,9 +70,7 @@ void DropFailedNewPackage(ZTMaterialJobInfo& m) {
     try {
         ZTCatalogData::DeleteFolderTree(m.packageFolder);
     } catch (const ZTException&) {
-        // What cannot go keeps its "runningjob" marker, the mark of a download's leftover: the job forgets
-        // the folder so that its end does not clear it.
-        m.packageFolder.Clear();
+        // What cannot go stays, the files the catalog named deleted by the job's cleanup as before.
     }
 }
 
