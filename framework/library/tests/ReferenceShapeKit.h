@@ -15,6 +15,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/CatalogReferenceShapes.h"
+#include "testkit/PackageCatalogChecker.h"
 
 namespace packagetest {
 
@@ -162,6 +163,10 @@ inline void ExpectInstalledWholeOnlyWhenNamedIsThere(const std::string& folder, 
     EXPECT_EQ(whole, namesFileThere) << "what the catalog names is there: " << whole;
     EXPECT_NE(HasStatusMarker(f, ZTStatusMarker::kDownloadNotYet), whole)
         << "the install's answer of whether the download is whole";
+    // The package catalog checker finds the shape as the package brought it, never a missing-file check that
+    // disagrees with what lies on disk.
+    for (const std::string& finding : testkit::CheckPackageCatalog(f))
+        EXPECT_EQ(finding.find("the missing-file check"), std::string::npos) << finding;
 }
 
 } // namespace packagetest
