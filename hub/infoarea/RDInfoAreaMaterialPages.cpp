@@ -42,7 +42,7 @@ constexpr int32_t kMaterialIndexKind = 2;
 constexpr int32_t kJapaneseInterface = 2;
 // The newest catalog of a 3D material that could not take the user's unsent entries from the copy (the
 // copy's catalog document follows the text).
-constexpr uint32_t kCopyNotMergedText = 0x1600EA;
+constexpr uint32_t kCopyNotMergedText = 0x1600EB;
 constexpr int32_t kWarningIcon = 4;
 // The row's path type of a material in the "Install" folder without cloud information.
 constexpr int32_t kInstalledWithoutCloud = 2;

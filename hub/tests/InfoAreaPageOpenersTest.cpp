@@ -680,7 +680,7 @@ TEST_F(InfoAreaPageOpenersTest, UpdateFilesThatDoNotLoadAreDeleted) {
 // shown, and the user is told which document it is.
 TEST_F(InfoAreaPageOpenersTest, ANewestCatalogThatCannotTakeTheCopysEntriesIsToldWithTheDocument) {
     auto hub = browsertest::TestHubStrings();
-    hub[0x1600EA] = "not merged:";
+    hub[0x1600EB] = "not merged:";
     browsertest::InstallPackages({}, hub);
     auto c = ControllerWithModel();
     const std::string collection = Materials() + "/collection", document = collection + "/catalog.xml";
