@@ -332,8 +332,12 @@ bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_
     if (unreadable) unreadable->Clear();
     ZTString path(folder);
     if (catalog.Open(&path, writable, ZTString()) == 1 && catalog.RestoreUncachedParts()) return true;
-    // The document that stands and did not read: the place the user can repair or remove.
-    if (unreadable) *unreadable = StandingCatalogDocument(folder);
+    // The document that stands and did not read: the place the user can repair or remove; with none (a
+    // cache alone that does not read, or no folder at all), the folder is the place left to tell.
+    if (unreadable) {
+        *unreadable = StandingCatalogDocument(folder);
+        if (IsEmpty(*unreadable)) *unreadable = folder;
+    }
     return false;
 }
 

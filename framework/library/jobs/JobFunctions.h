@@ -56,7 +56,7 @@ bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
 // Opens the package's catalog an update carries the user's entries from, read whole: a cache stands for its
 // documents without the dependents, tags and regions the carry takes, and the update's documents take the
 // folder's place before the carry reads it. False when it cannot be opened or read whole; unreadable, when
-// given, then receives the catalog document that stands there and did not read (empty when none stands).
+// given, then receives the catalog document that stands there and did not read (the folder when none stands).
 bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable,
                           ZTString* unreadable = nullptr);
 // The archive document of the package folder an opening reads (the plain one, else the packed one); empty

@@ -435,6 +435,33 @@ TEST_F(JobFolderTest, ACopyWhoseDocumentCannotBeReadIsRefusedWithItsPlaceUntilIt
     LeaveCatalogNotWhole("the package's document was taken away by hand: its cache alone stands");
 }
 
+// A copy whose catalog documents are gone and whose cache does not read either, or a package folder that is
+// not there: the opening refuses and names the package folder, the one place left to tell.
+TEST_F(JobFolderTest, ACopyWithNoDocumentThatCannotBeReadIsRefusedWithItsFolder) {
+    NewCatalog(1);
+    data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    ASSERT_TRUE(data.Save());
+    ZTString at = Win(package);
+    {
+        ZTCatalogData first;
+        ASSERT_EQ(first.Open(&at, 0, ZTString()), 1);
+        ASSERT_TRUE(Exists(package + "/catalog.cac")) << "the opening left its cache";
+    }
+    fs::remove(package + "/catalog.xml");
+    Write(package + "/catalog.cac", "not a cache");
+    {
+        ZTCatalogData installed;
+        ZTString unreadable;
+        EXPECT_FALSE(OpenInstalledCatalog(installed, at, 0, &unreadable));
+        EXPECT_EQ(U8(unreadable), U8(at)) << "the place the user is told";
+    }
+    fs::remove_all(package);
+    ZTCatalogData installed;
+    ZTString unreadable;
+    EXPECT_FALSE(OpenInstalledCatalog(installed, at, 0, &unreadable));
+    EXPECT_EQ(U8(unreadable), U8(at)) << "the place the user is told";
+}
+
 TEST_F(JobFolderTest, AnApplicationIsInstalledWhenRegisteredWithAnExistingPath) {
     ZTString folder;
     GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
