@@ -3,8 +3,8 @@
 // memory of whoever wrote it): every file reference of an element names a record, every record has a path
 // and every path stays inside the package, no two records name one place, the info document names only
 // elements of the catalog, and the missing-file check counts an element incomplete exactly when one of the
-// files it or an element below it references is not there (or names no record). Answers what is not
-// whole, each finding with its place; an empty list is a whole catalog.
+// files it or an element below it references is not there (or names no record, or is a folder or behind a link).
+// Answers what is not whole, each finding with its place; an empty list is a whole catalog.
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +14,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
@@ -70,7 +71,7 @@ struct Walk {
         try {
             Zantor::ZTString resolved;
             Zantor::ResolveRelativePathInside(resolved, path, data.packageFolder);
-            return Zantor::PathExists(resolved);
+            return Zantor::IsPackageFileThere(resolved, data.packageFolder);
         } catch (const Zantor::ZTException&) {
             return false;
         }

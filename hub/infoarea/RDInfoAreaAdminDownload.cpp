@@ -83,9 +83,13 @@ bool FileAndRegister(ZTCatalogData& catalog, const std::shared_ptr<ZTMaterialMan
         }
     }
     if (!catalog.SavePacked()) return false;
-    for (const auto& [member, info] : entries)
-        if (!manager->AddMaterial(folder, info, 1, kUserMaterialPathType, IsEmpty(member) ? 0 : 1, 0, 1, 0, 0))
+    // The package is downloaded whole only while every file its catalog names is there, as for every install.
+    const int32_t notYet = DownloadNotYetOf(catalog);
+    for (const auto& [member, info] : entries) {
+        const bool own = IsEmpty(member);
+        if (!manager->AddMaterial(folder, info, 1, kUserMaterialPathType, own ? 0 : 1, 0, 1, own ? notYet : 0, 0))
             return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 // the service's newest catalog.
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/foundation/ZTUuid.h"
@@ -12,6 +13,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/MaterialKinds.h"
@@ -24,6 +26,7 @@
 #include "framework/net/HTTPSendServices.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/materials/RDGrowthDetailPage.h"
 #include "hub/materials/RDMaterialDetailPage.h"
@@ -37,6 +40,10 @@ namespace {
 
 constexpr int32_t kMaterialIndexKind = 2;
 constexpr int32_t kJapaneseInterface = 2;
+// The newest catalog of a 3D material that could not take the user's unsent entries from the copy (the
+// copy's catalog document follows the text).
+constexpr uint32_t kCopyNotMergedText = 0x1600EB;
+constexpr int32_t kWarningIcon = 4;
 // The row's path type of a material in the "Install" folder without cloud information.
 constexpr int32_t kInstalledWithoutCloud = 2;
 constexpr uint32_t kFlagMine = 2, kFlagGrowth = 4;
@@ -142,10 +149,19 @@ std::shared_ptr<ZTCatalogData> LoadNewestCatalog(RDInfoAreaController& controlle
     AppendPath(scratch, name2);
     CreateFolder(scratch);
     newest->packageFolder = scratch;
-    bool merged = false;
+    // The user's unsent entries join it only from this copy read whole: a copy read through its cache whose
+    // document does not read is no page shown with them lost, and the user is told which document it is.
+    bool whole = false;
     try {
-        merged = controller.workCatalog->RestoreUncachedParts() && newest->MergeUnsentEntries(*controller.workCatalog);
-    } catch (...) {
+        whole = controller.workCatalog->RestoreUncachedParts();
+    } catch (const ZTException&) {
+        // A document that throws as it is read is one that does not read: told below.
+        whole = false;
+    }
+    const bool merged = whole && newest->MergeUnsentEntries(*controller.workCatalog);
+    if (!merged) {
+        const ZTString document = StandingCatalogDocument(controller.workPath);
+        ShowMaintenanceAlertNaming(kCopyNotMergedText, kWarningIcon, IsEmpty(document) ? controller.workPath : document);
     }
     newest->packageFolder = controller.workPath;
     try {

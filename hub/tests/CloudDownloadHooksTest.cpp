@@ -240,10 +240,7 @@ class CloudDownloadShapes : public CloudDownloadHooks, public ::testing::WithPar
 TEST_P(CloudDownloadShapes, ANewMaterialIsRegisteredWholeOnlyWhenWhatItsCatalogNamesIsThere) {
     const auto shape = [&](ZTCatalogData& d, Q4TCatalogItem* item, const std::string& folder) {
         ASSERT_EQ(d.AddFileRefs(item, 0, packagetest::List({".\\data\\a.png"}), 0), 1);
-        auto ids = std::make_shared<ZTStringList>();
-        ASSERT_EQ(d.CollectFileRefIds(ids, item, 0), 1);
-        ASSERT_EQ(ids->size(), 1u);
-        packagetest::AddShapedRef(d, item, GetParam().shape, item, U8(*ids->front()).c_str(), root + "/make", folder);
+        packagetest::AddShapedRefBeside(d, item, GetParam().shape, item, root + "/make", folder);
     };
     std::vector<std::pair<std::string, std::string>> extra;
     if (GetParam().shape == testkit::EReferenceShape::TwoRecordsOnePlace) extra.push_back({"shared.dat", "s"});

@@ -16,8 +16,12 @@
 #include "framework/library/material/StorageFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tests/ReferenceShapeKit.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/tests/FamilyAppsKit.h"
+#include "testkit/CatalogReferenceShapes.h"
+#include "testkit/CheckerFindings.h"
+#include "testkit/PackageCatalogChecker.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
@@ -53,15 +57,19 @@ protected:
         FamilyAppsTest::TearDown();
     }
     // A material package "Coll" packed into a tar archive the service serves at "/pkg.tar"; as a catalog of
-    // catalogs (content id 31) its group "Shapes" holds two members.
-    void ServePackage(bool ofCatalogs = false) {
+    // catalogs (content id 31) its group "Shapes" holds two members. Given a shape, the material's item has a
+    // data file and a data reference of that shape beside it (the out-of-package row's file stays out of the
+    // archive), and sourceFindings what the package catalog checker finds in it.
+    void ServePackage(bool ofCatalogs = false, const testkit::SReferenceShape* shape = nullptr) {
         const std::string source = testkit::CurrentPrefix() + "/source";
         std::filesystem::remove_all(source);
         SPackageSpec spec;
         spec.uuid = "cat-coll";
         spec.name = "Coll";
+        spec.dataFile = shape != nullptr;
         if (!ofCatalogs) {
             MakePackage(source, spec);
+            if (shape) ShapePackage(source, *shape);
         } else {
             std::filesystem::create_directories(source);
             ZTCatalogData d;
@@ -86,6 +94,18 @@ protected:
         ASSERT_EQ(lines.size(), 1u);
         server_->SetRoutes(R"({"/pkg.tar": {"responses": [{"body_base64": ")" + lines[0] + R"("}]}})");
     }
+    void ShapePackage(const std::string& source, const testkit::SReferenceShape& shape) {
+        ZTCatalogData d;
+        const ZTString folder = browsertest::WinPath(source);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        ZTCatalogElementList items;
+        d.CollectItems(items, nullptr);
+        ASSERT_EQ(items.size(), 1u);
+        packagetest::AddShapedRefBeside(d, items[0], shape.shape, items[0], testkit::CurrentPrefix() + "/make", source);
+        ASSERT_TRUE(d.Save());
+        sourceFindings = testkit::JoinedFindings(testkit::CheckPackageCatalog(folder), "\n  ");
+    }
+    std::string sourceFindings;
     ZTString Url(const std::string& path) const { return Z(server_->Url(testkit::LoopbackServer::kHttps, path)); }
     std::string CatalogPath() const {
         ZTString path;
@@ -286,5 +306,28 @@ TEST_F(InfoAreaAdminDownload, OnlyTrustedPagesAndAdmittedAddressesDownload) {
         EXPECT_EQ(Requests() - before, k.requests);
     }
 }
+
+class InfoAreaAdminDownloadShapes : public InfoAreaAdminDownload,
+                                    public ::testing::WithParamInterface<testkit::SReferenceShape> {};
+
+// A package whose catalog holds a reference of each shape is installed: nothing is written outside the
+// package, the material is registered as downloaded whole only when every file its catalog names is there,
+// and the installed catalog holds no fault the package did not bring.
+TEST_P(InfoAreaAdminDownloadShapes, AMaterialIsRegisteredWholeOnlyWhenWhatItsCatalogNamesIsThere) {
+    testkit::ScriptedModal noAlerts;
+    ServePackage(false, &GetParam());
+    const std::string material = ConfiguredDataRoot::Folder(MaterialFolder);
+    const int32_t answer = c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar"));
+    EXPECT_FALSE(packagetest::WrittenOutside(material)) << "written outside the package";
+    const std::string dir = Installed();
+    EXPECT_EQ(answer == 1, !dir.empty()) << "answered " << answer;
+    EXPECT_EQ(Rows(), answer == 1 ? 1 : 0);
+    if (dir.empty()) return;
+    packagetest::ExpectInstalledWholeOnlyWhenNamedIsThere(dir, GetParam().namesFileThere);
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(browsertest::WinPath(dir)), "\n  "), sourceFindings)
+        << "the installed catalog holds what the package brought, no more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, InfoAreaAdminDownloadShapes, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 } // namespace

@@ -7,6 +7,10 @@
 #include <functional>
 
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "testkit/ScriptedModal.h"
+#include "hub/tests/HubWebViewTestKit.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/graphics/ZTImageFile.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
@@ -669,6 +673,45 @@ TEST_F(InfoAreaPageOpenersTest, UpdateFilesThatDoNotLoadAreDeleted) {
     EXPECT_FALSE(std::filesystem::exists(update + "/three-cat_catalog.xml"));
     EXPECT_FALSE(std::filesystem::exists(update + "/three-cat_info.xml"));
     EXPECT_TRUE(std::filesystem::exists(update + "/three-cat")) << "the update entry itself stays";
+}
+
+// A 3D collection read through its cache whose catalog document does not read (damaged where it lies, its
+// time kept): the service's newest catalog, which could not take the user's unsent entries from it, is not
+// shown, and the user is told which document it is.
+TEST_F(InfoAreaPageOpenersTest, ANewestCatalogThatCannotTakeTheCopysEntriesIsToldWithTheDocument) {
+    auto hub = browsertest::TestHubStrings();
+    hub[0x1600EB] = "not merged:";
+    browsertest::InstallPackages({}, hub);
+    auto c = ControllerWithModel();
+    const std::string collection = Materials() + "/collection", document = collection + "/catalog.xml";
+    SPackageSpec spec = Material("coll-cat", "character");
+    spec.typeCode = 1;
+    MakePackage(collection, spec);
+    const std::string update = ConfiguredDataRoot::Folder(MaterialUpdateCatalogFolder);
+    std::filesystem::create_directories(update + "/coll-cat");
+    std::filesystem::copy_file(document, update + "/coll-cat_catalog.xml");
+    std::filesystem::copy_file(collection + "/info.xml", update + "/coll-cat_info.xml");
+    WorkOn(*c, collection, "");
+    WorkOn(*c, collection, "");
+    ASSERT_EQ(c->workCatalog->openedFromCache, 1) << "the second opening reads the cache the first left";
+    const auto stamp = std::filesystem::last_write_time(document);
+    const std::string whole = browsertest::ReadText(document);
+    browsertest::WriteText(document, whole.substr(0, whole.size() / 2));
+    std::filesystem::last_write_time(document, stamp);
+
+    const hubwebviewtest::AlertBoxes boxes;
+    const testkit::ScriptedModal script;
+    std::vector<std::string> shown;
+    testkit::ModalScript().push_back([&](Legacy::SPlatformWindow* record) {
+        shown.push_back(hubwebviewtest::AlertBoxes::Text(record));
+        Legacy::EndModalLoop(record, intptr_t(OkCommand.Get()));
+    });
+    EXPECT_NE(c->OpenMaterialDetailPage(0), 1);
+    testkit::ModalScript().clear();
+    EXPECT_FALSE(c->workItem) << "no newest catalog without the user's entries";
+    ASSERT_EQ(shown.size(), 1u) << "the user is told";
+    EXPECT_NE(shown[0].find("not merged:"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find(U(ShownPath(browsertest::WinPath(document)))), std::string::npos) << shown[0];
 }
 
 } // namespace

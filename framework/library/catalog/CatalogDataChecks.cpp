@@ -57,7 +57,7 @@ bool ZTCatalogData::IsDataAbsent(const ZTString& uuid) const {
             if (!path) continue;
             ZTString resolved;
             ResolveRelativePathInside(resolved, *path, packageFolder);
-            if (PathExists(resolved)) return false;
+            if (IsPackageFileThere(resolved, packageFolder)) return false;
         }
         return true;
     } catch (...) {

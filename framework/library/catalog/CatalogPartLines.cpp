@@ -32,10 +32,10 @@ EFilePresence ReferencePresence(const ZTCatalogData& data, const Q4TCatalogEleme
         ZTString resolved;
         try {
             ResolveRelativePathInside(resolved, found->second.paths.front(), data.packageFolder);
+            if (!IsPackageFileThere(resolved, data.packageFolder)) return EFilePresence::SomeMissing;
         } catch (const ZTFileException&) {
             return EFilePresence::SomeMissing;
         }
-        if (!PathExists(resolved)) return EFilePresence::SomeMissing;
     }
     return EFilePresence::AllPresent;
 }

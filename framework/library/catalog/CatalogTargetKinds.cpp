@@ -4,6 +4,7 @@
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogTypes.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 
 namespace Zantor {
@@ -50,7 +51,7 @@ bool ZTCatalogData::AreMemberFilesMissing(const ZTString& member) const {
             } catch (...) {
                 continue;
             }
-            if (PathExists(resolved)) return false;
+            if (IsPackageFileThere(resolved, packageFolder)) return false;
         }
         return true;
     } catch (...) {

@@ -45,6 +45,20 @@ inline bool PassesNoLinkBelow(const ZTString& path, const ZTString& base) {
     }
     return true;
 }
+// A file of the package stands at resolved (a path below package): neither a folder nor reached through a
+// link, which no copy or archive of the package carries. Throws ZTFileException when it cannot be told.
+inline bool IsPackageFileThere(const ZTString& resolved, const ZTString& package) {
+    if (!PathExists(resolved) || IsLinkPath(resolved) || IsFolder(resolved)) return false;
+    // The names below the package compared as names (a separator at the folder's end, a case apart).
+    for (ZTString at = resolved; IsPathTextInside(at, package);) {
+        if (IsLinkPath(at)) return false;
+        ZTString parent;
+        GetParentPath(parent, at);
+        if (IsEmpty(parent) || IsSamePathText(parent, at)) return false;
+        at = parent;
+    }
+    return true;
+}
 // The archive's files table; null when there is none.
 inline const Q4TCatalogFiles* FindFilesTable(const Q4TCatalogArchive* archive) {
     return archive ? dynamic_cast<const Q4TCatalogFiles*>(archive->FindChildByTag(ZTString("files"))) : nullptr;

@@ -398,8 +398,10 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     const bool whole = rec.force || recovered == kStageRolledForward;
     ZTCatalogData catalog;
     ZTString folderCopy(folder);
-    if (!OpenInstalledCatalog(catalog, folder, 1)) {
+    ZTString unreadable;
+    if (!OpenInstalledCatalog(catalog, folder, 1, &unreadable)) {
         ContentFailed();
+        TellUnreadableCatalog(job, unreadable);
         return;
     }
     SCatalogCloudInfo local;

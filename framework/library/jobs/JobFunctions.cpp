@@ -17,12 +17,14 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/platform/ListFileWin.h"
@@ -326,16 +328,33 @@ bool CarryUserEntriesIntoStage(ZTPackageUpdateStage& stage, const ZTString& fold
     return true;
 }
 
-int32_t DownloadNotYetOf(const ZTCatalogData& catalog) { return catalog.HasMissingFile(ZTString()) ? 1 : 0; }
-
-bool MarkDownloadNotYet(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTCatalogData& catalog,
-                        int32_t openFlag) {
-    return manager.SetDownloadNotYet(model, DownloadNotYetOf(catalog), openFlag, 0);
+bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable, ZTString* unreadable) {
+    if (unreadable) unreadable->Clear();
+    ZTString path(folder);
+    if (catalog.Open(&path, writable, ZTString()) == 1 && catalog.RestoreUncachedParts()) return true;
+    // The document that stands and did not read: the place the user can repair or remove; with none (a
+    // cache alone that does not read, or no folder at all), the folder is the place left to tell.
+    if (unreadable) {
+        *unreadable = StandingCatalogDocument(folder);
+        if (IsEmpty(*unreadable)) *unreadable = folder;
+    }
+    return false;
 }
 
-bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable) {
-    ZTString path(folder);
-    return catalog.Open(&path, writable, ZTString()) == 1 && catalog.RestoreUncachedParts();
+ZTString StandingCatalogDocument(const ZTString& folder) {
+    for (const char* name : {"catalog.xml", "catalog.zip"}) {
+        const ZTString document = JoinedPath(folder, {name});
+        if (PathExists(document)) return document;
+    }
+    return ZTString();
+}
+
+void TellUnreadableCatalog(ZTJobInfo& job, const ZTString& document) {
+    if (IsEmpty(document)) return;
+    ZTString notice = GetFrameworkModuleText(kUnreadableCatalogText);
+    notice.Append(ZTString(" "));
+    notice.Append(ShownPath(document));
+    job.SetNoticeText(notice);
 }
 
 bool StageUserEntries(ZTPackageUpdateStage& stage, const ZTString& folder, const std::vector<SStagedFile>& documents,

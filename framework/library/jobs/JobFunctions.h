@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
+#include "framework/library/material/MaterialDownloadState.h"
 #include "framework/net/ZTNetworkHTTPRequest.h"
 
 namespace Zantor {
@@ -14,15 +15,9 @@ namespace Zantor {
 class ZTCatalogData;
 class ZTMaterialManager;
 class ZTMaterialModel;
+class ZTJobInfo;
 class ZTPackageUpdateStage;
 struct SCatalogInfo;
-
-// 1 while the installed package's catalog names a file that is not there, or a reference that names
-// nothing (what could not be told counts as missing): its material is not downloaded whole yet.
-int32_t DownloadNotYetOf(const ZTCatalogData& catalog);
-// The material's download-not-yet flag set from its catalog so (openFlag as the manager's setters take it).
-bool MarkDownloadNotYet(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTCatalogData& catalog,
-                        int32_t openFlag);
 
 // The empty hidden file "runningjob" flags a package folder that a job works on. Setting it throws the
 // file layer's exception when it cannot be made; both do nothing for a missing folder.
@@ -60,8 +55,17 @@ bool CarryUserEntries(ZTCatalogData& incoming, const ZTCatalogData& installed,
                       const std::map<ZTString, ZTString, ZTStringOrder>& saved);
 // Opens the package's catalog an update carries the user's entries from, read whole: a cache stands for its
 // documents without the dependents, tags and regions the carry takes, and the update's documents take the
-// folder's place before the carry reads it. False when it cannot be opened or read whole.
-bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable);
+// folder's place before the carry reads it. False when it cannot be opened or read whole; unreadable, when
+// given, then receives the catalog document that stands there and did not read (the folder when none stands).
+bool OpenInstalledCatalog(ZTCatalogData& catalog, const ZTString& folder, int32_t writable,
+                          ZTString* unreadable = nullptr);
+// The archive document of the package folder an opening reads (the plain one, else the packed one); empty
+// when neither stands.
+ZTString StandingCatalogDocument(const ZTString& folder);
+// The notice of a job that left a package alone because its catalog document did not read, naming it; the
+// package is taken again once the document reads or is removed. Nothing for an empty document.
+void TellUnreadableCatalog(ZTJobInfo& job, const ZTString& document);
+inline constexpr uint32_t kUnreadableCatalogText = 0x330041;
 // A file of an update fetched into its stage: where it goes, and where it waits.
 struct SStagedFile {
     ZTString final, staged;

@@ -146,8 +146,12 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
     ZTString catalogFolder;
     if (m.updateFlag) {
         // Read whole while the folder still holds the documents its cache stood for.
-        m.previousCatalog = OpenCatalogData(m.packageFolder, 1, ZTString());
-        if (!m.previousCatalog || !m.previousCatalog->RestoreUncachedParts()) return false;
+        m.previousCatalog = std::make_shared<ZTCatalogData>();
+        ZTString unreadable;
+        if (!OpenInstalledCatalog(*m.previousCatalog, m.packageFolder, 1, &unreadable)) {
+            TellUnreadableCatalog(job, unreadable);
+            return false;
+        }
         m.savedFolderTags.clear();
         if (!SaveFolderTagsByItem(m.savedFolderTags, *m.previousCatalog)) return false;
         SCatalogInfo installed;
@@ -163,6 +167,7 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
         ZTString target;
         if (!MakeFreeMaterialPackageFolder(target, m.folderName)) return false;
         m.packageFolder = target;
+        m.madeFolder = 1;
         SetRunningJobMarker(target);
         catalogFolder = target;
     }
@@ -334,7 +339,7 @@ int32_t MaterialDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>
         }
     } catch (...) {
     }
-    // A failed preparation leaves its new folder with what came.
+    // A failed preparation's new folder goes with what came (EndFailed).
     EndFailed(*controller, *job, event, kJobEventMaterial, false);
     return 0;
 }

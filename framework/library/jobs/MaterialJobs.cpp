@@ -1,6 +1,9 @@
 #include "framework/library/jobs/MaterialJobs.h"
 
 #include "framework/app/ZTJob.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/InstalledCheckJob.h"
 #include "framework/library/jobs/ZTFileJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
@@ -49,7 +52,32 @@ std::shared_ptr<ZTMaterialManager> MaterialManager(ZTJobManagementController& c)
     return model ? model->GetManager() : nullptr;
 }
 
+namespace {
+
+// The folder a new download made, with all that came into it, once the download failed before any of it was
+// registered: to the recycle bin, deleted where the bin refuses it.
+void DropFailedNewPackage(ZTMaterialJobInfo& m) {
+    if (!m.madeFolder || m.updateFlag || m.updatePackageFlag || !m.addedModels.empty()) return;
+    m.madeFolder = 0;
+    m.catalog.reset();
+    if (!PathExists(m.packageFolder) || !IsFolder(m.packageFolder) || IsLinkPath(m.packageFolder)) return;
+    try {
+        RecycleFolder(m.packageFolder);
+        return;
+    } catch (const ZTException&) {
+        // Deleted below instead.
+    }
+    try {
+        ZTCatalogData::DeleteFolderTree(m.packageFolder);
+    } catch (const ZTException&) {
+        // What cannot go stays, the files the catalog named deleted by the job's cleanup as before.
+    }
+}
+
+} // namespace
+
 void EndFailed(ZTJobManagementController& c, ZTJobInfo& job, ZTEvent& event, int32_t code, bool cleanup) {
+    if (job.material) DropFailedNewPackage(*job.material);
     job.SetState(kJobFailed);
     job.ended.store(1);
     c.PostJobEvent(job.GetTitle(), code, 0, job.GetKind());

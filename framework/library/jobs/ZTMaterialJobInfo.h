@@ -33,6 +33,8 @@ struct ZTMaterialJobInfo {
     int32_t ownPackageFlag = 0;
     int32_t sharedEditFlag = 0;
     ZTString packageFolder;
+    // 1 once a new download made packageFolder itself: a failure before any of it is registered takes it whole.
+    int32_t madeFolder = 0;
     std::shared_ptr<ZTCatalogData> catalog;
     std::shared_ptr<ZTCatalogData> previousCatalog;
     int64_t itemCounter = 0;

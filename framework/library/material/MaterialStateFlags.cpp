@@ -3,6 +3,8 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialDownloadState.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialCatalogDB.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -138,6 +140,13 @@ int32_t ZTMaterialManager::SetMaterialAlias(ZTMaterialModel& model, int32_t alia
     }
     if (notifyFlag && result) SendMaterialChangedEvent(model, kAliasMask);
     return result;
+}
+
+int32_t DownloadNotYetOf(const ZTCatalogData& catalog) { return catalog.HasMissingFile(ZTString()) ? 1 : 0; }
+
+bool MarkDownloadNotYet(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTCatalogData& catalog,
+                        int32_t openFlag) {
+    return manager.SetDownloadNotYet(model, DownloadNotYetOf(catalog), openFlag, 0);
 }
 
 } // namespace Zantor

@@ -20,6 +20,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialDownloadState.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
@@ -462,7 +463,8 @@ private:
         SCatalogInfo info;
         if (InitCatalogInfo(info) != 1 || data.ReadCatalogInfo(info, ZTString()) != 1 || !data.SavePacked())
             return false;
-        return m_args.manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, 0, 0) != nullptr;
+        return m_args.manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, DownloadNotYetOf(data), 0) !=
+               nullptr;
     }
 
     // What a failed copy left in the user's install folder; never the source.

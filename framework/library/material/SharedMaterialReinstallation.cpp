@@ -14,6 +14,7 @@
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialDownloadState.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -112,11 +113,21 @@ bool WriteCopyRows(const std::shared_ptr<ZTMaterialManager>& manager, const ZTSt
     SCatalogInfo info;
     const std::shared_ptr<ZTCatalogData> data = OpenCopy(copy, info);
     if (!data || !data->SavePacked()) return false;
-    if (!hasRow) return manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, 0, 0) != nullptr;
+    if (!hasRow)
+        return manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, DownloadNotYetOf(*data), 0) != nullptr;
     if (!model) model = ZTMaterialModel::Create(copy, MakeMaterialCatalogIds(info));
-    const int32_t noNotice = -1;
-    if (moved) return model && manager->ReplaceMaterial(model, data, info, moved, 1, noNotice) == 1;
-    return model && manager->UpdateMaterial(model, data, info, 1, noNotice) == 1;
+    if (!model) return false;
+    const int32_t noNotice = -1, inOpen = 0;
+    // The rows and whether the new copy is downloaded whole in one unit: never the old copy's answer for it.
+    bool written = false;
+    const bool committed = manager->GetConnections().WriteInOwnOpen(false, [&](ZTDB&) {
+        const int32_t rows = moved ? manager->ReplaceMaterial(model, data, info, moved, inOpen, noNotice)
+                                   : manager->UpdateMaterial(model, data, info, inOpen, noNotice);
+        if (rows != 1 || !MarkDownloadNotYet(*manager, *model, *data, inOpen))
+            throw ZTException(1, __FILE__, __LINE__, "the copy's rows could not be written");
+        written = true;
+    });
+    return committed && written;
 }
 
 // The record and the work folder of the runs on the install folder (in the material folder's parent).

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "framework/library/material/MaterialDownloadState.h"
 #include "framework/library/tests/PackageTestKit.h"
 
 using namespace Zantor;
@@ -94,6 +97,52 @@ TEST_P(MemberShapeTest, AMemberNamingNoFileIsNeverComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MemberShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
+
+// What stands at a file's place and is no file of the package (a folder, a link to anything) is a file
+// missing: for the check, both filters and the download's answer of whether the package is whole.
+TEST_F(CatalogMembersTest, AFolderOrALinkAtAFilesPlaceIsAFileMissing) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } places[] = {
+        {"a folder", [](const std::string& at) { std::filesystem::create_directories(at); }},
+        {"a link to a folder",
+         [&](const std::string& at) {
+             std::filesystem::create_directories(package + "/elsewhere");
+             std::filesystem::create_directory_symlink(package + "/elsewhere", at);
+         }},
+        {"a link to nothing", [&](const std::string& at) { std::filesystem::create_symlink(package + "/none", at); }},
+        {"a link to a file", [&](const std::string& at) { std::filesystem::create_symlink(package + "/model/body.dat", at); }},
+        {"the file in a linked folder (the last row)",
+         [&](const std::string&) {
+             std::filesystem::remove_all(package + "/item-a");
+             Write(package + "/held/a.dat", "a");
+             std::filesystem::create_directory_symlink(package + "/held", package + "/item-a");
+         }},
+    };
+    Build();
+    Write(package + "/item-b/b.dat", "b");
+    {
+        // The package folder named with a separator at its end: its files are there all the same.
+        const ZTString plain = data.packageFolder;
+        data.packageFolder.Append(ZTString(u"\\"));
+        EXPECT_FALSE(data.HasMissingFile(U16("item-a")));
+        EXPECT_EQ(DownloadNotYetOf(data), 0);
+        data.packageFolder = plain;
+    }
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        std::filesystem::remove_all(package + "/item-a/a.dat");
+        place.make(package + "/item-a/a.dat");
+        EXPECT_TRUE(data.HasMissingFile(U16("item-a")));
+        EXPECT_EQ(DownloadNotYetOf(data), 1);
+        auto complete = List(), missing = List();
+        EXPECT_TRUE(data.ListItemFolders(complete, 1));
+        EXPECT_TRUE(data.ListItemFolders(missing, 2));
+        EXPECT_EQ(Joined(complete), "model|item-b|item-c|room");
+        EXPECT_EQ(Joined(missing), "item-a");
+    }
+}
 
 TEST_F(CatalogMembersTest, ItemFoldersOfAnOrdinaryCatalogAreRefused) {
     Build(0);

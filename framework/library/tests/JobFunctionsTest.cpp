@@ -389,6 +389,79 @@ TEST(FolderTagJoin, TagsOfAnyUnitsComeBackWhole) {
     }
 }
 
+// The installed copy's cache stands while its document cannot be read (damaged in place, its time kept): the
+// opening refuses and names the document; it goes on once the document reads again, or once the cache is the
+// only copy left.
+TEST_F(JobFolderTest, ACopyWhoseDocumentCannotBeReadIsRefusedWithItsPlaceUntilItReadsOrGoes) {
+    NewCatalog(1);
+    Q4TCatalogGroup* top = data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    data.AddGroup(top, U16("member0"), U16("character_v4"), false)->uuid = U16("member0");
+    ASSERT_TRUE(data.Save());
+    const std::string document = package + "/catalog.xml", whole = Read(document);
+    ZTString at = Win(package);
+    {
+        ZTCatalogData first;
+        ASSERT_EQ(first.Open(&at, 0, ZTString()), 1);
+        ASSERT_TRUE(Exists(package + "/catalog.cac")) << "the opening left its cache";
+    }
+    const auto stamp = fs::last_write_time(document);
+    const auto damage = [&](const std::string& bytes) {
+        Write(document, bytes);
+        fs::last_write_time(document, stamp);
+    };
+    damage(whole.substr(0, whole.size() / 2));
+    for (int run = 0; run < 2; ++run) {
+        ZTCatalogData installed;
+        ZTString unreadable;
+        EXPECT_FALSE(OpenInstalledCatalog(installed, at, 0, &unreadable)) << "run " << run;
+        EXPECT_EQ(U8(unreadable), U8(Win(document))) << "the place the user is told, run " << run;
+    }
+    damage(whole);
+    {
+        ZTCatalogData installed;
+        ZTString unreadable;
+        EXPECT_TRUE(OpenInstalledCatalog(installed, at, 0, &unreadable)) << "the document reads again";
+        EXPECT_EQ(U8(unreadable), "");
+    }
+    damage(whole.substr(0, whole.size() / 2));
+    {
+        ZTCatalogData first;
+        ASSERT_EQ(first.Open(&at, 0, ZTString()), 1);
+    }
+    fs::remove(document);
+    ZTCatalogData installed;
+    EXPECT_TRUE(OpenInstalledCatalog(installed, at, 0)) << "the cache is the only copy";
+    EXPECT_TRUE(installed.FindElement(nullptr, U16("member0")));
+    LeaveCatalogNotWhole("the package's document was taken away by hand: its cache alone stands");
+}
+
+// A copy whose catalog documents are gone and whose cache does not read either, or a package folder that is
+// not there: the opening refuses and names the package folder, the one place left to tell.
+TEST_F(JobFolderTest, ACopyWithNoDocumentThatCannotBeReadIsRefusedWithItsFolder) {
+    NewCatalog(1);
+    data.AddGroup(nullptr, U16("Top"), U16("group"), false);
+    ASSERT_TRUE(data.Save());
+    ZTString at = Win(package);
+    {
+        ZTCatalogData first;
+        ASSERT_EQ(first.Open(&at, 0, ZTString()), 1);
+        ASSERT_TRUE(Exists(package + "/catalog.cac")) << "the opening left its cache";
+    }
+    fs::remove(package + "/catalog.xml");
+    Write(package + "/catalog.cac", "not a cache");
+    {
+        ZTCatalogData installed;
+        ZTString unreadable;
+        EXPECT_FALSE(OpenInstalledCatalog(installed, at, 0, &unreadable));
+        EXPECT_EQ(U8(unreadable), U8(at)) << "the place the user is told";
+    }
+    fs::remove_all(package);
+    ZTCatalogData installed;
+    ZTString unreadable;
+    EXPECT_FALSE(OpenInstalledCatalog(installed, at, 0, &unreadable));
+    EXPECT_EQ(U8(unreadable), U8(at)) << "the place the user is told";
+}
+
 TEST_F(JobFolderTest, AnApplicationIsInstalledWhenRegisteredWithAnExistingPath) {
     ZTString folder;
     GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);

@@ -11,6 +11,7 @@
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipWriter.h"
@@ -651,11 +652,7 @@ TEST_P(MaterialInstallShapeTest, ADownloadIsCalledWholeOnlyWhenWhatItsCatalogNam
         ZTCatalogElementList items;
         d.CollectItems(items, nullptr);
         ASSERT_EQ(items.size(), 2u);
-        auto ids = std::make_shared<ZTStringList>();
-        ASSERT_EQ(d.CollectFileRefIds(ids, items[1], 0), 1);
-        ASSERT_EQ(ids->size(), 1u);
-        packagetest::AddShapedRef(d, items[0], GetParam().shape, items[1], U8(*ids->front()).c_str(), root + "/make",
-                                  folder);
+        packagetest::AddShapedRefBeside(d, items[0], GetParam().shape, items[1], root + "/make", folder);
     });
     const bool completed = DownloadCompletes("pack-1");
     EXPECT_FALSE(packagetest::WrittenOutside(root + "/Material")) << "written outside the package";
@@ -907,6 +904,60 @@ TEST_F(MaterialStoreJobs, ACancelledOrFailedUpdateLeavesTheInstalledPackageAsItW
         EXPECT_EQ(ReadBytes(U(full)), bytes) << id;
     }
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
+}
+
+// A new download that fails at its preparation, at a file or at its install step leaves no folder of what
+// came: the one it made under the material root goes with the failure, and the job says it failed.
+TEST_F(MaterialStoreJobs, AFailedNewDownloadLeavesNoFolderBehind) {
+    const std::shared_ptr<ZTMaterialManager> manager = manage->GetManager();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } rows[] = {
+        {"the info document refused",
+         [&] { server->SetRoutes(R"({"/svc/ja/info": {"responses": [{"xml": "<r errno=\"3\"/>"}]}})"); }},
+        {"the second file refused",
+         [&] { server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true}, {"status": 500}]}})"); }},
+        {"the install step's rows refused",
+         [&] {
+             // A material already registered, so that the tables stand for a trigger that refuses the rest.
+             MakeLocalPackage(root + "/Material/Local", 1, 42, 0);
+             ASSERT_TRUE(manager->FindOrCreateModel(W(root + "/Material/Local"), ZTString(), 1, 0));
+             Sql("CREATE TRIGGER refuse BEFORE INSERT ON MaterialInterpret WHEN (SELECT COUNT(*) FROM MaterialModifier) "
+                 ">= 2 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+         }},
+    };
+    int n = 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "pack-" + std::to_string(++n);
+        PublishStorePackage(n, 0, 3);
+        row.arrange();
+        ASSERT_TRUE(AddDownload("", 0, "c1", name));
+        auto job = Last();
+        WaitEnded(job);
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(NewFolder(name), "") << "the failed download's folder stays";
+        server->SetRoutes("{}");
+    }
+}
+
+// An update over an installed copy whose catalog document does not read leaves the copy as it is and names
+// the document in the job's notice; once the document reads again the update goes in.
+TEST_F(MaterialStoreJobs, AnUpdateOverACopyWhoseCatalogDoesNotReadNamesItsDocument) {
+    PublishStorePackage(30, 0, 1);
+    ASSERT_TRUE(DownloadCompletes("pack-30"));
+    const std::string folder = NewFolder("pack-30"), document = folder + "/catalog.xml", whole = ReadBytes(document);
+    std::ofstream(document, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-30"));
+    auto job = Last();
+    WaitEnded(job);
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_NE(U8(job->GetNoticeText()).find(U8(ShownPath(W(document)))), std::string::npos)
+        << "the notice: " << U8(job->GetNoticeText());
+    EXPECT_TRUE(fs::exists(folder)) << "the installed copy stays";
+    std::ofstream(document, std::ios::binary | std::ios::trunc) << whole;
+    EXPECT_TRUE(DownloadCompletes("pack-30", folder, 1));
 }
 
 TEST_F(MaterialStoreJobs, AHostileFolderNameOrFilePathWritesNothingOutside) {

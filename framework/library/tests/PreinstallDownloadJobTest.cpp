@@ -508,10 +508,7 @@ TEST_P(PreinstallShapeTest, AMaterialIsRegisteredWholeOnlyWhenWhatItsCatalogName
     SItem item = Material(1);
     const auto catalog = CatalogBytes(item.key, "Cat", [&](ZTCatalogData& d, Q4TCatalogItem* own, const std::string& folder) {
         ASSERT_EQ(d.AddFileRefs(own, 0, packagetest::List({".\\data\\a.png"}), 0), 1);
-        auto ids = std::make_shared<ZTStringList>();
-        ASSERT_EQ(d.CollectFileRefIds(ids, own, 0), 1);
-        ASSERT_EQ(ids->size(), 1u);
-        packagetest::AddShapedRef(d, own, GetParam().shape, own, U8(*ids->front()).c_str(), root + "/make", folder);
+        packagetest::AddShapedRefBeside(d, own, GetParam().shape, own, root + "/make", folder);
     });
     item.files = {{"catalog.zip", catalog.first}, {"info.zip", catalog.second}, {"data/a.png", "pixels of " + item.key},
                   {"thumbnail/thumbnail.png", "thumb " + item.key}};

@@ -15,6 +15,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/tests/ZipTestKit.h"
 #include "testkit/CatalogReferenceShapes.h"
+#include "testkit/PackageCatalogChecker.h"
 
 namespace packagetest {
 
@@ -108,6 +109,15 @@ inline void AddShapedRef(ZTCatalogData& catalog, Q4TCatalogElement* element, tes
     AddFileRefIds(element, 0, {"shaped"});
 }
 
+// AddShapedRef with other's one data reference as the record the rows that need one take.
+inline void AddShapedRefBeside(ZTCatalogData& catalog, Q4TCatalogElement* element, testkit::EReferenceShape shape,
+                               Q4TCatalogElement* other, const std::string& root, const std::string& package) {
+    auto ids = std::make_shared<ZTStringList>();
+    ASSERT_EQ(catalog.CollectFileRefIds(ids, other, 0), 1);
+    ASSERT_EQ(ids->size(), 1u) << "the other element has one data reference";
+    AddShapedRef(catalog, element, shape, other, U8(*ids->front()).c_str(), root, package);
+}
+
 // Every reference in the catalog at folder whose record has a path inside it names a file that is there:
 // the names of those that do not, empty when all do.
 inline std::string NamedFilesAbsentIn(const ZTCatalogData& catalog) {
@@ -153,6 +163,10 @@ inline void ExpectInstalledWholeOnlyWhenNamedIsThere(const std::string& folder, 
     EXPECT_EQ(whole, namesFileThere) << "what the catalog names is there: " << whole;
     EXPECT_NE(HasStatusMarker(f, ZTStatusMarker::kDownloadNotYet), whole)
         << "the install's answer of whether the download is whole";
+    // The package catalog checker finds the shape as the package brought it, never a missing-file check that
+    // disagrees with what lies on disk.
+    for (const std::string& finding : testkit::CheckPackageCatalog(f))
+        EXPECT_EQ(finding.find("the missing-file check"), std::string::npos) << finding;
 }
 
 } // namespace packagetest

@@ -30,13 +30,17 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/tests/MaterialSetAlertTestKit.h"
+#include "framework/library/tests/ReferenceShapeKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/CarriedTrees.h"
+#include "testkit/CatalogReferenceShapes.h"
+#include "testkit/CheckerFindings.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/FileSizeLimit.h"
 #include "testkit/KillPoints.h"
 #include "testkit/KilledStoreCheck.h"
 #include "testkit/LibraryChecker.h"
+#include "testkit/PackageCatalogChecker.h"
 #include "testkit/SiblingStates.h"
 #include "testkit/SideNames.h"
 #include "testkit/SqliteTool.h"
@@ -2223,5 +2227,69 @@ TEST_F(SharedReinstallTest, ACatalogThatCannotBeWrittenAnswersTwo) {
     sibling.Send("end");
     EXPECT_EQ(sibling.Wait(), 0);
 }
+
+// ---- The reference shapes of the test kit's table in a shared package ----
+
+class SharedInstallShapeTest : public SharedInstallTest,
+                               public ::testing::WithParamInterface<testkit::SReferenceShape> {
+protected:
+    // The shared package "Tones/<uuid>" whose item holds a data reference of the row's shape, stored packed;
+    // the out-of-package row's file lies in the common group folder.
+    void SharedShaped(const std::string& uuid) {
+        const std::string group = commonInstall + "/Tones", dir = group + "/" + uuid;
+        MakePackage(dir, uuid);
+        ZTCatalogData d;
+        const ZTString path = Win(dir);
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        ZTCatalogElementList items;
+        d.CollectItems(items, nullptr);
+        ASSERT_EQ(items.size(), 1u);
+        packagetest::AddShapedRefBeside(d, items[0], GetParam().shape, items[0], group, dir);
+        ASSERT_TRUE(d.SavePacked());
+        sourceFindings = testkit::JoinedFindings(testkit::CheckPackageCatalog(path), "\n  ");
+    }
+
+    // The copy a run left at dir: registered whole only when what its catalog names is there, nothing
+    // written outside the user's install folder's packages, and no fault the shared package did not hold.
+    void ExpectCopy(const std::string& dir) {
+        EXPECT_FALSE(packagetest::WrittenOutside(userInstall)) << "written outside the package";
+        if (!fs::exists(dir + "/catalog.zip") && !fs::exists(dir + "/catalog.xml")) return;
+        packagetest::ExpectInstalledWholeOnlyWhenNamedIsThere(dir, GetParam().namesFileThere);
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(dir)), "\n  "), sourceFindings)
+            << "the copy holds what the shared package holds, no more";
+    }
+
+    std::string sourceFindings;
+};
+
+// The regular run copies and registers the package: called downloaded whole only when every file its catalog
+// names is there, or left out (not registered) when it cannot be copied.
+TEST_P(SharedInstallShapeTest, ACopyIsCalledWholeOnlyWhenWhatItsCatalogNamesIsThere) {
+    SharedShaped("sh01");
+    Install();
+    const std::string copy = userInstall + "/Tones/sh01";
+    EXPECT_EQ(Rows() == "sh01|2\n", fs::exists(copy)) << "a row stands exactly for a copy: " << Rows();
+    ExpectCopy(copy);
+}
+
+// The forced run copies the package again over a whole copy: the row follows what the new copy holds.
+TEST_P(SharedInstallShapeTest, AReinstalledCopyIsCalledWholeOnlyWhenWhatItsCatalogNamesIsThere) {
+    Shared("Tones", "sh02");
+    Install();
+    ASSERT_EQ(Rows(), "sh02|2\n");
+    fs::remove_all(commonInstall + "/Tones/sh02");
+    SharedShaped("sh02");
+    const int32_t answer = ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+    const std::string copy = userInstall + "/Tones/sh02";
+    EXPECT_EQ(Rows(), "sh02|2\n");
+    if (answer == 1) {
+        ExpectCopy(copy);
+    } else {
+        EXPECT_EQ(Read(copy + "/data.bin"), "payload") << "a copy that failed leaves the old one";
+        packagetest::ExpectInstalledWholeOnlyWhenNamedIsThere(copy, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SharedInstallShapeTest, ::testing::ValuesIn(testkit::ReferenceShapes()));
 
 } // namespace
