@@ -191,6 +191,22 @@ struct CloseAtExit {
 
 } // namespace
 
+void ZTCatalogData::OpenEditRecord() {
+    if (m_hubRecord) return;
+    const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
+    const CloseAtExit folder{open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) throw ZTFileException(301, __FILE__, __LINE__, "package folder not opened", packageFolder);
+    auto record = std::make_unique<ZTSideRecord>();
+    const std::string stem = SideFileStem(kHubEditStem);
+    bool made = false;
+    for (uint32_t n = 0; n < kHubEditRecords && !made; ++n) {
+        made = record->Create(folder.fd, SideRecordName(stem, n));
+        if (!made && errno != EEXIST) break;
+    }
+    if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the edit", packageFolder);
+    m_hubRecord = std::move(record);
+}
+
 bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target) {
     const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
     const std::string targetHost = w32c::ToUnixPath(target.GetView(), true);
@@ -198,19 +214,7 @@ bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target)
         targetHost.compare(0, folderHost.size(), folderHost) != 0 || targetHost[folderHost.size()] != '/')
         throw ZTFileException(303, __FILE__, __LINE__, "hub data outside the package", target);
     const std::string rel = targetHost.substr(folderHost.size() + 1);
-    if (!m_hubRecord) {
-        const CloseAtExit folder{open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-        if (folder.fd < 0) throw ZTFileException(301, __FILE__, __LINE__, "package folder not opened", packageFolder);
-        auto record = std::make_unique<ZTSideRecord>();
-        const std::string stem = SideFileStem(kHubEditStem);
-        bool made = false;
-        for (uint32_t n = 0; n < kHubEditRecords && !made; ++n) {
-            made = record->Create(folder.fd, SideRecordName(stem, n));
-            if (!made && errno != EEXIST) break;
-        }
-        if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the hub edit", packageFolder);
-        m_hubRecord = std::move(record);
-    }
+    OpenEditRecord();
     return documents.Save(hub, target, false, false, false,
                           [&](const ZTString& written) { return KeepForHubEdit(rel, written); });
 }
@@ -241,10 +245,9 @@ bool ZTCatalogData::KeepForHubEdit(const std::string& rel, const ZTString& writt
     return false;
 }
 
-// Each document a save with a hub edit writes is kept as the hub file is, so that a save refused or killed
-// part-way puts every one back; its last one in place commits the edit (another writer's there does not).
+// Each document a save writes is kept as a hub file is, so that a save refused or killed part-way puts every
+// one back; its last one in place commits the save (another writer's there does not).
 bool ZTCatalogData::NoteHubCommit(const char* rel, const ZTString& written, bool last) {
-    if (!m_hubRecord) return true;
     if (!KeepForHubEdit(rel, written)) return false;
     if (!last) return true;
     const CloseAtExit file{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
@@ -266,6 +269,7 @@ bool ZTCatalogData::SavePlain() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
+        OpenEditRecord();
         RunCatalogSaveStep("delete caches");
         DeleteCaches();
         RunCatalogSaveStep("write catalog.xml");
@@ -292,6 +296,7 @@ bool ZTCatalogData::SaveBothForms() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
+        OpenEditRecord();
         RunCatalogSaveStep("delete caches");
         DeleteCaches();
         const ZTString catalogPath = JoinedPath(packageFolder, {"catalog.xml"});

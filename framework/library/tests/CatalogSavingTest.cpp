@@ -11,11 +11,28 @@
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/FileSizeLimit.h"
 #include "testkit/Q4TOracle.h"
 
 using namespace Zantor;
 using namespace packagetest;
+
+namespace {
+
+// The member an edit gives an info entry beside a rename, so that the info document changes with the catalog.
+constexpr char16_t kNoteUuid[] = u"m2";
+
+// Adds that entry to the catalog's info list, its one value of the given length.
+void AddInfoNote(ZTCatalogData& catalog, size_t length) {
+    auto* note = new Q4TCatalogInfo;
+    note->uuid = ZTString(kNoteUuid);
+    ZTCatalogData::SetInfoString(note, ZTString("note"), ZTString(std::u16string(length, u'n')));
+    catalog.documents.roots[Q4TCatalogFile::kInfoList]->AddChild(note);
+}
+
+} // namespace
 
 // Opens the package at args[0], renames its catalog to args[1] and saves it (packed when args[2] is
 // "packed"). With args[3] empty it reports every step of the save ("step <name>"), else it dies at the
@@ -37,6 +54,7 @@ QV_CHILD_MAIN(catalog_saver) {
     ZTCatalogData data;
     if (data.Open(&folder, 1, ZTString()) != 1) return 2;
     data.GetCatalogElement()->name = packagetest::U16(args.at(1));
+    AddInfoNote(data, 16);
     const std::string dieAt = args.size() > 3 ? args[3] : std::string();
     SetCatalogSaveStepHook([dieAt](const char* step) {
         if (dieAt.empty()) testkit::ChildSend(std::string("step ") + step);
@@ -129,8 +147,91 @@ TEST_F(CatalogSavingTest, RefusalsWriteNothing) {
     data.documents.roots[Q4TCatalogFile::kInfoList] = nullptr;
     data.GetCatalogElement()->name = U16("Renamed");
     EXPECT_FALSE(data.Save());
-    EXPECT_NE(Read(package + "/catalog.xml").find("Renamed"), std::string::npos);
+    EXPECT_EQ(Read(package + "/catalog.xml").find("Renamed"), std::string::npos) << "the refused save's catalog";
     EXPECT_FALSE(Exists(package + "/catalog.cac"));
+}
+
+// A save with no hub edit pending refused at a document after its first: whatever stood in the way, every
+// document stays as it was, and the edit is still the catalog in memory, which the next save writes.
+TEST_F(CatalogSavingTest, ASaveRefusedAfterItsFirstDocumentChangesNoFile) {
+    // Far past the catalog document, which the save writes first, and its packed form.
+    constexpr size_t kNoteLength = 256 * 1024;
+    constexpr uint64_t kRoomForTheCatalog = 64 * 1024;
+    enum class Obstacle { Folder, Held, FullDisk };
+    struct Row {
+        const char* name;
+        Obstacle obstacle;
+        bool packed;
+        const char* blocked;
+    };
+    const Row rows[] = {
+        {"a folder at info.xml", Obstacle::Folder, false, "info.xml"},
+        {"a folder at info.xml, packed", Obstacle::Folder, true, "info.xml"},
+        {"a folder at info.zip, packed", Obstacle::Folder, true, "info.zip"},
+        {"info.xml held by another program", Obstacle::Held, false, "info.xml"},
+        {"info.zip held by another program, packed", Obstacle::Held, true, "info.zip"},
+        {"a full disk at info.xml", Obstacle::FullDisk, false, "info.xml"},
+        {"a full disk at info.xml, packed", Obstacle::FullDisk, true, "info.xml"},
+    };
+    MakeCollection();
+    data.GetCatalogElement()->name = U16("Before");
+    ASSERT_TRUE(data.SavePacked());
+    const std::string pristine = root + "/pristine";
+    fs::copy(package, pristine, fs::copy_options::recursive);
+    const ZTString folder = Win(package);
+    // The caches an opening writes go with any save, refused or not: they stand for no document.
+    const auto documents = [&] {
+        auto files = Snapshot();
+        std::erase_if(files, [](const auto& file) { return file.first.ends_with(".cac"); });
+        return files;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(package);
+        fs::copy(pristine, package, fs::copy_options::recursive);
+        ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+        const std::string blocked = package + "/" + row.blocked;
+        const std::string aside = root + "/aside";
+        fs::copy_file(blocked, aside, fs::copy_options::overwrite_existing);
+        if (row.obstacle == Obstacle::Folder) {
+            fs::remove(blocked);
+            fs::create_directory(blocked);
+        }
+        const auto before = documents();
+        data.GetCatalogElement()->name = U16("After");
+        AddInfoNote(data, kNoteLength);
+        bool saved = true;
+        if (row.obstacle == Obstacle::FullDisk) {
+            const int answer = testkit::RunWithFileSizeLimit(kRoomForTheCatalog, [&] {
+                return (row.packed ? data.SavePacked() : data.Save()) ? 1 : 0;
+            });
+            ASSERT_TRUE(answer == 0 || answer == 1) << answer;
+            saved = answer == 1;
+        } else if (row.obstacle == Obstacle::Held) {
+            ZTFileHandle held(Win(blocked), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+            saved = row.packed ? data.SavePacked() : data.Save();
+        } else {
+            saved = row.packed ? data.SavePacked() : data.Save();
+        }
+        EXPECT_FALSE(saved);
+        const auto after = documents();
+        for (const auto& [path, bytes] : before) {
+            const auto found = after.find(path);
+            EXPECT_TRUE(found != after.end() && found->second == bytes) << "changed: " << path;
+        }
+        // A side file a refused move left stands with its record, known for ours, for the next save to sweep.
+        for (const auto& [path, bytes] : after)
+            EXPECT_TRUE(before.count(path) || IsRecordedSideFile(Win(path))) << "left: " << path;
+        if (row.obstacle == Obstacle::Folder) {
+            fs::remove(blocked);
+            fs::copy_file(aside, blocked);
+        }
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(Win(package)), "\n  "), "");
+        ASSERT_TRUE(row.packed ? data.SavePacked() : data.Save());
+        ZTCatalogData reread;
+        ASSERT_EQ(reread.Open(&folder, 1, ZTString()), 1);
+        EXPECT_EQ(U8(reread.GetCatalogElement()->name), "After");
+    }
 }
 
 TEST_F(CatalogSavingTest, DeleteCachesOfAPlainPackageAndAFolderInTheWay) {
@@ -210,9 +311,10 @@ std::string StoredName(const std::string& path, bool zipped) {
 
 } // namespace
 
-// A save killed at any of its steps: the opening afterwards shows what the newest catalog document on
-// disk holds, never an older cache, and the plain catalog is never missing. A cache made in the same
-// second as the documents counts as current, so the one the killed program left is given their time.
+// A save killed at any of its steps: the opening afterwards shows the catalog before it or after it in
+// every document, what the catalog document then holds (never an older cache), and the plain catalog is
+// never missing. A cache made in the same second as the documents counts as current, so the one the
+// killed program left is given their time.
 TEST_F(CatalogSavingTest, ASaveKilledAtAnyStepNeverOpensToAnOlderState) {
     MakeCollection();
     data.GetCatalogElement()->name = U16("Before");
@@ -272,7 +374,16 @@ TEST_F(CatalogSavingTest, ASaveKilledAtAnyStepNeverOpensToAnOlderState) {
             ZTCatalogData opened;
             const ZTString folder = Win(package);
             ASSERT_EQ(opened.Open(&folder, 1, ZTString()), 1);
-            EXPECT_EQ(U8(opened.GetCatalogElement()->name), onDisk);
+            // A save killed before its last document stood is put back by the opening, from its record.
+            const std::string seen = U8(opened.GetCatalogElement()->name);
+            EXPECT_EQ(seen, StoredName(package + "/catalog.xml", false)) << "not the catalog document";
+            // Every document, plain and packed, is of the same save as the catalog one.
+            const auto* infoList = opened.documents.GetInfoList();
+            ASSERT_NE(infoList, nullptr);
+            EXPECT_EQ(infoList->FindInfo(ZTString(kNoteUuid)) != nullptr, seen == "After") << "a mix of two saves";
+            if (std::string(mode) == "packed") {
+                EXPECT_EQ(StoredName(package + "/catalog.zip", true), seen) << "the packed catalog";
+            }
             for (const auto& e : fs::directory_iterator(package))
                 EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << e.path();
         }
