@@ -1,11 +1,11 @@
 #pragma once
 // The invariants of a folder-tag store ("MaterialFolderTag.mfta", "DocumentFolderTag.mfta"), read from the
 // file as it lies on disk with SQLite itself: a sound database whose table "TagCloudList" holds the tree
-// of rows, each root row without a parent, every other row's parent a row written before it (the loader
-// links no other) and no deeper than a loaded tree keeps, each id one a parent link can name, the flags
-// 32-bit unsigned integers, the title and icon texts or null, the identifier 16 bytes or null. Answers what
-// is not whole, each finding with its row; an empty list is a whole store (a store that is not there, or
-// holds no table, holds no tree).
+// of rows, each root row without a parent (null, or the id meaning none), every other row's parent a row
+// written before it (the loader links no other) and no deeper than a loaded tree keeps, each id one a
+// parent link can name, the flags 32-bit unsigned integers, the title and icon texts or null, the
+// identifier 16 bytes or null. Answers what is not whole, each finding with its row; an empty list is a
+// whole store (a store that is not there, or holds no table, holds no tree).
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "testkit/LibraryChecker.h"
 
 namespace testkit {
@@ -44,7 +45,8 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
         if (id < kSmallestLinkId || id > kLargestLinkId)
             findings.push_back(place + ": its id is one no parent link can name");
         int level = 1;
-        if (sqlite3_column_type(s, 1) == SQLITE_INTEGER) {
+        // The id that means no parent, the one a save passes for a root, makes a root as null does.
+        if (sqlite3_column_type(s, 1) == SQLITE_INTEGER && sqlite3_column_int64(s, 1) != Zantor::kNoTagId) {
             const int64_t parent = sqlite3_column_int64(s, 1);
             const auto found = levels.find(parent);
             if (found == levels.end()) {
@@ -57,7 +59,7 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
             } else {
                 level = found->second + 1;
             }
-        } else if (sqlite3_column_type(s, 1) != SQLITE_NULL) {
+        } else if (sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_type(s, 1) != SQLITE_INTEGER) {
             findings.push_back(place + ": its ParentId is no row id");
         }
         levels.emplace(id, level);

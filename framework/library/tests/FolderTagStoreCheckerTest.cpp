@@ -155,6 +155,21 @@ TEST_F(FolderTagStoreCheckerTest, IdsBelowOneThatLinksNameAreWholeAndOnlyIdsNoLi
     fs::remove(materialStore);
 }
 
+// A root written with the id that means no parent in its ParentId, as the save passes it to the row, instead
+// of null: the loader reads it as a root, and the store is whole.
+TEST_F(FolderTagStoreCheckerTest, ARootWhoseParentIsTheNoParentIdIsWhole) {
+    testkit::Sqlite3(materialStore,
+                     "CREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentId INTEGER, "
+                     "Title TEXT, IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, IconId TEXT, Uuid BLOB);\n"
+                     "INSERT INTO TagCloudList VALUES (1, NULL, 'first', 1, 0, 1, '', NULL), (2, -2147483648, "
+                     "'second', 1, 0, 1, '', NULL), (3, 2, 'below', 0, 1, 0, '', NULL);\n");
+    ZTFolderTagDBTrees forest;
+    ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+    ASSERT_EQ(forest.size(), 2u) << "two roots";
+    EXPECT_EQ(forest[1]->children.size(), 1u) << "below under the second root";
+    EXPECT_EQ(Findings(materialStore), "");
+}
+
 // The loader links a row to any row read before it: a store another program wrote level by level, or with
 // a row added under a folder after the folder's subtree, reads as it was stored and is whole.
 TEST_F(FolderTagStoreCheckerTest, AStoreWrittenLevelByLevelIsWhole) {
