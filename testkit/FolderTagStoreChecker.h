@@ -16,11 +16,12 @@
 
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/ZTTagTables.h"
+#include "testkit/CheckerTally.h"
 #include "testkit/LibraryChecker.h"
 
 namespace testkit {
 
-inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
+inline std::vector<std::string> FolderTagStoreFindings(const std::string& file) {
     using namespace librarycheck;
     constexpr const char* kTable = "TagCloudList";
     // A link is written as a 32-bit id, its smallest value meaning no parent.
@@ -77,6 +78,10 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
     });
     if (!db.Error().empty()) findings.push_back(where + ": not read whole (" + db.Error() + ")");
     return findings;
+}
+
+inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
+    return Tallied("folder-tag store", FolderTagStoreFindings(file));
 }
 
 } // namespace testkit

@@ -18,6 +18,8 @@
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 
+#include "testkit/CheckerTally.h"
+
 namespace testkit {
 
 namespace catalogcheck {
@@ -141,7 +143,7 @@ inline std::string LoadStored(Zantor::Q4TCatalogFile& documents, int32_t kind, c
 } // namespace catalogcheck
 
 // What is not whole in the catalog of the package folder (a path in the stand-in's Windows form).
-inline std::vector<std::string> CheckPackageCatalog(const Zantor::ZTString& packageFolder) {
+inline std::vector<std::string> PackageCatalogFindings(const Zantor::ZTString& packageFolder) {
     using namespace Zantor;
     std::vector<std::string> findings;
     ZTCatalogData data;
@@ -192,6 +194,10 @@ inline std::vector<std::string> CheckPackageCatalog(const Zantor::ZTString& pack
                     findings.push_back("info \"" + catalogcheck::Utf8(info->uuid) + "\": names no element of the catalog");
     }
     return findings;
+}
+
+inline std::vector<std::string> CheckPackageCatalog(const Zantor::ZTString& packageFolder) {
+    return Tallied("package catalog", PackageCatalogFindings(packageFolder));
 }
 
 } // namespace testkit
