@@ -22,8 +22,11 @@ inline constexpr char kSeedCatalog[] =
     "<fileref idref=\"d\"/></data></group></groups></catalog></archive>";
 
 inline std::multiset<std::string> CatalogFindings(const Zantor::ZTString& package) {
-    const std::vector<std::string> found = testkit::CheckPackageCatalog(package);
-    return {found.begin(), found.end()};
+    // An element's position moves with any element before it that a save leaves out; its fault does not.
+    std::multiset<std::string> faults;
+    for (const std::string& finding : testkit::CheckPackageCatalog(package))
+        faults.insert(testkit::FindingWithoutPosition(finding));
+    return faults;
 }
 
 // The bytes of each document a catalog save writes, by name; absent ones are left out.

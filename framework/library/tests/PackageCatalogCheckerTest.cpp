@@ -87,12 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                [](PackageCatalogCheckerTest& t) {
                    t.Refs(t.second, 2, {"gone"});
                },
-               "item \"second\" description: reference \"gone\" names no record"},
+               "item \"second\" description: reference \"gone\" names no record (at "
+               "archive/catalog[1]/group[1]/item[2]/description[1])"},
         Damage{"a dangling reference in an element's data",
                [](PackageCatalogCheckerTest& t) {
                    t.Refs(t.first, 0, {"gone"});
                },
-               "item \"first\" data: reference \"gone\" names no record"},
+               "item \"first\" data: reference \"gone\" names no record (at archive/catalog[1]/group[1]/item[1]/data[1])"},
         Damage{"a record without a path",
                [](PackageCatalogCheckerTest& t) { t.File("np", nullptr); },
                "record \"np\": no path"},
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                "record \"zz\": path \".\\FIRST\\A.DAT\" is the place of record \"fd\" too"},
         Damage{"an info entry of no element",
                [](PackageCatalogCheckerTest& t) { t.Info("removed"); },
-               "info \"removed\": names no element of the catalog"}),
+               "info \"removed\": names no element of the catalog (at infolist/info[4])"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(PackageCatalogCheckerTest, APackageWithoutCatalogOrWithAnUnreadableOneIsReported) {
