@@ -142,7 +142,7 @@ TEST_F(CatalogSavingTest, RefusalsWriteNothing) {
     EXPECT_FALSE(data.SavePacked());
     EXPECT_EQ(Snapshot(), before);
     archive->AddChild(catalog);
-    // No info list: the catalog is written and the save fails; the caches went before the catalog.
+    // No info list: the save fails after its catalog document, which it puts back; the caches went before.
     delete data.documents.roots[Q4TCatalogFile::kInfoList];
     data.documents.roots[Q4TCatalogFile::kInfoList] = nullptr;
     data.GetCatalogElement()->name = U16("Renamed");
