@@ -491,12 +491,12 @@ bool SideFileOfRecord(std::string_view recordName, std::string& sideName) {
 int OpenNamelessFile(int folder, mode_t mode) {
     // The nameless file is named through the process's descriptor folder.
     static const bool canName = access("/proc/self/fd", X_OK) == 0;
-    return canName ? openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+    return canName && !w32c::AreHardLinksOffForTests() ? openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
 }
 
 bool NameNamelessFile(int fd, int folder, const std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return w32c::LinkHostFile(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 int CreateReadyFile(int folder, const std::string& name, mode_t mode, const std::function<bool(int fd)>& ready) {

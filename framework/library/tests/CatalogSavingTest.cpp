@@ -15,6 +15,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/FileSizeLimit.h"
 #include "testkit/Q4TOracle.h"
+#include "win32compat/kernel/LockFiles.h"
 
 using namespace Zantor;
 using namespace packagetest;
@@ -231,6 +232,48 @@ TEST_F(CatalogSavingTest, ASaveRefusedAfterItsFirstDocumentChangesNoFile) {
         ZTCatalogData reread;
         ASSERT_EQ(reread.Open(&folder, 1, ZTString()), 1);
         EXPECT_EQ(U8(reread.GetCatalogElement()->name), "After");
+    }
+}
+
+// On a file system that gives a file one name alone, every save still lands, keeps each old document in a copy
+// under its record, and a refused one puts them all back.
+TEST_F(CatalogSavingTest, ASaveWhereNoFileTakesASecondNameLandsOrPutsEveryDocumentBack) {
+    struct LinksOff {
+        LinksOff() { w32c::SetNoHardLinksForTests(true); }
+        ~LinksOff() { w32c::SetNoHardLinksForTests(false); }
+    } linksOff;
+    const ZTString folder = Win(package);
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "plain");
+        MakeCollection();
+        data.GetCatalogElement()->name = U16("Before");
+        ASSERT_TRUE(packed ? data.SavePacked() : data.Save());
+        ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+        data.GetCatalogElement()->name = U16("After");
+        ASSERT_TRUE(packed ? data.SavePacked() : data.Save());
+        ZTCatalogData reread;
+        ASSERT_EQ(reread.Open(&folder, 1, ZTString()), 1);
+        EXPECT_EQ(U8(reread.GetCatalogElement()->name), "After");
+        const auto before = Snapshot();
+        const auto written = fs::last_write_time(package + "/catalog.xml");
+        data.GetCatalogElement()->name = U16("Refused");
+        AddInfoNote(data, 16);
+        {
+            // Another program holds the last document, shared with nobody.
+            ZTFileHandle held(Win(package + (packed ? "/info.zip" : "/info.xml")), ZTFileHandle::kOpenExisting,
+                              ZTFileHandle::kWrite, 0u);
+            EXPECT_FALSE(packed ? data.SavePacked() : data.Save());
+        }
+        const auto after = Snapshot();
+        for (const auto& [path, bytes] : before) {
+            if (path.ends_with(".cac")) continue;
+            const auto found = after.find(path);
+            EXPECT_TRUE(found != after.end() && found->second == bytes) << "changed: " << path;
+        }
+        for (const auto& [path, bytes] : after)
+            EXPECT_TRUE(before.count(path) || IsRecordedSideFile(Win(path))) << "left: " << path;
+        EXPECT_TRUE(fs::last_write_time(package + "/catalog.xml") == written) << "the catalog put back, as it was";
+        EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(folder), "\n  "), "");
     }
 }
 
