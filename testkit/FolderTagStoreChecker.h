@@ -46,9 +46,16 @@ inline std::vector<std::string> FolderTagStoreFindings(const std::string& file) 
         if (id < kSmallestLinkId || id > kLargestLinkId)
             findings.push_back(place + ": its id is one no parent link can name");
         int level = 1;
+        // A whole real links as the integer it equals, as the loader reads it; a fraction links nothing.
+        const int type = sqlite3_column_type(s, 1);
+        const double real = type == SQLITE_FLOAT ? sqlite3_column_double(s, 1) : 0.0;
+        const bool whole = type == SQLITE_INTEGER ||
+                           (type == SQLITE_FLOAT && real >= -9223372036854775808.0 && real < 9223372036854775808.0 &&
+                            double(int64_t(real)) == real);
+        const int64_t link = type == SQLITE_INTEGER ? sqlite3_column_int64(s, 1) : whole ? int64_t(real) : 0;
         // The id that means no parent, the one a save passes for a root, makes a root as null does.
-        if (sqlite3_column_type(s, 1) == SQLITE_INTEGER && sqlite3_column_int64(s, 1) != Zantor::kNoTagId) {
-            const int64_t parent = sqlite3_column_int64(s, 1);
+        if (whole && link != Zantor::kNoTagId) {
+            const int64_t parent = link;
             const auto found = levels.find(parent);
             if (found == levels.end()) {
                 findings.push_back(place + ": its ParentId " + std::to_string(parent) +
@@ -60,7 +67,7 @@ inline std::vector<std::string> FolderTagStoreFindings(const std::string& file) 
             } else {
                 level = found->second + 1;
             }
-        } else if (sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_type(s, 1) != SQLITE_INTEGER) {
+        } else if (type != SQLITE_NULL && !whole) {
             findings.push_back(place + ": its ParentId is no row id");
         }
         levels.emplace(id, level);

@@ -170,6 +170,27 @@ TEST_F(FolderTagStoreCheckerTest, ARootWhoseParentIsTheNoParentIdIsWhole) {
     EXPECT_EQ(Findings(materialStore), "");
 }
 
+// A ParentId stored as a real: a whole one links as the integer it equals, as the loader (and SQL) reads it,
+// the no-parent id among them; a fraction links nothing, which is told.
+TEST_F(FolderTagStoreCheckerTest, AWholeRealParentIdLinksAsTheLoaderReadsIt) {
+    testkit::Sqlite3(materialStore,
+                     "CREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentId, "
+                     "Title TEXT, IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, IconId TEXT, Uuid BLOB);\n"
+                     "INSERT INTO TagCloudList VALUES (1, NULL, 'first', 1, 0, 1, '', NULL), (2, 1.0, "
+                     "'below', 0, 1, 0, '', NULL), (3, -2147483648.0, 'second', 1, 0, 1, '', NULL);\n");
+    ZTFolderTagDBTrees forest;
+    ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+    ASSERT_EQ(forest.size(), 2u) << "two roots";
+    EXPECT_EQ(forest[0]->children.size(), 1u) << "below under the first root";
+    EXPECT_EQ(Findings(materialStore), "");
+    testkit::Sqlite3(materialStore, "INSERT INTO TagCloudList VALUES (4, 1.5, 'cut', 0, 1, 0, '', NULL);\n");
+    ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+    EXPECT_EQ(forest.size(), 3u) << "the fraction read as a root";
+    EXPECT_NE(Findings(materialStore).find("row 4: its ParentId is no row id"), std::string::npos)
+        << Findings(materialStore);
+    fs::remove(materialStore);
+}
+
 // The loader links a row to any row read before it: a store another program wrote level by level, or with
 // a row added under a folder after the folder's subtree, reads as it was stored and is whole.
 TEST_F(FolderTagStoreCheckerTest, AStoreWrittenLevelByLevelIsWhole) {
