@@ -339,8 +339,15 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
         testkit::KillPoint();
         catalog.Save();
     };
-    for (const bool hubBefore : {true, false}) {
-        SCOPED_TRACE(hubBefore ? "a hub document before" : "no hub document before");
+    // Each with hard links and, as on a file system that gives a file one name alone, without.
+    struct LinksBack {
+        ~LinksBack() { w32c::SetNoHardLinksForTests(false); }
+    } linksBack;
+    for (const int row : {0, 1, 2, 3}) {
+        const bool hubBefore = row % 2 == 0;
+        w32c::SetNoHardLinksForTests(row >= 2);
+        SCOPED_TRACE(std::string(hubBefore ? "a hub document before" : "no hub document before") +
+                     (row >= 2 ? ", no hard links" : ""));
         ZTCatalogData made;
         SCatalogInfo before;
         ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, before));

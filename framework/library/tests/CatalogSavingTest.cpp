@@ -37,7 +37,8 @@ void AddInfoNote(ZTCatalogData& catalog, size_t length) {
 
 // Opens the package at args[0], renames its catalog to args[1] and saves it (packed when args[2] is
 // "packed"). With args[3] empty it reports every step of the save ("step <name>"), else it dies at the
-// step of that name as a killed program would. "saved 1" or "saved 0" when it lives to the end.
+// step of that name as a killed program would; args[4] "linkless" makes no hard links. "saved 1" or "saved 0"
+// when it lives to the end.
 // A save killed once its side file is written.
 QV_CHILD_MAIN(killed_side_writer) {
     ZTTemporaryFilePath save(ziptest::Win(args.at(0)));
@@ -57,6 +58,7 @@ QV_CHILD_MAIN(catalog_saver) {
     data.GetCatalogElement()->name = packagetest::U16(args.at(1));
     AddInfoNote(data, 16);
     const std::string dieAt = args.size() > 3 ? args[3] : std::string();
+    if (args.size() > 4 && args[4] == "linkless") w32c::SetNoHardLinksForTests(true);
     SetCatalogSaveStepHook([dieAt](const char* step) {
         if (dieAt.empty()) testkit::ChildSend(std::string("step ") + step);
         else if (dieAt == step) raise(SIGKILL);
@@ -368,12 +370,15 @@ TEST_F(CatalogSavingTest, ASaveKilledAtAnyStepNeverOpensToAnOlderState) {
         fs::remove_all(package);
         fs::copy(pristine, package, fs::copy_options::recursive);
     };
-    for (const char* mode : {"plain", "packed"}) {
-        SCOPED_TRACE(mode);
+    // Each with hard links and, as on a file system that gives a file one name alone, without.
+    for (const std::string row : {"plain", "packed", "plain linkless", "packed linkless"}) {
+        SCOPED_TRACE(row);
+        const std::string mode = row.substr(0, row.find(' '));
+        const std::string links = row.find("linkless") != std::string::npos ? "linkless" : "";
         std::vector<std::string> steps;
         {
             restore();
-            testkit::ChildProcess child("catalog_saver", {package, "After", mode, ""});
+            testkit::ChildProcess child("catalog_saver", {package, "After", mode, "", links});
             for (;;) {
                 std::string line = child.Expect();
                 if (line.rfind("step ", 0) == 0) {
@@ -394,7 +399,7 @@ TEST_F(CatalogSavingTest, ASaveKilledAtAnyStepNeverOpensToAnOlderState) {
             SCOPED_TRACE(step);
             restore();
             {
-                testkit::ChildProcess child("catalog_saver", {package, "After", mode, step});
+                testkit::ChildProcess child("catalog_saver", {package, "After", mode, step, links});
                 std::string line;
                 EXPECT_FALSE(child.Receive(line, 30000)) << "lived on: " << line;
                 EXPECT_EQ(child.Wait(), 128 + SIGKILL);
@@ -424,7 +429,7 @@ TEST_F(CatalogSavingTest, ASaveKilledAtAnyStepNeverOpensToAnOlderState) {
             const auto* infoList = opened.documents.GetInfoList();
             ASSERT_NE(infoList, nullptr);
             EXPECT_EQ(infoList->FindInfo(ZTString(kNoteUuid)) != nullptr, seen == "After") << "a mix of two saves";
-            if (std::string(mode) == "packed") {
+            if (mode == "packed") {
                 EXPECT_EQ(StoredName(package + "/catalog.zip", true), seen) << "the packed catalog";
             }
             for (const auto& e : fs::directory_iterator(package))
