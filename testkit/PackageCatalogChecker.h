@@ -20,6 +20,8 @@
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
 
 #include "testkit/CheckerTally.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace testkit {
 
@@ -53,13 +55,11 @@ inline bool InsideComponents(const std::string& path, std::vector<std::string>& 
     return take() && !components.empty();
 }
 
-// One place as the file system of the stand-in finds it: components compared without case.
+// One place as the file system of the stand-in finds it: components compared without case, folded as it
+// folds them (accented letters too).
 inline std::string PlaceKey(const std::vector<std::string>& components) {
     std::string key;
-    for (const std::string& c : components) {
-        key += '\\';
-        for (char ch : c) key += (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
-    }
+    for (const std::string& c : components) key += '\\' + w32c::Utf16ToUtf8(w32c::FoldCase(w32c::Utf8ToUtf16(c)));
     return key;
 }
 

@@ -110,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                    t.File("zz", ".\\FIRST\\A.DAT");
                },
                "record \"zz\": path \".\\FIRST\\A.DAT\" is the place of record \"fd\" too"},
+        Damage{"two records naming one place, spelt with an accented letter in another case",
+               [](PackageCatalogCheckerTest& t) {
+                   t.File("e1", ".\\\u00e9t\u00e9.dat");
+                   t.File("e2", ".\\\u00c9T\u00c9.DAT");
+               },
+               "record \"e2\": path \".\\\u00c9T\u00c9.DAT\" is the place of record \"e1\" too"},
         Damage{"an info entry of no element",
                [](PackageCatalogCheckerTest& t) { t.Info("removed"); },
                "info \"removed\": names no element of the catalog (at infolist/info[4])"}),
