@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -188,8 +189,15 @@ TEST_F(CatalogSavingTest, ASaveRefusedAfterItsFirstDocumentChangesNoFile) {
         std::erase_if(files, [](const auto& file) { return file.first.ends_with(".cac"); });
         return files;
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    // Each row with hard links and, as on a file system that gives a file one name alone, without.
+    struct LinksBack {
+        ~LinksBack() { w32c::SetNoHardLinksForTests(false); }
+    } linksBack;
+    for (size_t n = 0; n < 2 * std::size(rows); ++n) {
+        const Row& row = rows[n % std::size(rows)];
+        const bool linkless = n >= std::size(rows);
+        w32c::SetNoHardLinksForTests(linkless);
+        SCOPED_TRACE(std::string(row.name) + (linkless ? ", no hard links" : ""));
         fs::remove_all(package);
         fs::copy(pristine, package, fs::copy_options::recursive);
         ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
@@ -276,6 +284,13 @@ TEST_F(CatalogSavingTest, ASaveWhereNoFileTakesASecondNameLandsOrPutsEveryDocume
             EXPECT_TRUE(before.count(path) || IsRecordedSideFile(Win(path))) << "left: " << path;
         EXPECT_TRUE(fs::last_write_time(package + "/catalog.xml") == written) << "the catalog put back, as it was";
         EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(folder), "\n  "), "");
+        // The caches the refused save dropped are made again from the document put back, and read so.
+        for (const int fromCache : {0, 1}) {
+            ZTCatalogData again;
+            ASSERT_EQ(again.Open(&folder, 1, ZTString()), 1);
+            EXPECT_EQ(again.openedFromCache, fromCache);
+            EXPECT_EQ(U8(again.GetCatalogElement()->name), "After");
+        }
     }
 }
 
