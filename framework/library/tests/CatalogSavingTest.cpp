@@ -3,8 +3,11 @@
 #include <chrono>
 #include <csignal>
 #include <iterator>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -292,6 +295,61 @@ TEST_F(CatalogSavingTest, ASaveWhereNoFileTakesASecondNameLandsOrPutsEveryDocume
             EXPECT_EQ(U8(again.GetCatalogElement()->name), "After");
         }
     }
+}
+
+namespace {
+
+// Marks the file immutable (on) or not, as a file system refusing every change to it; false where it cannot.
+bool SetImmutable(const std::string& path, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
+
+} // namespace
+
+// A refused save whose put-back of a document fails leaves its record, so that the next opening puts that
+// document back once it can, and opens to the old catalog whole, never the refused save's beside the old info.
+TEST_F(CatalogSavingTest, APutBackThatFailsIsLeftToTheNextOpening) {
+    MakeCollection();
+    data.GetCatalogElement()->name = U16("Before");
+    ASSERT_TRUE(data.Save());
+    const std::string catalogFile = package + "/catalog.xml";
+    if (!SetImmutable(catalogFile, true) || !SetImmutable(catalogFile, false))
+        GTEST_SKIP() << "no file here can be made immutable";
+    const ZTString folder = Win(package);
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    data.GetCatalogElement()->name = U16("After");
+    AddInfoNote(data, 16);
+    struct HookBack {
+        ~HookBack() { SetCatalogSaveStepHook(nullptr); }
+    } hookBack;
+    // Once the catalog document stands, nothing may replace it for a while.
+    SetCatalogSaveStepHook([&](const char* step) {
+        if (std::string(step) == "write info.xml") SetImmutable(catalogFile, true);
+    });
+    {
+        ZTFileHandle held(Win(package + "/info.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        EXPECT_FALSE(data.Save());
+    }
+    SetCatalogSaveStepHook(nullptr);
+    ASSERT_TRUE(SetImmutable(catalogFile, false));
+    ZTCatalogData reread;
+    ASSERT_EQ(reread.Open(&folder, 1, ZTString()), 1);
+    EXPECT_EQ(U8(reread.GetCatalogElement()->name), "Before") << "the refused save's catalog";
+    const auto* infoList = reread.documents.GetInfoList();
+    ASSERT_NE(infoList, nullptr);
+    EXPECT_EQ(infoList->FindInfo(ZTString(kNoteUuid)), nullptr) << "the refused save's info";
+    for (const auto& e : fs::directory_iterator(package))
+        EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << e.path();
+    EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(folder), "\n  "), "");
 }
 
 TEST_F(CatalogSavingTest, DeleteCachesOfAPlainPackageAndAFolderInTheWay) {
