@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -350,6 +351,37 @@ TEST_F(CatalogSavingTest, APutBackThatFailsIsLeftToTheNextOpening) {
     for (const auto& e : fs::directory_iterator(package))
         EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << e.path();
     EXPECT_EQ(testkit::JoinedFindings(testkit::CheckPackageCatalog(folder), "\n  "), "");
+}
+
+// A user's files at the names of a save's record and of its kept documents are none of the save's: a save
+// lands beside them and a refused one puts its documents back, each time leaving them as they were.
+TEST_F(CatalogSavingTest, UsersFilesAtTheRecordsNamesStayAsTheyAre) {
+    MakeCollection();
+    data.GetCatalogElement()->name = U16("Before");
+    ASSERT_TRUE(data.Save());
+    const std::vector<std::string> users = {package + "/" + SideRecordName(SideFileStem("hub-edit"), 0),
+                                            package + "/" + SideFileName(SideFileStem("catalog.xml.kept"), 0),
+                                            package + "/" + SideFileName(SideFileStem("info.xml.kept"), 0)};
+    for (const std::string& user : users) Write(user, "the user's");
+    const ZTString folder = Win(package);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "landed");
+        ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+        data.GetCatalogElement()->name = U16(refused ? "Refused" : "After");
+        {
+            std::unique_ptr<ZTFileHandle> held;
+            if (refused)
+                held = std::make_unique<ZTFileHandle>(Win(package + "/info.xml"), ZTFileHandle::kOpenExisting,
+                                                      ZTFileHandle::kWrite, 0u);
+            EXPECT_EQ(data.Save(), !refused);
+        }
+        for (const std::string& user : users) EXPECT_EQ(Read(user), "the user's") << user;
+        ZTCatalogData reread;
+        ASSERT_EQ(reread.Open(&folder, 1, ZTString()), 1);
+        EXPECT_EQ(U8(reread.GetCatalogElement()->name), "After");
+        for (const std::string& user : users) EXPECT_EQ(Read(user), "the user's") << user;
+    }
+    for (const std::string& user : users) fs::remove(user);
 }
 
 TEST_F(CatalogSavingTest, DeleteCachesOfAPlainPackageAndAFolderInTheWay) {
