@@ -18,6 +18,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
+#include "testkit/CheckerTally.h"
 #include "testkit/PackageCatalogChecker.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -54,8 +55,8 @@ inline bool IsRenderKey(const std::string& key) {
 
 // What is not whole in the cloud record of the package folder (the stand-in's Windows form); serviceKeys,
 // when given, are the keys the service holds for the package (UTF-8, as listed).
-inline std::vector<std::string> CheckCloudRecord(const Zantor::ZTString& packageFolder,
-                                                 const std::vector<std::string>* serviceKeys = nullptr) {
+inline std::vector<std::string> CloudRecordFindings(const Zantor::ZTString& packageFolder,
+                                                    const std::vector<std::string>* serviceKeys) {
     using namespace Zantor;
     std::vector<std::string> findings;
     ZTCatalogData data;
@@ -125,6 +126,11 @@ inline std::vector<std::string> CheckCloudRecord(const Zantor::ZTString& package
         for (const std::string& key : *serviceKeys)
             if (!named.count(key)) findings.push_back("service key \"" + key + "\": neither held nor named in the record");
     return findings;
+}
+
+inline std::vector<std::string> CheckCloudRecord(const Zantor::ZTString& packageFolder,
+                                                 const std::vector<std::string>* serviceKeys = nullptr) {
+    return Tallied("cloud record", CloudRecordFindings(packageFolder, serviceKeys));
 }
 
 // The cloud record of every package below a folder (a host path) that holds one, each finding after the

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/CheckerTally.h"
+
 namespace testkit {
 
 using FolderVersion = std::map<std::string, std::string>;
@@ -70,8 +72,8 @@ inline FolderVersion ReadFolderVersion(const std::string& folder) {
     return files;
 }
 
-inline std::vector<std::string> CheckExtractedFolder(const std::string& folder, const FolderVersion& oldVersion,
-                                                     const FolderVersion& newVersion) {
+inline std::vector<std::string> ExtractedFolderFindings(const std::string& folder, const FolderVersion& oldVersion,
+                                                        const FolderVersion& newVersion) {
     const FolderVersion now = ReadFolderVersion(folder);
     if (now == oldVersion || now == newVersion) return {};
     std::vector<std::string> findings;
@@ -95,6 +97,11 @@ inline std::vector<std::string> CheckExtractedFolder(const std::string& folder, 
     if (anyOld && anyNew) findings.insert(findings.begin(), "folder: a mix of the old version and the new");
     if (findings.empty()) findings.push_back("folder: neither the old version nor the new");
     return findings;
+}
+
+inline std::vector<std::string> CheckExtractedFolder(const std::string& folder, const FolderVersion& oldVersion,
+                                                     const FolderVersion& newVersion) {
+    return Tallied("extracted folder", ExtractedFolderFindings(folder, oldVersion, newVersion));
 }
 
 } // namespace testkit

@@ -1,11 +1,11 @@
 #pragma once
 // The invariants of a folder-tag store ("MaterialFolderTag.mfta", "DocumentFolderTag.mfta"), read from the
 // file as it lies on disk with SQLite itself: a sound database whose table "TagCloudList" holds the tree
-// of rows, each root row without a parent, every other row's parent a row written before it (the loader
-// links no other) and no deeper than a loaded tree keeps, each id one a parent link can name, the flags
-// 32-bit unsigned integers, the title and icon texts or null, the identifier 16 bytes or null. Answers what
-// is not whole, each finding with its row; an empty list is a whole store (a store that is not there, or
-// holds no table, holds no tree).
+// of rows, each root row without a parent (null, or the id meaning none), every other row's parent a row
+// written before it (the loader links no other) and no deeper than a loaded tree keeps, each id one a
+// parent link can name, the flags 32-bit unsigned integers, the title and icon texts or null, the
+// identifier 16 bytes or null. Answers what is not whole, each finding with its row; an empty list is a
+// whole store (a store that is not there, or holds no table, holds no tree).
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "framework/library/tags/FolderTagTree.h"
+#include "framework/library/tags/ZTTagTables.h"
+#include "testkit/CheckerTally.h"
 #include "testkit/LibraryChecker.h"
 
 namespace testkit {
 
-inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
+inline std::vector<std::string> FolderTagStoreFindings(const std::string& file) {
     using namespace librarycheck;
     constexpr const char* kTable = "TagCloudList";
     // A link is written as a 32-bit id, its smallest value meaning no parent.
@@ -44,8 +46,16 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
         if (id < kSmallestLinkId || id > kLargestLinkId)
             findings.push_back(place + ": its id is one no parent link can name");
         int level = 1;
-        if (sqlite3_column_type(s, 1) == SQLITE_INTEGER) {
-            const int64_t parent = sqlite3_column_int64(s, 1);
+        // A whole real links as the integer it equals, as the loader reads it; a fraction links nothing.
+        const int type = sqlite3_column_type(s, 1);
+        const double real = type == SQLITE_FLOAT ? sqlite3_column_double(s, 1) : 0.0;
+        const bool whole = type == SQLITE_INTEGER ||
+                           (type == SQLITE_FLOAT && real >= -9223372036854775808.0 && real < 9223372036854775808.0 &&
+                            double(int64_t(real)) == real);
+        const int64_t link = type == SQLITE_INTEGER ? sqlite3_column_int64(s, 1) : whole ? int64_t(real) : 0;
+        // The id that means no parent, the one a save passes for a root, makes a root as null does.
+        if (whole && link != Zantor::kNoTagId) {
+            const int64_t parent = link;
             const auto found = levels.find(parent);
             if (found == levels.end()) {
                 findings.push_back(place + ": its ParentId " + std::to_string(parent) +
@@ -57,7 +67,7 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
             } else {
                 level = found->second + 1;
             }
-        } else if (sqlite3_column_type(s, 1) != SQLITE_NULL) {
+        } else if (type != SQLITE_NULL && !whole) {
             findings.push_back(place + ": its ParentId is no row id");
         }
         levels.emplace(id, level);
@@ -75,6 +85,10 @@ inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
     });
     if (!db.Error().empty()) findings.push_back(where + ": not read whole (" + db.Error() + ")");
     return findings;
+}
+
+inline std::vector<std::string> CheckFolderTagStore(const std::string& file) {
+    return Tallied("folder-tag store", FolderTagStoreFindings(file));
 }
 
 } // namespace testkit

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "testkit/CheckerFindings.h"
+#include "testkit/CheckerTally.h"
 #include "testkit/ExtractedFolderChecker.h"
 
 namespace testkit {
@@ -199,6 +200,8 @@ inline bool LeaveKilledWriter(const std::string& database, const std::string& sq
 // The findings the store held before the operation began (a state the test made on purpose, said by why):
 // each stays covered as long as it stays the same finding.
 inline std::vector<ExpectedFinding> FoundBefore(const std::vector<std::string>& findings, const std::string& why) {
+    // Findings the test arranged: it leaves the store not whole on purpose, as the checkers' tally counts it.
+    if (!findings.empty()) NoteLeftNotWhole(why.c_str());
     std::vector<ExpectedFinding> expected;
     for (const std::string& finding : findings) expected.push_back({why, finding, true});
     return expected;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/CheckerTally.h"
+
 namespace testkit {
 
 namespace projectcheck {
@@ -119,7 +121,7 @@ struct TreeWalk {
 } // namespace projectcheck
 
 // What is not whole in the project database at path (a host path).
-inline std::vector<std::string> CheckLayeredProject(const std::string& path) {
+inline std::vector<std::string> LayeredProjectFindings(const std::string& path) {
     using namespace projectcheck;
     std::vector<std::string> findings;
     ReadOnlyDatabase db(path);
@@ -205,6 +207,10 @@ inline std::vector<std::string> CheckLayeredProject(const std::string& path) {
                                std::to_string(largest) + " in use");
     }
     return findings;
+}
+
+inline std::vector<std::string> CheckLayeredProject(const std::string& path) {
+    return Tallied("layered project", LayeredProjectFindings(path));
 }
 
 } // namespace testkit

@@ -19,6 +19,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTString.h"
+#include "testkit/CheckerTally.h"
 #include "testkit/LayeredProjectChecker.h"
 
 namespace testkit {
@@ -273,11 +274,15 @@ inline void CheckCatalog(const std::string& file, const CatalogShape& shape, con
 
 } // namespace librarycheck
 
-inline std::vector<std::string> CheckLibrary(const LibraryPlaces& places) {
+inline std::vector<std::string> LibraryFindings(const LibraryPlaces& places) {
     std::vector<std::string> findings;
     librarycheck::CheckCatalog(places.materialCatalog, librarycheck::kMaterialShape, places, findings);
     librarycheck::CheckCatalog(places.documentCatalog, librarycheck::kDocumentShape, places, findings);
     return findings;
+}
+
+inline std::vector<std::string> CheckLibrary(const LibraryPlaces& places) {
+    return Tallied("library", LibraryFindings(places));
 }
 
 } // namespace testkit

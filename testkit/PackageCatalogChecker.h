@@ -4,7 +4,8 @@
 // and every path stays inside the package, no two records name one place, the info document names only
 // elements of the catalog, and the missing-file check counts an element incomplete exactly when one of the
 // files it or an element below it references is not there (or names no record, or is a folder or behind a link).
-// Answers what is not whole, each finding with its place; an empty list is a whole catalog.
+// Answers what is not whole, each finding with its place (an element's by tag and uuid, its position in the
+// document after the finding); an empty list is a whole catalog.
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,10 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/model/Q4TCatalogElement.h"
 #include "framework/library/catalog/model/Q4TCatalogFile.h"
+
+#include "testkit/CheckerTally.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace testkit {
 
@@ -51,14 +56,32 @@ inline bool InsideComponents(const std::string& path, std::vector<std::string>& 
     return take() && !components.empty();
 }
 
-// One place as the file system of the stand-in finds it: components compared without case.
+// One place as the file system of the stand-in finds it: components compared without case, folded as it
+// folds them (accented letters too).
 inline std::string PlaceKey(const std::vector<std::string>& components) {
     std::string key;
-    for (const std::string& c : components) {
-        key += '\\';
-        for (char ch : c) key += (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
-    }
+    for (const std::string& c : components) key += '\\' + w32c::Utf16ToUtf8(w32c::FoldCase(w32c::Utf8ToUtf16(c)));
     return key;
+}
+
+// Where e stands in its document, told after a finding: at each level from the root, its tag and which
+// element of that tag it is among its parent's children (from 1), so that a uuid spelt twice or not at
+// all still leads to the one element.
+inline std::string PositionOf(const Zantor::Q4TCatalogElement& e) {
+    std::string path;
+    for (const Zantor::Q4TCatalogElement* at = &e; at; at = at->parent) {
+        std::string step = Utf8(at->tag);
+        if (at->parent) {
+            size_t index = 1;
+            for (const Zantor::Q4TCatalogElement* sibling : at->parent->children) {
+                if (sibling == at) break;
+                if (sibling && sibling->tag.GetView() == at->tag.GetView()) ++index;
+            }
+            step += "[" + std::to_string(index) + "]";
+        }
+        path = path.empty() ? step : step + "/" + path;
+    }
+    return " (at " + path + ")";
 }
 
 struct Walk {
@@ -97,7 +120,7 @@ struct Walk {
                     }
                     if (!record) {
                         findings.push_back(PlaceOf(e) + " " + Utf8(child->tag) + ": reference \"" + Utf8(id) +
-                                           "\" names no record");
+                                           "\" names no record" + PositionOf(*child));
                         missing = true;
                         continue;
                     }
@@ -115,7 +138,7 @@ struct Walk {
         if (dynamic_cast<const Zantor::Q4TCatalogEntry*>(&e) && data.HasMissingFile(&e) != missing)
             findings.push_back(PlaceOf(e) + ": the missing-file check calls it " +
                                (missing ? "complete" : "incomplete") + ", its files are " +
-                               (missing ? "not all there" : "all there"));
+                               (missing ? "not all there" : "all there") + PositionOf(e));
         return missing;
     }
 
@@ -142,7 +165,7 @@ inline std::string LoadStored(Zantor::Q4TCatalogFile& documents, int32_t kind, c
 } // namespace catalogcheck
 
 // What is not whole in the catalog of the package folder (a path in the stand-in's Windows form).
-inline std::vector<std::string> CheckPackageCatalog(const Zantor::ZTString& packageFolder) {
+inline std::vector<std::string> PackageCatalogFindings(const Zantor::ZTString& packageFolder) {
     using namespace Zantor;
     std::vector<std::string> findings;
     ZTCatalogData data;
@@ -190,9 +213,20 @@ inline std::vector<std::string> CheckPackageCatalog(const Zantor::ZTString& pack
         for (const Q4TCatalogElement* child : infos->children)
             if (const auto* info = dynamic_cast<const Q4TCatalogInfo*>(child))
                 if (!uuids.count(catalogcheck::Utf8(info->uuid)))
-                    findings.push_back("info \"" + catalogcheck::Utf8(info->uuid) + "\": names no element of the catalog");
+                    findings.push_back("info \"" + catalogcheck::Utf8(info->uuid) + "\": names no element of the catalog" +
+                                       catalogcheck::PositionOf(*info));
     }
     return findings;
+}
+
+inline std::vector<std::string> CheckPackageCatalog(const Zantor::ZTString& packageFolder) {
+    return Tallied("package catalog", PackageCatalogFindings(packageFolder));
+}
+
+// A finding without the position told after it: the same fault of a catalog whose elements moved up or down.
+inline std::string FindingWithoutPosition(const std::string& finding) {
+    const size_t at = finding.rfind(" (at ");
+    return at != std::string::npos && finding.back() == ')' ? finding.substr(0, at) : finding;
 }
 
 } // namespace testkit

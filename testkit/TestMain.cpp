@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "testkit/CheckerTally.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/LeakCheck.h"
@@ -11,12 +13,25 @@
 
 namespace {
 
-// Every test runs in a data root of its own.
+// Every test runs in a data root of its own, and gives the checkers' tally its name, to the programs it
+// starts too.
 class PrefixPerTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { prefix_ = std::make_unique<testkit::TempPrefix>(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { prefix_.reset(); }
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        prefix_ = std::make_unique<testkit::TempPrefix>();
+        testkit::NoteLeftNotWhole("");
+        setenv(testkit::kTalliedTestVariable, (std::string(info.test_suite_name()) + "." + info.name()).c_str(), 1);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        prefix_.reset();
+        unsetenv(testkit::kTalliedTestVariable);
+    }
     std::unique_ptr<testkit::TempPrefix> prefix_;
 };
+
+std::string RunningTestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
 
 } // namespace
 
@@ -37,6 +52,7 @@ int main(int argc, char** argv) {
            1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrefixPerTest);
+    testkit::CurrentTestNameSource() = RunningTestName;
     // The XML library is started once for the process, as the framework's start-up does.
     xercesc::XMLPlatformUtils::Initialize("en_US");
     return RUN_ALL_TESTS();

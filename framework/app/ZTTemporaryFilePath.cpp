@@ -350,8 +350,13 @@ void RemoveMadeFolder(int folder, const ZTSideRecord::SLine& line) {
 // (putBack) or deleted. An old content is put back only over the file its operation left there, or into a
 // free place: a file put there since (a later operation's, or the user's) stands, and the old content it
 // replaced goes as that operation's own would have. Added files and made folders go when it is undone
-// (the files first, as they were noted after their folders), and stay when it stands.
-void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack, bool living) {
+// (the files first, as they were noted after their folders), and stay when it stands. False when a file
+// it acted on could not be moved or deleted: the record is kept for the next sweep to act again.
+bool EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack, bool living) {
+    bool ended = true;
+    const auto acted = [&](int answer) {
+        if (answer != 0 && errno != ENOENT) ended = false;
+    };
     // A side name that came to hold a kept old content (noted after its side file) is done with once that
     // content's line acted on it.
     std::unordered_set<std::string> done;
@@ -380,16 +385,17 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
                                   standing.st_ino == line->fresh && Changed(standing) == line->freshChanged &&
                                   (line->freshHandle.empty() ||
                                    HandleOf(targetAt, targetLeaf.c_str(), 0) == line->freshHandle);
-                if (free || ours) (void)renameat(at, leaf.c_str(), targetAt, targetLeaf.c_str());
-                else if (targetAt >= 0) (void)unlinkat(at, leaf.c_str(), 0);
+                if (free || ours) acted(renameat(at, leaf.c_str(), targetAt, targetLeaf.c_str()));
+                else if (targetAt >= 0) acted(unlinkat(at, leaf.c_str(), 0));
                 if (targetAt >= 0) close(targetAt);
             } else {
-                (void)unlinkat(at, leaf.c_str(), 0);
+                acted(unlinkat(at, leaf.c_str(), 0));
             }
             close(fd);
         }
         if (at >= 0) close(at);
     }
+    return ended;
 }
 
 // How many folders, this one and its parents up, the lines say their operation made ("." and "..", "../..",
@@ -437,10 +443,10 @@ void RollBackStaleRecord(int folder, const std::string& name, size_t* madeLevels
     const bool committed = std::any_of(lines.begin(), lines.end(), [&](const ZTSideRecord::SLine& line) {
         return line.kind == 'C' || (line.kind == 'W' && IsPlaced(folder, line));
     });
-    EndLines(folder, lines, !committed, false);
+    const bool ended = EndLines(folder, lines, !committed, false);
     if (madeLevels && !committed) *madeLevels = std::max(*madeLevels, MadeLevels(folder, lines));
     // Deleted while its lock is held: no other sweeper acts on it meanwhile.
-    (void)unlinkat(folder, name.c_str(), 0);
+    if (ended) (void)unlinkat(folder, name.c_str(), 0);
     close(fd);
 }
 
@@ -492,12 +498,12 @@ bool SideFileOfRecord(std::string_view recordName, std::string& sideName) {
 int OpenNamelessFile(int folder, mode_t mode) {
     // The nameless file is named through the process's descriptor folder.
     static const bool canName = access("/proc/self/fd", X_OK) == 0;
-    return canName ? openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+    return canName && !w32c::AreHardLinksOffForTests() ? openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
 }
 
 bool NameNamelessFile(int fd, int folder, const std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return w32c::LinkHostFile(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 int CreateReadyFile(int folder, const std::string& name, mode_t mode, const std::function<bool(int fd)>& ready) {
@@ -670,15 +676,23 @@ bool ZTSideRecord::NoteCommitWhenPlaced(const std::string& rel, int fd) {
 void ZTSideRecord::Finish() noexcept {
     // A kill from here on leaves a record that the next sweep finishes as this one would.
     if (m_fd >= 0) {
-        NoteCommitted();
-        EndLines(m_folder, m_lines, false, true);
+        // Left only when it says it stands: a record without its commit point would be undone.
+        const bool noted = NoteCommitted();
+        if (!EndLines(m_folder, m_lines, false, true) && noted) return Leave();
     }
     Remove();
 }
 
 void ZTSideRecord::RollBack() noexcept {
-    if (m_fd >= 0) EndLines(m_folder, m_lines, true, true);
+    // A file that could not be put back is left to the next sweep, which the record tells how.
+    if (m_fd >= 0 && !EndLines(m_folder, m_lines, true, true)) return Leave();
     Remove();
+}
+
+void ZTSideRecord::Leave() noexcept {
+    Release(m_fd);
+    Release(m_folder);
+    m_lines.clear();
 }
 
 void ZTSideRecord::Remove() noexcept {

@@ -158,13 +158,15 @@ public:
     // and this record's leaves no half undone; any other file there (a third writer's) commits nothing.
     bool NoteCommitWhenPlaced(const std::string& rel, int fd);
     // The operation stands: its commit point noted, kept old contents and side files left are deleted, then
-    // the record.
+    // the record (left for the next sweep when one of them cannot be).
     void Finish() noexcept;
     // The operation is undone: side files deleted, old contents put back (the latest first), then the
-    // record deleted.
+    // record deleted (left for the next sweep when one of them cannot be).
     void RollBack() noexcept;
     // The record deleted, what it names left as it is (a side file now named elsewhere, or handed on).
     void Remove() noexcept;
+    // The record closed and left as it stands, for the next sweep of its folder to act on.
+    void Leave() noexcept;
 
 private:
     bool Note(const SLine& line);

@@ -128,9 +128,9 @@ public:
         return {w32c::ToUnixPath(folderTags.GetView(), false), w32c::ToUnixPath(documentTags.GetView(), false)};
     }
     // The library store the test leaves is not checked, for the reason given.
-    void LeaveLibraryNotWhole(const char* why) { libraryNotWhole_ = why; }
+    void LeaveLibraryNotWhole(const char* why) { libraryNotWhole_ = why; testkit::NoteLeftNotWhole(why); }
     // The folder-tag stores the test leaves are not checked, for the reason given.
-    void LeaveFolderTagStoresNotWhole(const char* why) { storesNotWhole_ = why; }
+    void LeaveFolderTagStoresNotWhole(const char* why) { storesNotWhole_ = why; testkit::NoteLeftNotWhole(why); }
 
 private:
     std::unique_ptr<settingstest::WithDatabaseSources> sources_;

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testkit/CheckerTally.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/LoopbackServer.h"
@@ -69,6 +71,36 @@ QV_CHILD_MAIN(echo) {
         testkit::ChildSend("echo " + l);
     }
     return 0;
+}
+
+// A child started by a test runs a checker: its tally line names the test that started it.
+QV_CHILD_MAIN(tallied_checker) {
+    testkit::Tallied("child checker", {"one"});
+    return 0;
+}
+
+// Each run is one whole line naming the checker, the running test, its findings and whether the test said
+// it leaves a stored thing not whole; nothing is written without the variable.
+TEST(CheckerTally, EachRunAppendsOneLineNamingItsTest) {
+    const std::string file = testkit::CurrentPrefix() + "/tally";
+    unsetenv("QV_CHECKER_TALLY");
+    EXPECT_EQ(testkit::Tallied("some checker", {"a", "b"}).size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    setenv("QV_CHECKER_TALLY", file.c_str(), 1);
+    testkit::Tallied("some checker", {});
+    testkit::NoteLeftNotWhole("damaged here");
+    testkit::Tallied("other checker", {"a", "b"});
+    testkit::NoteLeftNotWhole("");
+    {
+        testkit::ChildProcess child("tallied_checker", {});
+        EXPECT_EQ(child.Wait(), 0);
+    }
+    unsetenv("QV_CHECKER_TALLY");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string test = "CheckerTally.EachRunAppendsOneLineNamingItsTest";
+    EXPECT_EQ(text, "some checker\t" + test + "\t0\t0\nother checker\t" + test + "\t2\t1\nchild checker\t" + test +
+                        "\t1\t0\n");
 }
 
 TEST(ChildProcess, TalksLinesAndSharesTheDataRoot) {

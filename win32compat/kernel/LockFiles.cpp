@@ -476,6 +476,24 @@ void SetNoNamelessSideFilesForTests(bool on) { gNoNamelessSideFiles.store(on); }
 
 namespace {
 
+std::atomic<bool> gNoHardLinks{false};
+
+} // namespace
+
+bool LinkHostFile(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (gNoHardLinks.load()) {
+        errno = EPERM;
+        return false;
+    }
+    return linkat(fromFolder, from, toFolder, to, flags) == 0;
+}
+
+void SetNoHardLinksForTests(bool on) { gNoHardLinks.store(on); }
+
+bool AreHardLinksOffForTests() { return gNoHardLinks.load(); }
+
+namespace {
+
 std::string SideFileSlotName(const std::string& stem, int slot) {
     return "." + stem + "." + std::to_string(slot) + std::string(kSideFileSuffix);
 }

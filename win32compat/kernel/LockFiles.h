@@ -104,6 +104,12 @@ void SetPlainFileWriteHook(void (*hook)(const char* step));
 void SetNoNamelessSideFilesForTests(bool on);
 // Tests: runs whileHeld(context) holding the lock of the folders a run's writes have listed.
 void HoldFolderMemoryForTests(void (*whileHeld)(void* context), void* context);
+// A second name at to for the file at from in their folders, as linkat gives it; false with errno where none is
+// made. A file system that gives a file one name alone (FAT, exFAT, some network shares) answers EPERM.
+bool LinkHostFile(int fromFolder, const char* from, int toFolder, const char* to, int flags = 0);
+// Tests: LinkHostFile answers EPERM, and no nameless file is made, as on such a file system.
+void SetNoHardLinksForTests(bool on);
+bool AreHardLinksOffForTests();
 bool RemovePlainFile(std::u16string_view windowsPath);
 
 } // namespace w32c

@@ -37,7 +37,7 @@ inline std::string& ProjectsLeftNotWhole() {
     static std::string why;
     return why;
 }
-inline void LeaveProjectsNotWhole(const char* why) { ProjectsLeftNotWhole() = why; }
+inline void LeaveProjectsNotWhole(const char* why) { ProjectsLeftNotWhole() = why; testkit::NoteLeftNotWhole(why); }
 
 inline void CheckWrittenProjects() {
     for (const std::string& path : WrittenProjects()) {

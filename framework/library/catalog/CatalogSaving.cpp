@@ -16,6 +16,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
@@ -189,7 +190,67 @@ struct CloseAtExit {
     }
 };
 
+// The old content at targetHost (still the file old) copied to a file of its own at keptRel in the package
+// folderHost, synced and noted in record as that old content before it takes its name; errno EEXIST when
+// the name is taken.
+bool KeepCopy(ZTSideRecord& record, const std::string& folderHost, const std::string& targetHost, const struct stat& old,
+              const std::string& keptRel, const std::string& rel, const struct stat& freshStat) {
+    const size_t slash = keptRel.rfind('/');
+    const std::string keptFolderHost =
+        slash == std::string::npos ? folderHost : folderHost + "/" + keptRel.substr(0, slash);
+    const std::string keptLeaf = slash == std::string::npos ? keptRel : keptRel.substr(slash + 1);
+    const CloseAtExit source{open(targetHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const CloseAtExit folder{open(keptFolderHost.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat opened;
+    if (source.fd < 0 || folder.fd < 0 || fstat(source.fd, &opened) != 0 || opened.st_dev != old.st_dev ||
+        opened.st_ino != old.st_ino) {
+        errno = EIO;
+        return false;
+    }
+    const int made = CreateReadyFile(folder.fd, keptLeaf, old.st_mode & 07777, [&](int fd) {
+        char buffer[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(source.fd, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = write(fd, buffer + done, size_t(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return false;
+                done += w;
+            }
+            at += n;
+        }
+        // Put back, it stands as the old document did, its last change too (which the caches are stamped with).
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        struct stat copy;
+        return fchmod(fd, old.st_mode & 07777) == 0 && futimens(fd, times) == 0 && fsync(fd) == 0 &&
+               fstat(fd, &copy) == 0 &&
+               record.NoteKept(copy, keptRel, rel, freshStat);
+    });
+    if (made < 0) return false;
+    close(made);
+    return true;
+}
+
 } // namespace
+
+void ZTCatalogData::OpenEditRecord() {
+    if (m_hubRecord) return;
+    const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
+    const CloseAtExit folder{open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) throw ZTFileException(301, __FILE__, __LINE__, "package folder not opened", packageFolder);
+    auto record = std::make_unique<ZTSideRecord>();
+    const std::string stem = SideFileStem(kHubEditStem);
+    bool made = false;
+    for (uint32_t n = 0; n < kHubEditRecords && !made; ++n) {
+        made = record->Create(folder.fd, SideRecordName(stem, n));
+        if (!made && errno != EEXIST) break;
+    }
+    if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the edit", packageFolder);
+    m_hubRecord = std::move(record);
+}
 
 bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target) {
     const std::string folderHost = w32c::ToUnixPath(packageFolder.GetView(), true);
@@ -198,19 +259,7 @@ bool ZTCatalogData::WriteHubFile(Q4TCatalogElement* hub, const ZTString& target)
         targetHost.compare(0, folderHost.size(), folderHost) != 0 || targetHost[folderHost.size()] != '/')
         throw ZTFileException(303, __FILE__, __LINE__, "hub data outside the package", target);
     const std::string rel = targetHost.substr(folderHost.size() + 1);
-    if (!m_hubRecord) {
-        const CloseAtExit folder{open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-        if (folder.fd < 0) throw ZTFileException(301, __FILE__, __LINE__, "package folder not opened", packageFolder);
-        auto record = std::make_unique<ZTSideRecord>();
-        const std::string stem = SideFileStem(kHubEditStem);
-        bool made = false;
-        for (uint32_t n = 0; n < kHubEditRecords && !made; ++n) {
-            made = record->Create(folder.fd, SideRecordName(stem, n));
-            if (!made && errno != EEXIST) break;
-        }
-        if (!made) throw ZTFileException(103, __FILE__, __LINE__, "no record of the hub edit", packageFolder);
-        m_hubRecord = std::move(record);
-    }
+    OpenEditRecord();
     return documents.Save(hub, target, false, false, false,
                           [&](const ZTString& written) { return KeepForHubEdit(rel, written); });
 }
@@ -229,22 +278,29 @@ bool ZTCatalogData::KeepForHubEdit(const std::string& rel, const ZTString& writt
     if (fresh.fd < 0 || fstat(fresh.fd, &freshStat) != 0) return false;
     if (lstat(targetHost.c_str(), &old) != 0) return errno == ENOENT && m_hubRecord->NoteAdded(freshStat, rel, fresh.fd);
     if (!S_ISREG(old.st_mode)) return false;
+    // Where the file system gives no second name (a FAT stick, some network shares), a copy keeps the old content.
+    bool copied = false;
     for (uint32_t n = 0; n < kHubEditRecords; ++n) {
         const std::string keptRel = keptFolder + SideFileName(keptStem, n);
         const std::string keptHost = folderHost + "/" + keptRel;
         struct stat standing;
         if (lstat(keptHost.c_str(), &standing) == 0) continue;
-        if (!m_hubRecord->NoteKept(old, keptRel, rel, freshStat)) return false;
-        if (link(targetHost.c_str(), keptHost.c_str()) == 0) return true;
+        if (!copied) {
+            if (!m_hubRecord->NoteKept(old, keptRel, rel, freshStat)) return false;
+            if (w32c::LinkHostFile(AT_FDCWD, targetHost.c_str(), AT_FDCWD, keptHost.c_str())) return true;
+            if (errno == EEXIST) continue;
+            copied = true;
+        }
+        if (KeepCopy(*m_hubRecord, folderHost, targetHost, old, keptRel, rel, freshStat)) return true;
         if (errno != EEXIST) return false;
     }
     return false;
 }
 
-// Each document a save with a hub edit writes is kept as the hub file is, so that a save refused or killed
-// part-way puts every one back; its last one in place commits the edit (another writer's there does not).
+
+// Each document a save writes is kept as a hub file is, so that a save refused or killed part-way puts every
+// one back; its last one in place commits the save (another writer's there does not).
 bool ZTCatalogData::NoteHubCommit(const char* rel, const ZTString& written, bool last) {
-    if (!m_hubRecord) return true;
     if (!KeepForHubEdit(rel, written)) return false;
     if (!last) return true;
     const CloseAtExit file{open(w32c::ToUnixPath(written.GetView(), true).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
@@ -266,6 +322,7 @@ bool ZTCatalogData::SavePlain() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
+        OpenEditRecord();
         RunCatalogSaveStep("delete caches");
         DeleteCaches();
         RunCatalogSaveStep("write catalog.xml");
@@ -292,6 +349,7 @@ bool ZTCatalogData::SaveBothForms() {
     try {
         Q4TCatalogArchive* archive = WholeArchiveToSave();
         if (!archive) return false;
+        OpenEditRecord();
         RunCatalogSaveStep("delete caches");
         DeleteCaches();
         const ZTString catalogPath = JoinedPath(packageFolder, {"catalog.xml"});

@@ -438,10 +438,10 @@ private:
     // holds nothing the cache left out of this archive.
     uint64_t m_cacheSource = 0;
     // The record, in the package folder, of the hub-data files WriteCatalogInfo wrote ahead of the save,
-    // each one's old content kept beside it, and of the save's own documents so: the save that lands drops
-    // them, one that fails puts each back, so that the edit lands whole or not at all; a kill leaves the
-    // record to the next opening, which puts them back unless the save's last document stands. Put back
-    // by an opening of this catalog too, dropped by a destruction unsaved.
+    // each one's old content kept beside it, and of every save's own documents so: the save that lands
+    // drops them, one that fails puts each back, so that the edit lands whole or not at all; a kill leaves
+    // the record to the next opening, which puts them back unless the save's last document stands. Put
+    // back by an opening of this catalog too, dropped by a destruction unsaved.
     std::unique_ptr<ZTSideRecord> m_hubRecord;
     // The files a removal takes, deleted by the save that lands it (a refused one keeps them for the next)
     // and forgotten by an opening; those unless named stay while a record of the saved catalog names their
@@ -454,6 +454,8 @@ private:
     void KeepWithSave(const ZTString& recordPath);
     void SettleRemovedFiles(bool saved);
     void ForgetRemovedFiles();
+    // Makes that record where none stands yet; throws where the package folder holds none.
+    void OpenEditRecord();
     // Writes hub as the hub-data document at target, a file inside the package, under that record.
     bool WriteHubFile(Q4TCatalogElement* hub, const ZTString& target);
     bool KeepForHubEdit(const std::string& rel, const ZTString& written);

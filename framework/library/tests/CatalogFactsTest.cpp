@@ -9,6 +9,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/tests/PackageTestKit.h"
 #include "testkit/KillPoints.h"
+#include "win32compat/kernel/LockFiles.h"
 
 using namespace Zantor;
 using namespace packagetest;
@@ -251,6 +252,35 @@ TEST_F(CatalogFactsTest, ARefusedSaveAfterAnEditChangesNoFile) {
     EXPECT_EQ(Read(hubFile), saved) << "the refused edit's hub half";
 }
 
+// On a file system that gives a file one name alone, an edit with its hub document lands whole, and one whose
+// save is refused leaves every document as it was.
+TEST_F(CatalogFactsTest, AnEditWhereNoFileTakesASecondNameLandsOrChangesNoFile) {
+    struct LinksOff {
+        LinksOff() { w32c::SetNoHardLinksForTests(true); }
+        ~LinksOff() { w32c::SetNoHardLinksForTests(false); }
+    } linksOff;
+    ZTCatalogData made;
+    SCatalogInfo facts;
+    const std::string hubFile = MakeSavedToneCatalog(made, facts);
+    facts.tone = 5;
+    ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+    ASSERT_TRUE(made.Save());
+    ZTCatalogData reread;
+    EXPECT_EQ(ToneReopened(reread), 5);
+    std::vector<std::string> before;
+    for (const char* name : {"/catalog.xml", "/info.xml", "/zeldata/layerData.xml"}) before.push_back(Read(package + name));
+    facts.tone = 9;
+    ASSERT_EQ(made.WriteCatalogInfo(facts, ZTString()), 1);
+    {
+        ZTFileHandle held(Win(package + "/info.xml"), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+        EXPECT_FALSE(made.Save());
+    }
+    std::vector<std::string> after;
+    for (const char* name : {"/catalog.xml", "/info.xml", "/zeldata/layerData.xml"}) after.push_back(Read(package + name));
+    EXPECT_TRUE(after == before) << "a document the refused edit changed";
+    EXPECT_EQ(Read(hubFile), before[2]);
+}
+
 // A save refused at its second document, once the first is in place: the edit's catalog, info and hub
 // documents all stay as they were.
 TEST_F(CatalogFactsTest, ASaveRefusedAfterItsCatalogDocumentLandedChangesNoFile) {
@@ -309,8 +339,15 @@ TEST_F(CatalogFactsTest, AnEditKilledAtAnyPointOpensWholeOrNotAtAll) {
         testkit::KillPoint();
         catalog.Save();
     };
-    for (const bool hubBefore : {true, false}) {
-        SCOPED_TRACE(hubBefore ? "a hub document before" : "no hub document before");
+    // Each with hard links and, as on a file system that gives a file one name alone, without.
+    struct LinksBack {
+        ~LinksBack() { w32c::SetNoHardLinksForTests(false); }
+    } linksBack;
+    for (const int row : {0, 1, 2, 3}) {
+        const bool hubBefore = row % 2 == 0;
+        w32c::SetNoHardLinksForTests(row >= 2);
+        SCOPED_TRACE(std::string(hubBefore ? "a hub document before" : "no hub document before") +
+                     (row >= 2 ? ", no hard links" : ""));
         ZTCatalogData made;
         SCatalogInfo before;
         ASSERT_NO_FATAL_FAILURE(MakeOneItemCatalog(made, before));

@@ -164,9 +164,9 @@ protected:
             << "the library store " << when << " is not whole";
     }
     // The library store the test leaves is not checked, for the reason given.
-    void LeaveLibraryNotWhole(const char* why) { m_libraryNotWhole = why; }
+    void LeaveLibraryNotWhole(const char* why) { m_libraryNotWhole = why; testkit::NoteLeftNotWhole(why); }
     // The folder-tag stores the test leaves are not checked, for the reason given.
-    void LeaveFolderTagStoresNotWhole(const char* why) { m_storesNotWhole = why; }
+    void LeaveFolderTagStoresNotWhole(const char* why) { m_storesNotWhole = why; testkit::NoteLeftNotWhole(why); }
 
     std::string catalog;
 

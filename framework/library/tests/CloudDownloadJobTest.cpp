@@ -228,7 +228,7 @@ protected:
     }
 
     // The cloud records the test leaves are not checked, for the reason given.
-    void LeaveCloudRecordsNotWhole(const char* why) { cloudNotWhole = why; }
+    void LeaveCloudRecordsNotWhole(const char* why) { cloudNotWhole = why; testkit::NoteLeftNotWhole(why); }
     std::string cloudNotWhole;
 
     void Register(const char* what, const ZTString& folder, int32_t placeholder) {

@@ -41,6 +41,15 @@ protected:
     static std::string Findings(const std::string& store) {
         return testkit::JoinedFindings(testkit::CheckFolderTagStore(store));
     }
+    // The material store made by hand: its table, ParentId of the given type ("" none), holding rows (SQL
+    // values), then loaded into forest.
+    void WriteAndLoad(const std::string& parentType, const std::string& rows, ZTFolderTagDBTrees& forest) {
+        testkit::Sqlite3(materialStore, "CREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentId " +
+                                            parentType + ", Title TEXT, IsRoot INTEGER, IsEditable INTEGER, IsSystem "
+                                            "INTEGER, IconId TEXT, Uuid BLOB);\nINSERT INTO TagCloudList VALUES " +
+                                            rows + ";\n");
+        ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+    }
 };
 
 TEST_F(FolderTagStoreCheckerTest, StoresTheManagersWroteAreWhole) {
@@ -152,6 +161,34 @@ TEST_F(FolderTagStoreCheckerTest, IdsBelowOneThatLinksNameAreWholeAndOnlyIdsNoLi
     const std::string told = Findings(materialStore);
     EXPECT_NE(told.find("row -2147483648: its id is one no parent link can name"), std::string::npos) << told;
     EXPECT_NE(told.find("row 2147483648: its id is one no parent link can name"), std::string::npos) << told;
+    fs::remove(materialStore);
+}
+
+// A root written with the id that means no parent in its ParentId, as the save passes it to the row, instead
+// of null: the loader reads it as a root, and the store is whole.
+TEST_F(FolderTagStoreCheckerTest, ARootWhoseParentIsTheNoParentIdIsWhole) {
+    ZTFolderTagDBTrees forest;
+    ASSERT_NO_FATAL_FAILURE(WriteAndLoad("INTEGER", "(1, NULL, 'first', 1, 0, 1, '', NULL), (2, -2147483648, "
+                                         "'second', 1, 0, 1, '', NULL), (3, 2, 'below', 0, 1, 0, '', NULL)", forest));
+    ASSERT_EQ(forest.size(), 2u) << "two roots";
+    EXPECT_EQ(forest[1]->children.size(), 1u) << "below under the second root";
+    EXPECT_EQ(Findings(materialStore), "");
+}
+
+// A ParentId stored as a real: a whole one links as the integer it equals, as the loader (and SQL) reads it,
+// the no-parent id among them; a fraction links nothing, which is told.
+TEST_F(FolderTagStoreCheckerTest, AWholeRealParentIdLinksAsTheLoaderReadsIt) {
+    ZTFolderTagDBTrees forest;
+    ASSERT_NO_FATAL_FAILURE(WriteAndLoad("", "(1, NULL, 'first', 1, 0, 1, '', NULL), (2, 1.0, 'below', 0, 1, 0, '', "
+                                         "NULL), (3, -2147483648.0, 'second', 1, 0, 1, '', NULL)", forest));
+    ASSERT_EQ(forest.size(), 2u) << "two roots";
+    EXPECT_EQ(forest[0]->children.size(), 1u) << "below under the first root";
+    EXPECT_EQ(Findings(materialStore), "");
+    testkit::Sqlite3(materialStore, "INSERT INTO TagCloudList VALUES (4, 1.5, 'cut', 0, 1, 0, '', NULL);\n");
+    ASSERT_EQ(materials->LoadFolderTags(forest), 1);
+    EXPECT_EQ(forest.size(), 3u) << "the fraction read as a root";
+    EXPECT_NE(Findings(materialStore).find("row 4: its ParentId is no row id"), std::string::npos)
+        << Findings(materialStore);
     fs::remove(materialStore);
 }
 

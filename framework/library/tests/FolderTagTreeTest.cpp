@@ -143,7 +143,7 @@ store(sys.argv[1] + "/ddb/DocumentFolderTag.mfta", [(5, None, "Books", 1, 1, 0, 
         PackageTest::TearDown();
     }
     // The stores the test leaves are not checked, for the reason given.
-    void LeaveStoresNotWhole(const char* why) { m_storesNotWhole = why; }
+    void LeaveStoresNotWhole(const char* why) { m_storesNotWhole = why; testkit::NoteLeftNotWhole(why); }
 
 private:
     std::string m_storesNotWhole;

@@ -87,12 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                [](PackageCatalogCheckerTest& t) {
                    t.Refs(t.second, 2, {"gone"});
                },
-               "item \"second\" description: reference \"gone\" names no record"},
+               "item \"second\" description: reference \"gone\" names no record (at "
+               "archive/catalog[1]/group[1]/item[2]/description[1])"},
         Damage{"a dangling reference in an element's data",
                [](PackageCatalogCheckerTest& t) {
                    t.Refs(t.first, 0, {"gone"});
                },
-               "item \"first\" data: reference \"gone\" names no record"},
+               "item \"first\" data: reference \"gone\" names no record (at archive/catalog[1]/group[1]/item[1]/data[1])"},
         Damage{"a record without a path",
                [](PackageCatalogCheckerTest& t) { t.File("np", nullptr); },
                "record \"np\": no path"},
@@ -109,9 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                    t.File("zz", ".\\FIRST\\A.DAT");
                },
                "record \"zz\": path \".\\FIRST\\A.DAT\" is the place of record \"fd\" too"},
+        Damage{"two records naming one place, spelt with an accented letter in another case",
+               [](PackageCatalogCheckerTest& t) {
+                   t.File("e1", ".\\\u00e9t\u00e9.dat");
+                   t.File("e2", ".\\\u00c9T\u00c9.DAT");
+               },
+               "record \"e2\": path \".\\\u00c9T\u00c9.DAT\" is the place of record \"e1\" too"},
         Damage{"an info entry of no element",
                [](PackageCatalogCheckerTest& t) { t.Info("removed"); },
-               "info \"removed\": names no element of the catalog"}),
+               "info \"removed\": names no element of the catalog (at infolist/info[4])"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return "Row" + std::to_string(info.index); });
 
 TEST_F(PackageCatalogCheckerTest, APackageWithoutCatalogOrWithAnUnreadableOneIsReported) {

@@ -99,8 +99,8 @@ protected:
     }
 
     // The catalog a test leaves is not checked, for the reason given.
-    void LeaveCatalogNotWhole(const char* why) { m_notWhole = why; }
-    void LeaveCloudRecordNotWhole(const char* why) { m_cloudNotWhole = why; }
+    void LeaveCatalogNotWhole(const char* why) { m_notWhole = why; testkit::NoteLeftNotWhole(why); }
+    void LeaveCloudRecordNotWhole(const char* why) { m_cloudNotWhole = why; testkit::NoteLeftNotWhole(why); }
 
     std::string root, package;
     ZTCatalogData data;
