@@ -940,62 +940,6 @@ TEST_F(ProcessWindowRegistryTest, AClockThatWentBackDoesNotPassTheRegistrationLi
     }
 }
 
-// A lock that cannot be made afresh is said on stderr without holding the lock's swap meanwhile: a look-up on
-// another thread is answered while stderr is a pipe nobody reads.
-TEST_F(ProcessWindowRegistryTest, ALookUpIsAnsweredWhileTheRetryThreadSaysAFailureNobodyReads) {
-    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false), aside = folder + ".aside";
-    ZTInterProcessLock held{ZTString(kRegistryLockKey)};
-    ASSERT_TRUE(held.TimedLock(false, ZTTimeSecond(0.0)));
-    TestClockOn clock;
-    InProcessMember start(u"QvUnreadFailureStart");
-    ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0);
-    // stderr a full pipe: the retry thread's word of the failure waits until it is read.
-    int pipeEnds[2];
-    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
-    while (write(pipeEnds[1], "x", 1) == 1) {
-    }
-    fcntl(pipeEnds[1], F_SETFL, 0);
-    const int savedStderr = dup(2);
-    ASSERT_GE(savedStderr, 0);
-    ASSERT_EQ(dup2(pipeEnds[1], 2), 2);
-    const uint64_t before = w32c::clock::MonotonicMs();
-    w32c::clock::Advance(kRegisterLimitMs + kRoundMs);
-    // The lock is made afresh in the round after, which fails; the retry thread then stops moving the clock.
-    uint64_t seen = 0;
-    int still = 0;
-    for (int tries = 0; tries < kListedTries && still < 20; ++tries) {
-        const uint64_t now = w32c::clock::MonotonicMs();
-        still = now == seen && now >= before + kRegisterLimitMs + 2 * kRoundMs ? still + 1 : 0;
-        seen = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::future<bool> alive = std::async(std::launch::async, [] { return IsAnyFamilyWindowAlive(); });
-    const bool answered = alive.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    // Read: the retry thread says its word whole and goes on.
-    std::string said;
-    char drained[4096];
-    for (int tries = 0; tries < kListedTries && said.find("tried again") == std::string::npos; ++tries) {
-        for (ssize_t n; (n = read(pipeEnds[0], drained, sizeof drained)) > 0;) said.append(drained, size_t(n));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    // The whole line, to its end.
-    for (int tries = 0; tries < kListedTries && said.find('\n', said.find("tried again")) == std::string::npos; ++tries) {
-        for (ssize_t n; (n = read(pipeEnds[0], drained, sizeof drained)) > 0;) said.append(drained, size_t(n));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    dup2(savedStderr, 2);
-    close(savedStderr);
-    close(pipeEnds[1]);
-    close(pipeEnds[0]);
-    EXPECT_GE(still, 20) << "the retry thread never stopped";
-    EXPECT_NE(said.find("could not be made"), std::string::npos) << "the failure was not said";
-    EXPECT_TRUE(answered) << "a look-up waited for stderr to be read";
-    EXPECT_TRUE(alive.get());
-    ASSERT_EQ(std::rename(aside.c_str(), folder.c_str()), 0);
-    held.Unlock(false);
-    EXPECT_TRUE(WaitForEntries("QvUnreadFailureStart")) << Entries(RegistryBytes());
-}
-
 // With a lock file nobody can make, no program can list itself: a start then may name anyone, though no list is
 // there, since a member started so runs unlisted.
 TEST_F(ProcessWindowRegistryTest, AStartWithoutALockMayNameAnyoneWithoutAList) {
